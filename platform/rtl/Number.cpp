@@ -1,0 +1,123 @@
+#include "platform/rtl/Number.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/rtl/Exception.h"
+
+namespace rtl {
+
+namespace {
+
+std::string_view Trim(std::string_view t) {
+    while (!t.empty() && static_cast<unsigned char>(t.front()) <= ' ') t.remove_prefix(1);
+    while (!t.empty() && static_cast<unsigned char>(t.back()) <= ' ') t.remove_suffix(1);
+    return t;
+}
+
+}  // namespace
+
+std::string FloatToStr(double value) {
+    if (value == 0) return "0";
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    std::string s(buf, res.ptr);
+    // to_chars may choose scientific notation for very small or large values;
+    // the shops and the settings file expect plain decimals.
+    if (s.find('e') != std::string::npos) {
+        res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+        s.assign(buf, res.ptr);
+    }
+    return s;
+}
+
+std::string FloatToStrF(double value, int decimals) {
+    if (decimals < 0) decimals = 0;
+    if (!std::isfinite(value)) return FloatToStr(value);
+    // Work on the shortest decimal form so that 1.005 rounds to 1.01 as a
+    // person reading the number expects.
+    char buf[128];
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
+    std::string s(buf, res.ptr);
+    std::string ip = s, fp;
+    if (auto dot = s.find('.'); dot != std::string::npos) {
+        ip = s.substr(0, dot);
+        fp = s.substr(dot + 1);
+    }
+    bool roundUp = fp.size() > static_cast<size_t>(decimals) && fp[decimals] >= '5';
+    fp.resize(decimals, '0');
+    std::string digits = ip + fp;
+    if (roundUp) {
+        int i = static_cast<int>(digits.size()) - 1;
+        for (; i >= 0; --i) {
+            if (digits[i] == '9') {
+                digits[i] = '0';
+            } else {
+                ++digits[i];
+                break;
+            }
+        }
+        if (i < 0) digits.insert(digits.begin(), '1');
+    }
+    std::string out = digits.substr(0, digits.size() - decimals);
+    if (decimals > 0) out += "." + digits.substr(digits.size() - decimals);
+    bool allZero = digits.find_first_not_of('0') == std::string::npos;
+    if (value < 0 && !allZero) out.insert(out.begin(), '-');
+    return out;
+}
+
+std::string IntToStr(int64_t value) { return std::to_string(value); }
+
+std::optional<int64_t> TryStrToInt64(std::string_view text) {
+    text = Trim(text);
+    if (text.empty()) return std::nullopt;
+    if (text.front() == '+') text.remove_prefix(1);
+    int64_t v = 0;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<int32_t> TryStrToInt(std::string_view text) {
+    auto v = TryStrToInt64(text);
+    if (!v || *v < INT32_MIN || *v > INT32_MAX) return std::nullopt;
+    return static_cast<int32_t>(*v);
+}
+
+std::optional<double> TryStrToFloat(std::string_view text) {
+    text = Trim(text);
+    if (text.empty()) return std::nullopt;
+    std::string s(text);
+    for (auto& c : s)
+        if (c == ',') c = '.';
+    std::string_view sv = s;
+    if (sv.front() == '+') sv.remove_prefix(1);
+    double v = 0;
+    auto res = std::from_chars(sv.data(), sv.data() + sv.size(), v);
+    if (res.ec != std::errc() || res.ptr != sv.data() + sv.size()) return std::nullopt;
+    return v;
+}
+
+int32_t StrToInt(std::string_view text) {
+    auto v = TryStrToInt(text);
+    if (!v) throw ConvertError("'" + std::string(text) + "' no es un valor entero válido");
+    return *v;
+}
+
+int64_t StrToInt64(std::string_view text) {
+    auto v = TryStrToInt64(text);
+    if (!v) throw ConvertError("'" + std::string(text) + "' no es un valor entero válido");
+    return *v;
+}
+
+double StrToFloat(std::string_view text) {
+    auto v = TryStrToFloat(text);
+    if (!v) throw ConvertError("'" + std::string(text) + "' no es un valor numérico válido");
+    return *v;
+}
+
+int32_t StrToIntDef(std::string_view text, int32_t def) { return TryStrToInt(text).value_or(def); }
+double StrToFloatDef(std::string_view text, double def) { return TryStrToFloat(text).value_or(def); }
+
+}  // namespace rtl

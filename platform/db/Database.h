@@ -1,0 +1,113 @@
+#pragma once
+// Firebird access over the OO API. A Database is one attachment; several
+// Transactions can run on it; Queries and Statements work on a database and a
+// transaction that their creator hands in.
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/db/Error.h"
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IMaster;
+}  // namespace Firebird
+
+namespace db {
+
+class Transaction;
+class Command;
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // "server/port:path", "server:path" or a local path (the embedded engine).
+    void SetDatabaseName(const std::string& name) { name_ = name; }
+    const std::string& DatabaseName() const { return name_; }
+    void SetUser(const std::string& user) { user_ = user; }
+    void SetPassword(const std::string& password) { password_ = password; }
+    void SetRole(const std::string& role) { role_ = role; }
+    // Connection character set; UTF8 unless told otherwise: the server
+    // transliterates to the columns' own character sets.
+    void SetCharSet(const std::string& charset) { charset_ = charset; }
+    const std::string& User() const { return user_; }
+
+    void Open();
+    void Close();
+    bool Connected() const { return attachment_ != nullptr; }
+
+    // Creates the database file named by DatabaseName (tests, demo) and stays
+    // attached to it.
+    void Create(const std::string& defaultCharset = "WIN1252", int pageSize = 8192);
+    // Drops the attached database.
+    void Drop();
+
+    Firebird::IAttachment* Attachment() const;
+
+    // Registration of the objects that must let go of their handles before
+    // the attachment closes.
+    void Register(Transaction* t);
+    void Unregister(Transaction* t);
+    void Register(Command* c);
+    void Unregister(Command* c);
+
+private:
+    std::vector<unsigned char> BuildDpb(bool create, const std::string& defaultCharset, int pageSize) const;
+    void ReleaseDependents();
+
+    std::string name_;
+    std::string user_ = "SYSDBA";
+    std::string password_;
+    std::string role_;
+    std::string charset_ = "UTF8";
+    Firebird::IAttachment* attachment_ = nullptr;
+    std::set<Transaction*> transactions_;
+    std::set<Command*> commands_;
+};
+
+class Transaction {
+public:
+    // params as the system gives them: "read_committed", "rec_version",
+    // "nowait", "wait", "read", "write", "concurrency", "consistency",
+    // "no_rec_version", "lock_timeout=N". Empty means the server's default
+    // (concurrency, wait, write).
+    explicit Transaction(Database& database, std::vector<std::string> params = {});
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void SetParams(std::vector<std::string> params) { params_ = std::move(params); }
+    Database& GetDatabase() const { return db_; }
+
+    void StartTransaction();
+    void Commit();
+    void CommitRetaining();
+    void Rollback();
+    void RollbackRetaining();
+    bool InTransaction() const { return handle_ != nullptr; }
+
+    // The running transaction, started on first use.
+    Firebird::ITransaction* Handle();
+    // Called by the database when it closes.
+    void Abandon();
+
+private:
+    Database& db_;
+    std::vector<std::string> params_;
+    Firebird::ITransaction* handle_ = nullptr;
+};
+
+namespace detail {
+Firebird::IMaster* Master();
+// Runs f and turns a Firebird failure into db::Error.
+[[noreturn]] void RethrowFirebird();
+}  // namespace detail
+
+}  // namespace db

@@ -1,0 +1,764 @@
+#include "platform/db/Query.h"
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "platform/rtl/Number.h"
+
+namespace db {
+
+using Firebird::ThrowStatusWrapper;
+
+namespace {
+
+constexpr unsigned kCharsetOctets = 1;
+constexpr unsigned kCharsetUnicodeFss = 3;
+constexpr unsigned kCharsetUtf8 = 4;
+constexpr int kDateOffset = 15018;  // ISC_DATE of 1899-12-30 (days since 1858-11-17)
+
+struct Status {
+    Firebird::IStatus* st = detail::Master()->getStatus();
+    ThrowStatusWrapper w{st};
+    ~Status() { st->dispose(); }
+    ThrowStatusWrapper* operator&() { return &w; }
+};
+
+std::string Upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+
+int64_t Pow10(int n) {
+    int64_t r = 1;
+    while (n-- > 0) r *= 10;
+    return r;
+}
+
+// Exact text of a scaled integer: 12345 with scale -2 is "123.45"; trailing
+// zeros of the fraction are dropped as the float form would drop them.
+std::string ScaledToString(int64_t raw, int scale) {
+    if (scale >= 0) return std::to_string(raw);
+    bool neg = raw < 0;
+    uint64_t mag = neg ? uint64_t(0) - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
+    std::string digits = std::to_string(mag);
+    size_t frac = static_cast<size_t>(-scale);
+    if (digits.size() <= frac) digits.insert(0, frac - digits.size() + 1, '0');
+    std::string ip = digits.substr(0, digits.size() - frac);
+    std::string fp = digits.substr(digits.size() - frac);
+    while (!fp.empty() && fp.back() == '0') fp.pop_back();
+    std::string out = neg ? "-" + ip : ip;
+    if (!fp.empty()) out += "." + fp;
+    if (out == "-0") out = "0";
+    return out;
+}
+
+// A double as a scaled integer with `decimals` decimals, rounded half away
+// from zero on its shortest decimal form (so 1.005 stores as 1.01).
+int64_t ToScaled(double v, int decimals) {
+    std::string t = rtl::FloatToStrF(v, decimals);
+    std::string digits;
+    for (char c : t)
+        if (c != '.') digits += c;
+    int64_t r = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), r);
+    return r;
+}
+
+ISC_TIMESTAMP ToTimestamp(rtl::TDateTime v) {
+    auto p = rtl::DecodeDateTime(v);
+    auto* util = detail::Master()->getUtilInterface();
+    ISC_TIMESTAMP ts;
+    ts.timestamp_date = util->encodeDate(p.year, p.month, p.day);
+    ts.timestamp_time = util->encodeTime(p.hour, p.minute, p.second, p.millisecond * 10);
+    return ts;
+}
+
+rtl::TDateTime FromDate(ISC_DATE d) { return static_cast<double>(d - kDateOffset); }
+rtl::TDateTime FromTime(ISC_TIME t) { return t / 864000000.0; }
+
+// Keeps the first `chars` UTF-8 characters of s.
+std::string CutUtf8(const std::string& s, size_t chars) {
+    size_t i = 0, n = 0;
+    while (i < s.size() && n < chars) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        i += len;
+        ++n;
+    }
+    return s.substr(0, std::min(i, s.size()));
+}
+
+const Cell& NullCell() {
+    static const Cell c;
+    return c;
+}
+
+}  // namespace
+
+// -------------------------------------------------------------------- SqlText
+
+void SqlText::SetText(const std::string& text) {
+    lines_.clear();
+    size_t start = 0;
+    while (true) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) {
+            lines_.push_back(text.substr(start));
+            break;
+        }
+        lines_.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+}
+
+std::string SqlText::Text() const {
+    std::string out;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (i) out += '\n';
+        out += lines_[i];
+    }
+    return out;
+}
+
+void Param::SetDate(rtl::TDateTime v) { SetDateTime(std::floor(v)); }
+
+// ---------------------------------------------------------------------- Field
+
+const Cell& Field::Raw() const { return owner_->CurrentCell(index_); }
+
+bool Field::IsNull() const { return Raw().null; }
+
+std::string Field::AsString() const {
+    const Cell& c = Raw();
+    if (c.null) return "";
+    switch (type_) {
+        case FieldType::Char:
+        case FieldType::VarChar:
+        case FieldType::TextBlob:
+        case FieldType::BinaryBlob: return c.s;
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::BigInt: return std::to_string(c.i);
+        case FieldType::Numeric: return ScaledToString(c.i, scale_);
+        case FieldType::Float: {
+            char buf[32];
+            auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(c.d));
+            return std::string(buf, r.ptr);
+        }
+        case FieldType::Double: return rtl::FloatToStr(c.d);
+        case FieldType::Date: return rtl::DateToStr(c.d);
+        case FieldType::Time: return rtl::FormatDateTime("hh:nn:ss", c.d);
+        case FieldType::Timestamp:
+            return c.d == std::floor(c.d) ? rtl::DateToStr(c.d) : rtl::DateTimeToStr(c.d);
+        case FieldType::Boolean: return c.i ? "True" : "False";
+        case FieldType::Unknown: return c.s;
+    }
+    return "";
+}
+
+int64_t Field::AsLargeInt() const {
+    const Cell& c = Raw();
+    if (c.null) return 0;
+    switch (type_) {
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::BigInt:
+        case FieldType::Boolean: return c.i;
+        case FieldType::Numeric:
+        case FieldType::Float:
+        case FieldType::Double: return std::llround(AsFloat());
+        case FieldType::Date:
+        case FieldType::Time:
+        case FieldType::Timestamp: return static_cast<int64_t>(std::floor(c.d));
+        default: return rtl::StrToInt64(c.s);
+    }
+}
+
+int32_t Field::AsInteger() const { return static_cast<int32_t>(AsLargeInt()); }
+
+double Field::AsFloat() const {
+    const Cell& c = Raw();
+    if (c.null) return 0;
+    switch (type_) {
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::BigInt:
+        case FieldType::Boolean: return static_cast<double>(c.i);
+        case FieldType::Numeric: return static_cast<double>(c.i) / static_cast<double>(Pow10(-scale_));
+        case FieldType::Float:
+        case FieldType::Double:
+        case FieldType::Date:
+        case FieldType::Time:
+        case FieldType::Timestamp: return c.d;
+        default: return rtl::StrToFloat(c.s);
+    }
+}
+
+rtl::TDateTime Field::AsDateTime() const {
+    const Cell& c = Raw();
+    if (c.null) return 0;
+    switch (type_) {
+        case FieldType::Char:
+        case FieldType::VarChar:
+        case FieldType::TextBlob: return rtl::StrToDateTime(c.s);
+        default: return AsFloat();
+    }
+}
+
+bool Field::AsBoolean() const {
+    const Cell& c = Raw();
+    if (c.null) return false;
+    switch (type_) {
+        case FieldType::Char:
+        case FieldType::VarChar:
+        case FieldType::TextBlob: {
+            if (c.s.empty()) return false;
+            char f = static_cast<char>(std::toupper(static_cast<unsigned char>(c.s[0])));
+            if (f == 'T' || f == 'Y' || f == '1') return true;
+            if (f == 'F' || f == 'N' || f == '0') return false;
+            throw rtl::ConvertError("'" + c.s + "' no es un valor lógico válido");
+        }
+        default: return AsFloat() != 0;
+    }
+}
+
+rtl::Variant Field::AsVariant() const {
+    const Cell& c = Raw();
+    if (c.null) return {};
+    switch (type_) {
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+        case FieldType::BigInt: return rtl::Variant(c.i);
+        case FieldType::Numeric:
+        case FieldType::Float:
+        case FieldType::Double: return rtl::Variant(AsFloat());
+        case FieldType::Date:
+        case FieldType::Time:
+        case FieldType::Timestamp: return rtl::Variant::FromDate(c.d);
+        case FieldType::Boolean: return rtl::Variant(c.i != 0);
+        default: return rtl::Variant(c.s);
+    }
+}
+
+// -------------------------------------------------------------------- Command
+
+Command::Command(Database& database, Transaction& transaction) : db_(&database), tr_(&transaction) {
+    db_->Register(this);
+}
+
+Command::~Command() {
+    Unprepare();
+    db_->Unregister(this);
+}
+
+void Command::ParseSql() {
+    std::string text = sql_.Text();
+    if (parsed_ && text == parsedFrom_) return;
+    parsedFrom_ = text;
+    parsed_ = true;
+    positions_.clear();
+    params_.clear();
+    if (!paramCheck_) {
+        execSql_ = text;
+        return;
+    }
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '\'' || c == '"') {
+            size_t end = text.find(c, i + 1);
+            if (end == std::string::npos) end = text.size() - 1;
+            out.append(text, i, end - i + 1);
+            i = end + 1;
+        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+            size_t end = text.find('\n', i);
+            if (end == std::string::npos) end = text.size();
+            out.append(text, i, end - i);
+            i = end;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            size_t end = text.find("*/", i + 2);
+            end = end == std::string::npos ? text.size() : end + 2;
+            out.append(text, i, end - i);
+            i = end;
+        } else if (c == ':' && i + 1 < text.size() && IsIdentStart(text[i + 1])) {
+            size_t j = i + 1;
+            while (j < text.size() && IsIdentChar(text[j])) ++j;
+            std::string name = Upper(text.substr(i + 1, j - i - 1));
+            positions_.push_back(name);
+            if (!params_.count(name)) params_.emplace(name, std::make_unique<Param>(name));
+            out += '?';
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    execSql_ = out;
+}
+
+Param& Command::ParamByName(const std::string& name) {
+    ParseSql();
+    auto it = params_.find(Upper(name));
+    if (it == params_.end()) throw Error("Parámetro no encontrado: " + name);
+    return *it->second;
+}
+
+bool Command::HasParam(const std::string& name) {
+    ParseSql();
+    return params_.count(Upper(name)) > 0;
+}
+
+std::vector<std::string> Command::ParamNames() {
+    ParseSql();
+    std::vector<std::string> names;
+    for (const auto& p : positions_)
+        if (std::find(names.begin(), names.end(), p) == names.end()) names.push_back(p);
+    return names;
+}
+
+bool Command::Prepared() const { return stmt_ != nullptr && preparedSql_ == sql_.Text(); }
+
+void Command::Prepare() {
+    ParseSql();
+    if (stmt_ && preparedSql_ == parsedFrom_) return;
+    Unprepare();
+    if (execSql_.find_first_not_of(" \t\r\n") == std::string::npos) throw Error("La sentencia SQL está vacía");
+    try {
+        Status s;
+        stmt_ = db_->Attachment()->prepare(&s, tr_->Handle(), 0, execSql_.c_str(), SQL_DIALECT_V6,
+                                           Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        preparedSql_ = parsedFrom_;
+        DescribeOutput();
+    } catch (const Firebird::FbException&) {
+        detail::RethrowFirebird();
+    }
+}
+
+void Command::Unprepare() {
+    Close();
+    if (outMeta_) {
+        outMeta_->release();
+        outMeta_ = nullptr;
+    }
+    if (stmt_) {
+        Firebird::IStatement* st = stmt_;
+        stmt_ = nullptr;
+        try {
+            Status s;
+            st->free(&s);
+        } catch (const Firebird::FbException&) {
+            st->release();
+        }
+    }
+    preparedSql_.clear();
+    fields_.clear();
+    fieldIndex_.clear();
+}
+
+void Command::Close() {
+    rows_.clear();
+    cur_ = 0;
+    eof_ = bof_ = true;
+    active_ = false;
+}
+
+void Command::DescribeOutput() {
+    Status s;
+    fields_.clear();
+    fieldIndex_.clear();
+    outMeta_ = stmt_->getOutputMetadata(&s);
+    unsigned n = outMeta_->getCount(&s);
+    for (unsigned i = 0; i < n; ++i) {
+        unsigned t = outMeta_->getType(&s, i) & ~1u;
+        int scale = outMeta_->getScale(&s, i);
+        int sub = outMeta_->getSubType(&s, i);
+        FieldType ft = FieldType::Unknown;
+        switch (t) {
+            case SQL_TEXT: ft = FieldType::Char; break;
+            case SQL_VARYING: ft = FieldType::VarChar; break;
+            case SQL_SHORT: ft = scale < 0 ? FieldType::Numeric : FieldType::SmallInt; break;
+            case SQL_LONG: ft = scale < 0 ? FieldType::Numeric : FieldType::Integer; break;
+            case SQL_INT64: ft = scale < 0 ? FieldType::Numeric : FieldType::BigInt; break;
+            case SQL_FLOAT: ft = FieldType::Float; break;
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT: ft = FieldType::Double; break;
+            case SQL_TYPE_DATE: ft = FieldType::Date; break;
+            case SQL_TYPE_TIME: ft = FieldType::Time; break;
+            case SQL_TIMESTAMP: ft = FieldType::Timestamp; break;
+            case SQL_BOOLEAN: ft = FieldType::Boolean; break;
+            case SQL_BLOB: ft = sub == 1 ? FieldType::TextBlob : FieldType::BinaryBlob; break;
+            default: ft = FieldType::Unknown;
+        }
+        std::string name = outMeta_->getAlias(&s, i);
+        if (name.empty()) name = outMeta_->getField(&s, i);
+        // Later columns of an equal name are reachable as NAME1, NAME2 ...
+        std::string unique = name;
+        for (int k = 1; fieldIndex_.count(Upper(unique)); ++k) unique = name + std::to_string(k);
+        fieldIndex_[Upper(unique)] = fields_.size();
+        fields_.push_back(std::unique_ptr<Field>(new Field(this, i, unique, ft, scale)));
+    }
+}
+
+void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageMetadata*& meta) {
+    Status s;
+    Firebird::IMessageMetadata* in = stmt_->getInputMetadata(&s);
+    unsigned n = in->getCount(&s);
+    if (n != positions_.size()) {
+        in->release();
+        throw Error("El número de parámetros de la sentencia no coincide");
+    }
+    if (n == 0) {
+        meta = in;
+        buffer.assign(in->getMessageLength(&s), 0);
+        return;
+    }
+    Firebird::IMetadataBuilder* b = in->getBuilder(&s);
+    struct Plan {
+        enum { Keep, Int64, Double, Text, Bool, Stamp, Blob } kind;
+        int scale = 0;
+        int64_t iv = 0;
+    };
+    std::vector<Plan> plan(n);
+    for (unsigned i = 0; i < n; ++i) {
+        const Param& p = *params_.at(positions_[i]);
+        const rtl::Variant& v = p.Value();
+        unsigned t = in->getType(&s, i) & ~1u;
+        int dscale = in->getScale(&s, i);
+        bool scaledInt = (t == SQL_SHORT || t == SQL_LONG || t == SQL_INT64) && dscale < 0;
+        Plan& pl = plan[i];
+        auto set = [&](unsigned type, unsigned length, int scale, unsigned charset, int subType) {
+            b->setType(&s, i, type | 1);
+            b->setSubType(&s, i, subType);
+            b->setLength(&s, i, length);
+            b->setScale(&s, i, scale);
+            b->setCharSet(&s, i, charset);
+        };
+        using K = rtl::Variant::Kind;
+        if (v.IsNull()) {
+            pl.kind = Plan::Keep;
+            b->setType(&s, i, (t == 0 ? SQL_NULL : t) | 1);
+        } else if (t == SQL_BLOB && (v.kind() == K::Text)) {
+            pl.kind = Plan::Blob;
+            set(SQL_BLOB, sizeof(ISC_QUAD), 0, p.Binary() ? kCharsetOctets : kCharsetUtf8, in->getSubType(&s, i));
+        } else {
+            switch (v.kind()) {
+                case K::Integer:
+                    pl.kind = Plan::Int64;
+                    if (scaledInt) {
+                        pl.scale = dscale;
+                        pl.iv = v.AsInt64() * Pow10(-dscale);
+                    } else {
+                        pl.iv = v.AsInt64();
+                    }
+                    set(SQL_INT64, 8, pl.scale, 0, 0);
+                    break;
+                case K::Double:
+                    if (scaledInt) {
+                        pl.kind = Plan::Int64;
+                        pl.scale = dscale;
+                        pl.iv = ToScaled(v.AsFloat(), -dscale);
+                        set(SQL_INT64, 8, dscale, 0, 0);
+                    } else {
+                        pl.kind = Plan::Double;
+                        set(SQL_DOUBLE, 8, 0, 0, 0);
+                    }
+                    break;
+                case K::Boolean:
+                    pl.kind = Plan::Bool;
+                    set(SQL_BOOLEAN, 1, 0, 0, 0);
+                    break;
+                case K::Date:
+                    pl.kind = Plan::Stamp;
+                    set(SQL_TIMESTAMP, sizeof(ISC_TIMESTAMP), 0, 0, 0);
+                    break;
+                default: {
+                    pl.kind = Plan::Text;
+                    size_t len = v.AsString().size();
+                    if (len > 32765) throw Error("Texto demasiado largo para el parámetro " + positions_[i]);
+                    set(SQL_VARYING, static_cast<unsigned>(std::max<size_t>(len, 1)), 0,
+                        p.Binary() ? kCharsetOctets : kCharsetUtf8, 0);
+                }
+            }
+        }
+    }
+    meta = b->getMetadata(&s);
+    b->release();
+    in->release();
+    buffer.assign(meta->getMessageLength(&s), 0);
+    unsigned char* buf = buffer.data();
+    for (unsigned i = 0; i < n; ++i) {
+        const Param& p = *params_.at(positions_[i]);
+        const rtl::Variant& v = p.Value();
+        short* nul = reinterpret_cast<short*>(buf + meta->getNullOffset(&s, i));
+        unsigned char* data = buf + meta->getOffset(&s, i);
+        if (v.IsNull()) {
+            *nul = -1;
+            continue;
+        }
+        *nul = 0;
+        switch (plan[i].kind) {
+            case Plan::Int64: std::memcpy(data, &plan[i].iv, 8); break;
+            case Plan::Double: {
+                double d = v.AsFloat();
+                std::memcpy(data, &d, 8);
+                break;
+            }
+            case Plan::Bool: *data = v.AsBoolean() ? 1 : 0; break;
+            case Plan::Stamp: {
+                ISC_TIMESTAMP ts = ToTimestamp(v.AsDateTime());
+                std::memcpy(data, &ts, sizeof ts);
+                break;
+            }
+            case Plan::Text: {
+                std::string t = v.AsString();
+                unsigned short len = static_cast<unsigned short>(t.size());
+                std::memcpy(data, &len, 2);
+                std::memcpy(data + 2, t.data(), t.size());
+                break;
+            }
+            case Plan::Blob: {
+                std::string t = v.AsString();
+                ISC_QUAD id{};
+                Firebird::IBlob* blob = db_->Attachment()->createBlob(&s, tr_->Handle(), &id, 0, nullptr);
+                size_t pos = 0;
+                while (pos < t.size()) {
+                    unsigned chunk = static_cast<unsigned>(std::min<size_t>(t.size() - pos, 32768));
+                    blob->putSegment(&s, chunk, t.data() + pos);
+                    pos += chunk;
+                }
+                blob->close(&s);
+                std::memcpy(data, &id, sizeof id);
+                break;
+            }
+            case Plan::Keep: break;
+        }
+    }
+}
+
+void Command::ReadRow(const unsigned char* buf, std::vector<Cell>& row) {
+    Status s;
+    auto* util = detail::Master()->getUtilInterface();
+    unsigned n = outMeta_->getCount(&s);
+    row.assign(n, Cell{});
+    for (unsigned i = 0; i < n; ++i) {
+        Cell& c = row[i];
+        const short* nul = reinterpret_cast<const short*>(buf + outMeta_->getNullOffset(&s, i));
+        if (*nul) continue;
+        c.null = false;
+        const unsigned char* data = buf + outMeta_->getOffset(&s, i);
+        unsigned t = outMeta_->getType(&s, i) & ~1u;
+        switch (t) {
+            case SQL_TEXT: {
+                unsigned len = outMeta_->getLength(&s, i);
+                c.s.assign(reinterpret_cast<const char*>(data), len);
+                unsigned cs = outMeta_->getCharSet(&s, i);
+                if (cs == kCharsetUtf8) c.s = CutUtf8(c.s, len / 4);
+                else if (cs == kCharsetUnicodeFss) c.s = CutUtf8(c.s, len / 3);
+                break;
+            }
+            case SQL_VARYING: {
+                unsigned short len;
+                std::memcpy(&len, data, 2);
+                c.s.assign(reinterpret_cast<const char*>(data + 2), len);
+                break;
+            }
+            case SQL_SHORT: { int16_t v; std::memcpy(&v, data, 2); c.i = v; break; }
+            case SQL_LONG: { int32_t v; std::memcpy(&v, data, 4); c.i = v; break; }
+            case SQL_INT64: { int64_t v; std::memcpy(&v, data, 8); c.i = v; break; }
+            case SQL_FLOAT: { float v; std::memcpy(&v, data, 4); c.d = v; break; }
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT: { double v; std::memcpy(&v, data, 8); c.d = v; break; }
+            case SQL_BOOLEAN: c.i = *data ? 1 : 0; break;
+            case SQL_TYPE_DATE: { ISC_DATE d; std::memcpy(&d, data, sizeof d); c.d = FromDate(d); break; }
+            case SQL_TYPE_TIME: { ISC_TIME tm; std::memcpy(&tm, data, sizeof tm); c.d = FromTime(tm); break; }
+            case SQL_TIMESTAMP: {
+                ISC_TIMESTAMP ts;
+                std::memcpy(&ts, data, sizeof ts);
+                unsigned y, m, d, h, mi, se, fr;
+                util->decodeDate(ts.timestamp_date, &y, &m, &d);
+                util->decodeTime(ts.timestamp_time, &h, &mi, &se, &fr);
+                c.d = rtl::EncodeDateTime(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d),
+                                          static_cast<int>(h), static_cast<int>(mi), static_cast<int>(se),
+                                          static_cast<int>(fr / 10));
+                break;
+            }
+            case SQL_BLOB: {
+                ISC_QUAD id;
+                std::memcpy(&id, data, sizeof id);
+                Firebird::IBlob* blob = db_->Attachment()->openBlob(&s, tr_->Handle(), &id, 0, nullptr);
+                char chunk[32768];
+                for (;;) {
+                    unsigned got = 0;
+                    int r = blob->getSegment(&s, sizeof chunk, chunk, &got);
+                    if (r == Firebird::IStatus::RESULT_OK || r == Firebird::IStatus::RESULT_SEGMENT)
+                        c.s.append(chunk, got);
+                    else
+                        break;
+                }
+                blob->close(&s);
+                break;
+            }
+            default: c.null = true;
+        }
+    }
+}
+
+void Command::Run() {
+    Prepare();
+    Close();
+    rowsAffected_ = 0;
+    try {
+        Status s;
+        std::vector<unsigned char> inBuf;
+        Firebird::IMessageMetadata* inMeta = nullptr;
+        BuildInput(inBuf, inMeta);
+        struct Releaser {
+            Firebird::IMessageMetadata* m;
+            ~Releaser() { m->release(); }
+        } rel{inMeta};
+        unsigned type = stmt_->getType(&s);
+        Firebird::ITransaction* tra = tr_->Handle();
+        if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
+            Firebird::IResultSet* rs = stmt_->openCursor(&s, tra, inMeta, inBuf.data(), outMeta_, 0);
+            std::vector<unsigned char> outBuf(outMeta_->getMessageLength(&s));
+            try {
+                while (rs->fetchNext(&s, outBuf.data()) == Firebird::IStatus::RESULT_OK) {
+                    rows_.emplace_back();
+                    ReadRow(outBuf.data(), rows_.back());
+                }
+                rs->close(&s);
+            } catch (...) {
+                rs->release();
+                throw;
+            }
+            rowsAffected_ = static_cast<int64_t>(rows_.size());
+        } else {
+            bool hasOut = outMeta_->getCount(&s) > 0;
+            std::vector<unsigned char> outBuf(hasOut ? outMeta_->getMessageLength(&s) : 0);
+            stmt_->execute(&s, tra, inMeta, inBuf.data(), hasOut ? outMeta_ : nullptr,
+                           hasOut ? outBuf.data() : nullptr);
+            rowsAffected_ = static_cast<int64_t>(stmt_->getAffectedRecords(&s));
+            if (hasOut) {
+                rows_.emplace_back();
+                ReadRow(outBuf.data(), rows_.back());
+            }
+        }
+    } catch (const Firebird::FbException&) {
+        rows_.clear();
+        detail::RethrowFirebird();
+    }
+    active_ = true;
+    cur_ = 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+}
+
+const Cell& Command::CurrentCell(size_t index) const {
+    if (rows_.empty() || cur_ >= rows_.size()) return NullCell();
+    return rows_[cur_][index];
+}
+
+Field& Command::Fields(int index) {
+    if (index < 0 || index >= static_cast<int>(fields_.size())) throw Error("Índice de campo fuera de rango");
+    return *fields_[static_cast<size_t>(index)];
+}
+
+Field* Command::FindField(const std::string& name) {
+    if (!active_) return nullptr;
+    auto it = fieldIndex_.find(Upper(name));
+    return it == fieldIndex_.end() ? nullptr : fields_[it->second].get();
+}
+
+Field& Command::FieldByName(const std::string& name) {
+    if (!active_) throw Error("El conjunto de datos está cerrado: no se puede leer el campo " + name);
+    Field* f = FindField(name);
+    if (!f) throw Error("Campo no encontrado: " + name);
+    return *f;
+}
+
+// ---------------------------------------------------------------------- Query
+
+void Query::Open() { Run(); }
+
+void Query::ExecSQL() { Run(); }
+
+void Query::First() {
+    cur_ = 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+}
+
+void Query::Next() {
+    if (rows_.empty()) {
+        eof_ = true;
+        return;
+    }
+    if (cur_ + 1 < rows_.size()) {
+        ++cur_;
+        bof_ = false;
+        eof_ = false;
+    } else {
+        eof_ = true;
+    }
+}
+
+void Query::Prior() {
+    if (rows_.empty()) {
+        bof_ = true;
+        return;
+    }
+    if (cur_ > 0) {
+        --cur_;
+        eof_ = false;
+        bof_ = false;
+    } else {
+        bof_ = true;
+    }
+}
+
+void Query::Last() {
+    if (rows_.empty()) {
+        eof_ = bof_ = true;
+        return;
+    }
+    cur_ = rows_.size() - 1;
+    eof_ = true;
+    bof_ = false;
+}
+
+bool Query::Locate(const std::string& fieldName, const rtl::Variant& value, LocateOptions options) {
+    Field& f = FieldByName(fieldName);
+    std::string wanted = value.AsString();
+    if (options.caseInsensitive) wanted = Upper(wanted);
+    size_t keep = cur_;
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        cur_ = r;
+        if (f.IsNull() != value.IsNull()) continue;
+        std::string have = f.AsString();
+        if (options.caseInsensitive) have = Upper(have);
+        bool match = options.partialKey ? have.compare(0, wanted.size(), wanted) == 0 : have == wanted;
+        if (match) {
+            eof_ = bof_ = false;
+            return true;
+        }
+    }
+    cur_ = keep;
+    return false;
+}
+
+// ------------------------------------------------------------------ Statement
+
+void Statement::ExecQuery() { Run(); }
+
+}  // namespace db

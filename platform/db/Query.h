@@ -1,0 +1,204 @@
+#pragma once
+// Query (reads, buffered rows with navigation) and Statement (writes, rows
+// affected, a single RETURNING row) over a Database and a Transaction that
+// the caller owns. SQL is added line by line; parameters are written :NAME
+// (case-insensitive; a name may repeat) and always bound, never pasted.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/Database.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Variant.h"
+
+namespace Firebird {
+class IStatement;
+class IMessageMetadata;
+}  // namespace Firebird
+
+namespace db {
+
+class SqlText {
+public:
+    void Clear() { lines_.clear(); }
+    void Add(const std::string& line) { lines_.push_back(line); }
+    SqlText& operator<<(const std::string& line) { Add(line); return *this; }
+    void SetText(const std::string& text);
+    std::string Text() const;
+    bool Empty() const { return lines_.empty(); }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+class Param {
+public:
+    explicit Param(std::string name) : name_(std::move(name)) {}
+    const std::string& Name() const { return name_; }
+
+    void SetString(const std::string& v) { value_ = v; binary_ = false; }
+    void SetInteger(int64_t v) { value_ = v; binary_ = false; }
+    void SetFloat(double v) { value_ = v; binary_ = false; }
+    void SetBoolean(bool v) { value_ = v; binary_ = false; }
+    void SetDateTime(rtl::TDateTime v) { value_ = rtl::Variant::FromDate(v); binary_ = false; }
+    void SetDate(rtl::TDateTime v);  // the date part only
+    void SetBlob(const std::string& bytes) { value_ = bytes; binary_ = true; }
+    void SetNull() { value_ = rtl::Variant(); binary_ = false; }
+    void SetVariant(const rtl::Variant& v) { value_ = v; binary_ = false; }
+
+    const rtl::Variant& Value() const { return value_; }
+    bool IsNull() const { return value_.IsNull(); }
+    bool Binary() const { return binary_; }
+
+private:
+    std::string name_;
+    rtl::Variant value_;
+    bool binary_ = false;
+};
+
+enum class FieldType {
+    Unknown, SmallInt, Integer, BigInt, Numeric, Float, Double, Char, VarChar,
+    Date, Time, Timestamp, Boolean, TextBlob, BinaryBlob
+};
+
+struct Cell {
+    bool null = true;
+    int64_t i = 0;     // integers, scaled numerics (raw), booleans
+    double d = 0;      // floats, dates and times as TDateTime
+    std::string s;     // texts and blobs
+};
+
+class Command;
+
+class Field {
+public:
+    const std::string& FieldName() const { return name_; }
+    FieldType DataType() const { return type_; }
+    int Scale() const { return scale_; }
+
+    bool IsNull() const;
+    std::string AsString() const;
+    int32_t AsInteger() const;
+    int64_t AsLargeInt() const;
+    double AsFloat() const;
+    rtl::TDateTime AsDateTime() const;
+    bool AsBoolean() const;
+    rtl::Variant AsVariant() const;
+    // CHAR columns come padded with blanks to their declared width, as they
+    // are stored; callers trim where they compare.
+    const Cell& Raw() const;
+
+private:
+    friend class Command;
+    Field(const Command* owner, size_t index, std::string name, FieldType type, int scale)
+        : owner_(owner), index_(index), name_(std::move(name)), type_(type), scale_(scale) {}
+    const Command* owner_;
+    size_t index_;
+    std::string name_;
+    FieldType type_;
+    int scale_;
+};
+
+// The common ground of Query and Statement.
+class Command {
+public:
+    Command(Database& database, Transaction& transaction);
+    virtual ~Command();
+    Command(const Command&) = delete;
+    Command& operator=(const Command&) = delete;
+
+    Database& GetDatabase() const { return *db_; }
+    Transaction& GetTransaction() const { return *tr_; }
+
+    SqlText& SQL() { return sql_; }
+    // Off for scripts whose text holds PSQL variables (":name" is then not a
+    // parameter of ours).
+    void SetParamCheck(bool on) { paramCheck_ = on; }
+
+    Param& ParamByName(const std::string& name);
+    bool HasParam(const std::string& name);
+    std::vector<std::string> ParamNames();
+
+    void Prepare();
+    bool Prepared() const;
+    void Unprepare();
+
+    void Close();
+    bool Active() const { return active_; }
+
+    int FieldCount() const { return static_cast<int>(fields_.size()); }
+    Field& Fields(int index);
+    Field& FieldByName(const std::string& name);
+    // nullptr when the result has no such column.
+    Field* FindField(const std::string& name);
+
+    int64_t RowsAffected() const { return rowsAffected_; }
+
+protected:
+    // Runs the statement: a select fills the row buffer, anything else
+    // executes (with its RETURNING row, if any).
+    void Run();
+    std::vector<std::vector<Cell>> rows_;
+    size_t cur_ = 0;
+    bool eof_ = true, bof_ = true;
+    bool active_ = false;
+
+private:
+    friend class Field;
+    void ParseSql();
+    void BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageMetadata*& meta);
+    void DescribeOutput();
+    void ReadRow(const unsigned char* buffer, std::vector<Cell>& row);
+    const Cell& CurrentCell(size_t index) const;
+
+    Database* db_;
+    Transaction* tr_;
+    SqlText sql_;
+    bool paramCheck_ = true;
+    std::string parsedFrom_;
+    bool parsed_ = false;
+    std::string execSql_;
+    std::vector<std::string> positions_;  // parameter name per "?"
+    std::map<std::string, std::unique_ptr<Param>> params_;  // by upper-case name
+    Firebird::IStatement* stmt_ = nullptr;
+    std::string preparedSql_;
+    Firebird::IMessageMetadata* outMeta_ = nullptr;
+    std::vector<std::unique_ptr<Field>> fields_;
+    std::map<std::string, size_t> fieldIndex_;  // upper-case name -> index
+    int64_t rowsAffected_ = 0;
+};
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;
+};
+
+class Query : public Command {
+public:
+    using Command::Command;
+
+    void Open();
+    // Runs a statement that returns no rows through a query object.
+    void ExecSQL();
+
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
+    bool IsEmpty() const { return rows_.empty(); }
+    int RecordCount() const { return static_cast<int>(rows_.size()); }
+    int RecNo() const { return rows_.empty() ? 0 : static_cast<int>(cur_) + 1; }
+    bool Locate(const std::string& fieldName, const rtl::Variant& value, LocateOptions options = {});
+};
+
+class Statement : public Command {
+public:
+    using Command::Command;
+    void ExecQuery();
+};
+
+}  // namespace db

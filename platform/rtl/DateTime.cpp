@@ -97,7 +97,12 @@ DateParts DecodeDateTime(TDateTime value) {
 }
 
 int DayOfWeek(TDateTime value) {
-    int64_t days = static_cast<int64_t>(std::floor(value + 1e-9));
+    // The day is the one DecodeDateTime gives: the whole part taken towards
+    // zero (before 1899-12-30 the fraction is the time, not an earlier day),
+    // after rounding to the millisecond.
+    int64_t ms = static_cast<int64_t>(std::llround(std::fabs(value) * kMsPerDay));
+    int64_t days = ms / static_cast<int64_t>(kMsPerDay);
+    if (value < 0) days = -days;
     // 1899-12-30 was a Saturday (7).
     int64_t r = ((days % 7) + 7 + 6) % 7;  // 0 = Sunday
     return static_cast<int>(r) + 1;
@@ -137,6 +142,10 @@ std::string FormatDateTime(const std::string& pattern, TDateTime value) {
         while (i + n < pattern.size() && (pattern[i + n] | 0x20) == c) ++n;
         return n;
     };
+    // "m" right after an hour ("hh:mm", "HHmmss") means minutes, as in the
+    // original formatter: the last letter token is remembered across
+    // separators and quoted text.
+    char lastToken = 0;
     while (i < pattern.size()) {
         char c = pattern[i];
         char lc = static_cast<char>(c | 0x20);
@@ -146,6 +155,11 @@ std::string FormatDateTime(const std::string& pattern, TDateTime value) {
             out += pattern.substr(i + 1, end - i - 1);
             i = end + 1;
             continue;
+        }
+        const bool letter = lc >= 'a' && lc <= 'z';
+        if (letter) {
+            if (lc == 'm' && lastToken == 'h') lc = 'n';
+            lastToken = lc;
         }
         size_t n;
         switch (lc) {
@@ -170,7 +184,7 @@ std::string FormatDateTime(const std::string& pattern, TDateTime value) {
                 i += n;
                 break;
             case 'n':
-                n = count('n');
+                n = count(static_cast<char>(c | 0x20));
                 out += n >= 2 ? Pad(p.minute, 2) : std::to_string(p.minute);
                 i += n;
                 break;

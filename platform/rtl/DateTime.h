@@ -32,6 +32,9 @@ int DaysInMonth(int year, int month);
 
 // Formats with the original's patterns: d dd ddd? (not used) m mm yy yyyy h hh n nn s ss z zzz,
 // and literal text in double or single quotes; every other character is copied.
+// Letters are read without regard to case, and "m"/"mm" right after an hour
+// token (separators and quoted text in between do not count) are minutes, so
+// ".yyyymmdd.HHmmss" gives ".20240215.103000".
 std::string FormatDateTime(const std::string& pattern, TDateTime value);
 inline std::string DateToStr(TDateTime v) { return FormatDateTime("dd/mm/yyyy", v); }
 inline std::string DateTimeToStr(TDateTime v) { return FormatDateTime("dd/mm/yyyy hh:nn:ss", v); }

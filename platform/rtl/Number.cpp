@@ -16,11 +16,24 @@ std::string_view Trim(std::string_view t) {
     return t;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One optional sign and then a digit (or, for a fraction, a point and a
+// digit): keeps "+-5", "--5", "nan" and "inf" out.
+bool StartsAsNumber(std::string_view t, bool fraction) {
+    if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
+    if (t.empty()) return false;
+    if (IsDigit(t.front())) return true;
+    return fraction && t.size() > 1 && (t[0] == '.' || t[0] == ',') && IsDigit(t[1]);
+}
+
 }  // namespace
 
 std::string FloatToStr(double value) {
     if (value == 0) return "0";
-    char buf[64];
+    // Room for the longest fixed form of a double (about 330 characters for
+    // the smallest ones, 309 digits for the largest).
+    char buf[512];
     auto res = std::to_chars(buf, buf + sizeof buf, value);
     std::string s(buf, res.ptr);
     // to_chars may choose scientific notation for very small or large values;
@@ -37,7 +50,7 @@ std::string FloatToStrF(double value, int decimals) {
     if (!std::isfinite(value)) return FloatToStr(value);
     // Work on the shortest decimal form so that 1.005 rounds to 1.01 as a
     // person reading the number expects.
-    char buf[128];
+    char buf[512];
     auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
     std::string s(buf, res.ptr);
     std::string ip = s, fp;
@@ -71,7 +84,7 @@ std::string IntToStr(int64_t value) { return std::to_string(value); }
 
 std::optional<int64_t> TryStrToInt64(std::string_view text) {
     text = Trim(text);
-    if (text.empty()) return std::nullopt;
+    if (!StartsAsNumber(text, false)) return std::nullopt;
     if (text.front() == '+') text.remove_prefix(1);
     int64_t v = 0;
     auto res = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -87,7 +100,7 @@ std::optional<int32_t> TryStrToInt(std::string_view text) {
 
 std::optional<double> TryStrToFloat(std::string_view text) {
     text = Trim(text);
-    if (text.empty()) return std::nullopt;
+    if (!StartsAsNumber(text, true)) return std::nullopt;
     std::string s(text);
     for (auto& c : s)
         if (c == ',') c = '.';

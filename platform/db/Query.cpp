@@ -425,7 +425,7 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
     }
     Firebird::IMetadataBuilder* b = in->getBuilder(&s);
     struct Plan {
-        enum { Keep, Int64, Double, Text, Bool, Stamp, Blob } kind;
+        enum { Keep, Int16, Int32, Int64, Double, Text, Bool, Stamp, Blob } kind;
         int scale = 0;
         int64_t iv = 0;
     };
@@ -461,7 +461,17 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
                     } else {
                         pl.iv = v.AsInt64();
                     }
-                    set(SQL_INT64, 8, pl.scale, 0, 0);
+                    // Some server functions (SUBSTRING's bounds) refuse an
+                    // argument of another integer width than they describe.
+                    if (t == SQL_LONG && pl.scale == 0 && pl.iv >= INT32_MIN && pl.iv <= INT32_MAX) {
+                        pl.kind = Plan::Int32;
+                        set(SQL_LONG, 4, 0, 0, 0);
+                    } else if (t == SQL_SHORT && pl.scale == 0 && pl.iv >= INT16_MIN && pl.iv <= INT16_MAX) {
+                        pl.kind = Plan::Int16;
+                        set(SQL_SHORT, 2, 0, 0, 0);
+                    } else {
+                        set(SQL_INT64, 8, pl.scale, 0, 0);
+                    }
                     break;
                 case K::Double:
                     if (scaledInt) {
@@ -509,6 +519,16 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
         *nul = 0;
         switch (plan[i].kind) {
             case Plan::Int64: std::memcpy(data, &plan[i].iv, 8); break;
+            case Plan::Int32: {
+                int32_t x = static_cast<int32_t>(plan[i].iv);
+                std::memcpy(data, &x, 4);
+                break;
+            }
+            case Plan::Int16: {
+                int16_t x = static_cast<int16_t>(plan[i].iv);
+                std::memcpy(data, &x, 2);
+                break;
+            }
             case Plan::Double: {
                 double d = v.AsFloat();
                 std::memcpy(data, &d, 8);

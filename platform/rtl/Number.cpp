@@ -34,10 +34,12 @@ std::string FloatToStr(double value) {
     // Room for the longest fixed form of a double (about 330 characters for
     // the smallest ones, 309 digits for the largest).
     char buf[512];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    // Fifteen significant digits, as amounts were always shown: the sum
+    // 0.1 + 0.2 reads "0.3", not its binary remainder.
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
     std::string s(buf, res.ptr);
-    // to_chars may choose scientific notation for very small or large values;
-    // the shops and the settings file expect plain decimals.
+    // Very small or large values would come out in scientific notation; the
+    // shops and the settings file expect plain decimals.
     if (s.find('e') != std::string::npos) {
         res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
         s.assign(buf, res.ptr);

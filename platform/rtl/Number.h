@@ -8,7 +8,8 @@
 
 namespace rtl {
 
-// Shortest text that reads back to the same double ("12.1", "3", "-0.05").
+// At most fifteen significant digits, no exponent, no trailing zeros
+// ("12.1", "3", "-0.05", "0.3" for 0.1 + 0.2).
 std::string FloatToStr(double value);
 // Fixed number of decimals, rounded half away from zero on the decimal digits
 // of the shortest form, so 1.005 with 2 decimals gives "1.01".

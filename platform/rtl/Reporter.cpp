@@ -15,7 +15,9 @@ void Print(const char* kind, const std::string& title, const std::string& text) 
 }
 }  // namespace
 
-void StderrReporter::Error(const std::string& title, const std::string& text) { Print("error", title, text); }
+void StderrReporter::Error(const std::string& title, const std::string& text, const std::string& detail) {
+    Print("error", title, detail.empty() ? text : text + " (" + detail + ")");
+}
 void StderrReporter::Warning(const std::string& title, const std::string& text) { Print("aviso", title, text); }
 void StderrReporter::Info(const std::string& title, const std::string& text) { Print("info", title, text); }
 Answer StderrReporter::Ask(const std::string& title, const std::string& text, Answer defaultAnswer, bool) {

@@ -12,7 +12,9 @@ enum class Answer { Yes, No, Cancel };
 class Reporter {
 public:
     virtual ~Reporter() = default;
-    virtual void Error(const std::string& title, const std::string& text) = 0;
+    // detail: the cause behind the text (a database message, say); it is not
+    // shown in the box but always reaches the log.
+    virtual void Error(const std::string& title, const std::string& text, const std::string& detail = "") = 0;
     virtual void Warning(const std::string& title, const std::string& text) = 0;
     virtual void Info(const std::string& title, const std::string& text) = 0;
     // withCancel: a yes/no/cancel question; otherwise yes/no.
@@ -24,7 +26,7 @@ public:
 // process-wide reporter until a program installs its own.
 class StderrReporter : public Reporter {
 public:
-    void Error(const std::string& title, const std::string& text) override;
+    void Error(const std::string& title, const std::string& text, const std::string& detail = "") override;
     void Warning(const std::string& title, const std::string& text) override;
     void Info(const std::string& title, const std::string& text) override;
     Answer Ask(const std::string& title, const std::string& text, Answer defaultAnswer, bool withCancel) override;

@@ -23,11 +23,16 @@ TEST(FloatToStr, Table) {
     for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value), c.expected) << c.expected;
 }
 
-TEST(FloatToStr, ReadsBackToTheSameDouble) {
-    for (double v : {0.1 + 0.2, 1.0 / 3, 123456.789e-3, -9.87654321e10, 6.02214076e23, 1e-300, -1.7e308}) {
+TEST(FloatToStr, FifteenSignificantDigits) {
+    // Sums of amounts read as a person writes them, not as their binary
+    // remainder; values of up to fifteen digits read back unchanged.
+    EXPECT_EQ(FloatToStr(0.1 + 0.2), "0.3");
+    EXPECT_EQ(FloatToStr(1.0 / 3), "0.333333333333333");
+    EXPECT_EQ(FloatToStr(12.1 * 3), "36.3");
+    for (double v : {123456.789e-3, -9.87654321e10, 19.99, 1234567890123.45, 1e-300, -1.7e308}) {
         auto back = TryStrToFloat(FloatToStr(v));
         ASSERT_TRUE(back) << FloatToStr(v);
-        EXPECT_EQ(*back, v) << FloatToStr(v);
+        EXPECT_DOUBLE_EQ(*back, v) << FloatToStr(v);
     }
 }
 

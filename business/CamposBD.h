@@ -1,0 +1,29 @@
+#pragma once
+// Row reading and NULL binding rules shared by every business object:
+// a row reader takes a column only when the row has it (names compared
+// without regard to case) and leaves the field unchanged otherwise; a code
+// of 0, an empty optional text and a date of 0 are written as NULL where the
+// table asks for it; yes/no columns hold "S" or "N" and read as true only for
+// the exact text "S".
+#include <cstdint>
+#include <string>
+
+#include "platform/db/Query.h"
+
+namespace CamposBD {
+
+// Each reader returns whether the column was there.
+bool LeerTexto(db::Command& ds, const std::string& columna, std::string& destino);
+bool LeerEntero(db::Command& ds, const std::string& columna, int32_t& destino);
+bool LeerEntero64(db::Command& ds, const std::string& columna, int64_t& destino);
+bool LeerReal(db::Command& ds, const std::string& columna, double& destino);
+bool LeerFecha(db::Command& ds, const std::string& columna, rtl::TDateTime& destino);
+bool LeerSN(db::Command& ds, const std::string& columna, bool& destino);
+
+inline const char* SN(bool valor) { return valor ? "S" : "N"; }
+
+void EnteroONulo(db::Param& p, int64_t valor);             // 0 -> NULL
+void TextoONulo(db::Param& p, const std::string& valor);   // "" -> NULL
+void FechaONulo(db::Param& p, rtl::TDateTime valor);       // 0 -> NULL
+
+}  // namespace CamposBD

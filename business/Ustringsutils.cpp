@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <utility>
 
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Strings.h"
 
 namespace Ustringsutils {
 
@@ -35,82 +37,6 @@ std::size_t LongitudEnCaracteres(const std::string& texto) {
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
     }
     return n;
-}
-
-// --- UTF-8 case mapping -----------------------------------------------------
-// The letters with case that the Western European single-byte code page holds
-// (ASCII, Latin-1 accented letters, Š Œ Ž Ÿ); anything else keeps its case.
-
-// Decodes the code point at `pos`; an invalid sequence gives -1 and length 1,
-// so that its byte is copied through unchanged.
-char32_t Decodificar(const std::string& texto, std::size_t pos, std::size_t& longitud) {
-    const auto b0 = static_cast<unsigned char>(texto[pos]);
-    longitud = 1;
-    if (b0 < 0x80) return b0;
-    std::size_t n;
-    char32_t cp;
-    if ((b0 & 0xE0) == 0xC0) {
-        n = 2;
-        cp = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        n = 3;
-        cp = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        n = 4;
-        cp = b0 & 0x07;
-    } else {
-        return static_cast<char32_t>(-1);
-    }
-    if (pos + n > texto.size()) return static_cast<char32_t>(-1);
-    for (std::size_t i = 1; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(texto[pos + i]);
-        if ((b & 0xC0) != 0x80) return static_cast<char32_t>(-1);
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    longitud = n;
-    return cp;
-}
-
-void Codificar(char32_t cp, std::string& destino) {
-    if (cp < 0x80) {
-        destino += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        destino += static_cast<char>(0xC0 | (cp >> 6));
-        destino += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        destino += static_cast<char>(0xE0 | (cp >> 12));
-        destino += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        destino += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        destino += static_cast<char>(0xF0 | (cp >> 18));
-        destino += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        destino += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        destino += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-char32_t AMinuscula(char32_t cp) {
-    if (cp >= U'A' && cp <= U'Z') return cp + 0x20;
-    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;
-    switch (cp) {
-        case 0x152: return 0x153;  // Œ
-        case 0x160: return 0x161;  // Š
-        case 0x17D: return 0x17E;  // Ž
-        case 0x178: return 0xFF;   // Ÿ
-        default: return cp;
-    }
-}
-
-char32_t AMayuscula(char32_t cp) {
-    if (cp >= U'a' && cp <= U'z') return cp - 0x20;
-    if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) return cp - 0x20;
-    switch (cp) {
-        case 0x153: return 0x152;  // œ
-        case 0x161: return 0x160;  // š
-        case 0x17E: return 0x17D;  // ž
-        case 0xFF: return 0x178;   // ÿ
-        default: return cp;
-    }
 }
 
 }  // namespace
@@ -168,23 +94,10 @@ std::string RellenarCeros(const std::string& texto, int ancho) {
 
 std::string Capitalize(const std::string& texto) {
     if (texto.empty()) throw rtl::Exception("Error de comprobación de rango");
-    std::string resultado;
-    resultado.reserve(texto.size());
-    std::size_t pos = 0;
-    bool primero = true;
-    while (pos < texto.size()) {
-        std::size_t longitud;
-        const char32_t cp = Decodificar(texto, pos, longitud);
-        if (cp == static_cast<char32_t>(-1)) {
-            resultado += texto[pos];
-        } else {
-            const char32_t minuscula = AMinuscula(cp);
-            Codificar(primero ? AMayuscula(minuscula) : minuscula, resultado);
-        }
-        primero = false;
-        pos += longitud;
-    }
-    return resultado;
+    std::string resultado = rtl::LowerCase(texto);
+    size_t pos = 0;
+    if (!rtl::NextUtf8Char(resultado, pos)) return resultado;
+    return rtl::UpperCase(std::string_view(resultado).substr(0, pos)) + resultado.substr(pos);
 }
 
 TCondicionContiene CondicionContiene(const std::string& expresion, const std::string& busqueda,

@@ -1,0 +1,21 @@
+#include "business/ConjuntoDocsVenta.h"
+
+#include "business/DocumentoVenta.h"
+
+TConjuntoDocsVenta::TConjuntoDocsVenta() = default;
+
+TConjuntoDocsVenta::~TConjuntoDocsVenta() { Limpiar(); }
+
+int TConjuntoDocsVenta::Limpiar() {
+    int posiciones = 0;
+    for (auto& documento : FDocumentos) {
+        documento.reset();
+        ++posiciones;
+    }
+    FDocumentos.clear();
+    return posiciones;
+}
+
+void TConjuntoDocsVenta::Agregar(std::unique_ptr<TDocumentoVenta> documento) {
+    FDocumentos.push_back(std::move(documento));
+}

@@ -1,0 +1,525 @@
+#include "platform/net/HttpClient.h"
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace net {
+
+const char* const HttpClient::kDefaultUserAgent = "ShopBridge/1.0";
+
+namespace {
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK)
+            throw HttpError("No se puede inicializar la biblioteca de comunicaciones HTTP", 0);
+    });
+}
+
+struct X509Free {
+    void operator()(X509* x) const { X509_free(x); }
+};
+using X509Ptr = std::unique_ptr<X509, X509Free>;
+
+struct SlistFree {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using SlistPtr = std::unique_ptr<curl_slist, SlistFree>;
+
+struct CurlUrlFree {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+using CurlUrlPtr = std::unique_ptr<CURLU, CurlUrlFree>;
+
+std::string Lower(std::string s) {
+    for (auto& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string Trim(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+std::string UrlPart(CURLU* u, CURLUPart part, unsigned flags = 0) {
+    char* out = nullptr;
+    if (curl_url_get(u, part, &out, flags) != CURLUE_OK || !out) return {};
+    std::string s(out);
+    curl_free(out);
+    return s;
+}
+
+// What the client needs to know of an address: its origin, for the
+// credentials rule, and the host as messages name it.
+struct Address {
+    std::string url;      // normalised by libcurl
+    std::string origin;   // scheme://host:port, port always present
+    std::string display;  // host, or host:port when the address names a port
+};
+
+std::optional<Address> ParseAddress(const std::string& url, const std::string* base = nullptr) {
+    CurlUrlPtr u(curl_url());
+    if (!u) return std::nullopt;
+    if (base && curl_url_set(u.get(), CURLUPART_URL, base->c_str(), 0) != CURLUE_OK) return std::nullopt;
+    if (curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    Address a;
+    a.url = UrlPart(u.get(), CURLUPART_URL);
+    const std::string scheme = Lower(UrlPart(u.get(), CURLUPART_SCHEME));
+    const std::string host = Lower(UrlPart(u.get(), CURLUPART_HOST));
+    const std::string port = UrlPart(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    const std::string explicitPort = UrlPart(u.get(), CURLUPART_PORT);
+    if (a.url.empty() || scheme.empty() || host.empty()) return std::nullopt;
+    a.origin = scheme + "://" + host + ":" + port;
+    a.display = explicitPort.empty() ? host : host + ":" + explicitPort;
+    return a;
+}
+
+// True when one of the challenges of a WWW-Authenticate field is "Basic".
+// A challenge is a scheme name at the start of the field or after a comma,
+// not followed by '=' (which would make it a parameter).
+bool HasBasicChallenge(const Headers& headers) {
+    for (const auto& value : headers.GetAll("WWW-Authenticate")) {
+        bool quoted = false;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= value.size(); ++i) {
+            if (i < value.size() && value[i] == '"') quoted = !quoted;
+            if (i == value.size() || (value[i] == ',' && !quoted)) {
+                const std::string part = Trim(std::string_view(value).substr(start, i - start));
+                const auto end = part.find_first_of(" \t=");
+                const bool isScheme = end == std::string::npos || part[end] != '=';
+                if (isScheme && EqualsNoCase(part.substr(0, end), "Basic")) return true;
+                start = i + 1;
+            }
+        }
+    }
+    return false;
+}
+
+bool IsRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::string NetworkMessage(CURLcode rc, const std::string& host, const char* detail) {
+    std::string d = (detail && *detail) ? Trim(detail) : curl_easy_strerror(rc);
+    switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+        return "No se puede conectar con " + host + ": " + d;
+    case CURLE_OPERATION_TIMEDOUT:
+        return "Tiempo de espera agotado en la comunicación con " + host + ": " + d;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return "No se puede establecer una conexión segura con " + host + ": " + d;
+    default:
+        return "Error de comunicación con " + host + ": " + d;
+    }
+}
+
+// Removes every occurrence of the secrets from a text that came from
+// outside our control (libcurl's error text).
+std::string Scrub(std::string text, const std::string& user, const std::string& password) {
+    for (const std::string* secret : {&password, &user}) {
+        if (secret->empty()) continue;
+        for (auto p = text.find(*secret); p != std::string::npos; p = text.find(*secret, p + 3))
+            text.replace(p, secret->size(), "***");
+    }
+    return text;
+}
+
+size_t WriteBody(char* data, size_t size, size_t count, void* userdata) {
+    static_cast<std::string*>(userdata)->append(data, size * count);
+    return size * count;
+}
+
+// Collects the header block of the last answer; an interim answer (100
+// Continue) is replaced by the one that follows it.
+size_t WriteHeader(char* data, size_t size, size_t count, void* userdata) {
+    auto* resp = static_cast<HttpResponse*>(userdata);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        resp->headers.Clear();
+        resp->reason.clear();
+        // "HTTP/1.1 404 Not Found"
+        const auto sp1 = line.find(' ');
+        if (sp1 != std::string_view::npos) {
+            const auto sp2 = line.find(' ', sp1 + 1);
+            if (sp2 != std::string_view::npos) resp->reason = Trim(line.substr(sp2 + 1));
+        }
+        return size * count;
+    }
+    const std::string trimmed = Trim(line);
+    if (trimmed.empty()) return size * count;
+    // Obsolete line folding is not used by any server we talk to: ignored.
+    if (line[0] == ' ' || line[0] == '\t') return size * count;
+    const auto colon = trimmed.find(':');
+    if (colon == std::string::npos) return size * count;
+    resp->headers.Add(Trim(std::string_view(trimmed).substr(0, colon)),
+                      Trim(std::string_view(trimmed).substr(colon + 1)));
+    return size * count;
+}
+
+CURLcode AddCaCertificates(CURL*, void* sslctx, void* userdata) {
+    auto* certs = static_cast<const std::vector<X509Ptr>*>(userdata);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslctx));
+    for (const auto& cert : *certs) X509_STORE_add_cert(store, cert.get());  // a duplicate is harmless
+    return CURLE_OK;
+}
+
+long CurlSslVersion(TlsVersion v) {
+    switch (v) {
+    case TlsVersion::Tls1_0: return CURL_SSLVERSION_TLSv1_0;
+    case TlsVersion::Tls1_1: return CURL_SSLVERSION_TLSv1_1;
+    case TlsVersion::Tls1_2: return CURL_SSLVERSION_TLSv1_2;
+    case TlsVersion::Tls1_3: return CURL_SSLVERSION_TLSv1_3;
+    default: return CURL_SSLVERSION_DEFAULT;
+    }
+}
+
+const char* StandardReason(int status) {
+    switch (status) {
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return "";
+    }
+}
+
+}  // namespace
+
+const char* MethodName(Method method) {
+    switch (method) {
+    case Method::Get: return "GET";
+    case Method::Post: return "POST";
+    case Method::Put: return "PUT";
+    case Method::Delete: return "DELETE";
+    case Method::Head: return "HEAD";
+    }
+    return "GET";
+}
+
+const char* TlsVersionName(TlsVersion version) {
+    switch (version) {
+    case TlsVersion::Default: return "predeterminada";
+    case TlsVersion::Ssl2: return "SSL 2";
+    case TlsVersion::Ssl3: return "SSL 3";
+    case TlsVersion::Tls1_0: return "TLS 1.0";
+    case TlsVersion::Tls1_1: return "TLS 1.1";
+    case TlsVersion::Tls1_2: return "TLS 1.2";
+    case TlsVersion::Tls1_3: return "TLS 1.3";
+    }
+    return "";
+}
+
+TlsVersion LowestTlsVersion() {
+    static const TlsVersion lowest = [] {
+        int version = TLS1_VERSION;
+        if (SSL_CTX* ctx = SSL_CTX_new(TLS_client_method())) {
+            // The system configuration may set a floor of its own.
+            version = std::max(version, static_cast<int>(SSL_CTX_get_min_proto_version(ctx)));
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+            // OpenSSL 3 refuses TLS 1.0 and 1.1 from security level 1 up.
+            if (SSL_CTX_get_security_level(ctx) >= 1) version = std::max(version, TLS1_2_VERSION);
+#endif
+            SSL_CTX_free(ctx);
+        }
+        switch (version) {
+        case TLS1_VERSION: return TlsVersion::Tls1_0;
+        case TLS1_1_VERSION: return TlsVersion::Tls1_1;
+        case TLS1_2_VERSION: return TlsVersion::Tls1_2;
+        default: return TlsVersion::Tls1_3;
+        }
+    }();
+    return lowest;
+}
+
+struct HttpClient::Impl {
+    CURL* curl = nullptr;
+    int connectTimeout = 30;
+    int timeout = 0;
+    std::string userAgent = kDefaultUserAgent;
+    std::string caFile;
+    std::string loadedCaFile;
+    std::vector<X509Ptr> caCerts;
+    // The trusted certificates changed: neither an open connection nor a TLS
+    // session that was verified under the old ones may be resumed, and
+    // libcurl cannot tell, so the next request starts on a new handle.
+    bool newHandle = false;
+    TlsVersion minTls = TlsVersion::Default;
+    int maxRedirects = 5;
+    std::string user;
+    std::string password;
+    AuthMode mode = AuthMode::None;
+    std::optional<bool> raise;
+
+    void LoadCaFile(const std::string& host) {
+        if (caFile == loadedCaFile) return;
+        caCerts.clear();
+        loadedCaFile.clear();
+        if (caFile.empty()) return;
+        if (BIO* bio = BIO_new_file(caFile.c_str(), "r")) {
+            while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) caCerts.emplace_back(cert);
+            BIO_free(bio);
+        }
+        ERR_clear_error();
+        if (caCerts.empty())
+            throw HttpError("No se puede establecer una conexión segura con " + host +
+                                ": no se pueden leer los certificados de " + caFile,
+                            0);
+        loadedCaFile = caFile;
+    }
+
+    // One exchange with the server, without following redirects.
+    HttpResponse Exchange(Method method, const Address& address, const Headers& headers,
+                          const std::string& body, const std::string& contentType, bool withCredentials,
+                          bool sameOrigin) {
+        curl_easy_reset(curl);
+        char error[CURL_ERROR_SIZE] = {0};
+        HttpResponse resp;
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+        curl_easy_setopt(curl, CURLOPT_URL, address.url.c_str());
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeout));
+        if (!userAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(curl, CURLOPT_SSLVERSION, CurlSslVersion(minTls));
+        if (!caCerts.empty()) {
+            curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &AddCaCertificates);
+            curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &caCerts);
+            // Every connection builds its own store, so the extra
+            // certificates never land in one that libcurl keeps and hands
+            // to later connections.
+            curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        }
+
+        curl_slist* list = nullptr;
+        auto append = [&list](const std::string& line) {
+            if (curl_slist* l = curl_slist_append(list, line.c_str())) list = l;
+        };
+        const bool sendAuthorization = sameOrigin && !withCredentials;
+        for (const auto& [name, value] : headers) {
+            if (name.empty()) continue;
+            if (EqualsNoCase(name, "Authorization") && !sendAuthorization) continue;
+            // "Name;" is libcurl's way to send a field with an empty value.
+            append(value.empty() ? name + ";" : name + ": " + value);
+        }
+        if (!contentType.empty() && !headers.Has("Content-Type")) append("Content-Type: " + contentType);
+        // No "Expect: 100-continue" round trip before a body.
+        if (!headers.Has("Expect")) append("Expect:");
+        if (withCredentials) append("Authorization: " + BasicAuthHeader(user, password));
+        SlistPtr slist(list);
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+
+        switch (method) {
+        case Method::Get:
+            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+            break;
+        case Method::Head:
+            curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+            break;
+        case Method::Delete:
+            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "DELETE");
+            if (body.empty()) break;
+            [[fallthrough]];
+        case Method::Post:
+        case Method::Put:
+            curl_easy_setopt(curl, CURLOPT_POST, 1L);
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+            if (method != Method::Post) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, MethodName(method));
+            break;
+        }
+
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &resp.body);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WriteHeader);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &resp);
+
+        const CURLcode rc = curl_easy_perform(curl);
+        if (rc != CURLE_OK)
+            throw HttpError(NetworkMessage(rc, address.display, Scrub(error, user, password).c_str()), 0);
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        resp.status = static_cast<int>(status);
+        if (resp.reason.empty()) resp.reason = StandardReason(resp.status);
+        resp.url = address.url;
+        return resp;
+    }
+};
+
+HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
+    GlobalInit();
+    impl_->curl = curl_easy_init();
+    if (!impl_->curl) throw HttpError("No se puede crear el cliente HTTP", 0);
+}
+
+HttpClient::~HttpClient() {
+    if (impl_->curl) curl_easy_cleanup(impl_->curl);
+}
+
+void HttpClient::SetConnectTimeout(int seconds) {
+    std::lock_guard lock(mutex_);
+    impl_->connectTimeout = std::max(0, seconds);
+}
+
+void HttpClient::SetTimeout(int seconds) {
+    std::lock_guard lock(mutex_);
+    impl_->timeout = std::max(0, seconds);
+}
+
+void HttpClient::SetUserAgent(std::string userAgent) {
+    std::lock_guard lock(mutex_);
+    impl_->userAgent = std::move(userAgent);
+}
+
+void HttpClient::SetCaFile(std::string path) {
+    std::lock_guard lock(mutex_);
+    if (path != impl_->caFile) impl_->newHandle = true;
+    impl_->caFile = std::move(path);
+}
+
+TlsVersion HttpClient::SetMinTlsVersion(TlsVersion version) {
+    TlsVersion used = version;
+    const TlsVersion lowest = LowestTlsVersion();
+    if (version == TlsVersion::Ssl2 || version == TlsVersion::Ssl3)
+        used = lowest;
+    else if (version != TlsVersion::Default && static_cast<int>(version) < static_cast<int>(lowest))
+        used = lowest;
+    std::lock_guard lock(mutex_);
+    impl_->minTls = used;
+    return used;
+}
+
+void HttpClient::SetMaxRedirects(int count) {
+    std::lock_guard lock(mutex_);
+    impl_->maxRedirects = std::max(0, count);
+}
+
+void HttpClient::SetCredentials(std::string user, std::string password, AuthMode mode) {
+    std::lock_guard lock(mutex_);
+    impl_->user = std::move(user);
+    impl_->password = std::move(password);
+    impl_->mode = mode;
+}
+
+void HttpClient::ClearCredentials() {
+    std::lock_guard lock(mutex_);
+    impl_->user.clear();
+    impl_->password.clear();
+    impl_->mode = AuthMode::None;
+}
+
+AuthMode HttpClient::GetAuthMode() const {
+    std::lock_guard lock(mutex_);
+    return impl_->mode;
+}
+
+void HttpClient::SetRaiseOnErrorStatus(std::optional<bool> raise) {
+    std::lock_guard lock(mutex_);
+    impl_->raise = raise;
+}
+
+HttpResponse HttpClient::Send(const HttpRequest& request) {
+    std::lock_guard lock(mutex_);
+    Impl& d = *impl_;
+
+    const auto first = ParseAddress(request.url);
+    if (!first) throw HttpError("Dirección no válida: " + RedactUrl(request.url), 0);
+    d.LoadCaFile(first->display);
+    if (d.newHandle) {
+        CURL* fresh = curl_easy_init();
+        if (!fresh) throw HttpError("No se puede crear el cliente HTTP", 0);
+        curl_easy_cleanup(d.curl);
+        d.curl = fresh;
+        d.newHandle = false;
+    }
+
+    Address address = *first;
+    Method method = request.method;
+    std::string body = request.body;
+    std::string contentType = request.contentType;
+    Headers headers = request.headers;
+    HttpResponse resp;
+    for (int hop = 0;; ++hop) {
+        const bool sameOrigin = address.origin == first->origin;
+        const bool preemptive = sameOrigin && d.mode == AuthMode::Preemptive;
+        resp = d.Exchange(method, address, headers, body, contentType, preemptive, sameOrigin);
+        if (resp.status == 401 && sameOrigin && d.mode == AuthMode::OnChallenge && HasBasicChallenge(resp.headers))
+            resp = d.Exchange(method, address, headers, body, contentType, true, sameOrigin);
+
+        const std::string location = resp.headers.Get("Location");
+        if (!IsRedirect(resp.status) || location.empty() || d.maxRedirects == 0) break;
+        if (hop >= d.maxRedirects)
+            throw HttpError("Demasiadas redirecciones en la comunicación con " + first->display, 0);
+        const auto next = ParseAddress(location, &address.url);
+        if (!next)
+            throw HttpError("Redirección no válida desde " + address.display + ": " + RedactUrl(location), 0);
+        // A 303 asks for a GET; so does a 301/302 after a POST, as browsers do.
+        if ((resp.status == 303 && method != Method::Head) ||
+            ((resp.status == 301 || resp.status == 302) && method == Method::Post)) {
+            method = Method::Get;
+            body.clear();
+            contentType.clear();
+            headers.Remove("Content-Type");
+        }
+        address = *next;
+    }
+
+    const bool raise = d.raise.value_or(d.mode == AuthMode::Preemptive);
+    if (raise && resp.status >= 400) {
+        std::string message = "Error HTTP " + std::to_string(resp.status);
+        if (!resp.reason.empty()) message += ": " + resp.reason;
+        throw HttpError(message, resp.status, resp.body);
+    }
+    return resp;
+}
+
+HttpResponse HttpClient::Get(const std::string& url, const Headers& headers) {
+    return Send({Method::Get, url, headers, {}, {}});
+}
+
+HttpResponse HttpClient::Head(const std::string& url, const Headers& headers) {
+    return Send({Method::Head, url, headers, {}, {}});
+}
+
+HttpResponse HttpClient::Delete(const std::string& url, const Headers& headers) {
+    return Send({Method::Delete, url, headers, {}, {}});
+}
+
+HttpResponse HttpClient::Post(const std::string& url, std::string body, std::string contentType,
+                              const Headers& headers) {
+    return Send({Method::Post, url, headers, std::move(body), std::move(contentType)});
+}
+
+HttpResponse HttpClient::Put(const std::string& url, std::string body, std::string contentType,
+                             const Headers& headers) {
+    return Send({Method::Put, url, headers, std::move(body), std::move(contentType)});
+}
+
+}  // namespace net

@@ -1,0 +1,132 @@
+#pragma once
+// HTTP(S) client over libcurl.
+//
+// One client keeps one connection cache (keep-alive is reused between
+// requests to the same server). Its settings apply to every request that
+// follows, so callers that share a client between threads must hold their own
+// lock around "configure, then send" — the internal mutex only keeps a single
+// call from interleaving with another, it cannot keep one caller's settings
+// from being changed by another caller before that caller's request.
+//
+// Credentials are sent only to the origin (scheme, host and port) of the
+// address asked for; a redirect elsewhere goes without them. TLS peer and
+// host verification are always on. No message of an HttpError carries
+// credentials or the query of the address.
+#include "platform/net/Headers.h"
+#include "platform/net/Url.h"
+#include "platform/rtl/Exception.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace net {
+
+enum class Method { Get, Post, Put, Delete, Head };
+
+const char* MethodName(Method method);
+
+// How credentials travel.
+enum class AuthMode {
+    None,         // never sent by the client (they may be in the address or the query)
+    Preemptive,   // Basic credentials with the first request
+    OnChallenge,  // none until the server answers 401 with a Basic challenge;
+                  // then the request is repeated once with them
+};
+
+// Lowest protocol version accepted on a TLS connection. The old SSL 2, SSL 3
+// choices, and any TLS version below what the OpenSSL library still accepts,
+// are raised to the lowest accepted version (see SetMinTlsVersion).
+enum class TlsVersion { Default, Ssl2, Ssl3, Tls1_0, Tls1_1, Tls1_2, Tls1_3 };
+
+const char* TlsVersionName(TlsVersion version);
+
+// The lowest TLS version that this process's OpenSSL accepts with its current
+// configuration and security level (TLS 1.2 on OpenSSL 3 at level 1 or above).
+TlsVersion LowestTlsVersion();
+
+struct HttpRequest {
+    Method method = Method::Get;
+    std::string url;
+    Headers headers;
+    std::string body;
+    std::string contentType;  // sent as "Content-Type" unless the headers have one
+};
+
+struct HttpResponse {
+    int status = 0;
+    std::string reason;
+    Headers headers;   // of the final answer (after redirects)
+    std::string body;
+    std::string url;   // address of the final answer
+};
+
+// A request that failed: an answer with an error status (Status() >= 400,
+// Body() the answer's body), or no answer at all (Status() 0: connection
+// refused, name not found, time-out, TLS failure, bad address).
+class HttpError : public rtl::Exception {
+public:
+    HttpError(const std::string& message, int status, std::string body = {})
+        : rtl::Exception(message), status_(status), body_(std::move(body)) {}
+    int Status() const { return status_; }
+    const std::string& Body() const { return body_; }
+
+private:
+    int status_;
+    std::string body_;
+};
+
+class HttpClient {
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Seconds to establish the connection (name look-up included); default
+    // 30. 0 leaves libcurl's own limit.
+    void SetConnectTimeout(int seconds);
+    // Seconds for the whole request; 0 (the default) means no limit.
+    void SetTimeout(int seconds);
+    // "User-Agent" of every request; empty sends none. Default kDefaultUserAgent.
+    void SetUserAgent(std::string userAgent);
+    static const char* const kDefaultUserAgent;
+    // An extra PEM file of trusted CA certificates, in addition to the
+    // system's; empty removes it.
+    void SetCaFile(std::string path);
+    // Sets the lowest TLS version and returns the one actually used: it
+    // differs from `version` when that one is no longer accepted, which the
+    // caller should log as a warning.
+    TlsVersion SetMinTlsVersion(TlsVersion version);
+    // Redirects followed per request (default 5); 0 hands 3xx answers back.
+    void SetMaxRedirects(int count);
+
+    void SetCredentials(std::string user, std::string password, AuthMode mode);
+    void ClearCredentials();
+    AuthMode GetAuthMode() const;
+
+    // Whether an answer with status >= 400 raises HttpError. Unset (the
+    // default) it follows the mode: Preemptive raises, the others return
+    // the answer.
+    void SetRaiseOnErrorStatus(std::optional<bool> raise);
+
+    // Sends the request, following redirects. Raises HttpError as described
+    // above.
+    HttpResponse Send(const HttpRequest& request);
+
+    HttpResponse Get(const std::string& url, const Headers& headers = {});
+    HttpResponse Head(const std::string& url, const Headers& headers = {});
+    HttpResponse Delete(const std::string& url, const Headers& headers = {});
+    HttpResponse Post(const std::string& url, std::string body, std::string contentType,
+                      const Headers& headers = {});
+    HttpResponse Put(const std::string& url, std::string body, std::string contentType,
+                     const Headers& headers = {});
+
+private:
+    struct Impl;
+    mutable std::mutex mutex_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace net

@@ -1,0 +1,86 @@
+#pragma once
+// A small multi-threaded HTTP/1.1 server (plain or TLS) on Boost.Beast.
+// Each request is handed to one handler function, on one of the server's
+// threads; requests of different connections run at the same time, so the
+// handler must guard what it shares. Connections are kept alive as HTTP/1.1
+// says. Used by the service's REST transport and by the stand-in shop
+// servers of the tests.
+#include "platform/net/Headers.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace net {
+
+class HttpServer {
+public:
+    struct Request {
+        std::string method;   // "GET", "POST", ...
+        std::string target;   // as received: path and query
+        std::string path;     // percent-decoded path, without the query
+        std::string rawQuery; // the query as received, without '?'
+        // Decoded pairs in the order received; a repeated name is kept each
+        // time; '+' is a blank, as HTML forms send it.
+        std::vector<std::pair<std::string, std::string>> query;
+        Headers headers;
+        std::string body;
+        std::string peerAddress;
+        std::uint16_t peerPort = 0;
+
+        // First value of a query parameter; empty when absent.
+        std::string QueryValue(std::string_view name) const;
+        bool HasQuery(std::string_view name) const;
+        std::vector<std::string> QueryValues(std::string_view name) const;
+    };
+
+    struct Response {
+        int status = 200;
+        std::string reason;       // empty: the standard phrase of the status
+        Headers headers;          // "Connection: close" ends the connection after the answer
+        std::string body;
+        std::string contentType;  // sent as "Content-Type" unless the headers have one
+    };
+
+    using Handler = std::function<Response(const Request&)>;
+
+    struct Options {
+        std::string address = "127.0.0.1";
+        std::uint16_t port = 0;   // 0: a free port chosen by the system (see Port())
+        int threads = 4;
+        // Both set: HTTPS with this certificate chain and private key (PEM).
+        std::string certFile;
+        std::string keyFile;
+        int idleTimeoutSeconds = 30;  // a kept-alive connection with no request is closed
+        std::size_t bodyLimit = 64 * 1024 * 1024;
+    };
+
+    explicit HttpServer(Handler handler);
+    HttpServer(Handler handler, Options options);
+    ~HttpServer();  // stops
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds and starts the threads; raises rtl::Exception when the address
+    // cannot be bound or the certificate or key cannot be loaded.
+    void Start();
+    // Closes the listener and every connection and joins the threads; a
+    // handler that is running is waited for. Harmless when not running.
+    // Never call it from the handler (it would wait for itself).
+    void Stop();
+
+    bool Running() const;
+    bool Tls() const;
+    std::uint16_t Port() const;
+    // "http://127.0.0.1:<port>" or "https://..."; no trailing slash.
+    std::string BaseUrl() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace net

@@ -1,0 +1,175 @@
+#include "NetTestSupport.h"
+#include "platform/net/HttpClient.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace nettest;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+TEST(HttpServer, ParsesPathAndQueryInOrder) {
+    RecordingServer server;
+    net::HttpClient client;
+    client.Get(server.Url("/api/a%20b/%C3%B1?x=1&y=a%26b&x=2&flag&&z=%C3%B1+%2B&e="));
+    const auto r = server.Requests().at(0);
+    EXPECT_EQ(r.method, "GET");
+    EXPECT_EQ(r.target, "/api/a%20b/%C3%B1?x=1&y=a%26b&x=2&flag&&z=%C3%B1+%2B&e=");
+    EXPECT_EQ(r.path, "/api/a b/ñ");
+    EXPECT_EQ(r.rawQuery, "x=1&y=a%26b&x=2&flag&&z=%C3%B1+%2B&e=");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"x", "1"}, {"y", "a&b"}, {"x", "2"}, {"flag", ""}, {"z", "ñ +"}, {"e", ""}};
+    EXPECT_EQ(r.query, expected);
+    EXPECT_EQ(r.QueryValue("x"), "1");
+    EXPECT_EQ(r.QueryValues("x"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_TRUE(r.HasQuery("flag"));
+    EXPECT_FALSE(r.HasQuery("X"));
+    EXPECT_EQ(r.QueryValue("missing"), "");
+    EXPECT_EQ(r.peerAddress, "127.0.0.1");
+    EXPECT_NE(r.peerPort, 0);
+}
+
+TEST(HttpServer, RequestHeadersAreCaseInsensitive) {
+    RecordingServer server;
+    net::HttpClient client;
+    net::Headers h;
+    h.Add("X-Custom-Header", "v1");
+    h.Add("x-custom-header", "v2");
+    client.Get(server.Url("/"), h);
+    const auto r = server.Requests().at(0);
+    EXPECT_EQ(r.headers.Get("X-CUSTOM-HEADER"), "v1");
+    EXPECT_EQ(r.headers.GetAll("x-Custom-header"), (std::vector<std::string>{"v1", "v2"}));
+}
+
+TEST(HttpServer, AnswerCarriesStatusReasonHeadersAndContentType) {
+    RecordingServer server([](const Request&) {
+        Response r = Reply(201, "{\"id\":5}");
+        r.reason = "Creado";
+        r.contentType = "application/json";
+        r.headers.Add("X-A", "1");
+        r.headers.Add("X-A", "2");
+        return r;
+    });
+    net::HttpClient client;
+    const auto resp = client.Post(server.Url("/"), "{}", "application/json");
+    EXPECT_EQ(resp.status, 201);
+    EXPECT_EQ(resp.reason, "Creado");
+    EXPECT_EQ(resp.body, "{\"id\":5}");
+    EXPECT_EQ(resp.headers.Get("content-type"), "application/json");
+    EXPECT_EQ(resp.headers.GetAll("X-A"), (std::vector<std::string>{"1", "2"}));
+}
+
+TEST(HttpServer, FailingHandlerGives500AndServerGoesOn) {
+    RecordingServer server([](const Request& r) -> Response {
+        if (r.path == "/bad") throw std::runtime_error("roto");
+        return Reply(200, "ok");
+    });
+    net::HttpClient client;
+    EXPECT_EQ(client.Get(server.Url("/bad")).status, 500);
+    EXPECT_EQ(client.Get(server.Url("/good")).body, "ok");
+}
+
+TEST(HttpServer, ConnectionCloseFromHandlerEndsTheConnection) {
+    RecordingServer server([](const Request&) {
+        net::Headers h;
+        h.Add("Connection", "close");
+        return Reply(200, "bye", h);
+    });
+    net::HttpClient client;
+    EXPECT_EQ(client.Get(server.Url("/1")).body, "bye");
+    EXPECT_EQ(client.Get(server.Url("/2")).body, "bye");
+    const auto reqs = server.Requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_NE(reqs[0].peerPort, reqs[1].peerPort);
+}
+
+TEST(HttpServer, AnswersExpectContinueBeforeReadingTheBody) {
+    RecordingServer server([](const Request& r) { return Reply(200, "got " + r.body); });
+    namespace asio = boost::asio;
+    asio::io_context io;
+    asio::ip::tcp::socket socket(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), server.Server().Port()});
+    const std::string head =
+        "PUT /x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n";
+    asio::write(socket, asio::buffer(head));
+    asio::streambuf buf;
+    asio::read_until(socket, buf, "\r\n\r\n");
+    std::string interim(asio::buffers_begin(buf.data()), asio::buffers_end(buf.data()));
+    EXPECT_THAT(interim, StartsWith("HTTP/1.1 100 Continue\r\n"));
+    buf.consume(buf.size());
+    asio::write(socket, asio::buffer(std::string("hola!")));
+    asio::read_until(socket, buf, "got hola!");
+    std::string final(asio::buffers_begin(buf.data()), asio::buffers_end(buf.data()));
+    EXPECT_THAT(final, StartsWith("HTTP/1.1 200 OK\r\n"));
+}
+
+TEST(HttpServer, PortInUseIsReported) {
+    RecordingServer first;
+    net::HttpServer::Options o;
+    o.port = first.Server().Port();
+    net::HttpServer second([](const Request&) { return Response{}; }, o);
+    try {
+        second.Start();
+        ADD_FAILURE() << "second server bound the same port";
+    } catch (const rtl::Exception& e) {
+        EXPECT_THAT(e.Message(), HasSubstr(std::to_string(o.port)));
+    }
+    EXPECT_FALSE(second.Running());
+}
+
+TEST(HttpServer, StopsWithOpenConnectionsAndStartsAgain) {
+    net::HttpServer server([](const Request&) { return Reply(200, "ok"); });
+    server.Start();
+    EXPECT_TRUE(server.Running());
+    net::HttpClient client;  // keeps its connection open after the request
+    EXPECT_EQ(client.Get(server.BaseUrl() + "/").status, 200);
+    server.Stop();
+    EXPECT_FALSE(server.Running());
+    try {
+        client.Get(server.BaseUrl() + "/");
+        ADD_FAILURE() << "stopped server answered";
+    } catch (const net::HttpError& e) {
+        EXPECT_EQ(e.Status(), 0);
+    }
+    server.Start();
+    EXPECT_EQ(client.Get(server.BaseUrl() + "/").body, "ok");
+    server.Stop();
+    server.Stop();  // harmless
+}
+
+TEST(HttpServer, ServesConnectionsAtTheSameTime) {
+    // Two requests meet inside the handler: only possible when they run at
+    // the same time on different connections.
+    std::mutex m;
+    std::condition_variable cv;
+    int inside = 0;
+    RecordingServer server([&](const Request&) {
+        std::unique_lock lock(m);
+        ++inside;
+        cv.notify_all();
+        const bool met = cv.wait_for(lock, std::chrono::seconds(10), [&] { return inside >= 2; });
+        return Reply(200, met ? "met" : "alone");
+    });
+    std::string a, b;
+    std::thread t1([&] { a = net::HttpClient().Get(server.Url("/1")).body; });
+    std::thread t2([&] { b = net::HttpClient().Get(server.Url("/2")).body; });
+    t1.join();
+    t2.join();
+    EXPECT_EQ(a, "met");
+    EXPECT_EQ(b, "met");
+}
+
+}  // namespace

@@ -1,13 +1,14 @@
 #include "business/LineaTablaComision.h"
 
+#include "business/Articulo.h"
 #include "business/CamposBD.h"
 #include "business/Familia.h"
 #include "business/SubFamilia.h"
 #include "business/TablaComision.h"
 #include "platform/rtl/Exception.h"
 
-TLineaTablaComision::TLineaTablaComision()
-    : FArticulo(std::make_unique<TArticuloLinea>()) {
+TLineaTablaComision::TLineaTablaComision() {
+    FArticulo = std::make_unique<TArticulo>();
     FFamilia = std::make_unique<TFamilia>();
     FSubFamilia = std::make_unique<TSubFamilia>();
 }

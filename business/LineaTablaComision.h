@@ -9,30 +9,13 @@
 
 #include "platform/db/Query.h"
 
+class TArticulo;
 class TFamilia;
 class TSubFamilia;
 class TTablaComision;
 
 class TLineaTablaComision {
 public:
-    // The article a line names: only its code and name are used.
-    class TArticuloLinea {
-    public:
-        TArticuloLinea& Asignar(const TArticuloLinea& otro) {
-            FCodigo = otro.FCodigo;
-            FNombre = otro.FNombre;
-            return *this;
-        }
-        void SetCodigo(const std::string& codigo) { FCodigo = codigo; }
-        void SetNombre(const std::string& nombre) { FNombre = nombre; }
-        const std::string& GetCodigo() const { return FCodigo; }
-        const std::string& GetNombre() const { return FNombre; }
-
-    private:
-        std::string FCodigo;  // ARTICULO_
-        std::string FNombre;  // NOMART
-    };
-
     TLineaTablaComision();
     ~TLineaTablaComision();
     TLineaTablaComision(const TLineaTablaComision&) = delete;
@@ -56,10 +39,10 @@ public:
     int32_t GetNumLin() const { return FNumLin; }
     double GetComision() const { return FComision; }
     TTablaComision* GetTabla() const { return FTabla; }
-    TArticuloLinea& GetArticulo() { return *FArticulo; }
+    TArticulo& GetArticulo() { return *FArticulo; }
     TFamilia& GetFamilia() { return *FFamilia; }
     TSubFamilia& GetSubFamilia() { return *FSubFamilia; }
-    const TArticuloLinea& GetArticulo() const { return *FArticulo; }
+    const TArticulo& GetArticulo() const { return *FArticulo; }
     const TFamilia& GetFamilia() const { return *FFamilia; }
     const TSubFamilia& GetSubFamilia() const { return *FSubFamilia; }
 
@@ -68,6 +51,6 @@ private:
     double FComision = 0;    // COMISION
     std::unique_ptr<TFamilia> FFamilia;
     std::unique_ptr<TSubFamilia> FSubFamilia;
-    std::unique_ptr<TArticuloLinea> FArticulo;
+    std::unique_ptr<TArticulo> FArticulo;
     TTablaComision* FTabla = nullptr;  // the table holding the line; not owned
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "business/Articulo.h"
 #include "business/Familia.h"
 #include "business/SubFamilia.h"
 #include "business/TablaComision.h"

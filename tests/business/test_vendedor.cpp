@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "business/Articulo.h"
 #include "business/Familia.h"
 #include "business/Vendedor.h"
 #include "platform/rtl/Exception.h"

@@ -13,7 +13,10 @@
 
 class TContacto {
 public:
-    TContacto() { Limpiar(); }
+    TContacto() {
+        Provincia.Limpiar();
+        Pais.Limpiar();
+    }
     virtual ~TContacto() = default;
     TContacto(const TContacto&) = delete;
     TContacto& operator=(const TContacto&) = delete;
@@ -42,12 +45,6 @@ public:
     TProvincia Provincia;        // PROVINCIA_; its country takes PAIS_ too
     TPais Pais;                  // PAIS_
     TMunicipio Municipio;        // MUNICIPIO_, MUNICIPIO
-
-private:
-    void Limpiar() {
-        Provincia.Limpiar();
-        Pais.Limpiar();
-    }
 };
 
 // A customer's contact person (CONTACTOCLI).

@@ -5,7 +5,6 @@
 // reads, inserts and frees its lines.
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "platform/db/Query.h"
 

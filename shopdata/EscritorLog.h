@@ -1,0 +1,69 @@
+#pragma once
+// The one writer of the two log files of the data folder: the application
+// log, always written, and the user log, which the desktop program shows and
+// which is emptied at each start of either program. Records are 500 bytes of
+// Windows-1252 text, each written with one append write so that the records
+// of the two programs (and of the threads of one) never mix inside a record.
+// The service's writer also rolls the files over above a size limit.
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "platform/rtl/DateTime.h"
+
+class TEscritorLog {
+public:
+    // conRotacion: the service's writer, which copies the application log
+    // away and empties the user log above the size limit.
+    explicit TEscritorLog(bool conRotacion);
+    ~TEscritorLog();
+    TEscritorLog(const TEscritorLog&) = delete;
+    TEscritorLog& operator=(const TEscritorLog&) = delete;
+
+    static constexpr size_t kLongitudRegistro = 500;
+    static constexpr uint64_t kLimitePorDefecto = 20000000;
+
+    // Creates the folder when missing, opens the application log for
+    // appending (created when missing) and creates the user log empty. Never
+    // raises: a file that cannot be opened leaves its handle unusable.
+    void Abrir(const std::string& carpeta, const std::string& codigoAplicacion);
+    void Cerrar();
+
+    // One record to the application log and, with alUsuario, the same record
+    // to the user log. Never raises; a failed write loses the record.
+    void EscribirLog(uint8_t nivel, bool alUsuario, const std::string& usuario, const std::string& bbdd,
+                     const std::string& mensaje) noexcept;
+
+    // The record: "%s, %d, %s, %s, %s" from the time ("dd/mm/yyyy
+    // hh:nn:ss"), the level, the user, the database column and the message,
+    // each text in Windows-1252 and trimmed of codes up to 32, padded with
+    // blanks or cut to 498 bytes, then CR LF.
+    static std::string Registro(rtl::TDateTime momento, uint8_t nivel, const std::string& usuario,
+                                const std::string& bbdd, const std::string& mensaje);
+
+    const std::string& Carpeta() const { return FCarpeta; }
+    const std::string& RutaLog() const { return FRutaLog; }
+    const std::string& RutaLogUsuario() const { return FRutaLogUsuario; }
+    bool ConRotacion() const { return FConRotacion; }
+
+    // The size above which the service rolls a file over (strictly above).
+    void SetLimite(uint64_t bytes);
+    // The clock of the record times and of the copy's date (tests).
+    void SetReloj(std::function<rtl::TDateTime()> reloj);
+
+private:
+    void RotarLogSiHaceFalta(rtl::TDateTime ahora);
+    void RotarLogUsuarioSiHaceFalta();
+
+    const bool FConRotacion;
+    std::mutex FMutex;
+    std::string FCarpeta;
+    std::string FCodigoAplicacion;
+    std::string FRutaLog;
+    std::string FRutaLogUsuario;
+    int FHandleLog = -1;
+    int FHandleLogUsuario = -1;
+    uint64_t FLimite = kLimitePorDefecto;
+    std::function<rtl::TDateTime()> FReloj;
+};

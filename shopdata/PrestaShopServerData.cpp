@@ -1,0 +1,384 @@
+#include "shopdata/PrestaShopServerData.h"
+
+#include <filesystem>
+
+#include "platform/db/Error.h"
+#include "platform/os/FileVersion.h"
+#include "platform/os/KnownFolders.h"
+#include "platform/os/ServiceControl.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Number.h"
+#include "platform/rtl/Strings.h"
+#include "shopdata/ColorAplicacion.h"
+#include "shopdata/VistaPaths.h"
+
+TPrestaShopServerData* PrestaShopServerData = nullptr;
+
+namespace {
+
+const std::vector<std::string> kParametrosTransaccion{"read_committed", "rec_version", "nowait"};
+const char* const kFicheroSistema = "QUILTOERP.SISTEMA.FDB";
+const char* const kEjecutableERP = "Quilto_ERP.exe";
+// User agent of the shop requests when "UserAgent" is not set.
+const char* const kUserAgentPorDefecto = "ShopBridge/1.0";
+
+// The first n characters (not bytes) of a UTF-8 text.
+std::string PrimerosCaracteres(const std::string& texto, size_t n) {
+    size_t pos = 0;
+    for (size_t i = 0; i < n && pos < texto.size(); ++i) rtl::NextUtf8Char(texto, pos);
+    return texto.substr(0, pos);
+}
+
+std::string Reemplazar(std::string texto, const std::string& de, const std::string& a) {
+    size_t pos = 0;
+    while ((pos = texto.find(de, pos)) != std::string::npos) {
+        texto.replace(pos, de.size(), a);
+        pos += a.size();
+    }
+    return texto;
+}
+
+// A folder of the ERP and a file name in it: with "\" after a Windows folder
+// (the path map turns it into "/"), with "/" after a Linux one.
+std::string Unir(const std::string& carpeta, const std::string& fichero) {
+    const bool estiloLinux = carpeta.find('/') != std::string::npos && carpeta.find('\\') == std::string::npos;
+    return carpeta + (estiloLinux ? "/" : "\\") + fichero;
+}
+
+TMetodoSSL MetodoDeProtocoloSSL(int valor) {
+    switch (valor) {
+        case 1: return TMetodoSSL::SSLv2;
+        case 2: return TMetodoSSL::SSLv23;
+        case 3: return TMetodoSSL::SSLv3;
+        case 4: return TMetodoSSL::TLSv1;
+        case 5: return TMetodoSSL::TLSv1_1;
+        case 6: return TMetodoSSL::TLSv1_2;
+        default: return TMetodoSSL::SinCambio;
+    }
+}
+
+}  // namespace
+
+TPrestaShopServerData::TPrestaShopServerData(TTipoPrograma tipo, TAmpliacionesServerData ampliaciones)
+    : FTipo(tipo),
+      TranSIS(AlmacenDB, kParametrosTransaccion),
+      TranPed(AlmacenDB, kParametrosTransaccion),
+      TranArt(AlmacenDB, kParametrosTransaccion),
+      TranCfgBD(AlmacenDB, kParametrosTransaccion),
+      TranSISBD(BDSISTEMA, kParametrosTransaccion),
+      QueryShopBridge(AlmacenDB, TranSIS),
+      Query(AlmacenDB, TranSIS),
+      QueryPedidos(AlmacenDB, TranPed),
+      QueryArticulos(AlmacenDB, TranArt),
+      DBStorage(AlmacenDB, TranCfgBD),
+      APPStorage(BDSISTEMA, TranSISBD),
+      FAmpliaciones(std::move(ampliaciones)),
+      FEscritorLog(std::make_unique<TEscritorLog>(tipo == TTipoPrograma::Servicio)),
+      FReporterLog(std::make_unique<TReporterLog>(*FEscritorLog)) {
+    // The module is reachable before its creation steps run: they log and
+    // read settings through it.
+    PrestaShopServerData = this;
+    FContextoAnterior = ContextoNegocio::Instalar(this);
+    try {
+        Crear();
+    } catch (...) {
+        Deshacer();
+        throw;
+    }
+}
+
+TPrestaShopServerData::~TPrestaShopServerData() {
+    Deshacer();
+    FEscritorLog->Cerrar();
+}
+
+void TPrestaShopServerData::Deshacer() noexcept {
+    if (FReporterInstalado && &rtl::CurrentReporter() == FReporterLog.get()) rtl::SetReporter(nullptr);
+    FReporterInstalado = false;
+    if (&ContextoNegocio::Actual() == this) ContextoNegocio::Instalar(nullptr);
+    if (PrestaShopServerData == this) PrestaShopServerData = nullptr;
+}
+
+void TPrestaShopServerData::Crear() {
+    // Numbers are converted with "." everywhere by the rtl readers and
+    // writers; the process locale is never changed.
+    FMemoriaMaxima = 500000;
+    FMemoriaLibreMinima = 100000;
+    FErrorCorreoNotificado = false;
+    FTimerMemoryStatusActivo = FTipo == TTipoPrograma::Servicio;
+
+    FCodigoAplicacion = "QSYN";
+    ColorAplicacion::SetCodigoAplicacion(FCodigoAplicacion);
+    FNombreServicio = "ShopBridge Server";
+
+    FCarpetaPrograma = os::ProgramFolder();
+
+    const os::FileVersionInfo& propia = os::OwnVersionInfo();
+    FVersionPrograma = std::make_unique<TVersion>(propia.productVersion[0], propia.productVersion[1],
+                                                  propia.productVersion[2], propia.productVersion[3]);
+
+    FVersionERP = std::make_unique<TVersion>(0, 0, 0, 0);
+    if (auto erp = os::ReadFileVersionInfo(FCarpetaPrograma + kEjecutableERP)) {
+        FCodigoERP = rtl::UpperCase(PrimerosCaracteres(erp->ProductName(), 4));
+        FNombreERP = erp->FileDescription();
+        FVersionERP->FMayor = erp->productVersion[0];
+        FVersionERP->FMenor = erp->productVersion[1];
+        FVersionERP->FRelease = erp->productVersion[2];
+        FVersionERP->FCompilacion = 0;
+    }
+
+    TVistaPaths& paths = TVistaPaths::GetInstancia();
+    paths.SetSubcarpeta("\\Varnelia\\" + FNombreERP);
+    FRutaDatos = paths.GetCommonAppData() + paths.GetSubcarpeta();
+
+    FCarpetaLog = FRutaDatos + "/Log";
+    FEscritorLog->Abrir(FCarpetaLog, FCodigoAplicacion);
+    FRutaLog = FEscritorLog->RutaLog();
+    FRutaLogUsuario = FEscritorLog->RutaLogUsuario();
+    if (FTipo == TTipoPrograma::Servicio) {
+        rtl::SetReporter(FReporterLog.get());
+        FReporterInstalado = true;
+    }
+
+    FCarpetaTemp = FRutaDatos + "/Temp";
+    if (!os::FolderExists(FCarpetaTemp)) os::CreateFolder(FCarpetaTemp);
+    FRutaCorreoPendiente = FCarpetaTemp + "/temp_ps_mail.eml";
+
+    FRutaIni = FRutaDatos + "/ShopBridge.ini";
+    FRutaIniConfig = FRutaDatos + "/ShopBridge_Config.ini";
+    FRutaClave = FRutaDatos + "/ShopBridge.key";
+    {
+        std::lock_guard<std::mutex> lock(FMutexIni);
+        FIni = std::make_shared<rtl::IniFile>(FRutaIni);
+    }
+    FProtector = std::make_unique<rtl::ValueProtector>(FRutaClave);
+
+    auto ini = Ini();
+    FIpServidor = ini->ReadString("PrestaShop", "IpServidor", "127.0.0.1");
+    FIpEmpresa = ini->ReadString("PrestaShop", "IpEmpresa", "127.0.0.1");
+    FPuertoServidor = ini->ReadInteger("PrestaShop", "PuertoServidor", 3050);
+    FPuertoEmpresa = ini->ReadInteger("PrestaShop", "PuertoEmpresa", 3050);
+    FUserAgent = rtl::Utf8ToWin1252(ini->ReadString("PrestaShop", "UserAgent", kUserAgentPorDefecto));
+
+    FRutaIniERP = FRutaDatos + "/" + FCodigoERP + ".ini";
+
+    FMemoriaMaxima = ini->ReadInteger("DataSnap Server", "MaxMem", 500) * 1000;
+
+    try {
+        AsignarProtocoloSSL(ini->ReadInteger("PrestaShop", "ProtocoloSSL", 0));
+    } catch (const std::exception& e) {
+        EscribirLog(0, false, "Sistema", "-", std::string("Error al asignar protocolo SSL: ") + e.what());
+    }
+    try {
+        AsignarProtocoloSSLMail(ini->ReadInteger("Email avisos", "Version SSL", 0));
+    } catch (const std::exception& e) {
+        EscribirLog(0, false, "Sistema", "-", std::string("Error al asignar protocolo SSL del e-mail: ") + e.what());
+    }
+
+    FConfigAlmacen = std::make_unique<TConfigAlmacen>(FRutaIniERP);
+
+    AbrirBDSistema();
+
+    if (!ini->ReadString("PrestaShop", "BD Quilto ERP", "").empty()) {
+        const bool abierta = AbrirAlmacenDB();
+        if (abierta) {
+            LeerNDecimales();
+            // The company store lives on the ERP database itself: without the
+            // system database it is attached here, so that the ERP's own
+            // settings (VAT in prices, rounding) are still loaded.
+            if (!FConfigAlmacen->AlmacenEmpresa()) FConfigAlmacen->SetAlmacenEmpresa(&DBStorage);
+            FConfigAlmacen->LeerConfiguracion();
+        }
+        if (FAmpliaciones.TrasAbrirAlmacenDB) FAmpliaciones.TrasAbrirAlmacenDB(*this, abierta);
+    }
+}
+
+// --- business context ----------------------------------------------------------
+
+int TPrestaShopServerData::NDecimales() const { return FNDecimalesLeido ? FNDecimales : 2; }
+
+std::string TPrestaShopServerData::LeerAjuste(const std::string& seccion, const std::string& clave,
+                                              const std::string& defecto) const {
+    return Ini()->ReadString(seccion, clave, defecto);
+}
+
+// --- settings file ---------------------------------------------------------------
+
+std::shared_ptr<rtl::IniFile> TPrestaShopServerData::Ini() const {
+    std::lock_guard<std::mutex> lock(FMutexIni);
+    return FIni;
+}
+
+void TPrestaShopServerData::AbrirIni() {
+    TVistaPaths& paths = TVistaPaths::GetInstancia();
+    paths.SetSubcarpeta("\\Varnelia\\" + FNombreERP);
+    auto nuevo = std::make_shared<rtl::IniFile>(paths.GetCommonAppData() + paths.GetSubcarpeta() + "/ShopBridge.ini");
+    std::lock_guard<std::mutex> lock(FMutexIni);
+    FIni = std::move(nuevo);
+}
+
+std::string TPrestaShopServerData::LeerCredencial(const std::string& seccion, const std::string& clave,
+                                                  rtl::ValueProtector::Legacy antiguo) {
+    const std::string guardado = Ini()->ReadString(seccion, clave, "");
+    try {
+        return FProtector->Unprotect(guardado, antiguo);
+    } catch (const std::exception& e) {
+        EscribirLog(0, false, "Sistema", "-",
+                    "No se puede leer el valor protegido \"" + clave + "\" de la sección \"" + seccion + "\": " + e.what());
+        return {};
+    }
+}
+
+void TPrestaShopServerData::EscribirCredencial(const std::string& seccion, const std::string& clave,
+                                               const std::string& valor) {
+    Ini()->WriteString(seccion, clave, FProtector->Protect(valor));
+}
+
+os::PathMap TPrestaShopServerData::MapaRutas() const {
+    os::PathMap mapa;
+    for (const auto& [de, a] : Ini()->ReadSectionValues(kSeccionMapaRutas)) mapa.Add(de, a);
+    return mapa;
+}
+
+// --- databases ---------------------------------------------------------------------
+
+void TPrestaShopServerData::PrepararConexion(db::Database& bd, const std::string& direccion) {
+    bd.SetDatabaseName(MapaRutas().MapDatabaseAddress(direccion));
+    bd.SetUser(Ini()->ReadString("PrestaShop", kClaveUsuarioBD, "SYSDBA"));
+    bd.SetPassword(LeerCredencial("PrestaShop", kClavePasswordBD));
+}
+
+bool TPrestaShopServerData::AbrirAlmacenDB() {
+    const std::string ruta = Ini()->ReadString("PrestaShop", "BD Quilto ERP", "");
+    try {
+        AlmacenDB.Close();
+        const std::string servidor = FIpEmpresa != "0.0.0.0" ? FIpEmpresa : "127.0.0.1";
+        PrepararConexion(AlmacenDB, servidor + "/" + rtl::IntToStr(FPuertoEmpresa) + ":" + ruta);
+        AlmacenDB.Open();
+        if (FAmpliaciones.AlAbrirAlmacenDB) FAmpliaciones.AlAbrirAlmacenDB(*this);
+        return true;
+    } catch (const db::Error& e) {
+        try {
+            AlmacenDB.Close();
+        } catch (const db::Error&) {
+        }
+        EscribirLogUsuario(0, "Sistema", "-", "Error abriendo BD: " + e.Message());
+        return false;
+    }
+}
+
+void TPrestaShopServerData::AbrirBDSistema() {
+    const std::string fichero = kFicheroSistema;
+    FIpServidor = Ini()->ReadString("PrestaShop", "IpServidor", "127.0.0.1");
+    try {
+        if (BDSISTEMA.Connected()) BDSISTEMA.Close();
+        const bool local = FIpServidor == "0.0.0.0" || FIpServidor.empty() || FIpServidor == "127.0.0.1";
+        const std::string servidor = local ? "127.0.0.1" : FIpServidor;
+        const std::string carpeta = FConfigAlmacen->GetRutaBD();
+        PrepararConexion(BDSISTEMA, servidor + "/" + rtl::IntToStr(FPuertoServidor) + ":" + Unir(carpeta, fichero));
+        BDSISTEMA.Open();
+        FConfigAlmacen->SetAlmacenEmpresa(&DBStorage);
+        FConfigAlmacen->SetAlmacenInstalacion(&APPStorage);
+    } catch (const db::Error& e) {
+        BDSISTEMA.SetDatabaseName("");
+        std::string mensaje = "Error abriendo BD de sistema: ";
+        if (e.Code() == 335544344)
+            mensaje += "No existe la base de datos de sistema";
+        else
+            mensaje += "BDSistema: " + fichero + ";\nErrorCode: " + std::to_string(e.Code()) + ";\nError: " + e.Message();
+        EscribirLog(0, true, "Sistema", "-", mensaje);
+    }
+}
+
+void TPrestaShopServerData::LeerNDecimales() {
+    if (Ini()->ReadString("PrestaShop", "BD Quilto ERP", "").empty()) {
+        FNDecimales = 2;
+        FNDecimalesLeido = true;
+        return;
+    }
+    QueryShopBridge.Close();
+    QueryShopBridge.SQL().Clear();
+    QueryShopBridge.SQL().Add("SELECT OPTIONVALUE FROM CONFIG WHERE OPTIONNAME = :OPTIONNAME");
+    QueryShopBridge.ParamByName("OPTIONNAME").SetString("NDecimales");
+    QueryShopBridge.Open();
+    FNDecimales = QueryShopBridge.IsEmpty() ? 2 : rtl::StrToInt(QueryShopBridge.Fields(0).AsString());
+    FNDecimalesLeido = true;
+}
+
+// --- log -------------------------------------------------------------------------------
+
+void TPrestaShopServerData::EscribirLog(uint8_t nivel, bool alUsuario, const std::string& usuario,
+                                        const std::string& bbdd, const std::string& mensaje) noexcept {
+    FEscritorLog->EscribirLog(nivel, alUsuario, usuario, bbdd, mensaje);
+}
+
+void TPrestaShopServerData::EscribirLogUsuario(uint8_t nivel, const std::string& usuario, const std::string& bbdd,
+                                               const std::string& mensaje) noexcept {
+    try {
+        EscribirLog(nivel, true, usuario, bbdd, Reemplazar(mensaje, ", ", " "));
+    } catch (...) {
+    }
+}
+
+// --- service --------------------------------------------------------------------------
+
+int TPrestaShopServerData::ObtenerEstadoServicio() noexcept {
+    try {
+        return static_cast<int>(os::CreateServiceManager()->QueryState(kServicio));
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::string TPrestaShopServerData::ObtenerVersionServicio() noexcept {
+    try {
+        std::string ruta = os::CreateServiceManager()->ExecutablePath(kServicio);
+        ruta = Reemplazar(ruta, "\"", "");
+        auto info = os::ReadFileVersionInfo(ruta);
+        if (!info || !info->hasFixedInfo) return {};
+        return os::VersionText(info->fileVersion);
+    } catch (...) {
+        return {};
+    }
+}
+
+// --- TLS ----------------------------------------------------------------------------------
+
+bool TPrestaShopServerData::MetodoObsoleto(TMetodoSSL metodo) {
+    return metodo == TMetodoSSL::SSLv2 || metodo == TMetodoSSL::SSLv3 || metodo == TMetodoSSL::TLSv1 ||
+           metodo == TMetodoSSL::TLSv1_1;
+}
+
+const char* TPrestaShopServerData::NombreMetodo(TMetodoSSL metodo) {
+    switch (metodo) {
+        case TMetodoSSL::SinCambio: return "por defecto";
+        case TMetodoSSL::SSLv2: return "SSLv2";
+        case TMetodoSSL::SSLv23: return "SSLv23";
+        case TMetodoSSL::SSLv3: return "SSLv3";
+        case TMetodoSSL::TLSv1: return "TLS 1.0";
+        case TMetodoSSL::TLSv1_1: return "TLS 1.1";
+        case TMetodoSSL::TLSv1_2: return "TLS 1.2";
+    }
+    return "";
+}
+
+void TPrestaShopServerData::AsignarProtocoloSSL(int protocoloSSL) {
+    const TMetodoSSL metodo = MetodoDeProtocoloSSL(protocoloSSL);
+    if (metodo == TMetodoSSL::SinCambio) return;
+    FMetodoSSL = metodo;
+    if (MetodoObsoleto(metodo))
+        EscribirLog(1, false, "Sistema", "-",
+                    std::string("El protocolo ") + NombreMetodo(metodo) +
+                        " de \"ProtocoloSSL\" ya no es seguro: se usará TLS 1.2 como versión mínima");
+}
+
+void TPrestaShopServerData::AsignarProtocoloSSLMail(int versionSSL) {
+    const TMetodoSSL metodo = versionSSL >= 0 && versionSSL <= 5 ? MetodoDeProtocoloSSL(versionSSL + 1)
+                                                                 : TMetodoSSL::SinCambio;
+    if (metodo == TMetodoSSL::SinCambio) return;
+    FMetodoSSLMail = metodo;
+    if (MetodoObsoleto(metodo))
+        EscribirLog(1, false, "Sistema", "-",
+                    std::string("El protocolo ") + NombreMetodo(metodo) +
+                        " de \"Version SSL\" ya no es seguro: se usará TLS 1.2 como versión mínima");
+}

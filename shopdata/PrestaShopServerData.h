@@ -1,0 +1,213 @@
+#pragma once
+// The shared data module. Each program (the service and the desktop
+// program) creates exactly one before anything else and reaches it through
+// the global pointer PrestaShopServerData. It owns the connections to the
+// ERP company database (which also holds the connector tables) and to the
+// ERP's system database, their transactions and queries, the settings file,
+// the ERP settings stores on CONFIG, the store settings and the log files,
+// and holds the identity and versions of the program and of the ERP and the
+// paths of the data folder.
+//
+// Shop requests, link-table look-ups, the notice e-mail and the dynamic-DNS
+// update are operations of the same module added by their own units; the
+// service adds its steps to the creation through TAmpliacionesServerData.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "business/ConfigAlmacen.h"
+#include "business/ContextoNegocio.h"
+#include "platform/db/Query.h"
+#include "platform/os/PathMap.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/ProtectedValue.h"
+#include "shopdata/ConfigBD.h"
+#include "shopdata/EscritorLog.h"
+#include "shopdata/ReporterLog.h"
+#include "shopdata/Version.h"
+
+class TPrestaShopServerData;
+
+// The process's data module; set as the first step of its creation, so that
+// the creation's own log records and settings reads already go through it.
+extern TPrestaShopServerData* PrestaShopServerData;
+
+enum class TTipoPrograma {
+    Escritorio,  // the administrator's desktop program
+    Servicio,    // the synchronisation service: log rollover, log reporter, memory watchdog
+};
+
+// TLS method chosen by "ProtocoloSSL" / "Version SSL". Whatever the choice,
+// connections accept TLS 1.2 as the lowest version; the obsolete ones are
+// logged as a warning when they are chosen.
+enum class TMetodoSSL { SinCambio, SSLv2, SSLv23, SSLv3, TLSv1, TLSv1_1, TLSv1_2 };
+
+// Steps that the service adds to the creation of the module.
+struct TAmpliacionesServerData {
+    // Runs inside AbrirAlmacenDB once the ERP database is open (the service
+    // creates the connector's version table there). A db::Error it raises is
+    // handled as a failure to open the database.
+    std::function<void(TPrestaShopServerData&)> AlAbrirAlmacenDB;
+    // Runs at the end of the creation when "BD Quilto ERP" is set, whether
+    // the ERP database opened or not (the service's database version check
+    // and connector schema update).
+    std::function<void(TPrestaShopServerData&, bool abierta)> TrasAbrirAlmacenDB;
+};
+
+class TPrestaShopServerData : public TContextoNegocio {
+public:
+    explicit TPrestaShopServerData(TTipoPrograma tipo, TAmpliacionesServerData ampliaciones = {});
+    ~TPrestaShopServerData() override;
+    TPrestaShopServerData(const TPrestaShopServerData&) = delete;
+    TPrestaShopServerData& operator=(const TPrestaShopServerData&) = delete;
+
+    // --- business context ---------------------------------------------------
+    // FNDecimales once it has been read, 2 before.
+    int NDecimales() const override;
+    TConfigAlmacen* ConfigAlmacen() const override { return FConfigAlmacen.get(); }
+    std::string LeerAjuste(const std::string& seccion, const std::string& clave,
+                           const std::string& defecto) const override;
+
+    // --- settings file --------------------------------------------------------
+    // The settings object. AbrirIni replaces it; a caller keeps the object it
+    // got for as long as it uses it.
+    std::shared_ptr<rtl::IniFile> Ini() const;
+    // Creates the settings object again on "ShopBridge.ini" of the data
+    // folder (called after the configuration window has saved).
+    void AbrirIni();
+    // A credential of the settings file, unprotected; earlier plain values
+    // (or UU-encoded ones, with Legacy::UUEncoded) are read too. A protected
+    // value that cannot be read gives "" and a log record (without the value).
+    std::string LeerCredencial(const std::string& seccion, const std::string& clave,
+                               rtl::ValueProtector::Legacy antiguo = rtl::ValueProtector::Legacy::Plain);
+    // Stores a credential protected. Throws rtl::Exception when the key file
+    // or the settings file cannot be written.
+    void EscribirCredencial(const std::string& seccion, const std::string& clave, const std::string& valor);
+    rtl::ValueProtector& Protector() { return *FProtector; }
+    // The Windows-to-Linux path map of the settings file's section "Mapa de
+    // rutas", read at each call.
+    os::PathMap MapaRutas() const;
+
+    // --- databases --------------------------------------------------------------
+    // Opens the ERP database at "IpEmpresa"/"PuertoEmpresa" (read at
+    // creation) with the path "BD Quilto ERP"; false after a database error,
+    // which is logged in both logs as "Error abriendo BD: " and the message.
+    bool AbrirAlmacenDB();
+    // Opens the ERP system database "QUILTOERP.SISTEMA.FDB" in the folder
+    // "RutaBD" of the ERP's INI file and hands the CONFIG stores to the store
+    // settings. On a database error its name is left empty and the error is
+    // logged in both logs.
+    void AbrirBDSistema();
+    // FNDecimales from CONFIG "NDecimales" of the ERP database (2 without a
+    // row, or without "BD Quilto ERP"). Database errors and a value that is
+    // not a whole number reach the caller.
+    void LeerNDecimales();
+
+    // --- log ----------------------------------------------------------------------
+    void EscribirLog(uint8_t nivel, bool alUsuario, const std::string& usuario, const std::string& bbdd,
+                     const std::string& mensaje) noexcept;
+    // Replaces each ", " of the message by a blank and writes to both logs.
+    void EscribirLogUsuario(uint8_t nivel, const std::string& usuario, const std::string& bbdd,
+                            const std::string& mensaje) noexcept;
+    TEscritorLog& EscritorLog() { return *FEscritorLog; }
+    // Writes reports to the log and answers questions with their default;
+    // installed as the process's reporter by the service kind.
+    TReporterLog& ReporterLog() { return *FReporterLog; }
+
+    // --- service ------------------------------------------------------------------
+    // 0 not installed (or not queryable), 1 stopped, 2 start pending, 3 stop
+    // pending, 4 running, 5 continue pending, 6 pause pending, 7 paused.
+    int ObtenerEstadoServicio() noexcept;
+    // File version of the installed service's executable, "a.b.c.d", or "".
+    std::string ObtenerVersionServicio() noexcept;
+
+    // --- TLS ------------------------------------------------------------------------
+    // "ProtocoloSSL" counts from 1 (1 SSLv2 ... 6 TLS 1.2), "Version SSL"
+    // from 0 (0 SSLv2 ... 5 TLS 1.2); other values leave the method as it is.
+    void AsignarProtocoloSSL(int protocoloSSL);
+    void AsignarProtocoloSSLMail(int versionSSL);
+    static bool MetodoObsoleto(TMetodoSSL metodo);
+    static const char* NombreMetodo(TMetodoSSL metodo);
+
+    // Event handlers that the service gives their work.
+    bool TimerMemoryStatusActivo() const { return FTimerMemoryStatusActivo; }
+
+    // --- members ------------------------------------------------------------------
+    const TTipoPrograma FTipo;
+    std::string FCodigoAplicacion;
+    std::string FNombreServicio;
+    std::string FCodigoERP;
+    std::string FNombreERP;
+    std::string FCarpetaPrograma;  // ends in "/"
+    std::unique_ptr<TVersion> FVersionPrograma;
+    std::unique_ptr<TVersion> FVersionERP;
+    std::string FRutaDatos;        // the data folder
+    std::string FCarpetaLog;
+    std::string FRutaLog;
+    std::string FRutaLogUsuario;
+    std::string FCarpetaTemp;
+    std::string FRutaCorreoPendiente;
+    std::string FRutaIni;
+    std::string FRutaIniConfig;
+    std::string FRutaIniERP;
+    std::string FRutaClave;        // key file of the protected settings
+    std::string FIpServidor;
+    std::string FIpEmpresa;
+    int FPuertoServidor = 3050;
+    int FPuertoEmpresa = 3050;
+    std::string FUserAgent;
+    int FNDecimales = 0;           // 0 until it is read
+    int FMemoriaMaxima = 500000;   // kilobytes
+    int FMemoriaLibreMinima = 100000;
+    std::string FIPExterna;
+    std::string FUltimaIPExterna;
+    bool FErrorCorreoNotificado = false;
+    bool FCorreoPrueba = false;
+    std::string FCarpetaDatos;     // layout folder of the base forms; never set here
+    TMetodoSSL FMetodoSSL = TMetodoSSL::SinCambio;
+    TMetodoSSL FMetodoSSLMail = TMetodoSSL::SinCambio;
+
+    // Connections, transactions (read_committed, rec_version, nowait) and queries.
+    db::Database AlmacenDB;
+    db::Database BDSISTEMA;
+    db::Transaction TranSIS;     // AlmacenDB: QueryShopBridge, Query
+    db::Transaction TranPed;     // AlmacenDB: QueryPedidos
+    db::Transaction TranArt;     // AlmacenDB: QueryArticulos
+    db::Transaction TranCfgBD;   // AlmacenDB: the company CONFIG store
+    db::Transaction TranSISBD;   // BDSISTEMA: the system CONFIG store
+    db::Query QueryShopBridge;
+    db::Query Query;
+    db::Query QueryPedidos;
+    db::Query QueryArticulos;
+    // Held by whoever uses QueryPedidos: the order jobs run it from the main
+    // thread and from the server-method threads.
+    std::mutex FMutexQueryPedidos;
+    TConfigBD DBStorage;         // CONFIG of the company database
+    TConfigBD APPStorage;        // CONFIG of the system database
+    std::unique_ptr<TConfigAlmacen> FConfigAlmacen;
+
+    // Keys of the settings file for the database login ("PrestaShop").
+    static constexpr const char* kClaveUsuarioBD = "Usuario BD";
+    static constexpr const char* kClavePasswordBD = "Password BD";
+    // Name of the service for the service manager (systemd unit "shopbridge.service").
+    static constexpr const char* kServicio = "shopbridge";
+    static constexpr const char* kSeccionMapaRutas = "Mapa de rutas";
+
+private:
+    void Crear();
+    void PrepararConexion(db::Database& bd, const std::string& direccion);
+    void Deshacer() noexcept;
+
+    TAmpliacionesServerData FAmpliaciones;
+    bool FTimerMemoryStatusActivo = false;
+    bool FNDecimalesLeido = false;
+    mutable std::mutex FMutexIni;
+    std::shared_ptr<rtl::IniFile> FIni;
+    std::unique_ptr<rtl::ValueProtector> FProtector;
+    std::unique_ptr<TEscritorLog> FEscritorLog;
+    std::unique_ptr<TReporterLog> FReporterLog;
+    const TContextoNegocio* FContextoAnterior = nullptr;
+    bool FReporterInstalado = false;
+};

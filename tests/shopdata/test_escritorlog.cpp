@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "platform/rtl/Encoding.h"
+#include "shopdata/EscritorLog.h"
+#include "tests/shopdata/Instalacion.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const rtl::TDateTime k3Marzo = rtl::EncodeDateTime(2024, 3, 3, 23, 59, 58);
+
+std::string Relleno(const std::string& texto) { return texto + std::string(498 - texto.size(), ' ') + "\r\n"; }
+
+TEST(EscritorLog, RecordLayout) {
+    struct Case {
+        uint8_t nivel;
+        std::string usuario, bbdd, mensaje;
+        std::string registro;
+    } cases[] = {
+        {2, "Sistema", "-", "Conectado", Relleno("03/03/2024 23:59:58, 2, Sistema, -, Conectado")},
+        {0, "Sistema", "-", "", Relleno("03/03/2024 23:59:58, 0, Sistema, -, ")},
+        {1, " \tImportar\r\n", "  -  ", "  con blancos  ", Relleno("03/03/2024 23:59:58, 1, Importar, -, con blancos")},
+        {7, "Sistema", "-", "nivel sin comprobar", Relleno("03/03/2024 23:59:58, 7, Sistema, -, nivel sin comprobar")},
+        {3, "Sistema", "-", "línea 1\nlínea 2, añadida",
+         Relleno("03/03/2024 23:59:58, 3, Sistema, -, l\xEDnea 1\nl\xEDnea 2, a\xF1" "adida")},
+        {3, "Sistema", "-", "€ y 中", Relleno("03/03/2024 23:59:58, 3, Sistema, -, \x80 y ?")},
+    };
+    for (const auto& c : cases) {
+        const std::string r = TEscritorLog::Registro(k3Marzo, c.nivel, c.usuario, c.bbdd, c.mensaje);
+        EXPECT_EQ(r.size(), 500u);
+        EXPECT_EQ(r, c.registro) << c.mensaje;
+    }
+    // A message of 600 characters is cut after byte 498.
+    const std::string largo(600, 'x');
+    const std::string r = TEscritorLog::Registro(k3Marzo, 2, "Sistema", "-", largo);
+    const std::string cabeza = "03/03/2024 23:59:58, 2, Sistema, -, ";
+    EXPECT_EQ(r, cabeza + std::string(498 - cabeza.size(), 'x') + "\r\n");
+    // Accented letters take one byte each, so the cut counts characters.
+    const std::string acentos = TEscritorLog::Registro(k3Marzo, 2, "Sistema", "-", [] {
+        std::string m;
+        for (int i = 0; i < 470; ++i) m += "ñ";
+        return m;
+    }());
+    EXPECT_EQ(acentos, cabeza + std::string(498 - cabeza.size(), '\xF1') + "\r\n");
+}
+
+class EscritorLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        carpeta_ = testsupport::NewTempPath("-log");
+        instalacion::Escribir(carpeta_ + "/QSYN.log", "previo");
+        instalacion::Escribir(carpeta_ + "/user_QSYN.log", "previo");
+    }
+    std::string App() const { return instalacion::Leer(carpeta_ + "/QSYN.log"); }
+    std::string Usuario() const { return instalacion::Leer(carpeta_ + "/user_QSYN.log"); }
+    std::string carpeta_;
+};
+
+TEST_F(EscritorLogTest, OpeningKeepsTheApplicationLogAndEmptiesTheUserLog) {
+    fs::remove_all(carpeta_);
+    instalacion::Escribir(carpeta_ + "/QSYN.log", "previo");
+    TEscritorLog w(false);
+    w.Abrir(carpeta_ + "/nuevo/Log", "QSYN");  // a missing folder is created
+    EXPECT_TRUE(fs::exists(carpeta_ + "/nuevo/Log/QSYN.log"));
+    EXPECT_TRUE(fs::exists(carpeta_ + "/nuevo/Log/user_QSYN.log"));
+    TEscritorLog w2(false);
+    w2.Abrir(carpeta_, "QSYN");
+    EXPECT_EQ(App(), "previo");
+    EXPECT_EQ(Usuario(), "");
+}
+
+TEST_F(EscritorLogTest, UnusableFolderDoesNotRaise) {
+    instalacion::Escribir(carpeta_ + "/fichero", "x");
+    TEscritorLog w(true);
+    w.Abrir(carpeta_ + "/fichero/Log", "QSYN");
+    w.EscribirLog(0, true, "Sistema", "-", "se pierde");
+    SUCCEED();
+}
+
+TEST_F(EscritorLogTest, DesktopWriterNeverRollsOver) {
+    TEscritorLog w(false);
+    w.Abrir(carpeta_, "QSYN");
+    w.SetLimite(600);
+    for (int i = 0; i < 4; ++i) w.EscribirLog(2, true, "Sistema", "-", "registro");
+    EXPECT_EQ(App().size(), 6u + 2000u);
+    EXPECT_EQ(Usuario().size(), 2000u);
+    EXPECT_FALSE(fs::exists(carpeta_ + "/QSYN_03032024.log"));
+}
+
+TEST_F(EscritorLogTest, ServiceRollsOverAboveTheLimit) {
+    fs::remove(carpeta_ + "/QSYN.log");
+    TEscritorLog w(true);
+    w.Abrir(carpeta_, "QSYN");
+    w.SetLimite(1000);
+    w.SetReloj([] { return k3Marzo; });
+    auto escribir = [&](const std::string& m, bool usuario = false) { w.EscribirLog(2, usuario, "Sistema", "-", m); };
+    escribir("uno");
+    escribir("dos");
+    EXPECT_EQ(App().size(), 1000u);  // exactly at the limit: no rollover
+    escribir("tres");
+    EXPECT_EQ(App().size(), 1500u);  // now above it: the next record rolls over
+    escribir("cuatro");
+    const std::string copia = carpeta_ + "/QSYN_03032024.log";
+    ASSERT_TRUE(fs::exists(copia));
+    const std::string copiado = instalacion::Leer(copia);
+    EXPECT_EQ(copiado.size(), 1500u);
+    EXPECT_NE(copiado.find("tres"), std::string::npos);
+    const std::string aviso = "Se ha realizado una copia del fichero de log";
+    EXPECT_EQ(App(), Relleno("03/03/2024 23:59:58, 2, Sistema, " + aviso + ", " + aviso) +
+                         Relleno("03/03/2024 23:59:58, 2, Sistema, -, cuatro"));
+    // A second rollover the same day replaces the copy.
+    escribir("cinco");
+    escribir("seis");
+    EXPECT_EQ(instalacion::Leer(copia).size(), 1500u);
+    EXPECT_NE(instalacion::Leer(copia).find("cinco"), std::string::npos);
+}
+
+TEST_F(EscritorLogTest, ServiceEmptiesTheUserLogOnlyWhenARecordGoesThere) {
+    TEscritorLog w(true);
+    w.Abrir(carpeta_, "QSYN");
+    w.SetLimite(1000);
+    for (int i = 0; i < 3; ++i) w.EscribirLog(2, true, "Sistema", "-", "u" + std::to_string(i));
+    EXPECT_EQ(Usuario().size(), 1500u);
+    w.EscribirLog(2, false, "Sistema", "-", "solo aplicación");
+    EXPECT_EQ(Usuario().size(), 1500u);
+    w.EscribirLog(2, true, "Sistema", "-", "tras vaciar");
+    EXPECT_EQ(Usuario().size(), 500u);
+    EXPECT_NE(Usuario().find("tras vaciar"), std::string::npos);
+}
+
+TEST_F(EscritorLogTest, FailedCopyKeepsTheLogGrowingAndTriesAgain) {
+    fs::remove(carpeta_ + "/QSYN.log");
+    TEscritorLog w(true);
+    w.Abrir(carpeta_, "QSYN");
+    w.SetLimite(600);
+    w.SetReloj([] { return k3Marzo; });
+    // The copy's name is taken by a folder: the copy fails.
+    fs::create_directories(carpeta_ + "/QSYN_03032024.log");
+    for (int i = 0; i < 3; ++i) w.EscribirLog(2, false, "Sistema", "-", "r" + std::to_string(i));
+    EXPECT_EQ(App().size(), 1500u);
+    fs::remove(carpeta_ + "/QSYN_03032024.log");
+    w.EscribirLog(2, false, "Sistema", "-", "r3");
+    EXPECT_EQ(instalacion::Leer(carpeta_ + "/QSYN_03032024.log").size(), 1500u);
+    EXPECT_EQ(App().size(), 1000u);
+}
+
+TEST_F(EscritorLogTest, ALogThatCouldNotBeOpenedIsOpenedByTheNextRecord) {
+    const std::string otra = carpeta_ + "/tarde";
+    TEscritorLog w(true);
+    instalacion::Escribir(otra, "");  // a file where the folder should be
+    w.Abrir(otra, "QSYN");
+    w.EscribirLog(2, false, "Sistema", "-", "perdido");
+    fs::remove(otra);
+    fs::create_directories(otra);
+    w.EscribirLog(2, false, "Sistema", "-", "escrito");
+    const std::string log = instalacion::Leer(otra + "/QSYN.log");
+    EXPECT_EQ(log.size(), 500u);
+    EXPECT_NE(log.find("escrito"), std::string::npos);
+}
+
+TEST_F(EscritorLogTest, ConcurrentWritersNeverMixRecords) {
+    TEscritorLog a(false), b(true);
+    a.Abrir(carpeta_, "QSYN");
+    b.Abrir(carpeta_, "QSYN");
+    std::vector<std::thread> hilos;
+    for (int t = 0; t < 4; ++t)
+        hilos.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i)
+                (t % 2 ? a : b).EscribirLog(2, true, "Hilo" + std::to_string(t), "-", std::string(100 + t, 'a' + t));
+        });
+    for (auto& h : hilos) h.join();
+    const std::string log = Usuario();
+    ASSERT_EQ(log.size(), 200u * 500u);
+    for (size_t i = 0; i < log.size(); i += 500) {
+        const std::string r = log.substr(i, 500);
+        const char c = r[r.find(", -, ") + 5];
+        EXPECT_EQ(r.find(std::string(100 + (c - 'a'), c)), r.find(", -, ") + 5);
+        EXPECT_EQ(r.substr(498), "\r\n");
+    }
+}
+
+}  // namespace

@@ -31,6 +31,16 @@ class TDocumentoContado : public TDocumentoVenta {
 public:
     explicit TDocumentoContado(int& destruidos) : destruidos_(destruidos) {}
     ~TDocumentoContado() override { ++destruidos_; }
+    int Eliminar(db::Statement&) override { return 0; }
+    int Actualizar(db::Statement&) override { return 0; }
+    int Insertar(db::Statement&) override { return 0; }
+    int Cargar(db::Query&) override { return 0; }
+    void LimpiarLineas() override {}
+    std::string Titulo() override { return ""; }
+    void LeerDeDataSet(db::Query&) override {}
+    bool Existe(db::Query&) override { return false; }
+    int CargarLineas(db::Query&) override { return 0; }
+    int EliminarLineas(db::Statement&) override { return 0; }
 
 private:
     int& destruidos_;

@@ -195,7 +195,10 @@ void TPrestaShopServerData::Crear() {
 
 // --- business context ----------------------------------------------------------
 
-int TPrestaShopServerData::NDecimales() const { return FNDecimalesLeido ? FNDecimales : 2; }
+int TPrestaShopServerData::NDecimales() const {
+    const int n = FNDecimalesContexto.load();
+    return n < 0 ? 2 : n;
+}
 
 std::string TPrestaShopServerData::LeerAjuste(const std::string& seccion, const std::string& clave,
                                               const std::string& defecto) const {
@@ -293,7 +296,7 @@ void TPrestaShopServerData::AbrirBDSistema() {
 void TPrestaShopServerData::LeerNDecimales() {
     if (Ini()->ReadString("PrestaShop", "BD Quilto ERP", "").empty()) {
         FNDecimales = 2;
-        FNDecimalesLeido = true;
+        FNDecimalesContexto = FNDecimales;
         return;
     }
     QueryShopBridge.Close();
@@ -302,7 +305,7 @@ void TPrestaShopServerData::LeerNDecimales() {
     QueryShopBridge.ParamByName("OPTIONNAME").SetString("NDecimales");
     QueryShopBridge.Open();
     FNDecimales = QueryShopBridge.IsEmpty() ? 2 : rtl::StrToInt(QueryShopBridge.Fields(0).AsString());
-    FNDecimalesLeido = true;
+    FNDecimalesContexto = FNDecimales;
 }
 
 // --- log -------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 // Shop requests, link-table look-ups, the notice e-mail and the dynamic-DNS
 // update are operations of the same module added by their own units; the
 // service adds its steps to the creation through TAmpliacionesServerData.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -202,7 +203,8 @@ private:
 
     TAmpliacionesServerData FAmpliaciones;
     bool FTimerMemoryStatusActivo = false;
-    bool FNDecimalesLeido = false;
+    // FNDecimales as business code on any thread reads it; -1 until read.
+    std::atomic<int> FNDecimalesContexto{-1};
     mutable std::mutex FMutexIni;
     std::shared_ptr<rtl::IniFile> FIni;
     std::unique_ptr<rtl::ValueProtector> FProtector;

@@ -36,11 +36,19 @@ TVistaPaths& TVistaPaths::GetInstancia() {
 }
 
 void TVistaPaths::SetSubcarpeta(const std::string& subcarpeta) {
-    FSubcarpeta = SubcarpetaLinux(subcarpeta);
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FSubcarpeta = SubcarpetaLinux(subcarpeta);
+    }
     CrearCarpetaAppData();
     CrearCarpetaCommonAppData();
 }
 
-bool TVistaPaths::CrearCarpetaAppData() { return Crear(FAppData, FSubcarpeta); }
+std::string TVistaPaths::GetSubcarpeta() const {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FSubcarpeta;
+}
 
-bool TVistaPaths::CrearCarpetaCommonAppData() { return Crear(FCommonAppData, FSubcarpeta); }
+bool TVistaPaths::CrearCarpetaAppData() { return Crear(FAppData, GetSubcarpeta()); }
+
+bool TVistaPaths::CrearCarpetaCommonAppData() { return Crear(FCommonAppData, GetSubcarpeta()); }

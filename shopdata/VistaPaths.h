@@ -4,6 +4,7 @@
 // keep their data folder. One instance per process, created on first use;
 // the first call happens on the main thread while the data module is
 // created, before any other thread exists.
+#include <mutex>
 #include <string>
 
 class TVistaPaths {
@@ -15,7 +16,7 @@ public:
     // creates it under both application-data folders when missing.
     void SetSubcarpeta(const std::string& subcarpeta);
     // The subfolder as a path suffix ("/Varnelia/Quilto ERP"), or empty.
-    std::string GetSubcarpeta() const { return FSubcarpeta; }
+    std::string GetSubcarpeta() const;
 
     // The folders without the subfolder and without a trailing "/"; empty
     // when the folder could not be found.
@@ -32,6 +33,8 @@ public:
 private:
     TVistaPaths();
 
+    // The subfolder changes on the main thread while other threads read it.
+    mutable std::mutex FMutex;
     std::string FSubcarpeta;
     std::string FAppData;
     std::string FCommonAppData;

@@ -369,6 +369,29 @@ TEST(ServerData, LogRecordsThroughTheModule) {
     EXPECT_EQ(inst.Log().size(), antes + 1000);
 }
 
+TEST(ServerData, OnlyTheServiceRollsItsLogOver) {
+    for (TTipoPrograma tipo : kTipos) {
+        SCOPED_TRACE(Nombre(tipo));
+        TInstalacion inst;
+        TPrestaShopServerData dm(tipo);
+        dm.EscritorLog().SetReloj([] { return rtl::EncodeDateTime(2024, 3, 3, 12, 0, 0); });
+        dm.EscritorLog().SetLimite(inst.Log().size());
+        dm.EscribirLog(2, false, "Sistema", "-", "uno");  // now above the limit
+        dm.EscribirLog(2, false, "Sistema", "-", "dos");  // rolls over in the service
+        const bool copia = fs::exists(inst.datos + "/Log/QSYN_03032024.log");
+        EXPECT_EQ(copia, tipo == TTipoPrograma::Servicio);
+        const auto r = Registros(inst.Log());
+        if (tipo == TTipoPrograma::Servicio) {
+            ASSERT_EQ(r.size(), 2u);
+            EXPECT_TRUE(Contiene(r[0], "Sistema, Se ha realizado una copia del fichero de log, Se ha realizado"));
+            EXPECT_TRUE(Contiene(r[1], ", -, dos"));
+        } else {
+            EXPECT_TRUE(Contiene(r.back(), ", -, dos"));
+            EXPECT_GT(r.size(), 2u);
+        }
+    }
+}
+
 TEST(ServerData, UserLogIsEmptiedWhileTheOtherProgramWrites) {
     TInstalacion inst;
     TBDSistema sistema;  // so that the creation itself writes nothing to the user log

@@ -69,7 +69,9 @@ TEST(KnownFolders, EachFolderFollowsItsVariablesAndIsCreated) {
             EXPECT_EQ(os::KnownFolderPath(c.folder), base + "/home" + c.homeSuffix);
             EXPECT_TRUE(fs::is_directory(base + "/home" + c.homeSuffix));
         } else {
-            EXPECT_EQ(os::KnownFolderPath(c.folder), c.fixedDefault);
+            // A system folder that this user can neither find nor create is empty.
+            const std::string found = os::KnownFolderPath(c.folder);
+            EXPECT_EQ(found, os::FolderExists(c.fixedDefault) ? c.fixedDefault : "");
         }
     }
 }

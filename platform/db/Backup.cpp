@@ -104,6 +104,10 @@ void RunService(const ServiceLogin& login, std::vector<unsigned char> start, con
     } catch (const Firebird::FbException&) {
         if (svc) svc->release();
         detail::RethrowFirebird();
+    } catch (...) {
+        // the caller's output handler failed
+        if (svc) svc->release();
+        throw;
     }
     if (!failure.empty()) throw Error(failure);
 }

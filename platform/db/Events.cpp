@@ -225,7 +225,13 @@ bool Events::Registered() const {
 void Events::Register() {
     if (Registered()) return;
     if (names_.empty()) throw Error("No hay eventos que registrar");
-    if (state_ && state_->worker.joinable()) state_->worker.join();
+    if (state_ && state_->worker.joinable()) {
+        // From its own callback the running call would overlap the first
+        // call of the new registration.
+        if (state_->worker.get_id() == std::this_thread::get_id())
+            throw Error("No se pueden registrar los eventos desde su propio aviso");
+        state_->worker.join();
+    }
     auto st = std::make_shared<State>();
     st->attachment = db_.Attachment();
     st->names = names_;

@@ -14,7 +14,8 @@
 //   - posts that happen while the callback runs are not lost: they arrive in
 //     the next call, with their count added up;
 //   - the callback may call Unregister of its own Events object (listening
-//     stops after it returns), but must not destroy the object.
+//     stops after it returns), but must not Register it again nor destroy
+//     it.
 // Unregister, and the destructor, wait for a running callback to return, so
 // after them the callback is never called again.
 //

@@ -158,8 +158,14 @@ TEST_F(EventsTest, CallbackMayUnregisterItsOwnListener) {
     std::condition_variable cv;
     int calls = 0;
     ev.SetEvents({"MARCA"});
+    bool reRegisterRefused = false;
     ev.SetCallback([&](const std::string&, int) {
         ev.Unregister();
+        try {
+            ev.Register();
+        } catch (const db::Error&) {
+            reRegisterRefused = true;
+        }
         std::lock_guard<std::mutex> lock(m);
         ++calls;
         cv.notify_all();
@@ -174,7 +180,11 @@ TEST_F(EventsTest, CallbackMayUnregisterItsOwnListener) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::lock_guard<std::mutex> lock(m);
     EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(reRegisterRefused);
     EXPECT_FALSE(ev.Registered());
+    // from outside the callback it listens again
+    ev.Register();
+    EXPECT_TRUE(ev.Registered());
 }
 
 TEST_F(EventsTest, PostsDuringASlowCallbackAreAddedUpNotLost) {

@@ -116,8 +116,15 @@ void Database::Create(const std::string& defaultCharset, int pageSize) {
 }
 
 void Database::ReleaseDependents() {
-    for (Command* c : std::vector<Command*>(commands_.begin(), commands_.end())) c->Unprepare();
-    for (Transaction* t : std::vector<Transaction*>(transactions_.begin(), transactions_.end())) t->Abandon();
+    std::vector<Command*> commands;
+    std::vector<Transaction*> transactions;
+    {
+        std::lock_guard<std::mutex> lock(registryMutex_);
+        commands.assign(commands_.begin(), commands_.end());
+        transactions.assign(transactions_.begin(), transactions_.end());
+    }
+    for (Command* c : commands) c->Unprepare();
+    for (Transaction* t : transactions) t->Abandon();
 }
 
 void Database::Close() {
@@ -153,10 +160,22 @@ Firebird::IAttachment* Database::Attachment() const {
     return attachment_;
 }
 
-void Database::Register(Transaction* t) { transactions_.insert(t); }
-void Database::Unregister(Transaction* t) { transactions_.erase(t); }
-void Database::Register(Command* c) { commands_.insert(c); }
-void Database::Unregister(Command* c) { commands_.erase(c); }
+void Database::Register(Transaction* t) {
+    std::lock_guard<std::mutex> lock(registryMutex_);
+    transactions_.insert(t);
+}
+void Database::Unregister(Transaction* t) {
+    std::lock_guard<std::mutex> lock(registryMutex_);
+    transactions_.erase(t);
+}
+void Database::Register(Command* c) {
+    std::lock_guard<std::mutex> lock(registryMutex_);
+    commands_.insert(c);
+}
+void Database::Unregister(Command* c) {
+    std::lock_guard<std::mutex> lock(registryMutex_);
+    commands_.erase(c);
+}
 
 // ---------------------------------------------------------------- Transaction
 

@@ -68,6 +68,9 @@ private:
     std::string role_;
     std::string charset_ = "UTF8";
     Firebird::IAttachment* attachment_ = nullptr;
+    // Queries and transactions may be created and freed on several threads
+    // (each using the connection in turn), so their registry has its own lock.
+    std::mutex registryMutex_;
     std::set<Transaction*> transactions_;
     std::set<Command*> commands_;
 };

@@ -25,6 +25,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProtectedValue.h"
 #include "shopdata/ConfigBD.h"
+#include "shopdata/ConsultasServerData.h"
 #include "shopdata/EscritorLog.h"
 #include "shopdata/ReporterLog.h"
 #include "shopdata/Version.h"
@@ -57,7 +58,9 @@ struct TAmpliacionesServerData {
     std::function<void(TPrestaShopServerData&, bool abierta)> TrasAbrirAlmacenDB;
 };
 
-class TPrestaShopServerData : public TContextoNegocio {
+// The look-ups on the link tables and the ERP tables come from
+// TConsultasServerData.
+class TPrestaShopServerData : public TContextoNegocio, public TConsultasServerData {
 public:
     explicit TPrestaShopServerData(TTipoPrograma tipo, TAmpliacionesServerData ampliaciones = {});
     ~TPrestaShopServerData() override;

@@ -25,13 +25,6 @@ using instalacion::TInstalacion;
 
 namespace {
 
-// The special-tax table, as its own class stores it, for as long as no
-// fixture file creates it.
-const char* const kTablaTasas =
-    "CREATE TABLE TASAS (TASA_ INTEGER NOT NULL PRIMARY KEY, NOMBRE_TASA VARCHAR(50), IVAVENTA_TASA_ INTEGER, "
-    "IVACOMPRA_TASA_ INTEGER, PORCENTAJE_TASA DOUBLE PRECISION, IMPORTE_TASA DOUBLE PRECISION, "
-    "TASA_INCLUIDA CHAR(1), CCVENTA_TASA VARCHAR(15), CCCOMPRA_TASA VARCHAR(15));";
-
 // The rows the look-ups are asked about. Where several rows answer one
 // question they are inserted highest key first, so that an answer that
 // relied on the order of delivery would differ from the stated one.
@@ -179,7 +172,6 @@ protected:
     void SetUp() override {
         inst_.Ini(IniConBases("", sistema_.carpeta));
         dm_ = std::make_unique<TPrestaShopServerData>(TTipoPrograma::Escritorio);
-        if (!esquemaprueba::ExisteTabla(bd_.Db(), bd_.Tr(), "TASAS")) bd_.Exec(kTablaTasas);
         bd_.Exec(kFilas);
         q_ = std::make_unique<db::Query>(bd_.Db(), bd_.Tr());
     }

@@ -18,6 +18,7 @@
 #include "business/SubFamilia.h"
 #include "business/Tasa.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Strings.h"
 
 namespace {
 
@@ -513,7 +514,8 @@ void TArticulo::LeerDeDataSet(db::Query& ds) {
     FArtWeb = ds.FieldByName("ARTWEB").AsInteger() != 0;
     CamposBD::LeerSN(ds, "art_gastohotel", FArtGastoHotel);
     if (db::Field* f = ds.FindField("FACTURABLE")) {
-        std::string texto = f->AsString();
+        // A CHAR column comes padded: an empty one reads as blanks.
+        std::string texto = rtl::TrimRight(f->AsString());
         FFacturable = texto.empty() ? '\0' : texto[0];
     }
     CamposBD::LeerTexto(ds, "REGISTRO_MAPA", FRegistroMapa);

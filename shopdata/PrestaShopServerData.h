@@ -17,11 +17,16 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+
+#include <pugixml.hpp>
 
 #include "business/ConfigAlmacen.h"
 #include "business/ContextoNegocio.h"
 #include "platform/db/Query.h"
+#include "platform/net/HttpClient.h"
 #include "platform/os/PathMap.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProtectedValue.h"
 #include "shopdata/ConfigBD.h"
@@ -31,6 +36,7 @@
 #include "shopdata/Version.h"
 
 class TPrestaShopServerData;
+class TDireccionEnvio;
 
 // The process's data module; set as the first step of its creation, so that
 // the creation's own log records and settings reads already go through it.
@@ -45,6 +51,9 @@ enum class TTipoPrograma {
 // connections accept TLS 1.2 as the lowest version; the obsolete ones are
 // logged as a warning when they are chosen.
 enum class TMetodoSSL { SinCambio, SSLv2, SSLv23, SSLv3, TLSv1, TLSv1_1, TLSv1_2 };
+
+// Who asks a client for credentials.
+enum class TObjetivoAutenticacion { Servidor, Proxy };
 
 // Steps that the service adds to the creation of the module.
 struct TAmpliacionesServerData {
@@ -135,6 +144,66 @@ public:
     static bool MetodoObsoleto(TMetodoSSL metodo);
     static const char* NombreMetodo(TMetodoSSL metodo);
 
+    // --- shop requests and shop-side look-ups ------------------------------------
+    // Requests follow the conventions of WebServicePS (PrestaShop) and
+    // RestWC (WooCommerce). The look-ups let every failure through: an
+    // error status as net::HttpError (status and body), no answer as
+    // net::HttpError with status 0, a malformed answer as rtl::Exception.
+
+    // Shipping address of a PrestaShop address record, read with the
+    // caller's client (set up here as a reading client). The caller owns
+    // the result; nothing is created when the request or the reading fails.
+    std::unique_ptr<TDireccionEnvio> ObtenerDireccionEnvio(net::HttpClient& cliente, const std::string& idDireccion);
+    // ISO code of a PrestaShop country; base address, connect time-out and
+    // key come from the caller, only "Url webservice" from the settings.
+    // Uses IdHTTP.
+    std::string ObtenerIsoPais(const std::string& url, int timeout, const std::string& clave,
+                               const std::string& idPais);
+    // Stock of a combination as the shop writes it ("" without a stock
+    // record). Uses IdHTTP.
+    std::string ObtenerStockCombinacion(const std::string& idCombinacion);
+    // Name of a PrestaShop order state in the language "Id lang".
+    std::string ObtenerNombreEstadoPedido(net::HttpClient& cliente, int idEstado);
+    // Id of the term of a WooCommerce attribute whose name is exactly
+    // `nombre` ("" when none); every failure is raised again as
+    // "Error al obtener el ID del valor de propiedad: " + message.
+    std::string ObtenerIdTerminoWC(net::HttpClient& cliente, int idAtributo, const std::string& nombre);
+
+    // Fields of a PrestaShop XML record: the child of `nodo` named
+    // `elemento` (created at the end when missing) gets the value.
+    void SetNodoTexto(const std::string& elemento, const std::string& texto, pugi::xml_node nodo);
+    void SetNodoEntero(const std::string& elemento, int64_t valor, pugi::xml_node nodo);
+    // "." as decimal separator, shortest form of up to 15 significant digits.
+    void SetNodoReal(const std::string& elemento, double valor, pugi::xml_node nodo);
+    // Multilingual field: every "language" child whose id is "Id lang" gets
+    // the text; nothing is created when none matches.
+    void SetNodoIdioma(const std::string& elemento, const std::string& texto, pugi::xml_node nodo);
+    // Text of the first "language" child whose id is "Id lang", "" when none.
+    std::string GetNodoIdioma(const std::string& elemento, pugi::xml_node nodo);
+
+    // Shop category linked to a subfamily in PS_CATEGORIA ("" when none).
+    // The query stays open; database errors reach the caller.
+    void ObtenerIdCategoria(db::Query& query, const std::string& subfamilia, std::string& idCategoria);
+    // Sets the product's main category and, with "MantenerCategorias" not
+    // 0, adds the category to the product's own ones; with 0, it becomes the
+    // only one.
+    void MantenerCategoriasProducto(pugi::xml_node producto, const std::string& idCategoria);
+
+    // Debug copy of an outgoing document (kinds: 0 product, 1
+    // product_option, 2 product_option_value, 3 combination, 4 client, 6
+    // order, 8 specific_price, others product) in the "Debug" folder of the
+    // data folder when "Debug" is not 0. Never raises.
+    void GuardarFicheroDebug(std::string_view cuerpo, int tipo) noexcept;
+    static const char* NombreTipoDebug(int tipo);
+    // The clock of the debug copies' names (tests).
+    void SetRelojDebug(std::function<rtl::TDateTime()> reloj);
+    // Answer of the writing clients to an authentication challenge: the key
+    // as user name and password for the server; a proxy gets nothing.
+    void NetHTTPClient1AuthEvent(TObjetivoAutenticacion objetivo, std::string& usuario, std::string& password,
+                                 bool& abortar);
+    // Lowest TLS version of the reading clients ("ProtocoloSSL").
+    net::TlsVersion VersionTls() const;
+
     // Event handlers that the service gives their work.
     bool TimerMemoryStatusActivo() const { return FTimerMemoryStatusActivo; }
 
@@ -188,6 +257,14 @@ public:
     // Held by whoever uses QueryPedidos: the order jobs run it from the main
     // thread and from the server-method threads.
     std::mutex FMutexQueryPedidos;
+    // HTTP clients of the shop requests, each with its lock: hold it from
+    // the set-up of the client to the end of the answer.
+    net::HttpClient IdHTTP;          // reads of records and lists
+    net::HttpClient IdHTTP1;         // specific prices, image deletion
+    net::HttpClient NetHTTPClient1;  // PUT, POST and DELETE
+    std::mutex FMutexIdHTTP;
+    std::mutex FMutexIdHTTP1;
+    std::mutex FMutexNetHTTPClient1;
     TConfigBD DBStorage;         // CONFIG of the company database
     TConfigBD APPStorage;        // CONFIG of the system database
     std::unique_ptr<TConfigAlmacen> FConfigAlmacen;
@@ -198,6 +275,8 @@ public:
     // Name of the service for the service manager (systemd unit "shopbridge.service").
     static constexpr const char* kServicio = "shopbridge";
     static constexpr const char* kSeccionMapaRutas = "Mapa de rutas";
+    // Extra CA file (PEM) trusted by the shop requests ("PrestaShop").
+    static constexpr const char* kClaveFicheroCA = "Fichero CA";
 
 private:
     void Crear();
@@ -215,4 +294,6 @@ private:
     std::unique_ptr<TReporterLog> FReporterLog;
     const TContextoNegocio* FContextoAnterior = nullptr;
     bool FReporterInstalado = false;
+    std::mutex FMutexRelojDebug;
+    std::function<rtl::TDateTime()> FRelojDebug;
 };

@@ -2,6 +2,7 @@
 // Helpers of the net tests: a server that records what it receives, and a
 // throw-away certificate authority made at test time.
 #include "platform/net/HttpServer.h"
+#include "tests/support/TestPki.h"
 
 #include <functional>
 #include <mutex>
@@ -59,17 +60,6 @@ private:
     net::HttpServer server_;  // last: stopped before the rest goes away
 };
 
-// A CA and certificates it signed, written as PEM files to a fresh folder
-// that is removed again when the object goes.
-struct TestPki {
-    TestPki();
-    ~TestPki();
-    std::string dir;
-    std::string caCert;          // the CA's certificate
-    std::string serverCert;      // for 127.0.0.1 and localhost
-    std::string serverKey;
-    std::string otherHostCert;   // for "other.invalid" only
-    std::string otherHostKey;
-};
+using TestPki = testsupport::TestPki;
 
 }  // namespace nettest

@@ -1,4 +1,4 @@
-#include "NetTestSupport.h"
+#include "tests/support/TestPki.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace nettest {
+namespace testsupport {
 
 namespace {
 
@@ -121,4 +121,4 @@ TestPki::~TestPki() {
     std::filesystem::remove_all(dir, ec);
 }
 
-}  // namespace nettest
+}  // namespace testsupport

@@ -1,0 +1,179 @@
+#include "shopdata/WebServicePS.h"
+
+#include <sstream>
+
+#include "platform/net/Url.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exception.h"
+#include "shopdata/PrestaShopServerData.h"
+
+namespace WebServicePS {
+
+namespace {
+
+constexpr int kTimeoutEscritura = 60;  // seconds, to connect and for the answer
+
+// The user agent read from the settings now, as single-byte text like the
+// one the module keeps.
+std::string UserAgentAlLlamar(TPrestaShopServerData& dm) {
+    return rtl::Utf8ToWin1252(dm.Ini()->ReadString("PrestaShop", "UserAgent", net::HttpClient::kDefaultUserAgent));
+}
+
+}  // namespace
+
+TAjustes LeerAjustes(TPrestaShopServerData& dm) {
+    auto ini = dm.Ini();
+    TAjustes a;
+    a.url = ini->ReadString("PrestaShop", "URL PrestaShop", "");
+    a.clave = dm.LeerCredencial("PrestaShop", "Webservice API Key");
+    a.urlWebservice = ini->ReadInteger("PrestaShop", "Url webservice", 0);
+    a.timeout = ini->ReadInteger("PrestaShop", "Timeout", 30);
+    a.debug = ini->ReadInteger("PrestaShop", "Debug", 0);
+    return a;
+}
+
+std::string Direccion(const TAjustes& a, std::string_view ruta) {
+    std::string d = a.url;
+    d += "/api/";
+    d += ruta;
+    return d;
+}
+
+std::string ConClave(std::string direccion, const TAjustes& a, TFormaClave forma, TClave cuando) {
+    const bool conClave = cuando == TClave::SoloUno ? a.urlWebservice == 1 : a.urlWebservice != 0;
+    if (!conClave) return direccion;
+    if (direccion.find('?') != std::string::npos)
+        direccion += "&ws_key=";
+    else
+        direccion += forma == TFormaClave::BarraTrasId ? "/?ws_key=" : "?ws_key=";
+    direccion += net::UrlEncode(a.clave);
+    return direccion;
+}
+
+TPeticion Preparar(TPrestaShopServerData& dm, net::HttpClient& cliente, TUso uso, const TAjustes& a) {
+    TPeticion p;
+    const bool escritura = uso == TUso::Escritura || uso == TUso::EscrituraPrecios;
+
+    cliente.SetMaxRedirects(5);
+    cliente.SetCaFile(dm.Ini()->ReadString("PrestaShop", TPrestaShopServerData::kClaveFicheroCA, ""));
+    if (escritura) {
+        // The class library's client has no TLS handler of the module.
+        cliente.SetMinTlsVersion(net::TlsVersion::Default);
+        cliente.SetConnectTimeout(kTimeoutEscritura);
+        cliente.SetTimeout(kTimeoutEscritura);
+        std::string usuario, password;
+        bool abortar = false;
+        dm.NetHTTPClient1AuthEvent(TObjetivoAutenticacion::Servidor, usuario, password, abortar);
+        cliente.SetCredentials(usuario, password, net::AuthMode::OnChallenge);
+        cliente.SetRaiseOnErrorStatus(false);
+        p.fallaPorEstado = false;
+    } else {
+        cliente.SetMinTlsVersion(dm.VersionTls());
+        // No answer time-out on the reading clients.
+        cliente.SetTimeout(0);
+        if (uso == TUso::Lectura || uso == TUso::BorradoImagen) cliente.SetConnectTimeout(a.timeout);
+        cliente.SetCredentials(a.clave, "", net::AuthMode::Preemptive);
+        // Enviar raises with the status line itself.
+        cliente.SetRaiseOnErrorStatus(false);
+        p.fallaPorEstado = true;
+    }
+
+    const bool userAgentAlLlamar =
+        uso == TUso::LecturaEstado || uso == TUso::LecturaPrecios || uso == TUso::EscrituraPrecios;
+    cliente.SetUserAgent(userAgentAlLlamar ? UserAgentAlLlamar(dm) : dm.FUserAgent);
+
+    switch (uso) {
+        case TUso::Lectura:
+        case TUso::LecturaEstado:
+            p.cabeceras.Set("Accept", "text/html, */*");
+            p.contentType = "application/x-www-form-urlencoded";
+            break;
+        case TUso::LecturaPrecios:
+            p.cabeceras.Set("Accept", "text/xml, */*");
+            p.contentType = "text/xml";
+            break;
+        case TUso::BorradoImagen:
+            break;
+        case TUso::Escritura:
+            p.cabeceras.Set("Accept", "text/html,*/*");
+            p.contentType = "text/xml";
+            break;
+        case TUso::EscrituraPrecios:
+            p.cabeceras.Set("Accept", "text/xml,*/*");
+            p.contentType = "text/xml";
+            break;
+    }
+    return p;
+}
+
+std::string LineaEstado(const net::HttpResponse& respuesta) {
+    std::string linea = "HTTP/1.1 " + std::to_string(respuesta.status);
+    if (!respuesta.reason.empty()) linea += " " + respuesta.reason;
+    return linea;
+}
+
+net::HttpResponse Enviar(net::HttpClient& cliente, const TPeticion& peticion, net::Method metodo,
+                         const std::string& url, std::string cuerpo) {
+    net::HttpRequest r;
+    r.method = metodo;
+    r.url = url;
+    r.headers = peticion.cabeceras;
+    r.contentType = peticion.contentType;
+    r.body = std::move(cuerpo);
+    net::HttpResponse respuesta = cliente.Send(r);
+    if (peticion.fallaPorEstado && respuesta.status >= 400)
+        throw net::HttpError(LineaEstado(respuesta), respuesta.status, respuesta.body);
+    return respuesta;
+}
+
+void CargarXml(pugi::xml_document& doc, const std::string& texto) {
+    const pugi::xml_parse_result r =
+        doc.load_buffer(texto.data(), texto.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!r)
+        throw rtl::Exception(std::string("La respuesta no es un documento XML válido: ") + r.description() +
+                             " (posición " + std::to_string(r.offset) + ")");
+}
+
+std::string Valor(pugi::xml_node registro, const char* campo) {
+    return registro.child(campo).text().get();
+}
+
+std::string TextoXml(pugi::xml_node raiz) {
+    std::ostringstream out;
+    raiz.print(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return out.str();
+}
+
+std::string OcultarCredenciales(std::string_view url) {
+    std::string texto(url);
+    // user and password of the address
+    const auto esquema = texto.find("://");
+    if (esquema != std::string::npos) {
+        const auto inicio = esquema + 3;
+        const auto fin = texto.find_first_of("/?#", inicio);
+        const auto arroba = texto.rfind('@', fin == std::string::npos ? std::string::npos : fin);
+        if (arroba != std::string::npos && arroba >= inicio) texto.erase(inicio, arroba + 1 - inicio);
+    }
+    const auto query = texto.find('?');
+    if (query == std::string::npos) return texto;
+    std::string resultado = texto.substr(0, query + 1);
+    size_t pos = query + 1;
+    bool primero = true;
+    while (pos <= texto.size()) {
+        size_t fin = texto.find('&', pos);
+        if (fin == std::string::npos) fin = texto.size();
+        std::string par = texto.substr(pos, fin - pos);
+        const auto igual = par.find('=');
+        const std::string nombre = net::UrlDecode(par.substr(0, igual), true);
+        if (igual != std::string::npos &&
+            (nombre == "ws_key" || nombre == "consumer_key" || nombre == "consumer_secret"))
+            par = par.substr(0, igual + 1) + "***";
+        if (!primero) resultado += "&";
+        resultado += par;
+        primero = false;
+        pos = fin + 1;
+    }
+    return resultado;
+}
+
+}  // namespace WebServicePS

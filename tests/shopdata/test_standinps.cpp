@@ -1,0 +1,151 @@
+// The PrestaShop stand-in as a peer: the list forms of the web service,
+// records written and deleted, blank templates and pictures.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include "platform/net/HttpClient.h"
+#include "tests/support/PrestaShopStandIn.h"
+
+using testsupport::PrestaShopStandIn;
+using ::testing::HasSubstr;
+
+namespace {
+
+class StandInPS : public ::testing::Test {
+protected:
+    StandInPS() { cliente_.SetCredentials(shop_.Key(), "", net::AuthMode::Preemptive); cliente_.SetRaiseOnErrorStatus(false); }
+
+    net::HttpResponse Get(const std::string& ruta) { return cliente_.Get(shop_.ShopUrl() + "/api/" + ruta); }
+
+    // The ids of a list answer, from the records or from the id attributes.
+    static std::vector<std::string> Ids(const std::string& xml) {
+        pugi::xml_document doc;
+        EXPECT_TRUE(doc.load_string(xml.c_str()));
+        std::vector<std::string> ids;
+        for (pugi::xml_node r : doc.child("prestashop").first_child().children()) {
+            const std::string atributo = r.attribute("id").value();
+            ids.push_back(atributo.empty() ? r.child("id").text().get() : atributo);
+        }
+        return ids;
+    }
+
+    PrestaShopStandIn shop_;
+    net::HttpClient cliente_;
+};
+
+TEST_F(StandInPS, ListsFollowTheWebServiceSyntax) {
+    struct Caso {
+        std::string ruta;
+        std::vector<std::string> ids;
+    };
+    const Caso casos[] = {
+        {"orders", {"41", "42"}},
+        {"orders/?display=full&filter[id]=[1,41]", {"41"}},
+        {"orders/?display=[id]&filter[id]=[41|42]&sort=[id_DESC]", {"42", "41"}},
+        {"orders/?display=[id]&filter[id]=>[41]", {"42"}},
+        {"orders/?display=[id]&filter[id]=![41]", {"42"}},
+        {"stock_availables/?display=[id]&filter[id_product]=[7]&filter[id_product_attribute]=[31]", {"22"}},
+        {"stock_availables/?display=full&filter[id_product]=[7]&sort=[quantity_ASC]", {"23", "22", "21"}},
+        {"stock_availables/?display=[id]&limit=1,2", {"22", "23"}},
+        {"stock_availables/?display=[id]&limit=2", {"21", "22"}},
+        {"products/?filter[reference]=TAZ-010", {"8"}},
+        {"products/?display=[id]&filter[reference]=[taz-010]", {"8"}},
+        {"customers/?display=[id]&filter[email]=%[EXAMPLE]%", {"2", "3"}},
+        {"customers/?display=[id]&filter[firstname]=[ne]%", {"2"}},
+        {"customers/?display=[id]&filter[lastname]=%[tin]", {"3"}},
+        {"countries/?display=[id]&filter[name]=[españa]", {"6"}},
+        {"orders/?display=[id]&filter[id]=[100,200]", {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.ruta);
+        const auto r = Get(c.ruta);
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(Ids(r.body), c.ids);
+    }
+
+    // The display of chosen fields carries those fields only.
+    const auto r = Get("stock_availables/?display=[quantity]&filter[id_product_attribute]=[31]");
+    EXPECT_THAT(r.body, HasSubstr("<stock_available>\n\t\t\t<quantity><![CDATA[12]]></quantity>\n\t\t</stock_available>"));
+    EXPECT_EQ(r.headers.Get("Content-Type"), "text/xml;charset=utf-8");
+
+    for (const char* ruta : {"orders/?filter[nada]=[1]", "orders/?display=[nada]", "orders/?sort=[id_UP]"}) {
+        SCOPED_TRACE(ruta);
+        const auto e = Get(ruta);
+        EXPECT_EQ(e.status, 400);
+        EXPECT_THAT(e.body, HasSubstr("<errors>"));
+    }
+    EXPECT_EQ(Get("nada").status, 400);
+}
+
+TEST_F(StandInPS, RecordsAreCreatedReadAndDeleted) {
+    // The blank template: every field empty, languages and associations kept.
+    auto r = Get("manufacturers/?schema=blank");
+    ASSERT_EQ(r.status, 200);
+    pugi::xml_document blank;
+    ASSERT_TRUE(blank.load_string(r.body.c_str()));
+    pugi::xml_node m = blank.child("prestashop").child("manufacturer");
+    EXPECT_STREQ(m.child("id").text().get(), "");
+    EXPECT_EQ(m.child("description").select_nodes("language").size(), 2u);
+    EXPECT_TRUE(m.child("associations").child("addresses"));
+
+    m.child("name").text().set("Marca Sur");
+    m.child("active").text().set("1");
+    std::ostringstream out;
+    blank.child("prestashop").print(out, "", pugi::format_raw);
+    r = cliente_.Post(shop_.ShopUrl() + "/api/manufacturers", out.str(), "text/xml");
+    ASSERT_EQ(r.status, 201) << r.body;
+    EXPECT_THAT(r.body, HasSubstr("<id><![CDATA[2]]></id>"));
+    EXPECT_EQ(shop_.Field("manufacturers", 2, "name"), "Marca Sur");
+
+    EXPECT_EQ(Get("manufacturers/2").status, 200);
+    EXPECT_EQ(cliente_.Delete(shop_.ShopUrl() + "/api/manufacturers/2").status, 200);
+    EXPECT_EQ(Get("manufacturers/2").status, 404);
+    EXPECT_EQ(cliente_.Delete(shop_.ShopUrl() + "/api/manufacturers/2").status, 404);
+
+    // An update names its record.
+    r = cliente_.Put(shop_.ShopUrl() + "/api/manufacturers/1",
+                     "<prestashop><manufacturer><name>Sin id</name></manufacturer></prestashop>", "text/xml");
+    EXPECT_EQ(r.status, 400);
+    EXPECT_THAT(r.body, HasSubstr("id is required when modifying a resource"));
+    r = cliente_.Put(shop_.ShopUrl() + "/api/manufacturers/1", "<prestashop><manufacturer>", "text/xml");
+    EXPECT_EQ(r.status, 400);
+}
+
+TEST_F(StandInPS, PicturesOfAProduct) {
+    const std::string multipart =
+        "--frontera\r\nContent-Disposition: form-data; name=\"image\"; filename=\"a.jpg\"\r\n"
+        "Content-Type: image/jpeg\r\n\r\n\xFF\xD8\xFF\r\n--frontera--\r\n";
+    auto r = cliente_.Post(shop_.ShopUrl() + "/api/images/products/7", multipart,
+                           "multipart/form-data; boundary=frontera");
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_THAT(r.body, HasSubstr("<id_product><![CDATA[7]]></id_product>"));
+    ASSERT_EQ(shop_.Images(7).size(), 1u);
+    const std::string imagen = std::to_string(shop_.Images(7)[0]);
+    EXPECT_THAT(Get("images/products/7").body, HasSubstr("/api/images/products/7/" + imagen));
+    EXPECT_EQ(cliente_.Delete(shop_.ShopUrl() + "/api/images/products/7/" + imagen).status, 200);
+    EXPECT_EQ(cliente_.Delete(shop_.ShopUrl() + "/api/images/products/7/" + imagen).status, 404);
+    EXPECT_EQ(cliente_.Post(shop_.ShopUrl() + "/api/images/products/99", multipart, "multipart/form-data").status, 404);
+}
+
+TEST(StandInPSCredentials, TheKeyAsUserOrInTheQuery) {
+    PrestaShopStandIn shop;
+    net::HttpClient cliente;
+    const std::string url = shop.ShopUrl() + "/api/countries/6";
+    auto r = cliente.Get(url);
+    EXPECT_EQ(r.status, 401);
+    EXPECT_THAT(r.headers.Get("WWW-Authenticate"), HasSubstr("Basic realm="));
+    EXPECT_EQ(cliente.Get(url + "?ws_key=" + shop.Key()).status, 200);
+    EXPECT_EQ(cliente.Get(url + "?ws_key=OTRA").status, 401);
+    cliente.SetCredentials(shop.Key(), "cualquiera", net::AuthMode::Preemptive);
+    EXPECT_EQ(cliente.Get(url).status, 200);
+
+    PrestaShopStandIn::Options abierta;
+    abierta.challenge = false;
+    PrestaShopStandIn sinClave(abierta);
+    net::HttpClient anonimo;
+    EXPECT_EQ(anonimo.Get(sinClave.ShopUrl() + "/api/countries/6").status, 200);
+}
+
+}  // namespace

@@ -1,0 +1,576 @@
+#include "tests/support/PrestaShopStandIn.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+#include <pugixml.hpp>
+
+#include "platform/rtl/Number.h"
+#include "platform/rtl/Strings.h"
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+namespace {
+
+const char* const kXlink = "http://www.w3.org/1999/xlink";
+const char* const kRealm =
+    "Basic realm=\"Welcome to PrestaShop Webservice, please enter the authentication key as the login. No "
+    "password required.\"";
+
+using Doc = std::shared_ptr<pugi::xml_document>;
+
+struct Resource {
+    std::string singular;
+    std::map<int, Doc> records;  // each document holds the record element alone
+    Doc blank;
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+Doc CopyOf(pugi::xml_node record) {
+    auto doc = std::make_shared<pugi::xml_document>();
+    doc->append_copy(record);
+    return doc;
+}
+
+// The template of a new record: the first record with every value emptied,
+// the links removed and each association list left with one empty entry.
+void ClearValues(pugi::xml_node n) {
+    n.remove_attribute("xlink:href");
+    const bool associationList = std::string(n.parent().name()) == "associations";
+    bool firstEntry = true;
+    for (pugi::xml_node c = n.first_child(); c;) {
+        pugi::xml_node next = c.next_sibling();
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+            n.remove_child(c);
+        } else if (c.type() == pugi::node_element) {
+            if (associationList && !firstEntry)
+                n.remove_child(c);
+            else
+                ClearValues(c);
+            firstEntry = false;
+        }
+        c = next;
+    }
+}
+
+Doc BlankOf(pugi::xml_node record) {
+    Doc doc = CopyOf(record);
+    ClearValues(doc->first_child());
+    return doc;
+}
+
+// The value of a field for filters and sorting: its text, or the text of
+// its first language.
+std::string FieldValue(pugi::xml_node record, const std::string& field) {
+    pugi::xml_node f = record.child(field.c_str());
+    if (pugi::xml_node lang = f.child("language")) return lang.text().get();
+    return f.text().get();
+}
+
+int Compare(const std::string& a, const std::string& b) {
+    const auto x = rtl::TryStrToFloat(a);
+    const auto y = rtl::TryStrToFloat(b);
+    if (x && y) return *x < *y ? -1 : (*x > *y ? 1 : 0);
+    const std::string la = rtl::LowerCase(a), lb = rtl::LowerCase(b);
+    return la < lb ? -1 : (la > lb ? 1 : 0);
+}
+
+// One filter of the web service's syntax against a value.
+bool Matches(const std::string& value, std::string spec) {
+    const std::string v = rtl::LowerCase(value);
+    const auto open = spec.find('[');
+    const auto close = spec.rfind(']');
+    if (open == std::string::npos || close == std::string::npos || close < open) return v == rtl::LowerCase(spec);
+    const std::string before = spec.substr(0, open);
+    const std::string after = spec.substr(close + 1);
+    const std::string inner = spec.substr(open + 1, close - open - 1);
+    const std::string li = rtl::LowerCase(inner);
+    if (before == "%" && after == "%") return v.find(li) != std::string::npos;
+    if (before.empty() && after == "%") return v.starts_with(li);
+    if (before == "%" && after.empty()) return v.ends_with(li);
+    if (before == ">") return Compare(value, inner) > 0;
+    if (before == "<") return Compare(value, inner) < 0;
+    if (before == "!") return Compare(value, inner) != 0;
+    if (inner.find('|') != std::string::npos) {
+        std::stringstream ss(inner);
+        std::string item;
+        while (std::getline(ss, item, '|'))
+            if (Compare(value, item) == 0) return true;
+        return false;
+    }
+    const auto comma = inner.find(',');
+    if (comma != std::string::npos) {
+        const std::string from = inner.substr(0, comma), to = inner.substr(comma + 1);
+        return Compare(value, from) >= 0 && Compare(value, to) <= 0;
+    }
+    return v == li;
+}
+
+// Values in CDATA, as the real service writes them.
+void ToCdata(pugi::xml_node n) {
+    for (pugi::xml_node c = n.first_child(); c;) {
+        pugi::xml_node next = c.next_sibling();
+        if (c.type() == pugi::node_pcdata) {
+            pugi::xml_node cdata = n.insert_child_before(pugi::node_cdata, c);
+            cdata.set_value(c.value());
+            n.remove_child(c);
+        } else if (c.type() == pugi::node_element) {
+            ToCdata(c);
+        }
+        c = next;
+    }
+}
+
+// Links point at this shop, whatever address the seed documents carry.
+void Relink(pugi::xml_node n, const std::string& shopUrl) {
+    if (pugi::xml_attribute href = n.attribute("xlink:href")) {
+        const std::string value = href.value();
+        const auto api = value.find("/api/");
+        if (api != std::string::npos) href.set_value((shopUrl + value.substr(api)).c_str());
+    }
+    for (pugi::xml_node c : n.children())
+        if (c.type() == pugi::node_element) Relink(c, shopUrl);
+}
+
+bool IsNumber(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+struct PrestaShopStandIn::Impl {
+    Options options;
+    StandInServer* server = nullptr;
+    mutable std::mutex mutex;
+    std::map<std::string, Resource> resources;
+    std::map<int, std::map<int, std::string>> images;  // product -> picture -> bytes
+    int nextImage = 1;
+
+    std::string ShopUrl() const { return server->BaseUrl() + options.basePath; }
+
+    void SeedLocked(pugi::xml_node root) {
+        for (pugi::xml_node list : root.children()) {
+            if (list.type() != pugi::node_element) continue;
+            // A list element holds records; a record directly under the root
+            // belongs to the resource of that record name (a new one is named
+            // with the plural the web service uses).
+            std::vector<pugi::xml_node> records;
+            std::string name = list.name();
+            if (list.child("id")) {
+                records.push_back(list);
+                const std::string singular = name;
+                name = singular.ends_with("s") ? singular + "es" : singular + "s";
+                for (const auto& [resource, res] : resources)
+                    if (res.singular == singular) name = resource;
+            } else {
+                for (pugi::xml_node r : list.children())
+                    if (r.type() == pugi::node_element) records.push_back(r);
+            }
+            Resource& res = resources[name];
+            for (pugi::xml_node r : records) {
+                if (res.singular.empty()) res.singular = r.name();
+                if (!res.blank) res.blank = BlankOf(r);
+                const int id = rtl::StrToIntDef(r.child("id").text().get(), 0);
+                if (id > 0) res.records[id] = CopyOf(r);
+            }
+        }
+    }
+
+    // --- answers -----------------------------------------------------------------
+    StandInResponse Xml(int status, const std::function<void(pugi::xml_node)>& fill) const {
+        pugi::xml_document doc;
+        pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+        decl.append_attribute("version") = "1.0";
+        decl.append_attribute("encoding") = "UTF-8";
+        pugi::xml_node root = doc.append_child("prestashop");
+        root.append_attribute("xmlns:xlink") = kXlink;
+        fill(root);
+        ToCdata(root);
+        Relink(root, ShopUrl());
+        std::ostringstream out;
+        doc.save(out, "\t", pugi::format_indent | pugi::format_no_empty_element_tags, pugi::encoding_utf8);
+        StandInResponse r;
+        r.status = status;
+        r.body = out.str();
+        r.contentType = "text/xml;charset=utf-8";
+        r.headers.Set("PSWS-Version", "8.1.2");
+        return r;
+    }
+
+    StandInResponse Error(int status, int code, const std::string& message) const {
+        StandInResponse r = Xml(status, [&](pugi::xml_node root) {
+            pugi::xml_node e = root.append_child("errors").append_child("error");
+            e.append_child("code").text().set(code);
+            e.append_child("message").text().set(message.c_str());
+        });
+        if (status == 401) r.headers.Set("WWW-Authenticate", kRealm);
+        return r;
+    }
+
+    bool Authorised(const StandInRequest& req) const {
+        if (!options.challenge) return true;
+        std::string user, password;
+        if (req.HasQuery("ws_key")) return req.QueryValue("ws_key") == options.key;
+        return BasicCredentials(req, user, password) && user == options.key;
+    }
+
+    StandInResponse Handle(const StandInRequest& req) {
+        const std::string prefix = options.basePath + "/api";
+        std::string rest = req.path.substr(prefix.size());
+        std::vector<std::string> segs;
+        {
+            std::stringstream ss(rest);
+            std::string s;
+            while (std::getline(ss, s, '/'))
+                if (!s.empty()) segs.push_back(s);
+        }
+        if (!Authorised(req)) {
+            std::string user, password;
+            const bool any = req.HasQuery("ws_key") || BasicCredentials(req, user, password);
+            return any ? Error(401, 18, "Invalid authentication key") : Error(401, 17, "Authentication key is empty");
+        }
+        std::lock_guard lock(mutex);
+        if (segs.empty()) return ApiIndex();
+        if (segs[0] == "images") return Images(req, segs);
+        auto it = resources.find(segs[0]);
+        if (it == resources.end())
+            return Error(400, 20, "Resource of type \"" + segs[0] + "\" does not exists.");
+        Resource& res = it->second;
+        if (segs.size() > 2) return Error(400, 20, "Method not allowed on this path");
+        if (segs.size() == 2 && !IsNumber(segs[1])) return Error(400, 20, "Id(s) not valid: " + segs[1]);
+        const int id = segs.size() == 2 ? std::stoi(segs[1]) : 0;
+
+        if (req.method == "GET" || req.method == "HEAD") {
+            if (req.HasQuery("schema")) return Blank(res);
+            if (id == 0) return List(req, segs[0], res);
+            auto r = res.records.find(id);
+            if (r == res.records.end())
+                return Error(404, 87, "The " + res.singular + " with id " + segs[1] + " does not exist");
+            return Xml(200, [&](pugi::xml_node root) { root.append_copy(r->second->first_child()); });
+        }
+        if (req.method == "PUT" || req.method == "POST") return Write(req, res, id);
+        if (req.method == "DELETE") {
+            if (id == 0) return Error(400, 30, "You have to set an id to delete a resource");
+            if (res.records.erase(id) == 0)
+                return Error(404, 87, "The " + res.singular + " with id " + segs[1] + " does not exist");
+            StandInResponse r;
+            r.status = 200;
+            r.contentType = "text/xml;charset=utf-8";
+            return r;
+        }
+        return Error(405, 4, "Method not allowed: " + req.method);
+    }
+
+    StandInResponse ApiIndex() const {
+        return Xml(200, [&](pugi::xml_node root) {
+            pugi::xml_node api = root.append_child("api");
+            api.append_attribute("shopName") = "Stand-in shop";
+            for (const auto& [name, res] : resources) {
+                pugi::xml_node n = api.append_child(name.c_str());
+                n.append_attribute("xlink:href") = ("/api/" + name).c_str();
+                n.append_attribute("get") = "true";
+                n.append_attribute("put") = "true";
+                n.append_attribute("post") = "true";
+                n.append_attribute("delete") = "true";
+                n.append_attribute("head") = "true";
+            }
+        });
+    }
+
+    StandInResponse Blank(const Resource& res) const {
+        return Xml(200, [&](pugi::xml_node root) {
+            if (res.blank) root.append_copy(res.blank->first_child());
+        });
+    }
+
+    StandInResponse List(const StandInRequest& req, const std::string& name, const Resource& res) const {
+        // Filters
+        std::vector<std::pair<std::string, std::string>> filters;
+        for (const auto& [key, value] : req.query) {
+            if (!key.starts_with("filter[") || !key.ends_with("]")) continue;
+            const std::string field = key.substr(7, key.size() - 8);
+            if (res.blank && !res.blank->first_child().child(field.c_str()))
+                return Error(400, 32, "Unable to filter by this field: " + field);
+            filters.emplace_back(field, value);
+        }
+        std::vector<pugi::xml_node> rows;
+        for (const auto& [id, doc] : res.records) {
+            pugi::xml_node r = doc->first_child();
+            bool ok = true;
+            for (const auto& [field, spec] : filters) ok = ok && Matches(FieldValue(r, field), spec);
+            if (ok) rows.push_back(r);
+        }
+        // Sorting
+        if (req.HasQuery("sort")) {
+            std::string spec = req.QueryValue("sort");
+            if (spec.starts_with("[") && spec.ends_with("]")) spec = spec.substr(1, spec.size() - 2);
+            std::vector<std::pair<std::string, bool>> keys;
+            std::stringstream ss(spec);
+            std::string item;
+            while (std::getline(ss, item, ',')) {
+                const auto us = item.rfind('_');
+                if (us == std::string::npos) return Error(400, 37, "Sort parameter not valid: " + item);
+                const std::string dir = item.substr(us + 1);
+                if (dir != "ASC" && dir != "DESC") return Error(400, 37, "Sort direction not valid: " + dir);
+                keys.emplace_back(item.substr(0, us), dir == "DESC");
+            }
+            std::stable_sort(rows.begin(), rows.end(), [&](pugi::xml_node a, pugi::xml_node b) {
+                for (const auto& [field, desc] : keys) {
+                    const int c = Compare(FieldValue(a, field), FieldValue(b, field));
+                    if (c != 0) return desc ? c > 0 : c < 0;
+                }
+                return false;
+            });
+        }
+        // Limit
+        if (req.HasQuery("limit")) {
+            const std::string spec = req.QueryValue("limit");
+            const auto comma = spec.find(',');
+            const int offset = comma == std::string::npos ? 0 : rtl::StrToIntDef(spec.substr(0, comma), 0);
+            const int count = rtl::StrToIntDef(comma == std::string::npos ? spec : spec.substr(comma + 1), 0);
+            if (offset >= static_cast<int>(rows.size()))
+                rows.clear();
+            else
+                rows = std::vector<pugi::xml_node>(rows.begin() + offset,
+                                                   rows.begin() + std::min<size_t>(rows.size(), offset + count));
+        }
+        // Display
+        const std::string display = req.QueryValue("display");
+        std::vector<std::string> fields;
+        if (!display.empty() && display != "full") {
+            std::string inner = display;
+            if (inner.starts_with("[") && inner.ends_with("]")) inner = inner.substr(1, inner.size() - 2);
+            std::stringstream ss(inner);
+            std::string f;
+            while (std::getline(ss, f, ','))
+                if (!f.empty()) fields.push_back(rtl::Trim(f));
+            for (const auto& f2 : fields)
+                if (res.blank && !res.blank->first_child().child(f2.c_str()))
+                    return Error(400, 35, "Unable to display this field: " + f2);
+        }
+        return Xml(200, [&](pugi::xml_node root) {
+            pugi::xml_node list = root.append_child(name.c_str());
+            for (pugi::xml_node r : rows) {
+                if (display.empty()) {
+                    pugi::xml_node item = list.append_child(res.singular.c_str());
+                    const std::string id = r.child("id").text().get();
+                    item.append_attribute("id") = id.c_str();
+                    item.append_attribute("xlink:href") = ("/api/" + name + "/" + id).c_str();
+                } else if (display == "full") {
+                    list.append_copy(r);
+                } else {
+                    pugi::xml_node item = list.append_child(res.singular.c_str());
+                    for (pugi::xml_node f : r.children())
+                        if (std::find(fields.begin(), fields.end(), f.name()) != fields.end()) item.append_copy(f);
+                }
+            }
+        });
+    }
+
+    StandInResponse Write(const StandInRequest& req, Resource& res, int id) {
+        pugi::xml_document body;
+        if (!body.load_buffer(req.body.data(), req.body.size(), pugi::parse_default, pugi::encoding_utf8))
+            return Error(400, 95, "HTTP XML response is not parsable");
+        pugi::xml_node record = body.child("prestashop").child(res.singular.c_str());
+        if (!record) return Error(400, 96, "XML error: the element " + res.singular + " is missing");
+        int newId = id;
+        if (req.method == "PUT") {
+            if (id == 0) return Error(400, 90, "id is required when modifying a resource");
+            const std::string bodyId = record.child("id").text().get();
+            if (bodyId.empty()) return Error(400, 90, "id is required when modifying a resource");
+            if (bodyId != std::to_string(id)) return Error(400, 89, "id does not match the address: " + bodyId);
+            if (!res.records.count(id))
+                return Error(404, 87, "The " + res.singular + " with id " + bodyId + " does not exist");
+        } else {
+            if (id != 0) return Error(405, 4, "Method POST is not allowed on a record");
+            newId = res.records.empty() ? 1 : res.records.rbegin()->first + 1;
+            pugi::xml_node idNode = record.child("id");
+            if (!idNode) idNode = record.prepend_child("id");
+            idNode.text().set(newId);
+        }
+        Doc stored = CopyOf(record);
+        res.records[newId] = stored;
+        return Xml(req.method == "POST" ? 201 : 200,
+                   [&](pugi::xml_node root) { root.append_copy(stored->first_child()); });
+    }
+
+    StandInResponse Images(const StandInRequest& req, const std::vector<std::string>& segs) {
+        if (segs.size() < 3 || segs[1] != "products" || !IsNumber(segs[2]))
+            return Error(400, 20, "Image type not supported here");
+        const int product = std::stoi(segs[2]);
+        auto products = resources.find("products");
+        if (products != resources.end() && !products->second.records.count(product))
+            return Error(404, 67, "Product #" + segs[2] + " does not exist");
+        if (segs.size() == 3 && req.method == "POST") {
+            if (req.body.find("name=\"image\"") == std::string::npos)
+                return Error(400, 64, "Please set an \"image\" parameter with image data for value");
+            const int image = nextImage++;
+            images[product][image] = req.body;
+            return Xml(200, [&](pugi::xml_node root) {
+                pugi::xml_node i = root.append_child("image");
+                i.append_child("id").text().set(image);
+                i.append_child("id_product").text().set(product);
+                i.append_child("position").text().set(static_cast<int>(images[product].size()));
+                i.append_child("cover").text().set(images[product].size() == 1 ? "1" : "");
+            });
+        }
+        if (segs.size() == 3 && req.method == "GET") {
+            return Xml(200, [&](pugi::xml_node root) {
+                pugi::xml_node i = root.append_child("image");
+                i.append_attribute("id") = product;
+                i.append_attribute("xlink:href") = ("/api/images/products/" + segs[2]).c_str();
+                for (const auto& [image, bytes] : images[product]) {
+                    pugi::xml_node d = i.append_child("declination");
+                    d.append_attribute("id") = image;
+                    d.append_attribute("xlink:href") =
+                        ("/api/images/products/" + segs[2] + "/" + std::to_string(image)).c_str();
+                }
+            });
+        }
+        if (segs.size() == 4 && IsNumber(segs[3])) {
+            const int image = std::stoi(segs[3]);
+            auto& list = images[product];
+            auto it = list.find(image);
+            if (it == list.end()) return Error(404, 66, "This image id does not exist");
+            if (req.method == "DELETE") {
+                list.erase(it);
+                StandInResponse r;
+                r.status = 200;
+                return r;
+            }
+            if (req.method == "GET") {
+                StandInResponse r;
+                r.status = 200;
+                r.contentType = "image/jpeg";
+                r.body = it->second;
+                return r;
+            }
+        }
+        return Error(405, 4, "Method not allowed: " + req.method);
+    }
+};
+
+std::string PrestaShopStandIn::DefaultFixturesDir() {
+#ifdef SHOPBRIDGE_FIXTURES_DIR
+    return std::string(SHOPBRIDGE_FIXTURES_DIR) + "/prestashop";
+#else
+    return {};
+#endif
+}
+
+PrestaShopStandIn::PrestaShopStandIn() : PrestaShopStandIn(Options{}) {}
+
+PrestaShopStandIn::PrestaShopStandIn(Options options, net::HttpServer::Options server)
+    : ownServer_(std::make_unique<StandInServer>(std::move(server))), server_(ownServer_.get()) {
+    Init(std::move(options));
+    server_->Start();
+}
+
+PrestaShopStandIn::PrestaShopStandIn(StandInServer& server, Options options) : server_(&server) {
+    Init(std::move(options));
+}
+
+void PrestaShopStandIn::Init(Options options) {
+    impl_ = std::make_unique<Impl>();
+    impl_->options = std::move(options);
+    impl_->server = server_;
+    if (!impl_->options.fixturesDir.empty()) {
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(impl_->options.fixturesDir))
+            if (e.path().extension() == ".xml") files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        for (const auto& f : files) Seed(ReadFile(f));
+    }
+    server_->Mount(impl_->options.basePath + "/api", [this](const StandInRequest& r) { return impl_->Handle(r); });
+}
+
+PrestaShopStandIn::~PrestaShopStandIn() {
+    if (ownServer_) ownServer_->Stop();
+}
+
+std::string PrestaShopStandIn::ShopUrl() const { return impl_->ShopUrl(); }
+const std::string& PrestaShopStandIn::Key() const { return impl_->options.key; }
+
+void PrestaShopStandIn::Seed(const std::string& xml) {
+    pugi::xml_document doc;
+    const auto r = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!r) throw std::runtime_error(std::string("stand-in seed document: ") + r.description());
+    std::lock_guard lock(impl_->mutex);
+    impl_->SeedLocked(doc.child("prestashop"));
+}
+
+std::optional<std::string> PrestaShopStandIn::Record(const std::string& resource, int id) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->resources.find(resource);
+    if (it == impl_->resources.end()) return std::nullopt;
+    auto r = it->second.records.find(id);
+    if (r == it->second.records.end()) return std::nullopt;
+    std::ostringstream out;
+    r->second->first_child().print(out, "", pugi::format_raw);
+    return out.str();
+}
+
+std::string PrestaShopStandIn::Field(const std::string& resource, int id, const std::string& field,
+                                     const std::string& language) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->resources.find(resource);
+    if (it == impl_->resources.end()) return {};
+    auto r = it->second.records.find(id);
+    if (r == it->second.records.end()) return {};
+    pugi::xml_node f = r->second->first_child().child(field.c_str());
+    if (f.child("language")) return f.find_child_by_attribute("language", "id", language.c_str()).text().get();
+    return f.text().get();
+}
+
+std::vector<int> PrestaShopStandIn::Ids(const std::string& resource) const {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<int> ids;
+    auto it = impl_->resources.find(resource);
+    if (it != impl_->resources.end())
+        for (const auto& [id, doc] : it->second.records) ids.push_back(id);
+    return ids;
+}
+
+void PrestaShopStandIn::Remove(const std::string& resource, int id) {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->resources.find(resource);
+    if (it != impl_->resources.end()) it->second.records.erase(id);
+}
+
+void PrestaShopStandIn::Clear(const std::string& resource) {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->resources.find(resource);
+    if (it != impl_->resources.end()) it->second.records.clear();
+}
+
+std::vector<int> PrestaShopStandIn::Images(int productId) const {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<int> ids;
+    auto it = impl_->images.find(productId);
+    if (it != impl_->images.end())
+        for (const auto& [id, bytes] : it->second) ids.push_back(id);
+    return ids;
+}
+
+void PrestaShopStandIn::AddImage(int productId, int imageId) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->images[productId][imageId] = "\xFF\xD8\xFF";
+    impl_->nextImage = std::max(impl_->nextImage, imageId + 1);
+}
+
+}  // namespace testsupport

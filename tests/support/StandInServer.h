@@ -1,0 +1,78 @@
+#pragma once
+// The HTTP(S) server under the stand-in shops: it records every request it
+// receives, hands each to the shop mounted on the longest matching path
+// prefix, and can be told to fail: answer with a status and body of the
+// test's choosing, wait before answering, cut the normal answer's body in
+// half (a malformed document) or put stray text before it.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/net/HttpServer.h"
+
+namespace testsupport {
+
+using StandInRequest = net::HttpServer::Request;
+using StandInResponse = net::HttpServer::Response;
+
+// What the server does instead of (or besides) its normal answer, for the
+// requests it matches.
+struct Fault {
+    std::string method;      // "" any method
+    std::string pathPrefix;  // "" any path; compared with the decoded path
+    int status = 0;          // not 0: answer with status, body, contentType and headers
+    std::string body;
+    std::string contentType;
+    net::Headers headers;
+    std::chrono::milliseconds delay{0};  // wait before answering
+    bool malformed = false;  // the normal answer with its body cut in half
+    std::string bodyPrefix;  // put before the normal answer's body (stray output of a site)
+    int times = 1;           // requests it applies to; -1 for every one
+};
+
+class StandInServer {
+public:
+    using Handler = std::function<StandInResponse(const StandInRequest&)>;
+
+    explicit StandInServer(net::HttpServer::Options options = {});
+    ~StandInServer();
+    StandInServer(const StandInServer&) = delete;
+    StandInServer& operator=(const StandInServer&) = delete;
+
+    // Requests whose path starts with the prefix (at a "/" boundary) go to
+    // the handler; the longest prefix wins; others get 404.
+    void Mount(std::string prefix, Handler handler);
+    void Start();
+    void Stop();
+    bool Running() const;
+    // "http://127.0.0.1:<port>" or "https://..."
+    std::string BaseUrl() const;
+    std::uint16_t Port() const;
+
+    std::vector<StandInRequest> Requests() const;
+    std::size_t RequestCount() const;
+    StandInRequest LastRequest() const;  // throws when none
+    void ClearRequests();
+
+    void AddFault(Fault fault);
+    void ClearFaults();
+
+private:
+    StandInResponse Handle(const StandInRequest& request);
+
+    mutable std::mutex mutex_;
+    std::vector<std::pair<std::string, Handler>> mounts_;
+    std::vector<StandInRequest> requests_;
+    std::vector<Fault> faults_;
+    std::unique_ptr<net::HttpServer> server_;  // stopped first when the object goes
+};
+
+// Basic credentials of a request: user and password, or nothing.
+bool BasicCredentials(const StandInRequest& request, std::string& user, std::string& password);
+
+}  // namespace testsupport

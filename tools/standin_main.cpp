@@ -1,0 +1,145 @@
+// Runs the stand-in shops on one port for the demo and for tests run by
+// hand: the PrestaShop web service under /api and the WooCommerce REST
+// interface with the WordPress media library under /wp-json, both seeded
+// from the fixture documents. Every request is printed on standard output
+// without its credentials. Ends on SIGINT or SIGTERM.
+#include <signal.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "platform/rtl/Number.h"
+#include "tests/support/PrestaShopStandIn.h"
+#include "tests/support/WooCommerceStandIn.h"
+
+namespace {
+
+int Usage() {
+    std::cerr << "uso: shopbridge_standin [--port N] [--address IP] [--fixtures CARPETA]\n"
+                 "                        [--key CLAVE_PRESTASHOP] [--consumer-key CK] [--consumer-secret CS]\n"
+                 "                        [--wp-user USUARIO] [--wp-password CONTRASEÑA]\n"
+                 "                        [--no-challenge] [--cert PEM --cert-key PEM]\n"
+                 "La clave y los secretos se pueden dar también en las variables SHOPBRIDGE_STANDIN_KEY,\n"
+                 "SHOPBRIDGE_STANDIN_CONSUMER_KEY, SHOPBRIDGE_STANDIN_CONSUMER_SECRET y\n"
+                 "SHOPBRIDGE_STANDIN_WP_PASSWORD.\n";
+    return 2;
+}
+
+void FromEnv(const char* name, std::string& value) {
+    if (const char* v = std::getenv(name)) value = v;
+}
+
+// "GET /api/products?display=full&ws_key=***": the request line with the
+// values of the credentials in the query hidden.
+std::string Line(const testsupport::StandInRequest& r) {
+    std::string line = r.method + " " + r.path;
+    char sep = '?';
+    for (const auto& [name, value] : r.query) {
+        const bool secret = name == "ws_key" || name == "consumer_key" || name == "consumer_secret";
+        line += sep + name + "=" + (secret ? "***" : value);
+        sep = '&';
+    }
+    return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    net::HttpServer::Options server;
+    server.port = 8080;
+    testsupport::PrestaShopStandIn::Options ps;
+    testsupport::WooCommerceStandIn::Options wc;
+    FromEnv("SHOPBRIDGE_STANDIN_KEY", ps.key);
+    FromEnv("SHOPBRIDGE_STANDIN_CONSUMER_KEY", wc.consumerKey);
+    FromEnv("SHOPBRIDGE_STANDIN_CONSUMER_SECRET", wc.consumerSecret);
+    FromEnv("SHOPBRIDGE_STANDIN_WP_PASSWORD", wc.wpPassword);
+    std::string fixtures;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) throw std::invalid_argument(arg);
+            return argv[++i];
+        };
+        try {
+            if (arg == "--port") {
+                const auto port = rtl::TryStrToInt(next());
+                if (!port || *port < 0 || *port > 65535) return Usage();
+                server.port = static_cast<std::uint16_t>(*port);
+            } else if (arg == "--address") {
+                server.address = next();
+            } else if (arg == "--fixtures") {
+                fixtures = next();
+            } else if (arg == "--key") {
+                ps.key = next();
+            } else if (arg == "--consumer-key") {
+                wc.consumerKey = next();
+            } else if (arg == "--consumer-secret") {
+                wc.consumerSecret = next();
+            } else if (arg == "--wp-user") {
+                wc.wpUser = next();
+            } else if (arg == "--wp-password") {
+                wc.wpPassword = next();
+            } else if (arg == "--no-challenge") {
+                ps.challenge = false;
+                wc.checkCredentials = false;
+            } else if (arg == "--cert") {
+                server.certFile = next();
+            } else if (arg == "--cert-key") {
+                server.keyFile = next();
+            } else {
+                return Usage();
+            }
+        } catch (const std::invalid_argument&) {
+            return Usage();
+        }
+    }
+    if (!fixtures.empty()) {
+        ps.fixturesDir = fixtures + "/prestashop";
+        wc.fixturesDir = fixtures + "/woocommerce";
+    }
+
+    // Signals are taken by sigwait on the main thread only.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    try {
+        testsupport::StandInServer host(server);
+        testsupport::PrestaShopStandIn prestashop(host, ps);
+        testsupport::WooCommerceStandIn woocommerce(host, wc);
+        host.Start();
+        std::cout << "Tiendas de prueba en " << host.BaseUrl() << "\n"
+                  << "  PrestaShop:  URL PrestaShop=" << prestashop.ShopUrl() << " (servicio web en /api)\n"
+                  << "  WooCommerce: URL PrestaShop=" << woocommerce.SiteUrl() << " (REST en /wp-json/wc/v3)\n"
+                  << "  WordPress:   usuario " << wc.wpUser << "\n"
+                  << std::flush;
+
+        // Requests are printed as they come, each without its credentials.
+        std::size_t shown = 0;
+        auto print = [&] {
+            const auto requests = host.Requests();
+            for (; shown < requests.size(); ++shown) std::cout << Line(requests[shown]) << "\n";
+            std::cout << std::flush;
+            // The record of a long demo run does not grow without end.
+            if (shown > 10000) {
+                host.ClearRequests();
+                shown = 0;
+            }
+        };
+        for (;;) {
+            timespec wait{0, 200 * 1000 * 1000};
+            const bool stop = sigtimedwait(&signals, nullptr, &wait) > 0;
+            print();
+            if (stop) break;
+        }
+        host.Stop();
+    } catch (const std::exception& e) {
+        std::cerr << "shopbridge_standin: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

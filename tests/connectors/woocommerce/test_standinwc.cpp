@@ -1,0 +1,180 @@
+// The WooCommerce stand-in as a peer: list parameters and their checks,
+// deletion rules, the brands extension, error bodies and faults.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/net/HttpClient.h"
+#include "platform/net/Url.h"
+#include "tests/support/WooCommerceStandIn.h"
+
+using nlohmann::json;
+using testsupport::Fault;
+using testsupport::WooCommerceStandIn;
+using ::testing::HasSubstr;
+
+namespace {
+
+class StandInWC : public ::testing::Test {
+protected:
+    StandInWC() {
+        const auto& o = shop_.GetOptions();
+        cliente_.SetCredentials(o.consumerKey, o.consumerSecret, net::AuthMode::Preemptive);
+        cliente_.SetRaiseOnErrorStatus(false);
+    }
+    std::string Url(const std::string& ruta) const { return shop_.SiteUrl() + "/wp-json/wc/v3/" + ruta; }
+    static std::vector<int64_t> Ids(const std::string& body) {
+        std::vector<int64_t> ids;
+        for (const auto& item : json::parse(body)) ids.push_back(item.at("id"));
+        return ids;
+    }
+    static std::string Code(const net::HttpResponse& r) { return json::parse(r.body).at("code"); }
+
+    WooCommerceStandIn shop_;
+    net::HttpClient cliente_;
+};
+
+TEST_F(StandInWC, ListParameters) {
+    struct Caso {
+        std::string ruta;
+        std::vector<int64_t> ids;
+        std::string total;
+        std::string paginas;
+    };
+    const Caso casos[] = {
+        {"products", {1211, 1210, 1201}, "3", "1"},
+        {"products?per_page=2", {1211, 1210}, "3", "2"},
+        {"products?per_page=2&page=2", {1201}, "3", "2"},
+        {"products?per_page=2&page=3", {}, "3", "2"},
+        {"products?sku=TAZ-010", {1210}, "1", "1"},
+        {"products?sku=taz-010", {}, "0", "0"},
+        {"products?search=CAMISETA", {1201}, "1", "1"},
+        {"products?orderby=id&order=asc", {1201, 1210, 1211}, "3", "1"},
+        {"products/1201/variations", {1203, 1202}, "2", "1"},
+        {"products/attributes/3/terms", {120, 121, 122}, "3", "1"},  // by name: L M S
+        {"products/categories?parent=0", {113, 112, 15}, "3", "1"},
+        {"orders?after=2024-03-01T18:20:00", {1303, 1302}, "2", "1"},
+        {"orders?product=1210", {1303, 1302}, "2", "1"},
+        {"orders?status=processing", {1301}, "1", "1"},
+        {"customers", {7, 8}, "2", "1"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.ruta);
+        const auto r = cliente_.Get(Url(c.ruta));
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(r.headers.Get("Content-Type"), "application/json; charset=UTF-8");
+        if (c.ruta == "products/attributes/3/terms") {
+            std::vector<std::string> nombres;
+            for (const auto& t : json::parse(r.body)) nombres.push_back(t.at("name"));
+            EXPECT_EQ(nombres, (std::vector<std::string>{"L", "M", "S"}));
+        } else {
+            EXPECT_EQ(Ids(r.body), c.ids);
+        }
+        EXPECT_EQ(r.headers.Get("X-WP-Total"), c.total);
+        EXPECT_EQ(r.headers.Get("X-WP-TotalPages"), c.paginas);
+    }
+    for (const char* ruta : {"products?per_page=101", "products?per_page=0", "products?page=0", "orders?after=ayer",
+                             "orders?order=up"}) {
+        SCOPED_TRACE(ruta);
+        const auto r = cliente_.Get(Url(ruta));
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(Code(r), "rest_invalid_param");
+    }
+    const auto r = cliente_.Get(Url("nada"));
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(Code(r), "rest_no_route");
+    EXPECT_EQ(json::parse(r.body).at("data").at("status"), 404);
+    EXPECT_EQ(Code(cliente_.Get(Url("products/999/variations"))), "woocommerce_rest_product_invalid_id");
+    // Non-ASCII letters travel as \u escapes, as WordPress writes them.
+    EXPECT_THAT(cliente_.Get(Url("customers/7")).body, HasSubstr("Ib\\u00e1\\u00f1ez"));
+}
+
+TEST_F(StandInWC, CreationUpdateAndDeletion) {
+    auto r = cliente_.Post(Url("products"), R"({"name":"Gorra","sku":"GOR-1","regular_price":"9"})", "application/json");
+    ASSERT_EQ(r.status, 201);
+    const int64_t id = json::parse(r.body).at("id");
+    EXPECT_EQ(shop_.Item("products", id)->at("type"), "simple");
+    r = cliente_.Post(Url("products"), R"({"name":"Otra","sku":"GOR-1"})", "application/json");
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(Code(r), "product_invalid_sku");
+    r = cliente_.Put(Url("products/" + std::to_string(id)), R"({"regular_price":"9.5"})", "application/json");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(json::parse(r.body).at("name"), "Gorra");
+    EXPECT_EQ(cliente_.Put(Url("products/1210"), "{roto", "application/json").status, 400);
+
+    // Products go to the trash without force; terms need it.
+    r = cliente_.Delete(Url("products/" + std::to_string(id)));
+    EXPECT_EQ(json::parse(r.body).at("status"), "trash");
+    EXPECT_EQ(Ids(cliente_.Get(Url("products?sku=GOR-1")).body).size(), 0u);
+    EXPECT_EQ(cliente_.Delete(Url("products/" + std::to_string(id) + "?force=true")).status, 200);
+    EXPECT_FALSE(shop_.Item("products", id));
+    r = cliente_.Delete(Url("products/attributes/3/terms/122"));
+    EXPECT_EQ(r.status, 501);
+    EXPECT_EQ(cliente_.Delete(Url("products/attributes/3/terms/122?force=true")).status, 200);
+    EXPECT_EQ(Code(cliente_.Get(Url("products/attributes/3/terms/122"))), "woocommerce_rest_term_invalid");
+
+    // The brands extension answers with the term id; a repeated name is "term_exists".
+    r = cliente_.Post(Url("brands"), R"({"name":"Marca Sur","description":"Sur"})", "application/json");
+    ASSERT_EQ(r.status, 201);
+    EXPECT_EQ(json::parse(r.body).at("term_id"), json::parse(r.body).at("id"));
+    r = cliente_.Post(Url("brands"), R"({"name":"Marca Norte"})", "application/json");
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(Code(r), "term_exists");
+    EXPECT_EQ(json::parse(r.body).at("data").at("resource_id"), 130);
+
+    WooCommerceStandIn::Options sinMarcas;
+    sinMarcas.brands = false;
+    sinMarcas.checkCredentials = false;
+    WooCommerceStandIn otra(sinMarcas);
+    net::HttpClient anonimo;
+    EXPECT_EQ(anonimo.Get(otra.SiteUrl() + "/wp-json/wc/v3/brands").status, 404);
+    EXPECT_EQ(anonimo.Get(otra.SiteUrl() + "/wp-json/wc/v3/products").status, 200);
+}
+
+TEST_F(StandInWC, CredentialsAndFaults) {
+    const auto& o = shop_.GetOptions();
+    net::HttpClient anonimo;
+    auto r = anonimo.Get(Url("orders"));
+    EXPECT_EQ(r.status, 401);
+    EXPECT_EQ(Code(r), "woocommerce_rest_cannot_view");
+    EXPECT_FALSE(r.headers.Has("WWW-Authenticate"));
+    EXPECT_EQ(anonimo.Get(Url("orders?consumer_key=" + net::UrlEncode(o.consumerKey) + "&consumer_secret=" +
+                              net::UrlEncode(o.consumerSecret)))
+                  .status,
+              200);
+    anonimo.SetCredentials(o.consumerKey, "mal", net::AuthMode::Preemptive);
+    anonimo.SetRaiseOnErrorStatus(false);
+    r = anonimo.Get(Url("orders"));
+    EXPECT_EQ(r.status, 401);
+    EXPECT_THAT(r.headers.Get("WWW-Authenticate"), HasSubstr("Basic realm="));
+
+    // A delay, an answer of the test's choosing and a malformed body, each
+    // for the requests they match only.
+    Fault lento;
+    lento.pathPrefix = "/wp-json/wc/v3/orders";
+    lento.delay = std::chrono::milliseconds(300);
+    shop_.AddFault(lento);
+    Fault caido;
+    caido.method = "GET";
+    caido.pathPrefix = "/wp-json/wc/v3/customers";
+    caido.status = 503;
+    caido.body = "<html>Mantenimiento</html>";
+    caido.times = -1;
+    shop_.AddFault(caido);
+    const auto antes = std::chrono::steady_clock::now();
+    EXPECT_EQ(cliente_.Get(Url("orders")).status, 200);
+    EXPECT_GE(std::chrono::steady_clock::now() - antes, std::chrono::milliseconds(300));
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(cliente_.Get(Url("customers")).body, "<html>Mantenimiento</html>");
+    EXPECT_EQ(cliente_.Get(Url("products")).status, 200);
+
+    Fault roto;
+    roto.malformed = true;
+    shop_.AddFault(roto);
+    EXPECT_TRUE(json::parse(cliente_.Get(Url("products")).body, nullptr, false).is_discarded());
+    EXPECT_FALSE(json::parse(cliente_.Get(Url("products")).body, nullptr, false).is_discarded());
+}
+
+}  // namespace

@@ -68,6 +68,7 @@ StandInResponse StandInServer::Handle(const StandInRequest& request) {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
         for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+            if (it->times == 0) continue;
             if (!it->method.empty() && it->method != request.method) continue;
             if (!request.path.starts_with(it->pathPrefix)) continue;
             fault = *it;

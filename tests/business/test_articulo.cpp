@@ -462,13 +462,26 @@ TEST_F(ArticuloTest, CopyIsDeepAndLeavesBarcodesReferencesOffersAndFontBehind) {
     EXPECT_EQ(c.GetNumRefsProveedor(), 0);
     EXPECT_EQ(c.GetNumOfertas(), 0);
 
-    // A source without family drops the copy's reference.
+    // A source without attached objects drops the copy's references; the
+    // objects stay with their holder.
     TArticulo sinAdjuntos;
     sinAdjuntos.SetCodigo("X");
+    TSubFamilia* subfamilia = c.SubFamilia;
     TFamilia* familia = c.Familia;
+    TIva* iva = c.Iva;
+    TMagnitud* magnitud = c.Magnitud;
+    TProveedor* proveedor = c.Proveedor;
     c.Asignar(sinAdjuntos);
+    EXPECT_EQ(c.SubFamilia, nullptr);
     EXPECT_EQ(c.Familia, nullptr);
-    c.Familia = familia;  // given back for its holder to free
+    EXPECT_EQ(c.Iva, nullptr);
+    EXPECT_EQ(c.Magnitud, nullptr);
+    EXPECT_EQ(c.Proveedor, nullptr);
+    c.SubFamilia = subfamilia;
+    c.Familia = familia;
+    c.Iva = iva;
+    c.Magnitud = magnitud;
+    c.Proveedor = proveedor;
 }
 
 TEST_F(ArticuloTest, CopyGivesASubfamilyWithoutFamilyAFamilyOfItsOwn) {

@@ -17,7 +17,9 @@ public:
     // missing column leaves its field as it was.
     void LeerDeDataSet(db::Query& dataset);
 
+    void SetFecha(rtl::TDateTime fecha) { FFecha = fecha; }
     rtl::TDateTime GetFecha() const { return FFecha; }
+    void SetObservaciones(const std::string& texto) { FObservaciones = texto; }
     // The remark, or null while the record holds none.
     const std::string* GetObservaciones() const { return FObservaciones ? &*FObservaciones : nullptr; }
 

@@ -1,6 +1,8 @@
 #include "business/TipoTarjetaFidelizacion.h"
 
+#include "business/CamposBD.h"
 #include "business/DetalleTjtaFidelizacion.h"
+#include "platform/rtl/Exception.h"
 
 namespace {
 
@@ -58,4 +60,102 @@ std::unique_ptr<TDetalleTjtaFidelizacion> TTipoTarjetaFidelizacion::BuscarDetall
     }
     q.Close();
     return regla;
+}
+
+TTipoTarjetaFidelizacion::TTipoTarjetaFidelizacion() {
+    FCaption = "Tipo tarjeta fidelización";
+    FTipo = "TTFID";
+    FTabla = "FIDE_TIPO_TARJETA";
+    FCamposClave = "FIDE_TT_TIPO_";
+    FCodigoNumerico = true;
+}
+
+TTipoTarjetaFidelizacion::~TTipoTarjetaFidelizacion() = default;
+
+void TTipoTarjetaFidelizacion::Limpiar() {
+    FCodigo = 0;
+    FDescripcion.clear();
+    FCtaContable.clear();
+    FObservaciones.clear();
+    FPuntosAcum = 0;
+    FImporteAcum = 0;
+    FImpMinVenta = 0;
+    FTodosArt = true;
+    FPuntosMeta = 0;
+    FCanjeDto = true;
+    FPuntosDto = 0;
+    FImpDto = 0;
+    FCanjeArt = false;
+    FSupSaldoCanje = true;
+    FEquivPuntos = 0;
+    FEquivImporte = 0;
+    FTodosArtCanj = false;
+    FApliCosteArt = true;
+    FEquivCostePtos = 0;
+    FEquivCosteImp = 0;
+    FSincronizado = false;
+    SetNuevo(true);
+    SetModificado(false);
+    SetCargado(false);
+}
+
+void TTipoTarjetaFidelizacion::LeerFila(db::Query& ds) {
+    using namespace CamposBD;
+    LeerEntero(ds, "FIDE_TT_TIPO_", FCodigo);
+    LeerTexto(ds, "FIDE_TT_DESCRIPCION", FDescripcion);
+    LeerTexto(ds, "FIDE_TT_CTA_CONTABLE", FCtaContable);
+    LeerTexto(ds, "FIDE_TT_OBSERVACIONES", FObservaciones);
+    LeerEntero(ds, "FIDE_TT_PUNTOS_ACUM", FPuntosAcum);
+    LeerReal(ds, "FIDE_TT_IMPORTE_ACUM", FImporteAcum);
+    LeerReal(ds, "FIDE_TT_IMP_MIN_VENTA", FImpMinVenta);
+    LeerSN(ds, "FIDE_TT_TODOS_ART", FTodosArt);
+    LeerEntero(ds, "FIDE_TT_PUNTOS_META", FPuntosMeta);
+    LeerSN(ds, "FIDE_TT_CANJE_DTO", FCanjeDto);
+    LeerEntero(ds, "FIDE_TT_PUNTOS_DTO", FPuntosDto);
+    LeerReal(ds, "FIDE_TT_IMP_DTO", FImpDto);
+    LeerSN(ds, "FIDE_TT_CANJE_ART", FCanjeArt);
+    LeerSN(ds, "FIDE_TT_SUP_SALDO_CANJE", FSupSaldoCanje);
+    LeerEntero(ds, "FIDE_TT_EQUIV_PUNTOS", FEquivPuntos);
+    LeerReal(ds, "FIDE_TT_EQUIV_IMPORTE", FEquivImporte);
+    LeerSN(ds, "FIDE_TT_TODOS_ART_CANJ", FTodosArtCanj);
+    LeerSN(ds, "FIDE_TT_APLI_COSTE_ART", FApliCosteArt);
+    LeerEntero(ds, "FIDE_TT_EQUIV_COSTE_PTOS", FEquivCostePtos);
+    LeerReal(ds, "FIDE_TT_EQUIV_COSTE_IMP", FEquivCosteImp);
+    LeerSN(ds, "FIDE_TT_SINCRONIZADO", FSincronizado);
+}
+
+void TTipoTarjetaFidelizacion::LeerDeDataSet(db::Query& ds) {
+    try {
+        LeerFila(ds);
+    } catch (const rtl::Exception&) {
+        return;  // the columns read so far keep their new values
+    }
+    SetCargado(true);
+    SetNuevo(false);
+    SetModificado(false);
+}
+
+TTipoTarjetaFidelizacion& TTipoTarjetaFidelizacion::Asignar(const TTipoTarjetaFidelizacion& otro) {
+    FCodigo = otro.FCodigo;
+    FDescripcion = otro.FDescripcion;
+    FCtaContable = otro.FCtaContable;
+    FObservaciones = otro.FObservaciones;
+    FPuntosAcum = otro.FPuntosAcum;
+    FImporteAcum = otro.FImporteAcum;
+    FImpMinVenta = otro.FImpMinVenta;
+    FTodosArt = otro.FTodosArt;
+    FPuntosMeta = otro.FPuntosMeta;
+    FCanjeDto = otro.FCanjeDto;
+    FPuntosDto = otro.FPuntosDto;
+    FImpDto = otro.FImpDto;
+    FCanjeArt = otro.FCanjeArt;
+    FSupSaldoCanje = otro.FSupSaldoCanje;
+    FEquivPuntos = otro.FEquivPuntos;
+    FEquivImporte = otro.FEquivImporte;
+    FTodosArtCanj = otro.FTodosArtCanj;
+    FApliCosteArt = otro.FApliCosteArt;
+    FEquivCostePtos = otro.FEquivCostePtos;
+    FEquivCosteImp = otro.FEquivCosteImp;
+    FSincronizado = otro.FSincronizado;
+    return *this;
 }

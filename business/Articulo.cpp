@@ -1,24 +1,33 @@
 #include "business/Articulo.h"
 
+#include <algorithm>
+#include <set>
 #include <stdexcept>
 
 #include "business/Almacen.h"
 #include "business/CamposBD.h"
 #include "business/CodigoBarras.h"
+#include "business/Comentario.h"
 #include "business/ConjuntoDesgloses.h"
 #include "business/ConjuntoPropiedades.h"
+#include "business/ExtraArticulo.h"
 #include "business/Familia.h"
+#include "business/GrupoExtraArticulo.h"
 #include "business/Impresora.h"
 #include "business/Iva.h"
 #include "business/Magnitud.h"
 #include "business/Marca.h"
 #include "business/MonitorCocina.h"
+#include "business/OfertaDto.h"
+#include "business/OfertaVol.h"
+#include "business/OfertaXY.h"
 #include "business/Proveedor.h"
 #include "business/RefProveedor.h"
 #include "business/SubFamilia.h"
 #include "business/Tasa.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Variant.h"
 
 namespace {
 
@@ -66,6 +75,8 @@ TArticulo::~TArticulo() {
     LimpiarCodigosBarras();
     LimpiarOfertas();
     LimpiarRefsProveedor();
+    LimpiarExtras();
+    LimpiarGruposExtras();
     LimpiarImpresoras();
     LimpiarMonitores();
     FDesgloses.reset();
@@ -113,6 +124,14 @@ void TArticulo::LimpiarRefsProveedor() { FRefsProveedor.clear(); }
 void TArticulo::LimpiarOfertas() { FOfertas.clear(); }
 void TArticulo::LimpiarImpresoras() { FImpresoras.clear(); }
 void TArticulo::LimpiarMonitores() { FMonitores.clear(); }
+void TArticulo::LimpiarExtras() { FExtras.clear(); }
+void TArticulo::LimpiarGruposExtras() { FGruposExtras.clear(); }
+
+bool TArticulo::ListaCompleta(Lista lista) const { return FListas[lista] && *FListas[lista] == FCodigo; }
+
+void TArticulo::MarcarListas() {
+    for (size_t i = 0; i < NumListas; ++i) FListas[i] = FCodigo;
+}
 
 TAlmacen& TArticulo::AgregarAlmacen(std::unique_ptr<TAlmacen> almacen) {
     almacen->Articulo = this;
@@ -143,6 +162,11 @@ TMonitorCocina& TArticulo::AgregarMonitor(std::unique_ptr<TMonitorCocina> monito
     return *FMonitores.back();
 }
 
+TGrupoExtraArticulo& TArticulo::AgregarGrupoExtra(std::unique_ptr<TGrupoExtraArticulo> grupo) {
+    FGruposExtras.push_back(std::move(grupo));
+    return *FGruposExtras.back();
+}
+
 void TArticulo::SetTasa(std::unique_ptr<TTasa> tasa) { FTasa = std::move(tasa); }
 
 TDesglose* TArticulo::GetDesglose(int indice) const { return FDesgloses->GetDesglose(indice); }
@@ -171,6 +195,7 @@ int TArticulo::CargarPropiedades(db::Query& q) {
         FPropiedades->Agregar(std::move(propiedad));
     }
     q.Close();
+    MarcarLista(LPropiedades);
     return filas;
 }
 
@@ -247,6 +272,8 @@ void TArticulo::Limpiar() {
     FOrdenEnviado = false;
     FComandaImpresa = false;
     FPosComensal = 0;
+    LimpiarExtras();
+    LimpiarGruposExtras();
     FIncrementoExtras = 0;
     FExtrasAuto = true;
     LimpiarImpresoras();
@@ -265,6 +292,7 @@ void TArticulo::Limpiar() {
     FDenomComun = false;
     FArtGastoHotel = false;
     FFacturable = 'S';
+    FListas.fill(std::nullopt);
     SetNuevo(true);
     SetModificado(false);
     SetCargado(false);
@@ -358,6 +386,19 @@ TArticulo& TArticulo::Asignar(const TArticulo& otro) {
         FTasa = std::make_unique<TTasa>();
         FTasa->Asignar(*otro.FTasa);
     }
+    LimpiarExtras();
+    for (const auto& origen : otro.FExtras) {
+        auto extra = std::make_unique<TExtraArticulo>();
+        extra->Asignar(*origen);
+        FExtras.push_back(std::move(extra));
+    }
+    LimpiarGruposExtras();
+    for (const auto& origen : otro.FGruposExtras) {
+        auto grupo = std::make_unique<TGrupoExtraArticulo>();
+        grupo->Asignar(*origen);
+        grupo->SetOrden(origen->GetOrden());
+        FGruposExtras.push_back(std::move(grupo));
+    }
     FExtrasAuto = otro.FExtrasAuto;
     FIncrementoExtras = otro.FIncrementoExtras;
     LimpiarImpresoras();
@@ -385,6 +426,8 @@ TArticulo& TArticulo::Asignar(const TArticulo& otro) {
     FEntero2 = otro.FEntero2;
     FArtGastoHotel = otro.FArtGastoHotel;
     FFacturable = otro.FFacturable;
+    // The copied lists stand for what the source's stood for.
+    for (Lista l : {LAlmacenes, LGruposExtras, LImpresoras, LMonitores, LPropiedades}) FListas[l] = otro.FListas[l];
     return *this;
 }
 
@@ -593,4 +636,755 @@ int TArticulo::CargarPorCodigo(db::Query& q, bool soloExistentes) {
     }
     q.Close();
     return filas;
+}
+
+// ------------------------------------------------------------- child lists
+
+int TArticulo::Ejecutar(db::Statement& s) {
+    s.ExecQuery();
+    int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    return filas;
+}
+
+int TArticulo::CargarCodigosBarras(db::Query& q) {
+    LimpiarCodigosBarras();
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT * FROM CODIGOBARRAS WHERE ARTICULO_ = :articulo_ and DESGLOSE_=0");
+    q.ParamByName("articulo_").SetString(FCodigo);
+    if (!q.Prepared()) q.Prepare();
+    q.Open();
+    int filas = q.RecordCount();
+    for (q.First(); !q.Eof(); q.Next()) {
+        auto codigo = std::make_unique<TCodigoBarras>();
+        codigo->SetCodigo(q.FieldByName("CODIGO_").AsString());
+        codigo->SetTipo(q.FieldByName("TIPO").AsString());
+        AgregarCodigoBarras(std::move(codigo));
+    }
+    q.Close();
+    MarcarLista(LCodigosBarras);
+    return filas;
+}
+
+int TArticulo::CargarAlmacenes(db::Query& q) {
+    LimpiarAlmacenes();
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT * FROM ALMACEN A, ARTALMACEN AA WHERE AA.ARTICULO_ = :articulo_ AND A.ALMACEN_ = "
+                "AA.ALMACEN_ ORDER BY A.ALMACEN_ ASC;");
+    q.ParamByName("articulo_").SetString(FCodigo);
+    if (!q.Prepared()) q.Prepare();
+    q.Open();
+    int filas = q.RecordCount();
+    for (q.First(); !q.Eof(); q.Next()) {
+        auto a = std::make_unique<TAlmacen>();
+        a->SetCodigo(q.FieldByName("ALMACEN_").AsString());
+        a->SetNombre(q.FieldByName("NOMBRE").AsString());
+        a->SetDireccion(q.FieldByName("DIRECCION").AsString());
+        a->SetPoblacion(q.FieldByName("POBLACION").AsString());
+        a->SetCPostal(q.FieldByName("CPOSTAL").AsString());
+        a->SetProvincia(q.FieldByName("PROVINCIA").AsString());
+        a->SetPais(q.FieldByName("PAIS").AsString());
+        a->SetTelefono1(q.FieldByName("TELEFONO1").AsString());
+        a->SetTelefono2(q.FieldByName("TELEFONO2").AsString());
+        a->SetFax(q.FieldByName("FAX").AsString());
+        a->SetEmail(q.FieldByName("EMAIL").AsString());
+        a->SetStock(q.FieldByName("STOCK").AsFloat());
+        a->SetExMin(q.FieldByName("EXMIN").AsFloat());
+        a->SetExMax(q.FieldByName("EXMAX").AsFloat());
+        a->SetUbicacion(q.FieldByName("ubicart").AsString());
+        AgregarAlmacen(std::move(a));
+    }
+    q.Close();
+    MarcarLista(LAlmacenes);
+    return filas;
+}
+
+void TArticulo::CalcularStockDesdeDesgloses() {
+    if (FDesgloses->GetNumDesgloses() == 0) return;
+    struct Total {
+        std::string almacen;
+        double stock, minimo, maximo;
+    };
+    std::vector<Total> totales;  // in the order the warehouses are met
+    for (int i = 0; i < FDesgloses->GetNumDesgloses(); ++i) {
+        TDesglose* d = FDesgloses->GetDesglose(i);
+        for (int j = 0; j < d->GetNumStock(); ++j) {
+            const TStock* st = d->GetStock(j);
+            const std::string& codigo = st->GetAlmacen().GetCodigo();
+            auto it = std::find_if(totales.begin(), totales.end(), [&](const Total& t) { return t.almacen == codigo; });
+            if (it == totales.end()) totales.push_back({codigo, st->GetStock(), st->GetExMin(), st->GetExMax()});
+            else it->stock += st->GetStock();
+        }
+    }
+    for (const Total& t : totales) {
+        auto it = std::find_if(FAlmacenes.begin(), FAlmacenes.end(),
+                               [&](const std::unique_ptr<TAlmacen>& a) { return a->GetCodigo() == t.almacen; });
+        if (it != FAlmacenes.end()) {
+            (*it)->SetStock(t.stock);
+            continue;
+        }
+        auto a = std::make_unique<TAlmacen>();
+        a->SetCodigo(t.almacen);
+        a->SetStock(t.stock);
+        a->SetExMin(t.minimo);
+        a->SetExMax(t.maximo);
+        AgregarAlmacen(std::move(a));
+    }
+}
+
+TExtraArticulo& TArticulo::NuevoExtraArticulo() {
+    auto extra = std::make_unique<TExtraArticulo>();
+    extra->NuevoArticulo();
+    FExtras.push_back(std::move(extra));
+    FExtras.back()->SetOrden(GetNumExtras());
+    return *FExtras.back();
+}
+
+TExtraArticulo& TArticulo::NuevoExtraComentario() {
+    auto extra = std::make_unique<TExtraArticulo>();
+    extra->NuevoComentario();
+    FExtras.push_back(std::move(extra));
+    FExtras.back()->SetOrden(GetNumExtras());
+    return *FExtras.back();
+}
+
+double TArticulo::CalcularIncrementoExtras() const {
+    double total = 0;
+    for (const auto& e : FExtras) total += e->Incremento;
+    return total;
+}
+
+int TArticulo::CargarGruposExtras(db::Query& q) {
+    LimpiarGruposExtras();
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT AG.GRUPOEXTRA_, AG.ARTICULO_, AG.ORDENEXTRA, COALESCE (AG.MINEXTRAS, G.MINIMO) AS MINEXTRAS, "
+                "COALESCE (AG.MAXEXTRAS, G.MAXIMO) AS MAXEXTRAS, G.DESCGRUPOEXTRA");
+    q.SQL().Add("FROM ARTGRUPOEXTRA AG JOIN GRUPOEXTRA G ON AG.GRUPOEXTRA_=G.GRUPOEXTRA_");
+    q.SQL().Add("WHERE AG.ARTICULO_ = :ARTICULO_");
+    q.SQL().Add("ORDER BY AG.ORDENEXTRA ASC;");
+    q.ParamByName("ARTICULO_").SetString(FCodigo);
+    if (!q.Prepared()) q.Prepare();
+    q.Open();
+    int filas = q.RecordCount();
+    for (q.First(); !q.Eof(); q.Next()) {
+        auto grupo = std::make_unique<TGrupoExtraArticulo>();
+        grupo->LeerDeDataSet(q);
+        FGruposExtras.push_back(std::move(grupo));
+    }
+    q.Close();
+    MarcarLista(LGruposExtras);
+    return filas;
+}
+
+int TArticulo::GuardarGruposExtras(db::Statement& s) {
+    for (const auto& g : FGruposExtras) {
+        s.Close();
+        s.SQL().Clear();
+        s.SQL().Add("INSERT INTO ARTGRUPOEXTRA (GRUPOEXTRA_, ARTICULO_, ORDENEXTRA, MINEXTRAS, MAXEXTRAS) VALUES "
+                    "(:GRUPOEXTRA_, :ARTICULO_, :ORDENEXTRA, :MINEXTRAS, :MAXEXTRAS)");
+        s.ParamByName("GRUPOEXTRA_").SetString(g->GetCodigo());
+        s.ParamByName("ARTICULO_").SetString(FCodigo);
+        s.ParamByName("ORDENEXTRA").SetString(std::to_string(g->GetOrden()));
+        CamposBD::EnteroONulo(s.ParamByName("MINEXTRAS"), g->GetMinimo());
+        CamposBD::EnteroONulo(s.ParamByName("MAXEXTRAS"), g->GetMaximo());
+        Ejecutar(s);
+    }
+    return GetNumGruposExtras();
+}
+
+int TArticulo::EliminarGruposExtras(db::Statement& s) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("DELETE FROM ARTGRUPOEXTRA WHERE ARTICULO_ = :ARTICULO_");
+    s.ParamByName("ARTICULO_").SetString(FCodigo);
+    return Ejecutar(s);
+}
+
+int TArticulo::InsertarImpresoras(db::Statement& s) {
+    for (const auto& i : FImpresoras) {
+        s.Close();
+        s.SQL().Clear();
+        s.SQL().Add("INSERT INTO ARTIMPRE (ARTICULO_, CODIMPRE_) VALUES (:ARTICULO_, :CODIMPRE_)");
+        s.ParamByName("ARTICULO_").SetString(FCodigo);
+        s.ParamByName("CODIMPRE_").SetString(i->GetCodigo());
+        Ejecutar(s);
+    }
+    return GetNumImpresoras();
+}
+
+int TArticulo::EliminarImpresoras(db::Statement& s) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("DELETE FROM ARTIMPRE WHERE ARTICULO_ = :ARTICULO_");
+    s.ParamByName("ARTICULO_").SetString(FCodigo);
+    return Ejecutar(s);
+}
+
+int TArticulo::InsertarMonitores(db::Statement& s) {
+    for (const auto& m : FMonitores) {
+        s.Close();
+        s.SQL().Clear();
+        s.SQL().Add("INSERT INTO ARTMONITOR(ARTICULO_, CODMON_) VALUES (:ARTICULO_, :CODMON_)");
+        s.ParamByName("ARTICULO_").SetString(FCodigo);
+        s.ParamByName("CODMON_").SetString(m->GetCodigo());
+        Ejecutar(s);
+    }
+    return GetNumMonitores();
+}
+
+int TArticulo::EliminarMonitores(db::Statement& s) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("DELETE FROM ARTMONITOR WHERE ARTICULO_ = :ARTICULO_");
+    s.ParamByName("ARTICULO_").SetString(FCodigo);
+    return Ejecutar(s);
+}
+
+bool TArticulo::TieneMonitor(const std::string& codigoMonitor) const {
+    for (const auto& m : FMonitores)
+        if (m->GetClave().AsString() == codigoMonitor) return true;
+    return false;
+}
+
+int TArticulo::InsertarPropiedades(db::Statement& s) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("INSERT INTO ART_PROP (articulo_, propiedad_) VALUES (:articulo_, :propiedad_)");
+    int n = FPropiedades->GetNumPropiedades();
+    for (int i = 0; i < n; ++i) {
+        s.ParamByName("articulo_").SetString(FCodigo);
+        s.ParamByName("propiedad_").SetString(FPropiedades->GetPropiedad(i)->GetCodigo());
+        s.ExecQuery();
+    }
+    s.Close();
+    return n;
+}
+
+int TArticulo::EliminarPropiedades(db::Statement& s) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("DELETE FROM ART_PROP WHERE ARTICULO_ = :ARTICULO_");
+    s.ParamByName("ARTICULO_").SetString(FCodigo);
+    return Ejecutar(s);
+}
+
+int TArticulo::GuardarPerfil(db::Statement& s) {
+    s.Close();
+    s.SQL().Clear();
+    if (!FPerfil.empty()) {
+        std::string perfil = PrimerosCaracteres(FPerfil, 10);
+        if (!rtl::Trim(FGrupo).empty()) {
+            s.SQL().Add("UPDATE OR INSERT INTO ART_PERFIL (PERFIL_,ARTICULO_,GRUPO_,POSICION) VALUES "
+                        "(:PERFIL_,:ARTICULO_,:GRUPO_,:POSICION) MATCHING (PERFIL_,ARTICULO_);");
+            s.ParamByName("GRUPO_").SetString(FGrupo);
+            s.ParamByName("POSICION").SetInteger(FPosicion);
+        } else {
+            s.SQL().Add("DELETE FROM ART_PERFIL WHERE PERFIL_=:PERFIL_ AND ARTICULO_=:ARTICULO_;");
+        }
+        s.ParamByName("PERFIL_").SetString(perfil);
+        s.ParamByName("ARTICULO_").SetString(FCodigo);
+    } else {
+        s.SQL().Add("UPDATE ARTICULO SET POSICION=:POSICION, GRUPO_=:GRUPO_ WHERE ARTICULO_=:ARTICULO_");
+        s.ParamByName("POSICION").SetInteger(FPosicion);
+        CamposBD::TextoONulo(s.ParamByName("GRUPO_"), FGrupo);
+        s.ParamByName("ARTICULO_").SetString(FCodigo);
+    }
+    return Ejecutar(s);
+}
+
+bool TArticulo::EsCombinado(db::Query& q) {
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT COMBINADO_ FROM COMBINADO WHERE COMBINADO_ = :articulo_");
+    q.ParamByName("articulo_").SetString(FCodigo);
+    if (!q.Prepared()) q.Prepare();
+    q.Open();
+    bool combinado = !q.IsEmpty();
+    q.Close();
+    return combinado;
+}
+
+// ------------------------------------------------------------------ saving
+
+namespace {
+
+// ARTICULO columns written by the insert and the full update, in the
+// insert's order; each is bound as the parameter of its name.
+const char* const kColumnasArticulo[] = {
+    "ARTICULO_",     "MAGNITUD_",     "IVA_",          "IVACOMPRA_",    "SUBFAMILIA_",   "FAMILIA_",
+    "NOMBRE",        "ARTALIAS",      "FECHAALTA",     "FECHABAJA",     "TARIFA1",       "TARIFA1S",
+    "TARIFA2",       "TARIFA2S",      "TARIFA3",       "TARIFA3S",      "PTP",           "PRECIOCOSTE",
+    "PUNTOVERDE",    "MARGENFIJO",    "MARGENT1",      "MARGENT2",      "MARGENT3",      "MARGENT1S",
+    "MARGENT2S",     "MARGENT3S",     "MARGENCOMT1",   "MARGENCOMT2",   "MARGENCOMT3",   "MARGENCOMT1S",
+    "MARGENCOMT2S",  "MARGENCOMT3S",  "FACTOR",        "FACTORCOMPRA",  "DESCRIPCION2N", "TIPO2N",
+    "TEXTO",         "CTACONVEN",     "CTACONCOM",     "ULTPROVEEDOR",  "REFPROVEEDOR",  "GRUPO_",
+    "POSICION",      "PosicionGAMV",  "IMAGEN",        "PROVEEDOR_",    "COLORBOTON",    "FONTNAME",
+    "FONTCOLOR",     "FONTSIZE",      "FONTSTYLE",     "TASA_",         "PORTASA",       "IMPTASA",
+    "CTACONTASAVEN", "CTACONTASACOM", "TEXTOAMPLIADO", "PESO",          "PORTES",        "FIANZA",
+    "ART_ASOCIADO_", "SINCRONIZADO",  "TIMEUPDATE",    "INTST_CN8",     "DTO_COMPRA",    "COSTE_BRUTO",
+    "DTO_MATERIALREP", "LITROS",      "PORDTO_MAXIMO", "ORDART",        "EXTRASAUTO",    "AFECTA_STOCK",
+    "CANJEABLE",     "PUNTOS_CANJE",  "MARCA_",        "FORMULASTOCK",  "ARTWEB",        "art_gastohotel",
+    "FACTURABLE",    "REGISTRO_MAPA", "IMPPARALELA",   "DENOMCOMUN"};
+
+std::string SqlInsertarArticulo() {
+    std::string columnas, valores;
+    for (const char* c : kColumnasArticulo) {
+        columnas += (columnas.empty() ? "" : ", ") + std::string(c);
+        valores += (valores.empty() ? ":" : ", :") + std::string(c);
+    }
+    return "INSERT INTO ARTICULO (" + columnas + ") VALUES (" + valores + ")";
+}
+
+std::string SqlActualizarArticulo() {
+    std::string asignaciones;
+    for (const char* c : kColumnasArticulo) {
+        if (std::string(c) == "ARTICULO_") continue;
+        asignaciones += (asignaciones.empty() ? "" : ", ") + std::string(c) + "=:" + c;
+    }
+    return "UPDATE ARTICULO SET " + asignaciones + " WHERE articulo_ = :articulo_";
+}
+
+// "IN (:P0, :P1, ...)" for n values, or nothing to match when n is 0.
+std::string ListaParametros(const std::string& prefijo, size_t n) {
+    std::string texto;
+    for (size_t i = 0; i < n; ++i) texto += (i ? ", :" : ":") + prefijo + std::to_string(i);
+    return "(" + texto + ")";
+}
+
+}  // namespace
+
+void TArticulo::VincularArticulo(db::Statement& s) {
+    auto texto = [&](const char* p, const std::string& v) { s.ParamByName(p).SetString(v); };
+    auto real = [&](const char* p, double v) { s.ParamByName(p).SetFloat(v); };
+    auto entero = [&](const char* p, int64_t v) { s.ParamByName(p).SetInteger(v); };
+    auto sn = [&](const char* p, bool v) { s.ParamByName(p).SetString(CamposBD::SN(v)); };
+
+    texto("ARTICULO_", FCodigo);
+    CamposBD::TextoONulo(s.ParamByName("MAGNITUD_"), Magnitud ? Magnitud->GetCodigo() : "");
+    if (Iva && Iva->GetCodigo() > 0) entero("IVA_", Iva->GetCodigo());
+    else s.ParamByName("IVA_").SetNull();
+    if (FIvaCompra->GetCodigo() > 0) entero("IVACOMPRA_", FIvaCompra->GetCodigo());
+    else s.ParamByName("IVACOMPRA_").SetNull();
+    CamposBD::TextoONulo(s.ParamByName("SUBFAMILIA_"), SubFamilia ? SubFamilia->GetCodigo() : "");
+    CamposBD::TextoONulo(s.ParamByName("FAMILIA_"),
+                         SubFamilia && SubFamilia->Familia ? SubFamilia->Familia->GetCodigo() : "");
+    texto("NOMBRE", FNombre);
+    texto("ARTALIAS", FAlias);
+    s.ParamByName("FECHAALTA").SetDateTime(FFechaAlta);
+    if (static_cast<int64_t>(FFechaBaja) != 0) s.ParamByName("FECHABAJA").SetDate(FFechaBaja);
+    else s.ParamByName("FECHABAJA").SetNull();
+    real("TARIFA1", FTarifa1);
+    real("TARIFA1S", FTarifa1S);
+    real("TARIFA2", FTarifa2);
+    real("TARIFA2S", FTarifa2S);
+    real("TARIFA3", FTarifa3);
+    real("TARIFA3S", FTarifa3S);
+    real("PTP", FPtp);
+    real("PRECIOCOSTE", FPrecioCoste);
+    real("PUNTOVERDE", FPuntoVerde);
+    entero("MARGENFIJO", FMargenFijo ? 1 : 0);
+    for (size_t i = 0; i < 3; ++i) {
+        std::string n = std::to_string(i + 1);
+        s.ParamByName("MARGENT" + n).SetFloat(FMargenT[i]);
+        s.ParamByName("MARGENT" + n + "S").SetFloat(FMargenTS[i]);
+        s.ParamByName("MARGENCOMT" + n).SetFloat(FMargenComT[i]);
+        s.ParamByName("MARGENCOMT" + n + "S").SetFloat(FMargenComTS[i]);
+    }
+    real("FACTOR", FFactor);
+    real("FACTORCOMPRA", FFactorCompra);
+    s.ParamByName("DESCRIPCION2N").SetNull();
+    s.ParamByName("TIPO2N").SetNull();
+    texto("TEXTO", FTexto);
+    texto("CTACONVEN", FCtaConVen);
+    texto("CTACONCOM", FCtaConCom);
+    std::string proveedor = Proveedor ? Proveedor->GetCodigo() : "";
+    CamposBD::TextoONulo(s.ParamByName("ULTPROVEEDOR"), proveedor);
+    texto("REFPROVEEDOR", FRefProveedor);
+    CamposBD::TextoONulo(s.ParamByName("GRUPO_"), FGrupo);
+    entero("POSICION", FPosicion);
+    entero("PosicionGAMV", FPosicionGAMV);
+    texto("IMAGEN", FImagen);
+    CamposBD::TextoONulo(s.ParamByName("PROVEEDOR_"), proveedor);
+    entero("COLORBOTON", FColorBoton);
+    texto("FONTNAME", FFuente->Nombre);
+    entero("FONTCOLOR", FFuente->Color);
+    entero("FONTSIZE", FFuente->Tamano);
+    // The last style present wins; a font without style is stored as NULL.
+    std::optional<int> estilo;
+    if (FFuente->Negrita) estilo = 0;
+    if (FFuente->Cursiva) estilo = 1;
+    if (FFuente->Subrayada) estilo = 2;
+    if (FFuente->Tachada) estilo = 3;
+    if (estilo) entero("FONTSTYLE", *estilo);
+    else s.ParamByName("FONTSTYLE").SetNull();
+    if (FTasa) {
+        entero("TASA_", FTasa->GetCodigo());
+        if (FPorTasa != 0) real("PORTASA", FPorTasa);
+        else s.ParamByName("PORTASA").SetNull();
+        if (FImpTasa != 0) real("IMPTASA", FImpTasa);
+        else s.ParamByName("IMPTASA").SetNull();
+        texto("CTACONTASAVEN", FCtaConTasaVen);
+        texto("CTACONTASACOM", FCtaConTasaCom);
+    } else {
+        for (const char* p : {"TASA_", "PORTASA", "IMPTASA", "CTACONTASAVEN", "CTACONTASACOM"})
+            s.ParamByName(p).SetNull();
+    }
+    texto("TEXTOAMPLIADO", FTextoAmpliado);
+    real("PESO", FPeso);
+    real("PORTES", FPortes);
+    real("FIANZA", FFianza);
+    CamposBD::TextoONulo(s.ParamByName("ART_ASOCIADO_"), FArtAsociado);
+    sn("SINCRONIZADO", FSincronizado);
+    s.ParamByName("TIMEUPDATE").SetDateTime(FTimeUpdate);
+    CamposBD::EnteroONulo(s.ParamByName("INTST_CN8"), FIntstCn8);
+    real("DTO_COMPRA", FDtoCompra);
+    real("COSTE_BRUTO", FCosteBruto);
+    real("DTO_MATERIALREP", FDtoMaterialRep);
+    real("LITROS", FLitros);
+    if (FPorDtoMaximo == -1) s.ParamByName("PORDTO_MAXIMO").SetNull();
+    else real("PORDTO_MAXIMO", FPorDtoMaximo);
+    entero("ORDART", FOrdArt);
+    entero("EXTRASAUTO", FExtrasAuto ? 1 : 0);
+    sn("AFECTA_STOCK", FAfectaStock);
+    sn("CANJEABLE", FCanjeable);
+    entero("PUNTOS_CANJE", FPuntosCanje);
+    CamposBD::TextoONulo(s.ParamByName("MARCA_"), FMarca->GetCodigo());
+    texto("FORMULASTOCK", FFormulaStock);
+    entero("ARTWEB", FArtWeb ? 1 : 0);
+    sn("art_gastohotel", FArtGastoHotel);
+    // A mark read from an empty column is written back empty.
+    texto("FACTURABLE", FFacturable == '\0' ? std::string() : std::string(1, FFacturable));
+    texto("REGISTRO_MAPA", FRegistroMapa);
+    sn("IMPPARALELA", FImpParalela);
+    sn("DENOMCOMUN", FDenomComun);
+}
+
+int TArticulo::Insertar(db::Statement& s) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add(SqlInsertarArticulo());
+    VincularArticulo(s);
+    int filas = Ejecutar(s);
+
+    GuardarPerfil(s);
+    for (auto& a : FAlmacenes) {
+        a->Articulo = this;
+        a->InsertarStockArticulo(s);
+    }
+    for (auto& c : FCodigosBarras) {
+        c->Articulo = this;
+        c->Insertar(s);
+    }
+    for (auto& r : FRefsProveedor) {
+        r->SetArticulo(this);
+        r->SetCodArticulo(FCodigo);
+        r->Insertar(s);
+    }
+    GuardarGruposExtras(s);
+    InsertarImpresoras(s);
+    InsertarMonitores(s);
+    InsertarPropiedades(s);
+    SetNuevo(false);
+    FDesgloses->InsertarDesgloses(s);
+
+    MarcarListas();
+    SetNuevo(false);
+    SetModificado(false);
+    SetCargado(false);
+    return filas;
+}
+
+int TArticulo::Actualizar(db::Statement& s) {
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    return ActualizarCompleto(s, q, false);
+}
+
+void TArticulo::GuardarAlmacenes(db::Statement& s, db::Query& q, bool conStock) {
+    if (ListaCompleta(LAlmacenes)) {
+        s.Close();
+        s.SQL().Clear();
+        std::string sql = "DELETE FROM ARTALMACEN WHERE ARTICULO_ = :ARTICULO_";
+        if (!FAlmacenes.empty()) sql += " AND ALMACEN_ NOT IN " + ListaParametros("ALM", FAlmacenes.size());
+        s.SQL().Add(sql);
+        s.ParamByName("ARTICULO_").SetString(FCodigo);
+        for (size_t i = 0; i < FAlmacenes.size(); ++i)
+            s.ParamByName("ALM" + std::to_string(i)).SetString(FAlmacenes[i]->GetCodigo());
+        Ejecutar(s);
+    }
+    for (auto& a : FAlmacenes) {
+        a->Articulo = this;
+        if (a->ExisteStockArticulo(q)) a->ActualizarStockArticulo(s, conStock);
+        else a->InsertarStockArticulo(s);
+    }
+}
+
+void TArticulo::GuardarCodigosBarras(db::Statement& s, db::Query& q) {
+    if (ListaCompleta(LCodigosBarras)) {
+        s.Close();
+        s.SQL().Clear();
+        std::string sql = "DELETE FROM CODIGOBARRAS WHERE ARTICULO_ = :ARTICULO_ AND DESGLOSE_ = :DESGLOSE_";
+        if (!FCodigosBarras.empty()) sql += " AND CODIGO_ NOT IN " + ListaParametros("COD", FCodigosBarras.size());
+        s.SQL().Add(sql);
+        s.ParamByName("ARTICULO_").SetString(FCodigo);
+        s.ParamByName("DESGLOSE_").SetInteger(0);
+        for (size_t i = 0; i < FCodigosBarras.size(); ++i)
+            s.ParamByName("COD" + std::to_string(i)).SetString(FCodigosBarras[i]->GetCodigo());
+        Ejecutar(s);
+    }
+    for (auto& c : FCodigosBarras) {
+        c->Articulo = this;
+        if (c->Existe(q)) c->Actualizar(s);
+        else c->Insertar(s);
+    }
+}
+
+void TArticulo::GuardarRefsProveedor(db::Statement& s, db::Query& q) {
+    if (ListaCompleta(LRefsProveedor)) {
+        s.Close();
+        s.SQL().Clear();
+        std::string sql = "DELETE FROM REFSPROVEEDOR WHERE ARTICULO_ = :ARTICULO_";
+        if (!FRefsProveedor.empty())
+            sql += " AND refarticulo_ || '-#-' || PROVEEDOR_ NOT IN " + ListaParametros("REF", FRefsProveedor.size());
+        s.SQL().Add(sql);
+        s.ParamByName("ARTICULO_").SetString(FCodigo);
+        for (size_t i = 0; i < FRefsProveedor.size(); ++i) {
+            const TRefProveedor& r = *FRefsProveedor[i];
+            s.ParamByName("REF" + std::to_string(i)).SetString(r.GetReferencia() + "-#-" + r.GetCodProveedor());
+        }
+        Ejecutar(s);
+    }
+    for (auto& r : FRefsProveedor) {
+        r->SetArticulo(this);
+        r->SetCodArticulo(FCodigo);
+        if (!r->Existe(q)) r->Insertar(s);
+    }
+}
+
+void TArticulo::GuardarDispositivosYGrupos(db::Statement& s) {
+    // A list that does not stand for all stored rows replaces only the rows
+    // of the items it holds.
+    auto borrarListados = [&](const std::string& tabla, const std::string& columna,
+                              const std::vector<std::string>& codigos) {
+        if (codigos.empty()) return;
+        s.Close();
+        s.SQL().Clear();
+        s.SQL().Add("DELETE FROM " + tabla + " WHERE ARTICULO_ = :ARTICULO_ AND " + columna + " IN " +
+                    ListaParametros("C", codigos.size()));
+        s.ParamByName("ARTICULO_").SetString(FCodigo);
+        for (size_t i = 0; i < codigos.size(); ++i) s.ParamByName("C" + std::to_string(i)).SetString(codigos[i]);
+        Ejecutar(s);
+    };
+    auto codigos = [](const auto& lista) {
+        std::vector<std::string> r;
+        for (const auto& e : lista) r.push_back(e->GetCodigo());
+        return r;
+    };
+
+    if (ListaCompleta(LGruposExtras)) EliminarGruposExtras(s);
+    else borrarListados("ARTGRUPOEXTRA", "GRUPOEXTRA_", codigos(FGruposExtras));
+    GuardarGruposExtras(s);
+    if (ListaCompleta(LImpresoras)) EliminarImpresoras(s);
+    else borrarListados("ARTIMPRE", "CODIMPRE_", codigos(FImpresoras));
+    InsertarImpresoras(s);
+    if (ListaCompleta(LMonitores)) EliminarMonitores(s);
+    else borrarListados("ARTMONITOR", "CODMON_", codigos(FMonitores));
+    InsertarMonitores(s);
+}
+
+void TArticulo::GuardarPropiedades(db::Statement& s) {
+    if (ListaCompleta(LPropiedades)) {
+        EliminarPropiedades(s);
+    } else {
+        std::vector<std::string> codigos;
+        for (int i = 0; i < FPropiedades->GetNumPropiedades(); ++i)
+            codigos.push_back(FPropiedades->GetPropiedad(i)->GetCodigo());
+        if (!codigos.empty()) {
+            s.Close();
+            s.SQL().Clear();
+            s.SQL().Add("DELETE FROM ART_PROP WHERE ARTICULO_ = :ARTICULO_ AND PROPIEDAD_ IN " +
+                        ListaParametros("C", codigos.size()));
+            s.ParamByName("ARTICULO_").SetString(FCodigo);
+            for (size_t i = 0; i < codigos.size(); ++i) s.ParamByName("C" + std::to_string(i)).SetString(codigos[i]);
+            Ejecutar(s);
+        }
+    }
+    InsertarPropiedades(s);
+}
+
+int TArticulo::ActualizarCompleto(db::Statement& s, db::Query& q, bool conStock) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add(SqlActualizarArticulo());
+    VincularArticulo(s);
+    int filas = Ejecutar(s);
+
+    GuardarPerfil(s);
+    GuardarAlmacenes(s, q, conStock);
+    GuardarCodigosBarras(s, q);
+    GuardarRefsProveedor(s, q);
+    GuardarDispositivosYGrupos(s);
+    GuardarPropiedades(s);
+    FDesgloses->Guardar(s);
+
+    SetCargado(true);
+    SetNuevo(false);
+    SetModificado(false);
+    return filas;
+}
+
+int TArticulo::ActualizarPrecios(db::Statement& s) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("UPDATE ARTICULO SET tarifa1=:tarifa1, tarifa1s=:tarifa1s, tarifa2=:tarifa2, tarifa2s=:tarifa2s, "
+                "tarifa3=:tarifa3, tarifa3s=:tarifa3s WHERE articulo_=:articulo_");
+    s.ParamByName("tarifa1").SetFloat(FTarifa1);
+    s.ParamByName("tarifa1s").SetFloat(FTarifa1S);
+    s.ParamByName("tarifa2").SetFloat(FTarifa2);
+    s.ParamByName("tarifa2s").SetFloat(FTarifa2S);
+    s.ParamByName("tarifa3").SetFloat(FTarifa3);
+    s.ParamByName("tarifa3s").SetFloat(FTarifa3S);
+    s.ParamByName("articulo_").SetString(FCodigo);
+    int filas = Ejecutar(s);
+    SetCargado(true);
+    SetNuevo(false);
+    SetModificado(false);
+    return filas;
+}
+
+int TArticulo::Eliminar(db::Statement& s) {
+    // The child rows go only together with the article's own row.
+    static const char* const kPunto = "ARTICULO_ELIMINAR";
+    auto ejecutarSql = [&](const std::string& sql) {
+        s.Close();
+        s.SQL().Clear();
+        s.SQL().Add(sql);
+        Ejecutar(s);
+    };
+    ejecutarSql(std::string("SAVEPOINT ") + kPunto);
+    int filas = 0;
+    try {
+        for (const char* tabla : {"ARTALMACEN", "CODIGOBARRAS", "REFSPROVEEDOR"}) {
+            s.Close();
+            s.SQL().Clear();
+            s.SQL().Add(std::string("DELETE FROM ") + tabla + " WHERE articulo_ = :articulo_");
+            s.ParamByName("articulo_").SetString(FCodigo);
+            Ejecutar(s);
+        }
+        filas = TObjetoGestion::Eliminar(s);
+        if (filas < 1) ejecutarSql(std::string("ROLLBACK TO SAVEPOINT ") + kPunto);
+    } catch (...) {
+        s.Close();
+        ejecutarSql(std::string("ROLLBACK TO SAVEPOINT ") + kPunto);
+        ejecutarSql(std::string("RELEASE SAVEPOINT ") + kPunto);
+        throw;
+    }
+    ejecutarSql(std::string("RELEASE SAVEPOINT ") + kPunto);
+    return filas;
+}
+
+// ------------------------------------------------------- prices and offers
+
+double TArticulo::PrecioPredefinido(const std::string& codigo, const TDesglose* v, bool conIva) const {
+    double t1 = v ? v->GetTarifa1() : FTarifa1, t2 = v ? v->GetTarifa2() : FTarifa2;
+    double t3 = v ? v->GetTarifa3() : FTarifa3;
+    double t1s = v ? v->GetTarifa1S() : FTarifa1S, t2s = v ? v->GetTarifa2S() : FTarifa2S;
+    double t3s = v ? v->GetTarifa3S() : FTarifa3S;
+    if (conIva) {
+        if (codigo == "2" || codigo == "2S") return t2s;
+        if (codigo == "3" || codigo == "3S") return t3s;
+        return t1s;
+    }
+    if (codigo == "2") return t2;
+    if (codigo == "3") return t3;
+    if (codigo == "1S") return t1s;
+    if (codigo == "2S") return t2s;
+    if (codigo == "3S") return t3s;
+    return t1;
+}
+
+double TArticulo::ObtenerPrecioTarifa(db::Statement& s, const std::string& codigoTarifa, TDesglose* variante,
+                                      bool conIva, double incremento) {
+    std::string codigo = rtl::Trim(codigoTarifa);
+    bool predefinida = codigo == "1" || codigo == "2" || codigo == "3";
+    bool especial = false;
+    double precio = 0;
+    if (!predefinida) {
+        db::Transaction& tr = s.GetTransaction();
+        bool activa = tr.InTransaction();
+        if (!activa) tr.StartTransaction();
+        s.Close();
+        s.SQL().Clear();
+        s.SQL().Add("SELECT PTV, PTVS");
+        s.SQL().Add("FROM TARIFARTLIN");
+        s.SQL().Add("WHERE TARIFART_=:TARIFART_ AND ARTICULO_=:ARTICULO_");
+        s.SQL().Add(variante ? "AND DESGLOSE_=:DESGLOSE_" : "AND DESGLOSE_ IS NULL");
+        s.ParamByName("TARIFART_").SetString(codigoTarifa);
+        s.ParamByName("ARTICULO_").SetString(FCodigo);
+        if (variante) s.ParamByName("DESGLOSE_").SetInteger(variante->GetDesglose());
+        s.ExecQuery();
+        if (s.RowsAffected() > 0) {
+            precio = s.FieldByName(conIva ? "PTVS" : "PTV").AsFloat();
+            especial = true;
+        }
+        s.Close();
+        if (!activa) tr.Rollback();
+    }
+    if (!especial) {
+        precio = PrecioPredefinido(codigo, variante, conIva);
+        if (variante && precio == 0) precio = ObtenerPrecioTarifa(s, codigoTarifa, nullptr, conIva, 0);
+    }
+    if (incremento != 0) precio *= 1 + incremento / 100;
+    return precio;
+}
+
+void TArticulo::CargarOfertasVigentes(db::Query& q, rtl::TDateTime momento) {
+    LimpiarOfertas();
+    // Position of the moment's weekday in DIASEMANA, Monday first.
+    int dia = (rtl::DayOfWeek(momento) + 5) % 7 + 1;
+    struct Pasada {
+        const char* condicion;
+        const char* parametro;
+        std::string codigo;
+    };
+    std::vector<Pasada> pasadas = {{"D.ARTICULO = :articulo", "articulo", FCodigo},
+                                   {"D.MARCA_ = :marca", "marca", FMarca->GetCodigo()}};
+    if (SubFamilia) pasadas.push_back({"D.SUBFAMILIA = :subfamilia", "subfamilia", SubFamilia->GetCodigo()});
+
+    std::set<int32_t> cargadas;
+    for (const Pasada& p : pasadas) {
+        q.Close();
+        q.SQL().Clear();
+        bool primera = true;
+        for (const char* tabla : {"OFERTA_XY", "OFERTA_VOL", "OFERTA_DTO"}) {
+            if (!primera) q.SQL().Add("UNION");
+            primera = false;
+            q.SQL().Add(std::string("SELECT DISTINCT K.OFERTA_, D.TIPO FROM ") + tabla +
+                        " K JOIN OFERTADETALLE D ON D.OFERTA_ = K.OFERTA_");
+            q.SQL().Add("WHERE K.FECHAINI + K.HORAINI <= :fechahoy AND K.FECHAFIN + K.HORAFIN >= :fechahoy");
+            q.SQL().Add("AND SUBSTRING(K.DIASEMANA FROM CAST(:dia AS INTEGER) FOR 1) = '1'");
+            q.SQL().Add(std::string("AND ") + p.condicion);
+        }
+        q.ParamByName("fechahoy").SetDateTime(momento);
+        q.ParamByName("dia").SetInteger(dia);
+        q.ParamByName(p.parametro).SetString(p.codigo);
+        q.Prepare();
+        q.Open();
+        db::Query carga(q.GetDatabase(), q.GetTransaction());
+        for (q.First(); !q.Eof(); q.Next()) {
+            int32_t codigo = q.FieldByName("OFERTA_").AsInteger();
+            std::string tipo = rtl::Trim(q.FieldByName("TIPO").AsString());
+            std::unique_ptr<TOferta> oferta;
+            if (tipo == "XY") oferta = std::make_unique<TOfertaXY>();
+            else if (tipo == "VOL") oferta = std::make_unique<TOfertaVol>();
+            else if (tipo == "DTO") oferta = std::make_unique<TOfertaDto>();
+            if (!oferta || !cargadas.insert(codigo).second) continue;
+            oferta->SetCodigo(codigo);
+            oferta->Cargar(carga);
+            AgregarOferta(std::move(oferta));
+        }
+        q.Close();
+    }
 }

@@ -3,14 +3,17 @@
 // own columns it carries its unit, both VAT types, special tax, brand,
 // family and subfamily, its usual supplier, its variants and the properties
 // that define them, and the lists of its warehouse stock rows, barcodes,
-// offers in force, supplier references, printers and kitchen monitors.
+// offers in force, supplier references, extras and extra groups, printers
+// and kitchen monitors.
 //
 // The article owns its purchase VAT, brand, property set, variant set,
 // button font, special tax and the items of its lists. It never frees the
 // five objects its creator attaches (subfamily, family, unit, sales VAT and
 // supplier): whoever attaches them frees them, after the article.
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,8 @@ class TMonitorCocina;
 class TConjuntoPropiedades;
 class TConjuntoDesgloses;
 class TDesglose;
+class TExtraArticulo;
+class TGrupoExtraArticulo;
 
 class TArticulo : public TObjetoGestion {
 public:
@@ -86,18 +91,106 @@ public:
     // marked loaded and the error reaches the caller.
     int CargarPorCodigo(db::Query& query, bool soloExistentes);
 
-    // Child lists.
+    // ------------------------------------------------------------ saving
+    //
+    // Every save writes through the caller's statement and never commits;
+    // any database error, those of the properties and the variants
+    // included, reaches the caller, who rolls back: an article is never
+    // left half written by a save that answered.
+    //
+    // A child list (warehouse rows, own barcodes, supplier references,
+    // extra groups, printers, monitors, properties) stands for all of the
+    // article's stored rows only once it has been loaded for the article's
+    // code (its Cargar operation, the properties by CargarPorCodigo too) or
+    // the article has been inserted or copied from such an article. A full
+    // update deletes stored rows missing from a list only when the list
+    // stands for them; from any other list it writes the items it holds and
+    // leaves the other rows alone.
+
+    // The ARTICULO row, the button layout and every child row, then the
+    // variants; the rows inserted into ARTICULO.
+    int Insertar(db::Statement& statement) override;
+    // ActualizarCompleto on a query of its own, without stock.
+    int Actualizar(db::Statement& statement) override;
+    // The ARTICULO row (0 when no row has the code; the child rows are
+    // written all the same), the button layout, the child rows as above
+    // and the new and modified variants. conStock also writes the stock of
+    // the existing warehouse rows.
+    virtual int ActualizarCompleto(db::Statement& statement, db::Query& query, bool conStock);
+    // The six tariff prices only.
+    virtual int ActualizarPrecios(db::Statement& statement);
+    // The article's warehouse rows, barcodes (its variants' too) and
+    // supplier references, then its ARTICULO row. When that row is not
+    // deleted (no such row, or an error reported as the base does) the
+    // child rows are kept and the result is 0.
+    int Eliminar(db::Statement& statement) override;
+
+    // ------------------------------------------------ prices and offers
+
+    // The price of the article, or of the variant, for a tariff code: " 1 "
+    // to "3" are the built-in tariffs without VAT, "1S" to "3S" with VAT,
+    // any other code a special tariff of TARIFARTLIN (tried first for every
+    // code that is not "1", "2" or "3"). A variant whose built-in price is
+    // 0 takes the article's price for the code. The result is raised by
+    // incremento percent and not rounded. Starts the statement's
+    // transaction for the special-tariff read when it is not active and
+    // rolls it back afterwards.
+    double ObtenerPrecioTarifa(db::Statement& statement, const std::string& codigoTarifa, TDesglose* variante,
+                               bool conIva, double incremento);
+    // Replaces the offers by those in force at the moment for the article,
+    // its brand or its subfamily: inside their validity (both ends
+    // included) and valid on the moment's weekday. Each offer is held
+    // once, however many of the three name it.
+    void CargarOfertasVigentes(db::Query& query, rtl::TDateTime momento);
+
+    // ------------------------------------------------------ child lists
     int CargarPropiedades(db::Query& query);
+    int InsertarPropiedades(db::Statement& statement);
+    int EliminarPropiedades(db::Statement& statement);
     bool TieneValoresDinamicos() const;
     bool SinValoresVariables() const;
+    // The article's own barcodes (variant 0); the rows read.
+    int CargarCodigosBarras(db::Query& query);
+    // The article's warehouse rows with the warehouses' data, by warehouse
+    // code; the rows read.
+    int CargarAlmacenes(db::Query& query);
     bool ExisteEnAlmacen(db::Query& query, const std::string& codigoAlmacen);
+    // Each warehouse's stock becomes the sum of its variants' stock there; a
+    // warehouse the article has no row for is appended with that sum and
+    // the first variant row's minimum and maximum. Nothing without
+    // variants.
+    void CalcularStockDesdeDesgloses();
     TDesglose* GetDesglose(int indice) const;
+    // The groups of extras the article offers, with the article's own
+    // limits or else the group's.
+    int CargarGruposExtras(db::Query& query);
+    // One ARTGRUPOEXTRA row per group, deleting nothing; the groups.
+    int GuardarGruposExtras(db::Statement& statement);
+    int EliminarGruposExtras(db::Statement& statement);
+    int InsertarImpresoras(db::Statement& statement);
+    int EliminarImpresoras(db::Statement& statement);
+    int InsertarMonitores(db::Statement& statement);
+    int EliminarMonitores(db::Statement& statement);
+    bool TieneMonitor(const std::string& codigoMonitor) const;
+    // The button layout: the profile's ART_PERFIL row (written, or deleted
+    // for a blank group) when a point-of-sale profile is set, else the
+    // article's own GRUPO_ and POSICION. The rows affected.
+    int GuardarPerfil(db::Statement& statement);
+    bool EsCombinado(db::Query& query);
+    // The extras chosen for the article on a line, numbered from 1 in list
+    // order. An article extra comes with its own attached objects.
+    TExtraArticulo& NuevoExtraArticulo();
+    TExtraArticulo& NuevoExtraComentario();
+    // The sum of the extras' increments.
+    double CalcularIncrementoExtras() const;
     void LimpiarAlmacenes();
     void LimpiarCodigosBarras();
     void LimpiarRefsProveedor();
     void LimpiarOfertas();
     void LimpiarImpresoras();
     void LimpiarMonitores();
+    void LimpiarExtras();
+    void LimpiarGruposExtras();
     // Appends an item; the article takes it (a warehouse row is attached to
     // this article, a barcode gets this article as owner).
     TAlmacen& AgregarAlmacen(std::unique_ptr<TAlmacen> almacen);
@@ -106,6 +199,7 @@ public:
     void AgregarOferta(std::unique_ptr<TObjetoGestion> oferta);
     TImpresora& AgregarImpresora(std::unique_ptr<TImpresora> impresora);
     TMonitorCocina& AgregarMonitor(std::unique_ptr<TMonitorCocina> monitor);
+    TGrupoExtraArticulo& AgregarGrupoExtra(std::unique_ptr<TGrupoExtraArticulo> grupo);
     // Out of range: std::out_of_range.
     TAlmacen* GetAlmacen(int indice) const { return FAlmacenes.at(static_cast<size_t>(indice)).get(); }
     TCodigoBarras* GetCodigoBarras(int indice) const { return FCodigosBarras.at(static_cast<size_t>(indice)).get(); }
@@ -113,12 +207,16 @@ public:
     TObjetoGestion* GetOferta(int indice) const { return FOfertas.at(static_cast<size_t>(indice)).get(); }
     TImpresora* GetImpresora(int indice) const { return FImpresoras.at(static_cast<size_t>(indice)).get(); }
     TMonitorCocina* GetMonitor(int indice) const { return FMonitores.at(static_cast<size_t>(indice)).get(); }
+    TExtraArticulo* GetExtra(int indice) const { return FExtras.at(static_cast<size_t>(indice)).get(); }
+    TGrupoExtraArticulo* GetGrupoExtra(int indice) const { return FGruposExtras.at(static_cast<size_t>(indice)).get(); }
     int GetNumAlmacenes() const { return static_cast<int>(FAlmacenes.size()); }
     int GetNumCodigosBarras() const { return static_cast<int>(FCodigosBarras.size()); }
     int GetNumRefsProveedor() const { return static_cast<int>(FRefsProveedor.size()); }
     int GetNumOfertas() const { return static_cast<int>(FOfertas.size()); }
     int GetNumImpresoras() const { return static_cast<int>(FImpresoras.size()); }
     int GetNumMonitores() const { return static_cast<int>(FMonitores.size()); }
+    int GetNumExtras() const { return static_cast<int>(FExtras.size()); }
+    int GetNumGruposExtras() const { return static_cast<int>(FGruposExtras.size()); }
 
     // Owned objects.
     TIva& GetIvaCompra() const { return *FIvaCompra; }
@@ -281,8 +379,25 @@ public:
     TProveedor* Proveedor = nullptr;
 
 private:
+    // The child lists whose stored rows a full update reconciles.
+    enum Lista { LAlmacenes, LCodigosBarras, LRefsProveedor, LGruposExtras, LImpresoras, LMonitores, LPropiedades,
+                 NumListas };
+
     static size_t Indice(int tarifa);
     void LeerFuente(db::Query& ds);
+    void VincularArticulo(db::Statement& s);
+    double PrecioPredefinido(const std::string& codigo, const TDesglose* variante, bool conIva) const;
+    void GuardarAlmacenes(db::Statement& s, db::Query& q, bool conStock);
+    void GuardarCodigosBarras(db::Statement& s, db::Query& q);
+    void GuardarRefsProveedor(db::Statement& s, db::Query& q);
+    void GuardarDispositivosYGrupos(db::Statement& s);
+    void GuardarPropiedades(db::Statement& s);
+    // Runs a statement whose values the caller has bound; the rows affected.
+    static int Ejecutar(db::Statement& s);
+    // Whether the list stands for every stored row of the current code.
+    bool ListaCompleta(Lista lista) const;
+    void MarcarLista(Lista lista) { FListas[lista] = FCodigo; }
+    void MarcarListas();
 
     std::string FCodigo;              // ARTICULO_
     std::string FNombre;              // NOMBRE
@@ -360,4 +475,8 @@ private:
     std::vector<std::unique_ptr<TMonitorCocina>> FMonitores;    // ARTMONITOR
     std::unique_ptr<TMarca> FMarca;                             // MARCA_
     std::unique_ptr<TConjuntoPropiedades> FPropiedades;         // ART_PROP
+    std::vector<std::unique_ptr<TExtraArticulo>> FExtras;        // extras chosen on a line
+    std::vector<std::unique_ptr<TGrupoExtraArticulo>> FGruposExtras;  // ARTGRUPOEXTRA
+    // For each child list, the code it was loaded or saved for.
+    std::array<std::optional<std::string>, NumListas> FListas;
 };

@@ -761,8 +761,11 @@ TEST(ClienteEscrituraTest, EliminarDeletesTheRemarksOnlyWithTheRow) {
             EXPECT_EQ(avisos.reporter.titles[0], "Error");
             EXPECT_EQ(avisos.reporter.texts[0].rfind("Eliminar - Cliente\n\n", 0), 0u);
         }
-        // The statement stays usable in the caller's transaction.
+        // The statement stays usable in the caller's transaction, also for
+        // another delete under the same savepoint name.
         EXPECT_EQ(c.ActualizarSaldo(*s), caso.fila && caso.filas == 0 ? 1 : 0);
+        EXPECT_EQ(c.Eliminar(*s), 0);
+        EXPECT_EQ(t.Count("OBSERVACIONES"), caso.observaciones);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "business/PosibleCliente.h"
 #include "business/Ruta.h"
 #include "business/Subcuenta.h"
+#include "business/TarifaVenta.h"
 #include "business/TarjetaFidelizacion.h"
 #include "business/Vendedor.h"
 #include "platform/rtl/Exception.h"
@@ -171,6 +172,7 @@ TCliente::TCliente()
       FBancoCobro(std::make_unique<TBanco>()),
       FCuentaCobro(std::make_unique<TCuentaBancaria>()),
       FCartera(std::make_unique<TCarteraCobros>()),
+      FTablaDtos(std::make_unique<TTarifaVenta>()),
       FGrupo(std::make_unique<TGrupoCliente>()),
       FTarjeta(std::make_unique<TTarjetaFidelizacion>()),
       FCentros(std::make_unique<TCentrosAdministrativos>()) {
@@ -292,7 +294,7 @@ void TCliente::Limpiar() {
     } catch (const std::exception& e) {
         ReportarError(e.what(), e.what());
     }
-    FTablaDtos = 0;
+    FTablaDtos->Limpiar();
     FCentros->Limpiar();
     FCuentaCobro->Limpiar();
     FBancoCobro->Limpiar();
@@ -375,7 +377,7 @@ void TCliente::LeerFila(db::Query& ds) {
     LeerSN(ds, "CLIVALIDADO", FCliValidado);
     LeerTexto(ds, "ORDENRUTA", FOrdenRuta);
     if (db::Field* f = ds.FindField("VENDEDOR_CLI")) FVendedor->SetVendedor(f->AsString());
-    LeerEntero(ds, "TABLA_DTOS", FTablaDtos);
+    if (db::Field* f = ds.FindField("TABLA_DTOS")) FTablaDtos->SetCodigo(f->AsInteger());
     LeerReal(ds, "PORRETENCION", FPorRetencion);
     LeerReal(ds, "INCREMENTO", FIncremento);
     LeerTexto(ds, "EAN13", FEAN13);
@@ -569,7 +571,7 @@ void TCliente::VincularFila(db::Statement& s, bool insercion) {
     if (vendedor.empty() || vendedor == "0") P("VENDEDOR_CLI").SetNull();
     else P("VENDEDOR_CLI").SetString(vendedor);
     P("OBS_ESTADO").SetVariant(rtl::Variant(FObsEstado));
-    CamposBD::EnteroONulo(P("TABLA_DTOS"), FTablaDtos);
+    CamposBD::EnteroONulo(P("TABLA_DTOS"), FTablaDtos->GetCodigo());
     P("NCOPIASDOCS").SetInteger(FNCopiasDocs);
     P("PORRETENCION").SetFloat(FPorRetencion);
     P("CLIVALIDADO").SetString(SN(FCliValidado));
@@ -829,7 +831,7 @@ TCliente& TCliente::Asignar(const TCliente& o) {
     FBanco->SetEntidad(o.FBanco->GetEntidad());
     FBanco->SetSucursal(o.FBanco->GetSucursal());
     FBanco->SetBic(o.FBanco->GetBic());
-    FTablaDtos = o.FTablaDtos;
+    FTablaDtos->Asignar(*o.FTablaDtos);
     FProvincia.Asignar(o.FProvincia);
     FPais.Asignar(o.FPais);
     FCentros->Asignar(*o.FCentros);

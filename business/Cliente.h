@@ -7,7 +7,8 @@
 // Besides its own fields it owns, and never shares: its province, country
 // and municipality, salesperson, payment method, route, bank account and
 // collection account (each with its own bank), receivables portfolio,
-// customer group, loyalty card and public-administration centres; and the
+// discount price list, customer group, loyalty card and public-administration
+// centres; and the
 // lists of its follow-up remarks, shipping addresses, contacts, sub-accounts
 // and vehicles. The lists are open: callers add items, which the list then
 // owns.
@@ -39,6 +40,7 @@ class TObservacionSeguimiento;
 class TPosibleCliente;
 class TRuta;
 class TSubcuenta;
+class TTarifaVenta;
 class TTarjetaFidelizacion;
 class TVendedor;
 
@@ -175,8 +177,6 @@ public:
     void SetIntstPuerto(int32_t v) { FIntstPuerto = v; }
     void SetIntstRegimen(int32_t v) { FIntstReg = v; }
     void SetEnvioDocsEmail(bool v) { FEnvioDocsEmail = v; }
-    // The code of the discount price list (TABLA_DTOS); 0 for none.
-    void SetTablaDtos(int32_t v) { FTablaDtos = v; }
 
     // The change flags of the held sub-accounts and vehicles: the update
     // rewrites those rows only when the caller has set the flag.
@@ -277,7 +277,6 @@ public:
     bool GetEsAgencia() const { return FEsAgencia; }
     const std::string& GetRopo() const { return FRopo; }
     const std::string& GetRetoTipOper() const { return FRetoTipOper; }
-    int32_t GetTablaDtos() const { return FTablaDtos; }
 
     // ---------------------------------------------------------- owned objects
 
@@ -292,6 +291,8 @@ public:
     TCuentaBancaria& GetCuentaCobro() { return *FCuentaCobro; }
     TBanco& GetBancoCobro() { return *FBancoCobro; }
     TCarteraCobros& GetCartera() { return *FCartera; }
+    // The discount price list (TABLA_DTOS; code 0 for none).
+    TTarifaVenta& GetTablaDtos() { return *FTablaDtos; }
     TGrupoCliente& GetGrupo() { return *FGrupo; }
     TTarjetaFidelizacion& GetTarjeta() { return *FTarjeta; }
     TCentrosAdministrativos& GetCentros() { return *FCentros; }
@@ -406,7 +407,6 @@ private:
     bool FEsAgencia = false;   // written by the insert only, never read
     std::string FRopo;
     std::string FRetoTipOper;
-    int32_t FTablaDtos = 0;    // TABLA_DTOS: the discount price list's code
 
     bool FSubcuentasModificadas = false;
     bool FAutomovilesModificados = false;
@@ -420,6 +420,7 @@ private:
     std::unique_ptr<TBanco> FBancoCobro;               // ENTIDAD_COBRO, SUCURSAL_COBRO
     std::unique_ptr<TCuentaBancaria> FCuentaCobro;     // CUENTA_COBRO
     std::unique_ptr<TCarteraCobros> FCartera;
+    std::unique_ptr<TTarifaVenta> FTablaDtos;          // TABLA_DTOS (its code)
     std::unique_ptr<TGrupoCliente> FGrupo;             // GRUPO
     std::unique_ptr<TTarjetaFidelizacion> FTarjeta;    // TFIDE_ columns
     std::unique_ptr<TCentrosAdministrativos> FCentros; // OC_, OG_, UT_CODIGO

@@ -17,6 +17,7 @@
 #include "business/PosibleCliente.h"
 #include "business/Ruta.h"
 #include "business/Subcuenta.h"
+#include "business/TarifaVenta.h"
 #include "business/TarjetaFidelizacion.h"
 #include "business/Vendedor.h"
 #include "platform/rtl/Exception.h"
@@ -210,9 +211,9 @@ INSERT INTO FIDE_TIPO_TARJETA (FIDE_TT_TIPO_, FIDE_TT_DESCRIPCION, FIDE_TT_PUNTO
   VALUES (2, 'Oro', 1, 10);
 INSERT INTO CLIENTE (CLIENTE_, NOMBRE, NIF, PROVINCIA, PAIS, PROVINCIA_, PAIS_, FORMAPAGO_, RUTA_, ENTIDAD, SUCURSAL,
   CUENTA_, GRUPO, TFIDE_NUMERO_, TFIDE_TIPO_, TFIDE_SALDO, TFIDE_ACTIVA, TFIDE_SALDO_CONSOL, FECHAALTA, TARIFA_REP,
-  LOPD_FIRMADO, OC_CODIGO, OG_CODIGO, UT_CODIGO)
+  LOPD_FIRMADO, OC_CODIGO, OG_CODIGO, UT_CODIGO, TABLA_DTOS)
   VALUES (50, 'Bodegas Sol', 'B50', 'Barna', 'Spain', 8, 724, 3, 'R1', 2100, 1234, 12345678901, 'MAY', 'T-50', 2, 120,
-  'S', 100, '2020-02-03', '2', 1, 'OC1', 'OG1', 'UT1');
+  'S', 100, '2020-02-03', '2', 1, 'OC1', 'OG1', 'UT1', 4);
 INSERT INTO FACE_CENTROS_ADMINISTRATIVOS (OC_CODIGO, OC_NOMBRE, OG_CODIGO, UT_CODIGO, OC_PAIS)
   VALUES ('OC1', 'Intervención', 'OG1', 'UT1', 724);
 INSERT INTO A3INNUVA_CLIENTE VALUES (50, 'CID-50');
@@ -261,6 +262,7 @@ TEST(ClienteCargaTest, AFixtureCustomerLoadsCompletely) {
     EXPECT_EQ(c.GetTarjeta().GetTipoTarjeta().GetDescripcion(), "Oro");
     EXPECT_EQ(c.GetTarjeta().GetTipoTarjeta().GetImporteAcum(), 10);
     EXPECT_EQ(c.GetTarjeta().GetCliente(), &c);
+    EXPECT_EQ(c.GetTablaDtos().GetCodigo(), 4);
     EXPECT_EQ(c.GetCentros().GetCodigoOC(), "OC1");
     EXPECT_EQ(c.GetCentros().GetOC().Nombre, "Intervención");
     EXPECT_EQ(c.GetCentros().GetOC().Pais.GetNombre(), "España");
@@ -542,7 +544,7 @@ TEST(ClienteEscrituraTest, InsertValueRules) {
         {"centres and discount table",
          [](TCliente& c) {
              c.GetCentros().SetCodigoOC("OC9");
-             c.SetTablaDtos(6);
+             c.GetTablaDtos().SetCodigo(6);
          },
          {{"OC_CODIGO", "OC9"}, {"OG_CODIGO", "<NULL>"}, {"TABLA_DTOS", "6"}}},
         {"intrastat",
@@ -918,6 +920,7 @@ TEST(ClienteTest, AsignarCopiesDeeplyAndKeepsWhatIsNotCopied) {
     b.GetCuentaCobro().SetCuenta(456);
     b.GetTarjeta().SetNumero("T9");
     b.GetCentros().SetCodigoOG("OG2");
+    b.GetTablaDtos().SetCodigo(9);
     b.GetDireccionesEnvio().push_back(Direccion("Calle", 8, "Barcelona"));
     b.GetDireccionesEnvio().back()->Cliente = &b;
     auto sc = std::make_unique<TSubcuenta>();
@@ -943,6 +946,7 @@ TEST(ClienteTest, AsignarCopiesDeeplyAndKeepsWhatIsNotCopied) {
     EXPECT_EQ(a.GetCuentaCobro().GetCuenta(), 456);
     EXPECT_EQ(a.GetTarjeta().GetNumero(), "T9");
     EXPECT_EQ(a.GetCentros().GetCodigoOG(), "OG2");
+    EXPECT_EQ(a.GetTablaDtos().GetCodigo(), 9);
     ASSERT_EQ(a.GetDireccionesEnvio().size(), 1u);
     EXPECT_NE(a.GetDireccionesEnvio()[0].get(), b.GetDireccionesEnvio()[0].get());
     EXPECT_EQ(a.GetDireccionesEnvio()[0]->Cliente, &a);
@@ -972,7 +976,7 @@ TEST(ClienteTest, LimpiarEmptiesTheListsAndOwnedObjects) {
     c.GetFormaPago().SetCodigo(5);
     c.GetTarjeta().SetNumero("T");
     c.GetCentros().SetCodigoOC("OC");
-    c.SetTablaDtos(3);
+    c.GetTablaDtos().SetCodigo(3);
     c.Limpiar();
     EXPECT_TRUE(c.GetDireccionesEnvio().empty());
     EXPECT_TRUE(c.GetContactos().empty());
@@ -984,7 +988,7 @@ TEST(ClienteTest, LimpiarEmptiesTheListsAndOwnedObjects) {
     EXPECT_EQ(c.GetFormaPago().GetCodigo(), 0);
     EXPECT_EQ(c.GetTarjeta().GetNumero(), "");
     EXPECT_EQ(c.GetCentros().GetCodigoOC(), "");
-    EXPECT_EQ(c.GetTablaDtos(), 0);
+    EXPECT_EQ(c.GetTablaDtos().GetCodigo(), 0);
     EXPECT_EQ(c.GetPais().GetCodigo(), 724);
 }
 

@@ -91,14 +91,14 @@ int Compare(const std::string& a, const std::string& b) {
 }
 
 // One filter of the web service's syntax against a value.
-bool Matches(const std::string& value, std::string spec) {
+bool Matches(const std::string& value, std::string patron) {
     const std::string v = rtl::LowerCase(value);
-    const auto open = spec.find('[');
-    const auto close = spec.rfind(']');
-    if (open == std::string::npos || close == std::string::npos || close < open) return v == rtl::LowerCase(spec);
-    const std::string before = spec.substr(0, open);
-    const std::string after = spec.substr(close + 1);
-    const std::string inner = spec.substr(open + 1, close - open - 1);
+    const auto open = patron.find('[');
+    const auto close = patron.rfind(']');
+    if (open == std::string::npos || close == std::string::npos || close < open) return v == rtl::LowerCase(patron);
+    const std::string before = patron.substr(0, open);
+    const std::string after = patron.substr(close + 1);
+    const std::string inner = patron.substr(open + 1, close - open - 1);
     const std::string li = rtl::LowerCase(inner);
     if (before == "%" && after == "%") return v.find(li) != std::string::npos;
     if (before.empty() && after == "%") return v.starts_with(li);
@@ -312,15 +312,15 @@ struct PrestaShopStandIn::Impl {
         for (const auto& [id, doc] : res.records) {
             pugi::xml_node r = doc->first_child();
             bool ok = true;
-            for (const auto& [field, spec] : filters) ok = ok && Matches(FieldValue(r, field), spec);
+            for (const auto& [field, patron] : filters) ok = ok && Matches(FieldValue(r, field), patron);
             if (ok) rows.push_back(r);
         }
         // Sorting
         if (req.HasQuery("sort")) {
-            std::string spec = req.QueryValue("sort");
-            if (spec.starts_with("[") && spec.ends_with("]")) spec = spec.substr(1, spec.size() - 2);
+            std::string patron = req.QueryValue("sort");
+            if (patron.starts_with("[") && patron.ends_with("]")) patron = patron.substr(1, patron.size() - 2);
             std::vector<std::pair<std::string, bool>> keys;
-            std::stringstream ss(spec);
+            std::stringstream ss(patron);
             std::string item;
             while (std::getline(ss, item, ',')) {
                 const auto us = item.rfind('_');
@@ -339,10 +339,10 @@ struct PrestaShopStandIn::Impl {
         }
         // Limit
         if (req.HasQuery("limit")) {
-            const std::string spec = req.QueryValue("limit");
-            const auto comma = spec.find(',');
-            const int offset = comma == std::string::npos ? 0 : rtl::StrToIntDef(spec.substr(0, comma), 0);
-            const int count = rtl::StrToIntDef(comma == std::string::npos ? spec : spec.substr(comma + 1), 0);
+            const std::string patron = req.QueryValue("limit");
+            const auto comma = patron.find(',');
+            const int offset = comma == std::string::npos ? 0 : rtl::StrToIntDef(patron.substr(0, comma), 0);
+            const int count = rtl::StrToIntDef(comma == std::string::npos ? patron : patron.substr(comma + 1), 0);
             if (offset >= static_cast<int>(rows.size()))
                 rows.clear();
             else

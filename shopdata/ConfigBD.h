@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "business/AlmacenConfig.h"
+#include "business/masterdata/AlmacenConfig.h"
 #include "platform/db/Query.h"
 
 class TConfigBD : public TAlmacenConfig {

@@ -21,8 +21,8 @@
 
 #include <pugixml.hpp>
 
-#include "business/ConfigAlmacen.h"
-#include "business/ContextoNegocio.h"
+#include "business/masterdata/ConfigAlmacen.h"
+#include "business/core/ContextoNegocio.h"
 #include "platform/db/Query.h"
 #include "platform/net/HttpClient.h"
 #include "platform/os/PathMap.h"

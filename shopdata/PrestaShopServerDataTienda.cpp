@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "business/DireccionEnvio.h"
+#include "business/customers/DireccionEnvio.h"
 #include "platform/net/Url.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Number.h"

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "business/ConfigAlmacen.h"
+#include "business/masterdata/ConfigAlmacen.h"
 #include "shopdata/ConfigBD.h"
 #include "tests/shopdata/Instalacion.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "business/ContextoNegocio.h"
+#include "business/core/ContextoNegocio.h"
 #include "platform/db/Query.h"
 #include "platform/os/FileVersion.h"
 #include "platform/rtl/Encoding.h"

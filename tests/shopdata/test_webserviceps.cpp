@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "business/DireccionEnvio.h"
+#include "business/customers/DireccionEnvio.h"
 #include "platform/net/Url.h"
 #include "platform/rtl/Encoding.h"
 #include "shopdata/PrestaShopServerData.h"

@@ -1,3 +1,0 @@
-#pragma once
-// A customer's contact person; declared with the contact it derives from.
-#include "business/Contacto.h"

@@ -1,3 +1,0 @@
-#pragma once
-// A supplier's contact person; declared with the contact it derives from.
-#include "business/Contacto.h"

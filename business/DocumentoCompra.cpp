@@ -1,8 +1,0 @@
-#include "business/DocumentoCompra.h"
-
-TDocumentoCompra::TDocumentoCompra() : FProveedor(std::make_unique<TProveedor>()) {
-    FEsFactura = true;
-    FNombreClase = "TDocumentoCompra";
-}
-
-TDocumentoCompra::~TDocumentoCompra() = default;

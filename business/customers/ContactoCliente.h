@@ -1,0 +1,3 @@
+#pragma once
+// A customer's contact person; declared with the contact it derives from.
+#include "business/customers/Contacto.h"

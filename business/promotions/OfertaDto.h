@@ -1,0 +1,43 @@
+#pragma once
+// The discount or fixed-price offer (kind 1): for the articles in its scope
+// it sets a fixed unit price (PRECIO above 0) or gives a percentage
+// discount (DTO). Its own row is OFERTA_DTO.
+#include "business/promotions/Oferta.h"
+
+class TOfertaDto : public TOferta {
+public:
+    TOfertaDto();
+    ~TOfertaDto() override;
+
+    // Its own fields and kind, then the common reset.
+    void Limpiar() override;
+    // The common row reading with its own columns, each when present.
+    void LeerDeDataSet(db::Query& dataset) override;
+    // The offer with its scope and time windows; 0 (nothing changed) when
+    // no OFERTA row has the code, 1 for an offer without scope rows, else
+    // the number of scope rows.
+    int Cargar(db::Query& query) override;
+    // Conflict test, OFERTA row, windows, its own row and its scope; the
+    // rows of its own insert.
+    int Insertar(db::Statement& statement) override;
+    // In place (scope rewritten) when a sales line records the offer,
+    // otherwise deleted and inserted again.
+    int Actualizar(db::Statement& statement) override;
+    int Eliminar(db::Statement& statement) override;
+
+    void SetDto(double v) { FDto = v; }
+    void SetPrecio(double v) { FPrecio = v; }
+    double GetDto() const { return FDto; }
+    double GetPrecio() const { return FPrecio; }
+
+protected:
+    std::string SqlCargar() const override;
+    void LeerCamposTipo(db::Query& dataset) override;
+    int InsertarFilaTipo(db::Statement& statement) override;
+    int ActualizarFilaTipo(db::Statement& statement) override;
+    int32_t TipoPropio() const override { return TipoDto; }
+
+private:
+    double FDto = 0;         // DTO
+    double FPrecio = 0;      // PRECIO
+};

@@ -1,0 +1,78 @@
+#pragma once
+// The base of the invoice-type sales documents: sales invoices built from
+// delivery notes, point-of-sale invoices and tickets. It embeds the
+// salesperson and the customer of the sale and holds the header amounts;
+// the concrete kinds create and own the line list and the payment-method
+// split.
+#include <string>
+
+#include "business/customers/Cliente.h"
+#include "business/masterdata/ConjuntoImportesFP.h"
+#include "business/sales/Documento.h"
+#include "business/staff/Vendedor.h"
+#include "platform/rtl/DateTime.h"
+
+class TDocumentoVenta : public TDocumento {
+public:
+    TDocumentoVenta();
+    ~TDocumentoVenta() override;
+
+    // Reads the header from a row.
+    virtual void LeerDeDataSet(db::Query& dataset) = 0;
+    // Whether a row with this series and number exists.
+    virtual bool Existe(db::Query& query) = 0;
+    // Tickets clear the whole ticket; nothing here.
+    virtual void Limpiar() {}
+    // Loads the lines, or the invoiced delivery notes of a sales invoice.
+    virtual int CargarLineas(db::Query& query) = 0;
+    // Deletes the lines, or unlinks the invoiced delivery notes.
+    virtual int EliminarLineas(db::Statement& statement) = 0;
+
+    void SetFechaCierre(rtl::TDateTime v) { FFechaCierre = v; }
+    void SetNomCliente(const std::string& v) { FNomCliente = v; }
+    void SetPorDto(double v) { FPorDto = v; }
+    void SetImporteDto(double v) { FImporteDto = v; }
+    void SetSubtotal(double v) { FSubtotal = v; }
+    void SetCuantiaIva(double v) { FCuantiaIva = v; }
+    void SetCuantiaRecargo(double v) { FCuantiaRecargo = v; }
+    void SetBase1(double v) { FBase1 = v; }
+    void SetBase2(double v) { FBase2 = v; }
+    void SetBase3(double v) { FBase3 = v; }
+    void SetBaseExenta(double v) { FBaseExenta = v; }
+    void SetImporteIva1(double v) { FImporteIva1 = v; }
+    void SetImporteIva2(double v) { FImporteIva2 = v; }
+    void SetImporteIva3(double v) { FImporteIva3 = v; }
+    void SetRecargo1(double v) { FRecargo1 = v; }
+    void SetRecargo2(double v) { FRecargo2 = v; }
+    void SetRecargo3(double v) { FRecargo3 = v; }
+    void SetBonificacion(double v) { FBonificacion = v; }
+    void SetAPagar(double v) { FAPagar = v; }
+    void SetObservaciones(const std::string& v) { FObservaciones = v; }
+    // The total of the payment-method split, which the kind must have
+    // created (rtl::Exception otherwise).
+    void SetTotalImportesFP(double total);
+
+    TVendedor& GetVendedor() { return FVendedor; }
+    TCliente& GetCliente() { return FCliente; }
+    TConjuntoImportesFP* GetImportesFP() const { return FImportesFP; }
+
+protected:
+    TVendedor FVendedor;
+    TCliente FCliente;
+    std::string FNomCliente;        // NOMCLI
+    double FBonificacion = 0;       // BONIFICACION
+    double FAPagar = 0;             // APAGAR
+    std::string FObservaciones;     // OBSERVACIONES
+    // Created and freed by the concrete kind.
+    TConjuntoImportesFP* FImportesFP = nullptr;
+    rtl::TDateTime FFechaCierre = 0;  // FECHACIERRE
+    double FPorDto = 0;             // PORDTO
+    double FImporteDto = 0;         // IMPORTEDTO
+    double FSubtotal = 0;           // SUBTOTAL
+    double FCuantiaIva = 0;         // CUANTIAIVA
+    double FCuantiaRecargo = 0;     // CUANTIARECARGO
+    double FBase1 = 0, FBase2 = 0, FBase3 = 0;  // BASE1..3
+    double FBaseExenta = 0;         // BASEEXENTA
+    double FImporteIva1 = 0, FImporteIva2 = 0, FImporteIva3 = 0;  // IMPORTEIVA1..3
+    double FRecargo1 = 0, FRecargo2 = 0, FRecargo3 = 0;           // RECARGO1..3
+};

@@ -183,15 +183,15 @@ int IniFile::LockFile(bool create) const {
         if (fd < 0 && errno == EACCES) fd = ::open(fileName_.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT && !create) return -1;
         if (fd < 0) throw Exception("No se puede escribir en " + fileName_ + ": " + std::strerror(errno));
-        int rc;
-        do {
-            rc = ::flock(fd, LOCK_EX);
-        } while (rc != 0 && errno == EINTR);
+        // A file system without locks (ENOLCK) still gets the write, as
+        // before: refusing every change would be worse.
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
         struct stat locked {}, current {};
-        if (rc != 0 || ::fstat(fd, &locked) != 0) {
+        if (::fstat(fd, &locked) != 0) {
             const int err = errno;
             ::close(fd);
-            throw Exception("No se puede bloquear " + fileName_ + ": " + std::strerror(err));
+            throw Exception("No se puede escribir en " + fileName_ + ": " + std::strerror(err));
         }
         if (::stat(fileName_.c_str(), &current) == 0 && current.st_dev == locked.st_dev &&
             current.st_ino == locked.st_ino)

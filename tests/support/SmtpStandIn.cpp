@@ -127,9 +127,10 @@ std::string SmtpStandIn::Message::Body() const {
 }
 
 struct SmtpStandIn::Impl {
-    explicit Impl(Options o) : options(std::move(o)) {}
+    Impl(Options o, Listener l) : options(std::move(o)), listener(std::move(l)) {}
 
     Options options;
+    Listener listener;
     asio::io_context io;
     asio::ssl::context ssl{asio::ssl::context::tls_server};
     std::unique_ptr<tcp::acceptor> acceptor;
@@ -315,6 +316,7 @@ struct SmtpStandIn::Impl {
                     }
                     if (!options.refuseMessage) messages.push_back(m);
                 }
+                if (!options.refuseMessage && listener) listener(m);
                 ch.Reply(options.refuseMessage ? "554 5.6.0 Message rejected" : "250 2.0.0 OK queued");
                 haveFrom = false;
                 to.clear();
@@ -334,7 +336,8 @@ struct SmtpStandIn::Impl {
     }
 };
 
-SmtpStandIn::SmtpStandIn(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+SmtpStandIn::SmtpStandIn(Options options, Listener listener)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(listener))) {}
 
 SmtpStandIn::~SmtpStandIn() { Stop(); }
 

@@ -8,6 +8,7 @@
 // answer to a message until the test lets it go.
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,10 @@ public:
         bool refuseMessage = false;               // the message is answered "554 5.6.0"
         std::string domain = "smtp.prueba.invalid";
     };
+    struct Message;
+    // Called on the server's thread for every message it accepts (the demo
+    // prints them).
+    using Listener = std::function<void(const Message&)>;
 
     struct Message {
         std::string from;                 // envelope
@@ -55,7 +60,7 @@ public:
         std::string Body() const;
     };
 
-    explicit SmtpStandIn(Options options);
+    explicit SmtpStandIn(Options options, Listener listener = {});
     ~SmtpStandIn();
     SmtpStandIn(const SmtpStandIn&) = delete;
     SmtpStandIn& operator=(const SmtpStandIn&) = delete;

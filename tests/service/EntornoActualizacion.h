@@ -48,6 +48,11 @@ public:
         for (const auto& r : registros) m.push_back(r.mensaje);
         return m;
     }
+    bool Registrado(const std::string& mensaje) const {
+        for (const auto& r : registros)
+            if (r.mensaje == mensaje) return true;
+        return false;
+    }
     Lineas ScriptsEjecutados() const {
         Lineas m;
         const std::string prefijo = "Ejecutando script ";

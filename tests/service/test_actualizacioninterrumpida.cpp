@@ -231,12 +231,9 @@ TEST(ActualizacionInterrumpida, AnUpdateKilledInsideScriptsGoesOnWhereItStoppedA
     }
     EsperarEsquemaCompleto(t, ent);
     // the run that completed went on inside the script that was cut short
-    const auto m = ent.Mensajes();
-    EXPECT_NE(std::find(m.begin(), m.end(),
-                        "El script V_2_04_01_000 ya había aplicado 1 sentencias en un intento anterior: se sigue por "
-                        "la siguiente."),
-              m.end())
-        << ::testing::PrintToString(m);
+    EXPECT_TRUE(ent.Registrado("El script V_2_04_01_000 ya había aplicado 1 sentencias en un intento anterior: se "
+                               "sigue por la siguiente."))
+        << ::testing::PrintToString(ent.Mensajes());
     EXPECT_EQ(ent.ScriptsEjecutados().front(), "V_2_04_01_000");
     EXPECT_EQ(esquemaprueba::Filas(t.Db(), t.Tr(), "SELECT ARTICULO_ FROM ARTICULO"), Lineas{"A1"});
 }
@@ -325,12 +322,9 @@ TEST(ActualizacionInterrumpida, AScriptChangedSinceItsRecordRunsFromItsFirstStat
     ent.registros.clear();
     EXPECT_TRUE(a.ActualizarBaseDatos());
     EXPECT_EQ(Version(t), "2.4.1.0");
-    const auto m = ent.Mensajes();
-    EXPECT_NE(std::find(m.begin(), m.end(),
-                        "El avance guardado del script V_2_03_00_000 es de otra versión del script: se ejecuta desde "
-                        "su primera sentencia."),
-              m.end())
-        << ::testing::PrintToString(m);
+    EXPECT_TRUE(ent.Registrado("El avance guardado del script V_2_03_00_000 es de otra versión del script: se "
+                               "ejecuta desde su primera sentencia."))
+        << ::testing::PrintToString(ent.Mensajes());
     EXPECT_TRUE(esquemaprueba::Filas(t.Db(), t.Tr(), "SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
                                                      "'PS_FORMAPAGO' AND RDB$FIELD_NAME = 'ANTICIPO'")
                     .size() == 1);

@@ -42,7 +42,7 @@ void TFIBBackup::acAutoBackupExecute() {
     login.user = FUsuario;
     login.password = FPassword;
     // The verbose output is read to its end (that is the end of the backup)
-    // and shown nowhere.
+    // and goes only to the caller's `salida`, when there is one.
     const std::string temporal = NombreTemporal(FFicheroBackup);
     try {
         db::BackupDatabase(login, FRutaBD, temporal, FSalida);

@@ -441,15 +441,18 @@ void TCliente::LeerFila(db::Query& ds) {
     LeerTexto(ds, "TIPODOCUMENTO", FTipoDocumento);
 }
 
-void TCliente::LeerDeDataSet(db::Query& ds) {
+void TCliente::LeerDeDataSet(db::Query& ds) { LeerDeDataSetCompleto(ds); }
+
+bool TCliente::LeerDeDataSetCompleto(db::Query& ds) {
     try {
         LeerFila(ds);
-    } catch (const rtl::Exception&) {
-        return;  // the columns read so far keep their new values
+    } catch (const std::exception&) {
+        return false;  // the columns read so far keep their new values
     }
     SetCargado(true);
     SetNuevo(false);
     SetModificado(false);
+    return true;
 }
 
 int TCliente::Cargar(db::Query& q) {

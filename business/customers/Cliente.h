@@ -64,6 +64,9 @@ public:
     // fails stops at that column, keeps what it read and leaves the flags
     // unchanged; a complete read marks the customer loaded.
     void LeerDeDataSet(db::Query& dataset) override;
+    // The same read, telling whether it was complete: false when an error
+    // stopped it (nothing is reported; the caller decides).
+    bool LeerDeDataSetCompleto(db::Query& dataset);
     // The customer row of the code with its payment method, route, bank
     // account, group, card type and the province's region; then the centres,
     // the province and the country by their codes, the shipping addresses,

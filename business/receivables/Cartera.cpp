@@ -2,11 +2,30 @@
 
 TCartera::~TCartera() { LiberarMovimientos(); }
 
-void TCartera::LiberarMovimientos() { FMovimientos.clear(); }
+void TCartera::LiberarMovimientos() {
+    FMovimientos.clear();
+    FVencimientos.clear();
+}
 
 void TCartera::Limpiar() {
     LiberarMovimientos();
     SetNuevo(false);
     SetModificado(false);
     SetCargado(false);
+}
+
+int TCartera::Abrir(db::Query& q) {
+    if (!q.Prepared()) q.Prepare();
+    q.Open();
+    return q.RecordCount();
+}
+
+void TCartera::AnadirEntrada(db::Query& ds, std::unique_ptr<TMovimientoCartera> m, std::unique_ptr<TVencimiento> v) {
+    // What the portfolio queries do not give is never written back over the
+    // stored due date.
+    v->MarcarNoLeidas({"FECHA", "CONCEPTO", "ESTADO", "REFERENCIA", "VENDEDOR_"});
+    m->SetVencimiento(v.get());
+    m->LeerDeDataSet(ds);
+    FVencimientos.push_back(std::move(v));
+    FMovimientos.push_back(std::move(m));
 }

@@ -27,7 +27,7 @@ private:
 
 // The first column of the first row as text, "<NULL>" for NULL, "" for no row.
 inline std::string Valor(testsupport::TestDatabase& t, const std::string& expresion, const std::string& desde) {
-    return t.Scalar("SELECT COALESCE(CAST(" + expresion + " AS VARCHAR(100)), '<NULL>') FROM " + desde);
+    return t.Scalar("SELECT COALESCE(CAST(" + expresion + " AS VARCHAR(300)), '<NULL>') FROM " + desde);
 }
 
 // Minimal document tables: the columns the receivables read of them.

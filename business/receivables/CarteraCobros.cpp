@@ -50,11 +50,11 @@ int TCarteraCobros::CargarVencimientos(db::Query& q, bool soloPendientes) {
     bool hayWhere = false;
     if (FCliente) {
         q.SQL().Add("WHERE V.CLIENTE_=:CLIENTE_");
-        q.ParamByName("CLIENTE_").SetInteger(FCliente->GetCodigo());
         hayWhere = true;
     }
     if (soloPendientes) q.SQL().Add(hayWhere ? "AND V.COBRADO='N'" : "WHERE V.COBRADO='N'");
     q.SQL().Add("ORDER BY M.VENCIMIENTO_ ASC, M.NUMERO ASC, M.FECHA DESC");
+    if (FCliente) q.ParamByName("CLIENTE_").SetInteger(FCliente->GetCodigo());
     const int filas = Abrir(q);
     for (q.First(); !q.Eof(); q.Next()) {
         auto v = std::make_unique<TVencimientoCobro>();
@@ -112,10 +112,10 @@ int TCarteraCobros::CargarAnticipos(db::Query& q, bool soloDisponibles) {
     q.SQL().Add("WHERE M.NUMERO>1");
     if (FCliente) {
         q.SQL().Add(" and V.CLIENTE_=:CLIENTE_");
-        q.ParamByName("CLIENTE_").SetInteger(FCliente->GetCodigo());
     }
     if (soloDisponibles) q.SQL().Add("AND USADO<M.HABER");
     q.SQL().Add("ORDER BY M.VENCIMIENTO_ ASC, M.NUMERO ASC, M.FECHA DESC");
+    if (FCliente) q.ParamByName("CLIENTE_").SetInteger(FCliente->GetCodigo());
     const int filas = Abrir(q);
     for (q.First(); !q.Eof(); q.Next()) {
         auto v = std::make_unique<TVtoAnticipoCobro>();
@@ -161,9 +161,9 @@ int TCarteraCobros::CargarVencimientosTPV(db::Query& q) {
     q.SQL().Add("LEFT OUTER JOIN TICKET T ON T.CAJA_=V.CAJA_ AND T.SERIE_=V.SERIE_ AND T.TICKET_=V.TICKET_ ");
     if (FCliente) {
         q.SQL().Add("WHERE V.CLIENTE_=:CLIENTE_");
-        q.ParamByName("CLIENTE_").SetInteger(FCliente->GetCodigo());
     }
     q.SQL().Add("ORDER BY V.VENCIMIENTO_ ASC, M.NUMERO ASC, M.FECHA DESC");
+    if (FCliente) q.ParamByName("CLIENTE_").SetInteger(FCliente->GetCodigo());
     const int filas = Abrir(q);
     for (q.First(); !q.Eof(); q.Next()) {
         auto v = std::make_unique<TVencimientoTPV>();

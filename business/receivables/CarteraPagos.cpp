@@ -26,9 +26,9 @@ int TCarteraPagos::CargarVencimientos(db::Query& q, bool) {
     q.SQL().Add("LEFT OUTER JOIN FACTURACOMPRA F ON F.SERIEFAC_=V.SERIE_ AND F.FACTURA_=V.FACTURA_");
     if (FProveedor) {
         q.SQL().Add("WHERE V.PROVEEDOR_=:PROVEEDOR_");
-        q.ParamByName("PROVEEDOR_").SetString(FProveedor->GetCodigo());
     }
     q.SQL().Add("ORDER BY M.VENCIMIENTO_ ASC, M.NUMERO ASC, M.FECHA DESC");
+    if (FProveedor) q.ParamByName("PROVEEDOR_").SetString(FProveedor->GetCodigo());
     const int filas = Abrir(q);
     for (q.First(); !q.Eof(); q.Next()) {
         auto v = std::make_unique<TVencimientoPago>();
@@ -74,9 +74,9 @@ int TCarteraPagos::CargarAnticipos(db::Query& q, bool) {
     q.SQL().Add("WHERE M.NUMERO>1");
     if (FProveedor) {
         q.SQL().Add(" and V.PROVEEDOR_=:PROVEEDOR_");
-        q.ParamByName("PROVEEDOR_").SetString(FProveedor->GetCodigo());
     }
     q.SQL().Add("ORDER BY M.FECHA DESC, M.VENCIMIENTO_ ASC, M.NUMERO ASC");
+    if (FProveedor) q.ParamByName("PROVEEDOR_").SetString(FProveedor->GetCodigo());
     const int filas = Abrir(q);
     for (q.First(); !q.Eof(); q.Next()) {
         if (rtl::Trim(q.FieldByName("TIPO_").AsString()) != "P") continue;

@@ -1,5 +1,7 @@
 #include "business/receivables/Cartera.h"
 
+#include "platform/rtl/Strings.h"
+
 TCartera::~TCartera() { LiberarMovimientos(); }
 
 void TCartera::LiberarMovimientos() {
@@ -28,4 +30,19 @@ void TCartera::AnadirEntrada(db::Query& ds, std::unique_ptr<TMovimientoCartera> 
     m->LeerDeDataSet(ds);
     FVencimientos.push_back(std::move(v));
     FMovimientos.push_back(std::move(m));
+}
+
+void TCartera::LeerVencimiento(db::Query& ds, TVencimiento& v, bool deFactura) {
+    auto esS = [&ds](const char* columna) { return rtl::Trim(ds.FieldByName(columna).AsString()) == "S"; };
+    v.SetId(ds.FieldByName("VENCIMIENTO_").AsInteger());
+    v.SetNumero(ds.FieldByName("NUMERO1").AsInteger());
+    v.SetImporte(ds.FieldByName("IMPORTE").AsFloat());
+    v.SetContabilizado(esS("VTOCONTABILIZADO"));
+    if (deFactura) {
+        v.SetTipoPago(ds.FieldByName("TIPOPAGO").AsString());
+        v.SetRemesado(esS("REMESADO"));
+        v.SetDevuelto(esS("DEVUELTO"));
+    } else {
+        v.MarcarNoLeidas({"TIPOPAGO", "DEVUELTO"});
+    }
 }

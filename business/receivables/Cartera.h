@@ -52,6 +52,10 @@ public:
 protected:
     // Opens the query (its text and parameters set) and gives its record count.
     static int Abrir(db::Query& query);
+    // The due-date fields every loader takes from its row: id, instalment
+    // number (the second NUMERO of the row), amount and posted; with
+    // deFactura also payment type, remitted and returned.
+    static void LeerVencimiento(db::Query& ds, TVencimiento& v, bool deFactura);
     // Appends one entry: the due date becomes the movement's owner, the
     // movement reads the row itself.
     void AnadirEntrada(db::Query& ds, std::unique_ptr<TMovimientoCartera> movimiento,

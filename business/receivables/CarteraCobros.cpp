@@ -10,8 +10,6 @@
 
 namespace {
 
-bool EsS(db::Query& ds, const char* columna) { return rtl::Trim(ds.FieldByName(columna).AsString()) == "S"; }
-
 char Letra(db::Query& ds, const char* columna) {
     const std::string v = rtl::Trim(ds.FieldByName(columna).AsString());
     return v.empty() ? '\0' : v[0];
@@ -79,13 +77,7 @@ int TCarteraCobros::CargarVencimientos(db::Query& q, bool soloPendientes) {
         }
         v->GetCliente().SetCodigo(cliente);
         v->SetCobrado(Letra(q, "COBRADO"));
-        v->SetId(q.FieldByName("VENCIMIENTO_").AsInteger());
-        v->SetNumero(q.FieldByName("NUMERO1").AsInteger());
-        v->SetImporte(q.FieldByName("IMPORTE").AsFloat());
-        v->SetContabilizado(EsS(q, "VTOCONTABILIZADO"));
-        v->SetTipoPago(q.FieldByName("TIPOPAGO").AsString());
-        v->SetRemesado(EsS(q, "REMESADO"));
-        v->SetDevuelto(EsS(q, "DEVUELTO"));
+        LeerVencimiento(q, *v, true);
         AnadirEntrada(q, std::make_unique<TMvtoCarteraCobro>(), std::move(v));
     }
     q.Close();
@@ -131,11 +123,7 @@ int TCarteraCobros::CargarAnticipos(db::Query& q, bool soloDisponibles) {
             v->AdoptarDocumento(std::move(d));
         }
         v->GetCliente().SetCodigo(cliente);
-        v->SetId(q.FieldByName("VENCIMIENTO_").AsInteger());
-        v->SetNumero(q.FieldByName("NUMERO1").AsInteger());
-        v->SetImporte(q.FieldByName("IMPORTE").AsFloat());
-        v->SetContabilizado(EsS(q, "VTOCONTABILIZADO"));
-        v->MarcarNoLeidas({"TIPOPAGO", "DEVUELTO"});
+        LeerVencimiento(q, *v, false);
         AnadirEntrada(q, std::make_unique<TMvtoCarteraCobro>(), std::move(v));
     }
     q.Close();
@@ -180,11 +168,7 @@ int TCarteraCobros::CargarVencimientosTPV(db::Query& q) {
         }
         v->GetCliente().SetCodigo(cliente);
         v->SetCobrado(Letra(q, "COBRADO"));
-        v->SetId(q.FieldByName("VENCIMIENTO_").AsInteger());
-        v->SetNumero(q.FieldByName("NUMERO1").AsInteger());
-        v->SetImporte(q.FieldByName("IMPORTE").AsFloat());
-        v->SetContabilizado(EsS(q, "VTOCONTABILIZADO"));
-        v->MarcarNoLeidas({"TIPOPAGO", "DEVUELTO"});
+        LeerVencimiento(q, *v, false);
         AnadirEntrada(q, std::make_unique<TMvtoCarteraCobro>(), std::move(v));
     }
     q.Close();

@@ -6,10 +6,6 @@
 #include "business/receivables/VtoAnticipoPago.h"
 #include "platform/rtl/Strings.h"
 
-namespace {
-bool EsS(db::Query& ds, const char* columna) { return rtl::Trim(ds.FieldByName(columna).AsString()) == "S"; }
-}  // namespace
-
 TCarteraPagos::~TCarteraPagos() { LiberarMovimientos(); }
 
 int TCarteraPagos::CargarVencimientos(db::Query& q, bool) {
@@ -44,13 +40,7 @@ int TCarteraPagos::CargarVencimientos(db::Query& q, bool) {
         v->GetProveedor().SetCodigo(proveedor);
         const std::string pagado = rtl::Trim(q.FieldByName("PAGADO").AsString());
         v->SetPagado(pagado.empty() ? '\0' : pagado[0]);
-        v->SetId(q.FieldByName("VENCIMIENTO_").AsInteger());
-        v->SetNumero(q.FieldByName("NUMERO1").AsInteger());
-        v->SetImporte(q.FieldByName("IMPORTE").AsFloat());
-        v->SetContabilizado(EsS(q, "VTOCONTABILIZADO"));
-        v->SetTipoPago(q.FieldByName("TIPOPAGO").AsString());
-        v->SetRemesado(EsS(q, "REMESADO"));
-        v->SetDevuelto(EsS(q, "DEVUELTO"));
+        LeerVencimiento(q, *v, true);
         AnadirEntrada(q, std::make_unique<TMvtoCarteraPago>(), std::move(v));
     }
     q.Close();
@@ -93,11 +83,7 @@ int TCarteraPagos::CargarAnticipos(db::Query& q, bool) {
         }
         v->GetProveedor().SetCodigo(proveedor);
         v->GetProveedor().SetNombre(q.FieldByName("NOMTERCERO").AsString());
-        v->SetId(q.FieldByName("VENCIMIENTO_").AsInteger());
-        v->SetNumero(q.FieldByName("NUMERO1").AsInteger());
-        v->SetImporte(q.FieldByName("IMPORTE").AsFloat());
-        v->SetContabilizado(EsS(q, "VTOCONTABILIZADO"));
-        v->MarcarNoLeidas({"TIPOPAGO", "DEVUELTO"});
+        LeerVencimiento(q, *v, false);
         AnadirEntrada(q, std::make_unique<TMvtoCarteraPago>(), std::move(v));
     }
     q.Close();

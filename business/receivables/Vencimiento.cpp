@@ -394,3 +394,18 @@ const char* TVencimiento::ColumnasVista() {
            "VTO.TIPOPAGO, VTO.REMESA_, VTO.SERIE_, VTO.FACTURA_, VTO.NUMERO, VTO.TERCERO_, VTO.NOMTERCERO, "
            "VTO.CONTABILIZADO, VTO.COBRO_PAGO, VTO.CTACONTABLE, VTO.REFERENCIA, VTO.DEVUELTO, VTO.CID,";
 }
+
+void TVencimiento::CopiarCampos(const TVencimiento& o) {
+    FId = o.FId;
+    FFecha = o.FFecha;
+    FNumero = o.FNumero;
+    FConcepto = o.FConcepto;
+    FImporte = o.FImporte;
+    FTipoPago = o.FTipoPago;
+    FEstado = o.FEstado;
+    FRemesado = o.FRemesado;
+    FContabilizado = o.FContabilizado;
+    FReferencia = o.FReferencia;
+    FDevuelto = o.FDevuelto;
+    FNoLeidas = o.FNoLeidas;
+}

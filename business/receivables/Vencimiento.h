@@ -143,6 +143,10 @@ protected:
     // The side letter of REFERENCIASVTO: "S" sales, "E" purchases; empty
     // binds nothing.
     virtual std::string Lado() const { return EsCliente() ? "S" : "E"; }
+    // Copies id, date, instalment number, concept, amount, payment type,
+    // state, remitted, posted, reference and returned (what a copy of a due
+    // date carries).
+    void CopiarCampos(const TVencimiento& o);
     // Reads the common columns of the due date.
     void LeerComun(db::Query& ds, bool completo);
     // Opens the caller's load query (text set, :VENCIMIENTO_ bound here) and,

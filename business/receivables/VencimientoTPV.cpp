@@ -96,18 +96,7 @@ void TVencimientoTPV::MarcarPagado(db::Statement& s) {
 
 TVencimientoTPV& TVencimientoTPV::Asignar(const TVencimientoTPV& o) {
     if (this == &o) return *this;
-    FId = o.FId;
-    FFecha = o.FFecha;
-    FNumero = o.FNumero;
-    FConcepto = o.FConcepto;
-    FImporte = o.FImporte;
-    FTipoPago = o.FTipoPago;
-    FEstado = o.FEstado;
-    FRemesado = o.FRemesado;
-    FContabilizado = o.FContabilizado;
-    FReferencia = o.FReferencia;
-    FDevuelto = o.FDevuelto;
-    FNoLeidas = o.FNoLeidas;
+    CopiarCampos(o);
     if (o.FDocumento) AdoptarDocumento(o.FDocumento->Copia());
     else SetDocumento(nullptr);
     FCliente->Asignar(*o.FCliente);

@@ -90,18 +90,7 @@ int TVtoAnticipo::Cargar(db::Query& q) {
 
 TVtoAnticipo& TVtoAnticipo::Asignar(const TVtoAnticipo& o) {
     if (this == &o) return *this;
-    FId = o.FId;
-    FFecha = o.FFecha;
-    FNumero = o.FNumero;
-    FConcepto = o.FConcepto;
-    FImporte = o.FImporte;
-    FTipoPago = o.FTipoPago;
-    FEstado = o.FEstado;
-    FRemesado = o.FRemesado;
-    FContabilizado = o.FContabilizado;
-    FReferencia = o.FReferencia;
-    FDevuelto = o.FDevuelto;
-    FNoLeidas = o.FNoLeidas;
+    CopiarCampos(o);
     CopiarTercero(o);
     FConceptoCartera = o.FConceptoCartera;
     FVendedor->Asignar(*o.FVendedor);

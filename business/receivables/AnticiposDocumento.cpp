@@ -138,7 +138,7 @@ void TAnticiposDocumento::Guardar(db::Statement& s, const TDocumentoCartera& doc
         a->Insertar(s);
     }
     for (auto& u : FUsados) {
-        if (UCartera::ImporteCero(u->GetImporteRef())) continue;
+        if (UCartera::ImporteCero(u->GetImporteRef(), UCartera::Decimales())) continue;
         // A use recorded before the using document had its number.
         if (u->GetNumDocRef() <= 0 && u->GetFacturaRef() <= 0) {
             u->SetTipoRef(doc.Tipo);
@@ -224,11 +224,12 @@ int TAnticiposDocumento::Cargar(db::Query& q, const TDocumentoCartera& doc, bool
 double TAnticiposDocumento::PasarAAlbaran(db::Query& q, const TDocumentoCartera& pedido, TAnticiposDocumento& albaran,
                                           const TDocumentoCartera& docAlbaran, double anticipoTotal) const {
     for (const auto& a : FPropios) {
+        const int decimales = UCartera::Decimales();
         double pendiente = a->ObtenerImportePendiente(q, false);
-        if (!UCartera::ImporteMayor(pendiente, 0)) continue;
+        if (!UCartera::ImporteMayor(pendiente, 0, decimales)) continue;
         const double cabe = docAlbaran.Total - anticipoTotal;
-        if (UCartera::ImporteMayor(pendiente, cabe)) pendiente = cabe;
-        if (!UCartera::ImporteMayor(pendiente, 0)) continue;
+        if (UCartera::ImporteMayor(pendiente, cabe, decimales)) pendiente = cabe;
+        if (!UCartera::ImporteMayor(pendiente, 0, decimales)) continue;
         auto uso = NuevoAnticipo();
         uso->Asignar(*a);
         uso->AdoptarDocumento(pedido.Copia());
@@ -266,7 +267,7 @@ double TAnticiposDocumento::AplicarAFactura(db::Query& q, db::Statement& s, cons
     s.ParamByName("ES").SetString(lado);
     s.ExecQuery();
     for (const auto& u : usos.GetUsados())
-        if (!UCartera::ImporteCero(u->GetImporteRef())) usos.InsertarReferencia(s, *u, u->GetDocumento());
+        if (!UCartera::ImporteCero(u->GetImporteRef(), UCartera::Decimales())) usos.InsertarReferencia(s, *u, u->GetDocumento());
 
     double aplicado = 0;
     std::set<int32_t> vistos;
@@ -278,7 +279,7 @@ double TAnticiposDocumento::AplicarAFactura(db::Query& q, db::Statement& s, cons
         for (const auto& m : anticipo->GetMovimientos()) {
             if (m->GetNumero() <= 1) continue;
             const double usado = anticipo->ObtenerImporteUsado(q, 0, factura.Serie, 0, factura.Numero, lado);
-            if (UCartera::ImporteCero(usado)) continue;
+            if (UCartera::ImporteCero(usado, UCartera::Decimales())) continue;
             m->ActualizarUsado(s, usado);
             ultimo.AplicarAnticipo(q, *m, usado);
             aplicado += usado;

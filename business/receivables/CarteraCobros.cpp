@@ -2,6 +2,7 @@
 
 #include "business/customers/Cliente.h"
 #include "business/receivables/MvtoCarteraCobro.h"
+#include "business/receivables/UCartera.h"
 #include "business/receivables/VencimientoCobro.h"
 #include "business/receivables/VencimientoTPV.h"
 #include "business/receivables/VtoAnticipoCobro.h"
@@ -105,9 +106,12 @@ int TCarteraCobros::CargarAnticipos(db::Query& q, bool soloDisponibles) {
     if (FCliente) {
         q.SQL().Add(" and V.CLIENTE_=:CLIENTE_");
     }
-    if (soloDisponibles) q.SQL().Add("AND USADO<M.HABER");
+    // Fully used means used up to the decimals of the amounts, not to the
+    // last bit of a floating-point sum.
+    if (soloDisponibles) q.SQL().Add("AND ROUND(COALESCE(M.USADO, 0), :DECIMALES) < ROUND(M.HABER, :DECIMALES)");
     q.SQL().Add("ORDER BY M.VENCIMIENTO_ ASC, M.NUMERO ASC, M.FECHA DESC");
     if (FCliente) q.ParamByName("CLIENTE_").SetInteger(FCliente->GetCodigo());
+    if (soloDisponibles) q.ParamByName("DECIMALES").SetInteger(UCartera::Decimales());
     const int filas = Abrir(q);
     for (q.First(); !q.Eof(); q.Next()) {
         auto v = std::make_unique<TVtoAnticipoCobro>();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "business/core/ContextoNegocio.h"
 #include "business/core/Ustringsutils.h"
 #include "platform/rtl/Reporter.h"
 
@@ -34,6 +35,8 @@ int64_t Centimos(double a, int decimales) {
     return std::llround(Ustringsutils::Redondear(a, decimales) * std::pow(10.0, decimales));
 }
 }  // namespace
+
+int Decimales() { return ContextoNegocio::Actual().NDecimales(); }
 
 bool MismoImporte(double a, double b, int decimales) { return Centimos(a, decimales) == Centimos(b, decimales); }
 bool ImporteMayor(double a, double b, int decimales) { return Centimos(a, decimales) > Centimos(b, decimales); }

@@ -20,6 +20,9 @@ int64_t PrimerHueco(db::Query& query, int64_t limite);
 // `valor` as decimal digits left-padded with zeros to `ancho` ("%0.7d").
 std::string Rellenar(int64_t valor, int ancho);
 
+// The decimals of the ERP's amounts (CONFIG "NDecimales", 2 by default).
+int Decimales();
+
 // Whether two amounts are equal once both are rounded to `decimales`
 // decimals (never an exact floating-point comparison).
 bool MismoImporte(double a, double b, int decimales = 2);

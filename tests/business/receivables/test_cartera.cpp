@@ -145,12 +145,21 @@ TEST_F(CarteraTest, AdvancesFullyUsedAndPortfolioOfEveryone) {
     todos.CargarVencimientos(*q, false);
     EXPECT_EQ(todos.GetNumMovimientos(), 6);  // 4 invoice due dates, the advance, the ticket
 
-    TCarteraCobros cartera;
-    t.Exec("UPDATE MOVIMIENTOCARTERA SET USADO=HABER WHERE NUMERO=2 AND VENCIMIENTO_=" + std::to_string(vtoAnticipo));
-    EXPECT_EQ(cartera.CargarAnticipos(*q, false), 1);
-    cartera.LiberarMovimientos();
-    EXPECT_EQ(cartera.CargarAnticipos(*q, true), 0);
-    EXPECT_EQ(cartera.GetNumMovimientos(), 0);
+    // Used up to the cent is fully used, whatever the last bits of the sum.
+    struct Caso {
+        const char* usado;
+        int disponibles;
+    } casos[] = {{"HABER", 0}, {"HABER - 0.000000001", 0}, {"HABER - 0.01", 1}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.usado);
+        t.Exec(std::string("UPDATE MOVIMIENTOCARTERA SET USADO=") + caso.usado +
+               " WHERE NUMERO=2 AND VENCIMIENTO_=" + std::to_string(vtoAnticipo));
+        TCarteraCobros cartera;
+        EXPECT_EQ(cartera.CargarAnticipos(*q, false), 1);
+        cartera.LiberarMovimientos();
+        EXPECT_EQ(cartera.CargarAnticipos(*q, true), caso.disponibles);
+        EXPECT_EQ(cartera.GetNumMovimientos(), caso.disponibles);
+    }
 }
 
 TEST_F(CarteraTest, SupplierPortfolio) {

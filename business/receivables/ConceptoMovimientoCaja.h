@@ -21,7 +21,7 @@ public:
     int Eliminar(db::Statement& statement) override;
     int Actualizar(db::Statement& statement) override;
     rtl::Variant GetClave() override { return rtl::Variant(static_cast<int64_t>(FCodigo)); }
-    void SetClave(const rtl::Variant&) override {}
+    void SetClave(const rtl::Variant& clave) override { FCodigo = clave.AsInteger(); }
     std::string TextoDescripcion() override { return FDescripcion; }
 
     void SetCodigo(int32_t v) { FCodigo = v; }

@@ -4,6 +4,7 @@
 #include "business/receivables/MvtoCarteraCobro.h"
 #include "business/receivables/VencimientoCobro.h"
 #include "business/receivables/VtoAnticipoCobro.h"
+#include "business/receivables/VtoAnticipoPago.h"
 #include "tests/business/receivables/Ayudas.h"
 
 using ayudas::Valor;
@@ -237,6 +238,73 @@ TEST_F(AnticiposTest, ApplyingAnAdvanceToADueDate) {
         v.AplicarAnticipo(*q, pago, 50);
         EXPECT_EQ(db.Count("MOVIMIENTOCARTERA"), caso.movimientos);
         EXPECT_EQ(Valor(db, "COBRADO", "VENCIMIENTOCOBRO"), caso.cobrado);
+    }
+}
+
+TEST(AnticipoTest, CopyLeavesTheUseAndTheDocument) {
+    TVtoAnticipoCobro a;
+    a.SetId(4);
+    a.SetImporte(10);
+    a.SetConcepto("Anticipo");
+    a.SetConceptoCartera(3);
+    a.SetCodigoVendedor("V1");
+    a.GetCliente().SetCodigo(41);
+    a.SetImporteRef(7);
+    a.SetNumDocRef(8);
+    TDocumentoCartera pedido(TClaseDocumento::SalidaAlmacen);
+    a.SetDocumento(&pedido);
+    TVtoAnticipoCobro copia;
+    copia.Asignar(a);
+    EXPECT_EQ(copia.GetId(), 4);
+    EXPECT_DOUBLE_EQ(copia.GetImporte(), 10);
+    EXPECT_EQ(copia.GetConcepto(), "Anticipo");
+    EXPECT_EQ(copia.GetConceptoCartera(), 3);
+    EXPECT_EQ(copia.GetVendedor().GetVendedor(), "V1");
+    EXPECT_EQ(copia.GetCliente().GetCodigo(), 41);
+    EXPECT_DOUBLE_EQ(copia.GetImporteRef(), 0);
+    EXPECT_EQ(copia.GetNumDocRef(), 0);
+    EXPECT_EQ(copia.GetDocumento(), nullptr);
+}
+
+TEST(AnticipoTest, SupplierAdvanceNeedsItsSupplierRow) {
+    struct Caso {
+        const char* nombre;
+        bool proveedor;
+        int filas;
+    } casos[] = {{"with supplier", true, 1}, {"supplier row missing", false, 0}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        TestDatabase t;
+        ayudas::TablasDocumentos(t);
+        if (caso.proveedor)
+            t.Exec("INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE, CTACONANTICIPOS) VALUES ('P01', 'Mayorista', '4070001')");
+        t.Exec("INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_, FECHA) VALUES (10, 2, 6, '2026-03-03')");
+        TAnticiposDocumento anticipos(false);
+        auto a = anticipos.NuevoAnticipo();
+        a->SetImporte(40);
+        anticipos.AnadirPropio(std::move(a));
+        TDocumentoCartera albaran(TClaseDocumento::EntradaAlmacen);
+        albaran.Tipo = 10;
+        albaran.Serie = 2;
+        albaran.Numero = 6;
+        albaran.Proveedor = "P01";
+        auto s = t.NewStatement();
+        anticipos.Guardar(*s, albaran);
+        EXPECT_EQ(t.Scalar("SELECT CONCEPTO FROM VENCIMIENTO"), "Anticipo Albarán 0002/0000006");
+
+        TVtoAnticipoPago leido;
+        leido.SetId(anticipos.GetPropios()[0]->GetId());
+        auto q = t.NewQuery();
+        ASSERT_EQ(leido.Cargar(*q), caso.filas);
+        if (caso.filas == 0) continue;
+        EXPECT_EQ(leido.GetProveedor().GetCodigo(), "P01");
+        EXPECT_EQ(leido.GetProveedor().GetNombre(), "Mayorista");
+        ASSERT_NE(leido.GetDocumento(), nullptr);
+        EXPECT_EQ(leido.GetDocumento()->Proveedor, "P01");
+        EXPECT_EQ(leido.GetDocumento()->Fecha, rtl::EncodeDate(2026, 3, 3));
+        TAnticiposDocumento cargados(false);
+        EXPECT_EQ(cargados.Cargar(*q, albaran, true), 1);
+        EXPECT_EQ(cargados.GetPropios()[0]->GetMovimientos().size(), 2u);
     }
 }
 

@@ -6,7 +6,7 @@
 #include "business/customers/Automovil.h"
 #include "business/masterdata/Banco.h"
 #include "business/core/CamposBD.h"
-#include "business/receivables/Cartera.h"
+#include "business/receivables/CarteraCobros.h"
 #include "business/customers/CentrosAdministrativos.h"
 #include "business/customers/Contacto.h"
 #include "business/masterdata/CuentaBancaria.h"

@@ -5,7 +5,7 @@
 
 #include "business/customers/Automovil.h"
 #include "business/masterdata/Banco.h"
-#include "business/receivables/Cartera.h"
+#include "business/receivables/CarteraCobros.h"
 #include "business/customers/CentrosAdministrativos.h"
 #include "business/customers/Cliente.h"
 #include "business/customers/Contacto.h"

@@ -180,7 +180,32 @@ int TKit::LeerFilasComponentes(db::Query& q, const std::string& columnaArticulo,
     return filas;
 }
 
-void TKit::InsertarComponentes(db::Statement& s, const std::string& tabla, const std::string& clave) {
+int TKit::CargarCompuesto(db::Query& q, const std::function<void(db::Query&)>& consulta,
+                          const std::string& columnaArticulo,
+                          const std::function<void(TArticulo&, db::Query&)>& completar) {
+    auto carga = [&] {
+        q.Close();
+        q.SQL().Clear();
+        LimpiarComponentes();
+        CargarArticulo(q);
+        q.Close();
+        q.SQL().Clear();
+        consulta(q);
+        return LeerFilasComponentes(q, columnaArticulo, completar);
+    };
+    return CargaProtegida(carga, [&] {
+        q.Close();
+        LimpiarComponentes();
+    });
+}
+
+int TKit::EscribirCompuesto(db::Statement& s, bool actualizar, const std::string& tabla, const std::string& clave,
+                            const std::function<void(db::Statement&)>& cabecera) {
+    s.Close();
+    s.SQL().Clear();
+    cabecera(s);
+    int filas = Ejecutar(s);
+    if (actualizar) EliminarFilas(s, tabla, clave);
     for (const auto& c : FComponentes) {
         s.Close();
         s.SQL().Clear();
@@ -191,6 +216,20 @@ void TKit::InsertarComponentes(db::Statement& s, const std::string& tabla, const
         s.ParamByName("factor").SetFloat(c->GetFactor());
         Ejecutar(s);
     }
+    SetNuevo(false);
+    SetModificado(false);
+    SetCargado(actualizar);
+    return filas;
+}
+
+int TKit::EliminarCompuesto(db::Statement& s, const std::string& tabla, const std::string& clave) {
+    EliminarFilas(s, tabla, clave);
+    int filas = EliminarFilas(s, FTabla, clave);
+    LimpiarComponentes();
+    SetNuevo(false);
+    SetModificado(false);
+    SetCargado(true);
+    return filas;
 }
 
 int TKit::EliminarFilas(db::Statement& s, const std::string& tabla, const std::string& clave) {
@@ -201,8 +240,14 @@ int TKit::EliminarFilas(db::Statement& s, const std::string& tabla, const std::s
     return Ejecutar(s);
 }
 
-void TKit::LeerComponentesGuardados(db::Query& q, const std::function<void(db::Query&)>& porFila) {
+void TKit::LeerComponentesGuardados(db::Query& q, const std::string& sql, const std::string& parametro,
+                                    const std::function<void(db::Query&)>& porFila) {
     auto carga = [&] {
+        q.Close();
+        q.SQL().Clear();
+        LimpiarComponentes();
+        q.SQL().Add(sql);
+        q.ParamByName(parametro).SetString(FCodigo);
         if (!q.Prepared()) q.Prepare();
         q.Open();
         for (q.First(); !q.Eof(); q.Next()) {

@@ -109,14 +109,28 @@ protected:
     // of its link row. The rows of the query.
     int LeerFilasComponentes(db::Query& query, const std::string& columnaArticulo,
                              const std::function<void(TArticulo&, db::Query&)>& completar);
-    // One "INSERT INTO tabla (clave, articulo_, factor)" per component.
-    void InsertarComponentes(db::Statement& statement, const std::string& tabla, const std::string& clave);
-    // Runs "DELETE FROM tabla WHERE clave = :clave" with the code.
-    int EliminarFilas(db::Statement& statement, const std::string& tabla, const std::string& clave);
-    // Runs a component query set up by the caller: one component per row
-    // with its code from articulo_, FACTOR from factor and its stock mark.
+    // The composite's full load: the own article by its code with its
+    // warehouse rows, then the joined query that consulta sets up (text and
+    // values), read as LeerFilasComponentes reads it; a failure as
+    // CargaProtegida handles it.
+    int CargarCompuesto(db::Query& query, const std::function<void(db::Query&)>& consulta,
+                        const std::string& columnaArticulo,
+                        const std::function<void(TArticulo&, db::Query&)>& completar);
+    // Writes the header with the statement text and values that cabecera
+    // sets, then the links: one "INSERT INTO tabla (clave, articulo_,
+    // factor)" per component, after deleting the stored ones on an update.
+    // Sets the flags of an insert or an update; the header rows written.
+    int EscribirCompuesto(db::Statement& statement, bool actualizar, const std::string& tabla,
+                          const std::string& clave, const std::function<void(db::Statement&)>& cabecera);
+    // Deletes the links and the header by the code, frees the components
+    // and sets the flags of a delete; the header rows deleted.
+    int EliminarCompuesto(db::Statement& statement, const std::string& tabla, const std::string& clave);
+    // Frees the components and runs the stored-component query sql with
+    // the code as the parameter of that name: one component per row with
+    // its code from articulo_, FACTOR from factor and its stock mark;
     // porFila, when given, reads the rest of each row.
-    void LeerComponentesGuardados(db::Query& query, const std::function<void(db::Query&)>& porFila);
+    void LeerComponentesGuardados(db::Query& query, const std::string& sql, const std::string& parametro,
+                                  const std::function<void(db::Query&)>& porFila);
     // Code, name, price, own article and deep copies of the components.
     void CopiarKit(const TKit& otro);
 
@@ -126,6 +140,9 @@ protected:
     bool FCargaIncompleta = false;
 
 private:
+    // Runs "DELETE FROM tabla WHERE clave = :clave" with the code.
+    int EliminarFilas(db::Statement& statement, const std::string& tabla, const std::string& clave);
+
     PArticulo FArticulo;
     std::vector<PArticulo> FComponentes;
 };

@@ -47,15 +47,7 @@ void TCombinado::LeerDeDataSet(db::Query& ds) {
 }
 
 bool TCombinado::Existe(db::Query& q) {
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add("SELECT * FROM COMBINADO WHERE COMBINADO_ = :combinado_");
-    q.ParamByName("combinado_").SetString(FCodigo);
-    if (!q.Prepared()) q.Prepare();
-    q.Open();
-    bool existe = !q.IsEmpty();
-    q.Close();
-    return existe;
+    return ExisteCodigo(q, "SELECT * FROM COMBINADO WHERE COMBINADO_ = :combinado_", "combinado_");
 }
 
 int TCombinado::Insertar(db::Statement& s) { return Guardar(s, false); }

@@ -116,6 +116,18 @@ bool TKit::ExisteArticulo(db::Query& q, const std::string& codigo) {
     return temporal.Existe(q);
 }
 
+bool TKit::ExisteCodigo(db::Query& q, const std::string& sql, const std::string& parametro) {
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add(sql);
+    q.ParamByName(parametro).SetString(FCodigo);
+    if (!q.Prepared()) q.Prepare();
+    q.Open();
+    bool existe = !q.IsEmpty();
+    q.Close();
+    return existe;
+}
+
 void TKit::ComprobarGuardable() const {
     if (FCargaIncompleta)
         throw rtl::Exception("No se puede guardar " + FCaption + " " + FCodigo +

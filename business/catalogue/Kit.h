@@ -88,6 +88,9 @@ protected:
     // has it.
     static bool ExisteArticulo(db::Query& query, const std::string& codigo);
 
+    // Whether the query sql, with the code as the parameter of that name,
+    // returns a row.
+    bool ExisteCodigo(db::Query& query, const std::string& sql, const std::string& parametro);
     // Raises an error when the last load stopped part-way.
     void ComprobarGuardable() const;
     // Runs a load; when it fails, the components are freed, the object is

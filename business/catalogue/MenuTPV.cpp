@@ -66,17 +66,7 @@ void TMenuTPV::LeerCabeceraDeDataSet(db::Query& ds) {
     SetModificado(false);
 }
 
-bool TMenuTPV::Existe(db::Query& q) {
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add("SELECT * FROM MENU WHERE MENU_ = :menu_");
-    q.ParamByName("menu_").SetString(FCodigo);
-    if (!q.Prepared()) q.Prepare();
-    q.Open();
-    bool existe = !q.IsEmpty();
-    q.Close();
-    return existe;
-}
+bool TMenuTPV::Existe(db::Query& q) { return ExisteCodigo(q, "SELECT * FROM MENU WHERE MENU_ = :menu_", "menu_"); }
 
 double TMenuTPV::CalcularCoste() {
     double coste = 0;

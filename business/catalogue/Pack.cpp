@@ -30,15 +30,8 @@ void TPack::LeerDeDataSet(db::Query& ds) {
 }
 
 bool TPack::Existe(db::Query& q) {
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add("SELECT " + FCamposClave + " FROM " + FTabla + " WHERE " + FCamposClave + " = :codigo_");
-    q.ParamByName("codigo_").SetString(FCodigo);
-    if (!q.Prepared()) q.Prepare();
-    q.Open();
-    bool existe = !q.IsEmpty();
-    q.Close();
-    return existe;
+    return ExisteCodigo(q, "SELECT " + FCamposClave + " FROM " + FTabla + " WHERE " + FCamposClave + " = :codigo_",
+                        "codigo_");
 }
 
 int TPack::Insertar(db::Statement& s) { return Guardar(s, false); }

@@ -105,17 +105,12 @@ protected:
     void GuardarArticulo(db::Statement& statement, bool actualizar);
     // The own article by its code, then its warehouse rows.
     void CargarArticulo(db::Query& query);
-    // Opens the composite's joined query, set up by the caller: the header
-    // from the first row, then one component for each row whose link
-    // column is not NULL, read with the article's reader and completed by
-    // the caller. A component whose article row is missing keeps the code
-    // of its link row. The rows of the query.
-    int LeerFilasComponentes(db::Query& query, const std::string& columnaArticulo,
-                             const std::function<void(TArticulo&, db::Query&)>& completar);
     // The composite's full load: the own article by its code with its
     // warehouse rows, then the joined query that consulta sets up (text and
-    // values), read as LeerFilasComponentes reads it; a failure as
-    // CargaProtegida handles it.
+    // values): the header from its first row, then one component for each
+    // row whose link column is not NULL, read with the article's reader and
+    // completed by the caller. A failure as CargaProtegida handles it. The
+    // rows of the joined query.
     int CargarCompuesto(db::Query& query, const std::function<void(db::Query&)>& consulta,
                         const std::string& columnaArticulo,
                         const std::function<void(TArticulo&, db::Query&)>& completar);
@@ -143,6 +138,10 @@ protected:
     bool FCargaIncompleta = false;
 
 private:
+    // Runs the joined query of CargarCompuesto. A component whose article
+    // row is missing keeps the code of its link row.
+    int LeerFilasComponentes(db::Query& query, const std::string& columnaArticulo,
+                             const std::function<void(TArticulo&, db::Query&)>& completar);
     // Runs "DELETE FROM tabla WHERE clave = :clave" with the code.
     int EliminarFilas(db::Statement& statement, const std::string& tabla, const std::string& clave);
 

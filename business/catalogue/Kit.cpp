@@ -273,10 +273,14 @@ void TKit::LeerComponentesGuardados(db::Query& q, const std::string& sql, const 
         q.Close();
         return filas;
     };
+    // Only the list is read here: a composite whose full load failed stays
+    // marked, however this list loads.
+    bool incompleta = FCargaIncompleta;
     CargaProtegida(carga, [&] {
         q.Close();
         LimpiarComponentes();
     });
+    FCargaIncompleta = incompleta;
 }
 
 void TKit::CopiarKit(const TKit& otro) {

@@ -324,6 +324,24 @@ TEST_F(MenuTPVTest, CopyIsDeepAndClearRestoresTheDefaults) {
     EXPECT_TRUE(copia.GetNuevo());
 }
 
+TEST_F(MenuTPVTest, PlainRowsAndHeaderRows) {
+    t_.Exec("INSERT INTO MENU VALUES ('M7', 'Cena', 3);");
+    q_->SQL().SetText("SELECT * FROM MENU");
+    q_->Open();
+    TMenuTPV m;
+    m.LeerDeDataSet(*q_);
+    EXPECT_EQ(m.GetCodigo(), "M7");
+    EXPECT_EQ(m.GetArticulo().GetCodigo(), "M7");
+    EXPECT_EQ(m.GetNumPlatos(), 3);
+    TMenuTPV cabecera;
+    cabecera.LeerCabeceraDeDataSet(*q_);
+    EXPECT_EQ(cabecera.GetNombre(), "Cena");
+    EXPECT_EQ(cabecera.GetNumPlatos(), 3);
+    EXPECT_EQ(cabecera.GetArticulo().GetCodigo(), "");
+    EXPECT_TRUE(cabecera.GetCargado());
+    q_->Close();
+}
+
 TEST_F(MenuTPVTest, AMenuWhoseLoadFailedIsNotSavedBack) {
     {
         TMenuTPV m;

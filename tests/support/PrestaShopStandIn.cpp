@@ -373,20 +373,14 @@ struct PrestaShopStandIn::Impl {
         return !date.empty() && date != "0";
     }
 
-    std::optional<StandInResponse> RefuseFilter(const StandInRequest& req, const Resource& res,
-                                                const std::string& field) const {
+    // A filter (code 32) or sort (code 38) on a field the list does not
+    // have, or on a date without "date=1".
+    std::optional<StandInResponse> RefuseListField(const StandInRequest& req, const Resource& res,
+                                                   const std::string& field, bool sort) const {
         const bool known = !res.blank || res.blank->first_child().child(field.c_str());
-        if (!known || (IsDateField(field) && !DatesEnabled(req)))
-            return Error(400, 32, "This filter does not exist: " + field);
-        return std::nullopt;
-    }
-
-    std::optional<StandInResponse> RefuseSort(const StandInRequest& req, const Resource& res,
-                                              const std::string& field) const {
-        const bool known = !res.blank || res.blank->first_child().child(field.c_str());
-        if (!known || (IsDateField(field) && !DatesEnabled(req)))
-            return Error(400, 38, "Unable to filter by this field: " + field);
-        return std::nullopt;
+        if (known && !(IsDateField(field) && !DatesEnabled(req))) return std::nullopt;
+        return sort ? Error(400, 38, "Unable to filter by this field: " + field)
+                    : Error(400, 32, "This filter does not exist: " + field);
     }
 
     StandInResponse ApiIndex() const {
@@ -421,7 +415,7 @@ struct PrestaShopStandIn::Impl {
         for (const auto& [key, value] : req.query) {
             if (!key.starts_with("filter[") || !key.ends_with("]")) continue;
             const std::string field = key.substr(7, key.size() - 8);
-            if (auto refused = RefuseFilter(req, res, field)) return *refused;
+            if (auto refused = RefuseListField(req, res, field, false)) return *refused;
             filters.emplace_back(field, value);
         }
         std::vector<pugi::xml_node> rows;
@@ -443,7 +437,7 @@ struct PrestaShopStandIn::Impl {
                 if (us == std::string::npos) return Error(400, 37, "Sort parameter not valid: " + item);
                 const std::string dir = item.substr(us + 1);
                 if (dir != "ASC" && dir != "DESC") return Error(400, 37, "Sort direction not valid: " + dir);
-                if (auto refused = RefuseSort(req, res, item.substr(0, us))) return *refused;
+                if (auto refused = RefuseListField(req, res, item.substr(0, us), true)) return *refused;
                 keys.emplace_back(item.substr(0, us), dir == "DESC");
             }
             std::stable_sort(rows.begin(), rows.end(), [&](pugi::xml_node a, pugi::xml_node b) {

@@ -198,12 +198,7 @@ TEST(HttpAnswerRedirect, AnUpgradeOnAnotherPortPairGetsNoCredentials) {
     tls.certFile = pki.serverCert;
     tls.keyFile = pki.serverKey;
     RecordingServer secure({}, tls);
-    const std::string target = secure.Url("/api/x");
-    RecordingServer plain([&](const Request&) {
-        net::Headers h;
-        h.Add("Location", target);
-        return Reply(301, "", h);
-    });
+    RecordingServer plain(RedirectTo(secure.Url("/api/x"), 301));
     net::HttpClient client;
     client.SetCaFile(pki.caCert);
     client.SetCredentials("CLAVE", "", net::AuthMode::Preemptive);

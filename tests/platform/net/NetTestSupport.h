@@ -30,6 +30,15 @@ inline Response Reply(int status, std::string body = {}, net::Headers headers = 
     return r;
 }
 
+// An answer that sends every request to `location`.
+inline std::function<Response(const Request&)> RedirectTo(std::string location, int status) {
+    return [location = std::move(location), status](const Request&) {
+        net::Headers h;
+        h.Add("Location", location);
+        return Reply(status, "", h);
+    };
+}
+
 // An HTTP(S) server on 127.0.0.1 and a free port that keeps every request
 // it receives and answers through `reply` (200 "ok" when none is given).
 class RecordingServer {

@@ -53,11 +53,12 @@ TEST(HttpAnswerSize, AnAnswerOverTheLimitEndsTheRequest) {
             EXPECT_THAT(e.Message(), Not(HasSubstr("SECRETA")));
         }
     }
-    // Up to the limit it reads.
-    RecordingServer server([&](const Request&) { return Reply(200, std::string(kLimit, 'y')); });
+    // Up to the limit it reads; a HEAD only hears of a larger body.
+    RecordingServer server([&](const Request& r) { return Reply(200, std::string(r.path == "/big" ? 2 * kLimit : kLimit, 'y')); });
     net::HttpClient client;
     client.SetMaxResponseSize(kLimit);
     EXPECT_EQ(client.Get(server.Url("/")).body.size(), kLimit);
+    EXPECT_EQ(client.Head(server.Url("/big")).headers.Get("Content-Length"), std::to_string(2 * kLimit));
 }
 
 TEST(HttpAnswerSize, AnEndlessAnswerEndsAtTheLimit) {

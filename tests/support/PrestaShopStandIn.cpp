@@ -316,7 +316,7 @@ struct PrestaShopStandIn::Impl {
         }
         if (req.method == "PUT" || req.method == "POST") return Write(req, segs[0], res, id);
         if (req.method == "DELETE") {
-            if (id == 0) return Error(400, 30, "You have to set an id to delete a resource");
+            if (id == 0) return Error(400, 90, "id is required when deleting a resource");
             if (res.records.erase(id) == 0) return UnknownId(id);
             StandInResponse r;
             r.status = 200;
@@ -505,10 +505,9 @@ struct PrestaShopStandIn::Impl {
             const std::string bodyId = record.child("id").text().get();
             if (bodyId.empty()) return Error(400, 90, "id is required when modifying a resource");
             if (bodyId != std::to_string(id)) return Error(400, 89, "id does not match the address: " + bodyId);
-            if (!res.records.count(id)) return UnknownId(id);
+            if (!res.records.count(id)) return Error(404, 92, "Invalid ID");
         } else {
-            if (id != 0) return Error(405, 4, "Method POST is not allowed on a record");
-            if (!std::string(record.child("id").text().get()).empty())
+            if (id != 0 || !std::string(record.child("id").text().get()).empty())
                 return Error(400, 91, "id is forbidden when adding a new resource");
         }
         if (auto refused = RefuseFields(name, record)) return *refused;

@@ -20,7 +20,8 @@
 //
 // It refuses what the real service refuses: read-only fields in a PUT or
 // POST (400, code 93), a missing required field (400, code 41), an id in a
-// POST (400, code 91), methods a resource lacks (405, code 101), date
+// POST (400, code 91), an unknown id (404: code 92 on PUT, "Id(s) not
+// exists" code 87 on DELETE), methods a resource lacks (405, code 101), date
 // filters and sorts without "date=1" (400, codes 32 and 38); see
 // docs/shop-requests.md.
 //

@@ -19,6 +19,7 @@
 #include "tests/support/PrestaShopStandIn.h"
 #include "tests/support/TestPki.h"
 #include "tests/support/WooCommerceStandIn.h"
+#include "tools/SmtpAvisos.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ int Usage() {
                  "                        [--key CLAVE_PRESTASHOP] [--consumer-key CK] [--consumer-secret CS]\n"
                  "                        [--wp-user USUARIO] [--wp-password CONTRASEÑA]\n"
                  "                        [--no-challenge] [--cert PEM --cert-key PEM | --tls]\n"
+                 "                        [--smtp-port N]  (servidor SMTP de prueba para el correo de avisos)\n"
                  "WooCommerce solo acepta las claves por HTTPS: sirva con --cert y --cert-key, o con --tls\n"
                  "(una CA de prueba cuyo fichero se indica en \"Fichero CA\").\n"
                  "La clave y los secretos se pueden dar también en las variables SHOPBRIDGE_STANDIN_KEY,\n"
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
     FromEnv("SHOPBRIDGE_STANDIN_WP_PASSWORD", wc.wpPassword);
     std::string fixtures;
     bool tls = false;
+    int smtpPort = -1;  // -1: no SMTP stand-in
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -95,6 +98,10 @@ int main(int argc, char** argv) {
             } else if (arg == "--no-challenge") {
                 ps.challenge = false;
                 wc.checkCredentials = false;
+            } else if (arg == "--smtp-port") {
+                const auto port = rtl::TryStrToInt(next());
+                if (!port || *port < 0 || *port > 65535) return Usage();
+                smtpPort = *port;
             } else if (arg == "--cert") {
                 server.certFile = next();
             } else if (arg == "--cert-key") {
@@ -131,6 +138,7 @@ int main(int argc, char** argv) {
         testsupport::PrestaShopStandIn prestashop(host, ps);
         testsupport::WooCommerceStandIn woocommerce(host, wc);
         host.Start();
+        const auto smtp = smtpPort >= 0 ? IniciarSmtpAvisos(static_cast<std::uint16_t>(smtpPort)) : nullptr;
         std::cout << "Tiendas de prueba en " << host.BaseUrl() << "\n"
                   << "  PrestaShop:  URL PrestaShop=" << prestashop.ShopUrl() << " (servicio web en /api)\n"
                   << "  WooCommerce: URL PrestaShop=" << woocommerce.SiteUrl() << " (REST en /wp-json/wc/v3)\n"

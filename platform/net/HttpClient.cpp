@@ -7,6 +7,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include "platform/net/CaCertificates.h"
 #include "platform/rtl/Encoding.h"
 
 #include <algorithm>
@@ -27,11 +28,6 @@ void GlobalInit() {
             throw HttpError("No se puede inicializar la biblioteca de comunicaciones HTTP", 0);
     });
 }
-
-struct X509Free {
-    void operator()(X509* x) const { X509_free(x); }
-};
-using X509Ptr = std::unique_ptr<X509, X509Free>;
 
 struct SlistFree {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
@@ -278,13 +274,6 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* userdata) {
     return size * count;
 }
 
-CURLcode AddCaCertificates(CURL*, void* sslctx, void* userdata) {
-    auto* certs = static_cast<const std::vector<X509Ptr>*>(userdata);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslctx));
-    for (const auto& cert : *certs) X509_STORE_add_cert(store, cert.get());  // a duplicate is harmless
-    return CURLE_OK;
-}
-
 long CurlSslVersion(TlsVersion v) {
     switch (v) {
     case TlsVersion::Tls1_0: return CURL_SSLVERSION_TLSv1_0;
@@ -369,7 +358,7 @@ struct HttpClient::Impl {
     std::string userAgent = kDefaultUserAgent;
     std::string caFile;
     std::string loadedCaFile;
-    std::vector<X509Ptr> caCerts;
+    CaCertificates caCerts;
     // The trusted certificates changed: neither an open connection nor a TLS
     // session that was verified under the old ones may be resumed, and
     // libcurl cannot tell, so the next request starts on a new handle.
@@ -383,15 +372,8 @@ struct HttpClient::Impl {
 
     void LoadCaFile(const std::string& host) {
         if (caFile == loadedCaFile) return;
-        caCerts.clear();
         loadedCaFile.clear();
-        if (caFile.empty()) return;
-        if (BIO* bio = BIO_new_file(caFile.c_str(), "r")) {
-            while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) caCerts.emplace_back(cert);
-            BIO_free(bio);
-        }
-        ERR_clear_error();
-        if (caCerts.empty())
+        if (!caCerts.Load(caFile))
             throw HttpError("No se puede establecer una conexión segura con " + host +
                                 ": no se pueden leer los certificados de " + caFile,
                             0);
@@ -426,14 +408,7 @@ struct HttpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(curl, CURLOPT_SSLVERSION, CurlSslVersion(minTls));
-        if (!caCerts.empty()) {
-            curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &AddCaCertificates);
-            curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &caCerts);
-            // Every connection builds its own store, so the extra
-            // certificates never land in one that libcurl keeps and hands
-            // to later connections.
-            curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-        }
+        caCerts.Install(curl);
 
         curl_slist* list = nullptr;
         auto append = [&list](const std::string& line) {

@@ -72,6 +72,13 @@ TEST_F(StandInPS, ListsFollowTheWebServiceSyntax) {
         EXPECT_EQ(Ids(r.body), c.ids);
     }
 
+    // A long answer comes compressed, as the shop's web server sends it; a
+    // short one as it is.
+    const auto lista = Get("products/?display=full");
+    EXPECT_EQ(lista.headers.Get("Content-Encoding"), "gzip");
+    EXPECT_EQ(Ids(lista.body), (std::vector<std::string>{"7", "8"}));
+    EXPECT_FALSE(Get("orders/?display=[id]").headers.Has("Content-Encoding"));
+
     // The display of chosen fields carries those fields only.
     const auto r = Get("stock_availables/?display=[quantity]&filter[id_product_attribute]=[31]");
     EXPECT_THAT(r.body, HasSubstr("<stock_available>\n\t\t\t<quantity><![CDATA[12]]></quantity>\n\t\t</stock_available>"));

@@ -1,0 +1,140 @@
+#include "business/sales/LineaTransferencia.h"
+
+#include "business/catalogue/Almacen.h"
+#include "business/catalogue/Articulo.h"
+#include "business/catalogue/ConjuntoDesgloses.h"
+#include "business/catalogue/Desglose.h"
+#include "business/catalogue/Propiedad.h"
+#include "business/catalogue/Proveedor.h"
+#include "business/catalogue/SubFamilia.h"
+#include "business/catalogue/ValorPropiedad.h"
+#include "business/masterdata/Familia.h"
+#include "business/masterdata/Iva.h"
+#include "business/masterdata/Magnitud.h"
+#include "business/sales/SalidaAlmacen.h"
+
+namespace {
+
+int Ejecutar(db::Statement& s) {
+    if (!s.Prepared()) s.Prepare();
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    return filas;
+}
+
+}  // namespace
+
+TLineaTransferencia::TLineaTransferencia()
+    : FAlmacenOrigen(std::make_unique<TAlmacen>()), FAlmacenDestino(std::make_unique<TAlmacen>()) {}
+
+TLineaTransferencia::~TLineaTransferencia() {
+    ParteTransferencia = nullptr;
+    ParteAlmacen = nullptr;
+}
+
+void TLineaTransferencia::CalcularImportes() {
+    const TDesglose* v = Variante();
+    const double m = v ? v->CalcularFormulaStock() : 1.0;
+    const bool porCajas = FArticulo->Magnitud && FArticulo->Magnitud->GetPorCajas();
+    const bool cajas = porCajas && (ParteTransferencia || (ParteAlmacen && ParteAlmacen->GetTipo() != 21));
+    if (cajas) {
+        const double fv = v && v->SinValoresVariables() ? v->GetFactor() : FArticulo->GetFactor();
+        FImporteTotal = m * FCantidad * fv * FPrecio;
+    } else {
+        FImporteTotal = m * FCantidad * FPrecio;
+    }
+}
+
+int TLineaTransferencia::InsertarFila(db::Statement& s, bool salida, double cantidad) {
+    const TSalidaAlmacen& parte = *Parte();
+    const std::string factor = salida ? "FACTORV" : "FACTORC";
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add(salida ? "INSERT INTO LINEASALIDA (" : "INSERT INTO LINEAENTRADA (");
+    s.SQL().Add("NUMERO_, SERIE_, TIPO_, NUM_LIN, ARTICULO_, MAGNITUD_, IVA_, SUBFAMILIA_, ");
+    s.SQL().Add("FAMILIA_, PROVEEDOR_, ALMACEN_, COMENTARIO, ");
+    s.SQL().Add("CONCEPTO, CANTIDAD, PRECIO, DTO, IMPORTEDTO, ");
+    s.SQL().Add("PRECIOCOSTE, BASE, IVA, IMPORTEIVA, RECARGO, ");
+    s.SQL().Add("IMPORTERECARGO, IMPORTETOTAL, HORA, " + factor + ")");
+    s.SQL().Add(" VALUES(");
+    s.SQL().Add(":NUMERO_, :SERIE_, :TIPO_, :NUM_LIN, :ARTICULO_, :MAGNITUD_, :IVA_, :SUBFAMILIA_, ");
+    s.SQL().Add(":FAMILIA_, :PROVEEDOR_, :ALMACEN_, :COMENTARIO, ");
+    s.SQL().Add(":CONCEPTO, :CANTIDAD, :PRECIO, :DTO, :IMPORTEDTO, ");
+    s.SQL().Add(":PRECIOCOSTE, :BASE, :IVA, :IMPORTEIVA, :RECARGO, ");
+    s.SQL().Add(":IMPORTERECARGO, :IMPORTETOTAL, :HORA, :" + factor + ")");
+    s.ParamByName("NUMERO_").SetInteger(parte.GetNumero());
+    s.ParamByName("SERIE_").SetInteger(parte.GetSerie().GetCodigo());
+    s.ParamByName("TIPO_").SetInteger(parte.GetTipo());
+    s.ParamByName("NUM_LIN").SetInteger(FNumLin);
+    const TArticulo& a = *FArticulo;
+    s.ParamByName("ARTICULO_").SetString(a.GetCodigo());
+    s.ParamByName("MAGNITUD_").SetString(a.Magnitud ? a.Magnitud->GetCodigo() : "");
+    s.ParamByName("IVA_").SetInteger(a.Iva ? a.Iva->GetCodigo() : 0);
+    s.ParamByName("SUBFAMILIA_").SetString(a.SubFamilia ? a.SubFamilia->GetCodigo() : "");
+    s.ParamByName("FAMILIA_").SetString(a.Familia ? a.Familia->GetCodigo() : "");
+    s.ParamByName("PROVEEDOR_").SetString(a.Proveedor ? a.Proveedor->GetCodigo() : "");
+    s.ParamByName("ALMACEN_").SetString(salida ? FAlmacenOrigen->GetCodigo() : FAlmacenDestino->GetCodigo());
+    s.ParamByName("COMENTARIO").SetString(FComentario);
+    s.ParamByName("CONCEPTO").SetString(FConcepto);
+    s.ParamByName("CANTIDAD").SetFloat(cantidad);
+    s.ParamByName("PRECIO").SetFloat(FPrecio);
+    s.ParamByName("DTO").SetFloat(FDto);
+    s.ParamByName("IMPORTEDTO").SetFloat(FImporteDto);
+    s.ParamByName("PRECIOCOSTE").SetFloat(CosteUnitario);
+    s.ParamByName("BASE").SetFloat(FBase);
+    s.ParamByName("IVA").SetFloat(FIva);
+    s.ParamByName("IMPORTEIVA").SetFloat(FImporteIva);
+    s.ParamByName("RECARGO").SetFloat(FRecargo);
+    s.ParamByName("IMPORTERECARGO").SetFloat(FImporteRecargo);
+    s.ParamByName("IMPORTETOTAL").SetFloat(FImporteTotal);
+    s.ParamByName("HORA").SetDateTime(rtl::Now());
+    const TDesglose* v = Variante();
+    s.ParamByName(factor).SetFloat(salida ? (v ? v->GetFactor() : a.GetFactor())
+                                          : (v ? v->GetFactorCompra() : a.GetFactorCompra()));
+    return Ejecutar(s);
+}
+
+void TLineaTransferencia::InsertarValores(db::Statement& s, bool salida) {
+    const TDesglose* v = Variante();
+    const TSalidaAlmacen& parte = *Parte();
+    const int32_t numero = v->SinValoresVariables() ? v->GetDesglose() : 0;
+    for (int i = 0; i < v->GetNumValores(); ++i) {
+        const TValorPropiedad& valor = *v->GetValor(i);
+        s.Close();
+        s.SQL().Clear();
+        s.SQL().Add(salida ? "INSERT INTO VAL_PROP_LIN_SAL (" : "INSERT INTO VAL_PROP_LIN_ENT (");
+        s.SQL().Add(" TIPO_, SERIE_, NUMERO_, NUM_LIN, PROPIEDAD_, DESGLOSE_, ARTICULO_, VALOR_, VALOR_LIN");
+        s.SQL().Add(")");
+        s.SQL().Add(" VALUES(");
+        s.SQL().Add(":TIPO_,:SERIE_,:NUMERO_,:NUM_LIN,:PROPIEDAD_,:DESGLOSE_,:ARTICULO_,:VALOR_,:VALOR_LIN");
+        s.SQL().Add(")");
+        s.ParamByName("TIPO_").SetInteger(parte.GetTipo());
+        s.ParamByName("SERIE_").SetInteger(parte.GetSerie().GetCodigo());
+        s.ParamByName("NUMERO_").SetInteger(parte.GetNumero());
+        s.ParamByName("NUM_LIN").SetInteger(FNumLin);
+        s.ParamByName("PROPIEDAD_").SetString(valor.Propiedad ? valor.Propiedad->GetCodigo() : "");
+        s.ParamByName("DESGLOSE_").SetInteger(numero);
+        s.ParamByName("ARTICULO_").SetString(FArticulo->GetCodigo());
+        s.ParamByName("VALOR_").SetString(valor.GetValor());
+        s.ParamByName("VALOR_LIN").SetString(valor.GetDescripcion());
+        Ejecutar(s);
+    }
+}
+
+int TLineaTransferencia::Insertar(db::Statement& s) {
+    if (!Parte()) return 0;
+    const bool otraClase = ParteAlmacen && ParteAlmacen->GetTipo() != 2 && ParteAlmacen->GetTipo() != 3;
+    InsertarFila(s, true, otraClase ? CantidadSalida : FCantidad);
+    TDesglose* v = Variante();
+    if (v) {
+        if (v->GetNuevo()) {
+            v->Insertar(s);
+            s.Close();
+        }
+        InsertarValores(s, true);
+    }
+    const int filas = InsertarFila(s, false, FCantidad);
+    if (v) InsertarValores(s, false);
+    return filas;
+}

@@ -380,7 +380,7 @@ void TSalidaAlmacen::CargarAnticipos(db::Query& q) {
         propietario->SetTipo(q.FieldByName("TIPO_").AsInteger());
         propietario->GetSerie().SetCodigo(q.FieldByName("SERIE_").AsInteger());
         propietario->SetNumero(q.FieldByName("NUMEROSALIDA_").AsInteger());
-        propietario->GetCliente().SetCodigo(q.FieldByName("CLIENTE_").AsInteger());
+        if (db::Field* cliente = q.FindField("CLIENTE_")) propietario->GetCliente().SetCodigo(cliente->AsInteger());
         a.SetDocumento(nullptr, std::move(propietario));
         a.TipoRef = q.FieldByName("TIPO_REF").AsInteger();
         a.SerieRef = q.FieldByName("SERIE_REF").AsInteger();

@@ -10,6 +10,7 @@
 #include "business/customers/Cliente.h"
 #include "business/masterdata/Iva.h"
 #include "business/masterdata/Magnitud.h"
+#include "business/promotions/Oferta.h"
 #include "business/purchases/EntradaAlmacen.h"
 #include "business/sales/LineaAlmacen.h"
 #include "business/sales/LineaTransferencia.h"
@@ -347,5 +348,93 @@ TEST(LineaTransferencia, AmountAtTheSalePrice) {
         l.SetPrecio(1.5);
         l.CalcularImportes();
         EXPECT_DOUBLE_EQ(l.GetImporteTotal(), c.total);
+    }
+}
+
+TEST(LineaAlmacenBD, LoadingReadsTheStoredMarksAsTheErpWritesThem) {
+    TestDatabase t;
+    t.Exec(kArticulos);
+    t.Exec("INSERT INTO OFERTA (OFERTA_, TIPO_) VALUES (5, 4);"
+           "INSERT INTO LINEASALIDA (NUMERO_, SERIE_, TIPO_, NUM_LIN, ARTICULO_, ES_MANO_OBRA, VENDEDOR_, OFERTA_, "
+           "CODBARRAS, CANTIDAD) VALUES (15, 1, 9, 0, 'LIB', 'N', 'V01', 5, NULL, 2);"
+           "INSERT INTO FACE_AMP_LIN_FAC (TIPO_, SERIE_, NUMERO_, NUM_LIN, INDICAR_NUM_ALB, NUM_LIN_PEDIDO) "
+           "VALUES (9, 1, 15, 0, 'N', 7);");
+    Documento d;
+    TLineaAlmacen& l = d.doc.AgregarLinea(std::make_unique<TLineaAlmacen>());
+    l.SetNumLin(0);
+    l.SetCodBarras("antes");
+    l.Oferta = TLineaVenta::CrearOferta(1, 99, "");
+    auto q = t.NewQuery();
+    EXPECT_EQ(l.Cargar(*q), 1);
+    EXPECT_FALSE(l.GetEsManoObra());
+    EXPECT_EQ(l.GetVendedorManoObra(), "V01");
+    EXPECT_EQ(l.Oferta, nullptr);  // an offer of kind 4 is no offer
+    EXPECT_EQ(l.GetCodBarras(), "antes");
+    EXPECT_TRUE(l.GetIndicarNumAlb());  // only NULL means not shown
+    EXPECT_FALSE(l.GetIndicarRefAlb());
+    EXPECT_EQ(l.GetNumLinPedido(), 7);
+    EXPECT_EQ(l.Variante(), nullptr);  // no stored values: no variant, though the article has properties
+}
+
+TEST(LineaAlmacenBD, PurchaseLineStoresAndLoadsItsOwnColumns) {
+    TestDatabase t;
+    t.Exec(kArticulos);
+    auto s = t.NewStatement();
+    TEntradaAlmacen compra;
+    compra.SetTipo(10);
+    compra.GetSerie().SetCodigo(1);
+    compra.SetNumero(8);
+    compra.GetProveedor().SetCEE(true);
+    TLineaAlmacen l;
+    l.DocumentoEntrada = &compra;
+    l.SetNumLin(0);
+    l.GetArticulo().SetCodigo("CAM");
+    l.GetArticulo().SetIntstCn8(61091000);
+    l.GetArticulo().SetFactorCompra(12);
+    l.GetArticulo().GetIvaCompra().SetCodigo(2);
+    l.SetCantidad(3);
+    l.SetRefExpediente("no se guarda");
+    EXPECT_EQ(l.Insertar(*s), 1);
+    EXPECT_EQ(t.Scalar("SELECT IVA_ || '/' || CAST(FACTORC AS INTEGER) FROM LINEAENTRADA"), "2/12");
+    EXPECT_EQ(t.Scalar("SELECT ES FROM INTST_DECLARACION"), "E");
+    EXPECT_EQ(t.Count("FACE_AMP_LIN_FAC"), 0);
+    EXPECT_EQ(l.Actualizar(*s), 1);
+    EXPECT_EQ(t.Count("INTST_DECLARACION"), 1);
+
+    TLineaAlmacen c;
+    c.DocumentoEntrada = &compra;
+    c.SetNumLin(0);
+    auto q = t.NewQuery();
+    EXPECT_EQ(c.Cargar(*q), 1);
+    EXPECT_EQ(c.GetCantidad(), 3);
+    EXPECT_EQ(c.GetRefExpediente(), "");
+    EXPECT_TRUE(c.Existe(*q));
+}
+
+TEST(LineaAlmacenBD, AVariantIsStoredOnceAndNeverFromALinkedLine) {
+    TestDatabase t;
+    t.Exec(kArticulos);
+    t.Exec("INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (3, 'CAM');");
+    auto s = t.NewStatement();
+    struct Caso {
+        const char* nombre;
+        int numero;
+        bool enlazada;
+        const char* desgloses;
+    } casos[] = {
+        {"already stored", 3, false, "1"},
+        {"linked line", 4, true, "1"},
+    };
+    int n = 20;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Documento d(9, n++);
+        TLineaAlmacen& l = d.Linea("CAM", 1, 1);
+        TDesglose& v = AgregarVariante(l.GetArticulo(), c.numero, {{"COLOR", "AZUL", "Azul"}}, true);
+        TLineaAlmacen otra;
+        if (c.enlazada) l.LineaEnlazada = &otra;
+        d.doc.GuardarLineas(*s);
+        EXPECT_FALSE(c.enlazada && v.GetNuevo());
+        EXPECT_EQ(t.Scalar("SELECT COUNT(*) FROM DESGLOSE WHERE ARTICULO_='CAM'"), c.desgloses);
     }
 }

@@ -91,75 +91,40 @@ void TBono::LeerDeDataSet(db::Query& ds) {
     SetModificado(false);
 }
 
-int TBono::Insertar(db::Statement& s) {
+int TBono::Insertar(db::Statement& s) { return Guardar(s, false); }
+
+int TBono::Actualizar(db::Statement& s) { return Guardar(s, true); }
+
+int TBono::Guardar(db::Statement& s, bool actualizar) {
     ComprobarGuardable();
     CalcularCoste();
-    GuardarArticulo(s, false);
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("INSERT INTO BONO (bono_, nombre, diascaducidad) VALUES (:bono_, :nombre, :diascaducidad)");
-    s.ParamByName("bono_").SetString(FCodigo);
-    s.ParamByName("nombre").SetString(FNombre);
-    s.ParamByName("diascaducidad").SetInteger(FDiasCaducidad);
-    int filas = Ejecutar(s);
-    InsertarComponentes(s, "ARTBONO", "bono_");
-    SetNuevo(false);
-    SetModificado(false);
-    SetCargado(false);
-    return filas;
+    GuardarArticulo(s, actualizar);
+    return EscribirCompuesto(s, actualizar, "ARTBONO", "bono_", [&](db::Statement& st) {
+        st.SQL().Add(actualizar
+                         ? "UPDATE BONO SET nombre = :nombre, diascaducidad=:diascaducidad WHERE bono_ = :bono_"
+                         : "INSERT INTO BONO (bono_, nombre, diascaducidad) VALUES (:bono_, :nombre, :diascaducidad)");
+        st.ParamByName("bono_").SetString(FCodigo);
+        st.ParamByName("nombre").SetString(FNombre);
+        st.ParamByName("diascaducidad").SetInteger(FDiasCaducidad);
+    });
 }
 
-int TBono::Actualizar(db::Statement& s) {
-    ComprobarGuardable();
-    CalcularCoste();
-    GuardarArticulo(s, true);
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("UPDATE BONO SET nombre = :nombre, diascaducidad=:diascaducidad WHERE bono_ = :bono_");
-    s.ParamByName("nombre").SetString(FNombre);
-    s.ParamByName("diascaducidad").SetInteger(FDiasCaducidad);
-    s.ParamByName("bono_").SetString(FCodigo);
-    int filas = Ejecutar(s);
-    EliminarFilas(s, "ARTBONO", "bono_");
-    InsertarComponentes(s, "ARTBONO", "bono_");
-    SetCargado(true);
-    SetNuevo(false);
-    SetModificado(false);
-    return filas;
-}
-
-int TBono::Eliminar(db::Statement& s) {
-    EliminarFilas(s, "ARTBONO", "bono_");
-    int filas = EliminarFilas(s, "BONO", "bono_");
-    LimpiarComponentes();
-    SetNuevo(false);
-    SetModificado(false);
-    SetCargado(true);
-    return filas;
-}
+// The ARTBONO rows go too: a later voucher pack of the same code must not
+// find the old articles.
+int TBono::Eliminar(db::Statement& s) { return EliminarCompuesto(s, "ARTBONO", "bono_"); }
 
 int TBono::Cargar(db::Query& q) {
-    auto carga = [&] {
-        q.Close();
-        q.SQL().Clear();
-        LimpiarComponentes();
-        CargarArticulo(q);
-        q.Close();
-        q.SQL().Clear();
-        q.SQL().Add("SELECT B.BONO_ AS BBONO_, B.NOMBRE AS BNOMBRE, B.DIASCADUCIDAD, AB.ARTICULO_ AS ABARTICULO_, "
+    auto consulta = [&](db::Query& c) {
+        c.SQL().Add("SELECT B.BONO_ AS BBONO_, B.NOMBRE AS BNOMBRE, B.DIASCADUCIDAD, AB.ARTICULO_ AS ABARTICULO_, "
                     "AB.FACTOR AS ABFACTOR, " +
                     ColumnasComponente());
-        q.SQL().Add("FROM BONO B LEFT OUTER JOIN ARTBONO AB ON B.BONO_=AB.BONO_ LEFT OUTER JOIN ARTICULO A ON "
+        c.SQL().Add("FROM BONO B LEFT OUTER JOIN ARTBONO AB ON B.BONO_=AB.BONO_ LEFT OUTER JOIN ARTICULO A ON "
                     "A.ARTICULO_=AB.ARTICULO_ LEFT OUTER JOIN IVA I ON A.IVA_=I.IVA_");
-        q.SQL().Add("WHERE B.BONO_ = :bono_");
-        q.ParamByName("bono_").SetString(FCodigo);
-        return LeerFilasComponentes(q, "ABARTICULO_", [](TArticulo& c, db::Query& fila) {
-            c.SetFactor(fila.FieldByName("ABFACTOR").AsFloat());
-        });
+        c.SQL().Add("WHERE B.BONO_ = :bono_");
+        c.ParamByName("bono_").SetString(FCodigo);
     };
-    return CargaProtegida(carga, [&] {
-        q.Close();
-        LimpiarComponentes();
+    return CargarCompuesto(q, consulta, "ABARTICULO_", [](TArticulo& componente, db::Query& fila) {
+        componente.SetFactor(fila.FieldByName("ABFACTOR").AsFloat());
     });
 }
 
@@ -170,16 +135,15 @@ void TBono::LeerCabeceraDeDataSet(db::Query& ds) {
 }
 
 void TBono::CargarComponentes(db::Query& q) {
-    q.Close();
-    q.SQL().Clear();
-    LimpiarComponentes();
-    q.SQL().Add("SELECT AB.*, B.*, A.AFECTA_STOCK FROM ARTBONO AB JOIN BONO B ON AB.BONO_=B.BONO_ JOIN ARTICULO A "
-                "ON AB.ARTICULO_=A.ARTICULO_ WHERE B.BONO_ = :bono_ ORDER BY AB.bono_, AB.articulo_");
-    q.ParamByName("bono_").SetString(FCodigo);
-    LeerComponentesGuardados(q, [this](db::Query& fila) {
+    auto cabecera = [this](db::Query& fila) {
         SetNombre(fila.FieldByName("nombre").AsString());
         FDiasCaducidad = fila.FieldByName("DIASCADUCIDAD").AsInteger();
-    });
+    };
+    LeerComponentesGuardados(q,
+                             "SELECT AB.*, B.*, A.AFECTA_STOCK FROM ARTBONO AB JOIN BONO B ON AB.BONO_=B.BONO_ "
+                             "JOIN ARTICULO A ON AB.ARTICULO_=A.ARTICULO_ WHERE B.BONO_ = :bono_ ORDER BY "
+                             "AB.bono_, AB.articulo_",
+                             "bono_", cabecera);
 }
 
 TBono& TBono::Asignar(const TBono& otro) {
@@ -223,36 +187,26 @@ int TBono::SiguienteIdCliBono(db::Statement& s, int bloque, int delegacion) {
 
 int TBono::CargarCliBono(db::Query& q, int id) {
     int32_t clave = id == 0 ? FIdCliBono : id;
-    auto carga = [&] {
-        q.Close();
-        q.SQL().Clear();
-        LimpiarComponentes();
-        CargarArticulo(q);
-        q.Close();
-        q.SQL().Clear();
-        q.SQL().Add("SELECT B.IDCLIBONO_, B.BONO_ AS BBONO_, B.NOMBRE AS BNOMBRE, B.FECHACADUCIDAD, B.CONSUMIDO, "
+    auto consulta = [&](db::Query& c) {
+        c.SQL().Add("SELECT B.IDCLIBONO_, B.BONO_ AS BBONO_, B.NOMBRE AS BNOMBRE, B.FECHACADUCIDAD, B.CONSUMIDO, "
                     "B.FECHA, CASE WHEN B.TICKET_ IS NOT NULL THEN 'TICKET' WHEN B.FACTURA_ IS NOT NULL THEN "
                     "'FACTURA' ELSE '' END AS DOCVENTA, B.SERIE_, COALESCE(B.TICKET_,B.FACTURA_) AS NUMDOC, "
                     "B.DELEGACION, B.OBSERVACIONES, AB.ARTICULO_ AS ABARTICULO_, AB.UDS AS ABUDS, "
                     "AB.UDS_CONSUMIDAS AS ABUDS_CONSUMIDAS, " +
                     ColumnasComponente());
-        q.SQL().Add("FROM CLIBONO B LEFT OUTER JOIN ARTCLIBONO AB ON B.IDCLIBONO_=AB.IDCLIBONO_ LEFT OUTER JOIN "
+        c.SQL().Add("FROM CLIBONO B LEFT OUTER JOIN ARTCLIBONO AB ON B.IDCLIBONO_=AB.IDCLIBONO_ LEFT OUTER JOIN "
                     "ARTICULO A ON A.ARTICULO_=AB.ARTICULO_ LEFT OUTER JOIN IVA I ON A.IVA_=I.IVA_");
-        q.SQL().Add("WHERE B.IDCLIBONO_ = :bono_");
-        q.ParamByName("bono_").SetInteger(clave);
-        // A voucher without article rows comes back as one row whose
-        // article columns are NULL: it lists no article.
-        int filas = LeerFilasComponentes(q, "ABARTICULO_", [](TArticulo& c, db::Query& fila) {
-            c.SetFactor(fila.FieldByName("ABUDS").AsFloat());
-            c.SetUnidadesConsumidas(fila.FieldByName("ABUDS_CONSUMIDAS").AsFloat());
-        });
-        if (filas > 0) FIdCliBono = clave;
-        return filas;
+        c.SQL().Add("WHERE B.IDCLIBONO_ = :bono_");
+        c.ParamByName("bono_").SetInteger(clave);
     };
-    return CargaProtegida(carga, [&] {
-        q.Close();
-        LimpiarComponentes();
+    // A voucher without article rows comes back as one row whose article
+    // columns are NULL: it lists no article.
+    int filas = CargarCompuesto(q, consulta, "ABARTICULO_", [](TArticulo& componente, db::Query& fila) {
+        componente.SetFactor(fila.FieldByName("ABUDS").AsFloat());
+        componente.SetUnidadesConsumidas(fila.FieldByName("ABUDS_CONSUMIDAS").AsFloat());
     });
+    if (filas > 0) FIdCliBono = clave;
+    return filas;
 }
 
 int TBono::EliminarCliBono(db::Statement& s, int id) {

@@ -98,6 +98,7 @@ public:
     int32_t GetDelegacion() const { return FDelegacion; }
 
 private:
+    int Guardar(db::Statement& statement, bool actualizar);
     void LimpiarCamposBono();
 
     int32_t FDiasCaducidad = 0;                        // DIASCADUCIDAD

@@ -47,33 +47,14 @@ void TCombinado::LeerDeDataSet(db::Query& ds) {
 }
 
 bool TCombinado::Existe(db::Query& q) {
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add("SELECT * FROM COMBINADO WHERE COMBINADO_ = :combinado_");
-    q.ParamByName("combinado_").SetString(FCodigo);
-    if (!q.Prepared()) q.Prepare();
-    q.Open();
-    bool existe = !q.IsEmpty();
-    q.Close();
-    return existe;
+    return ExisteCodigo(q, "SELECT * FROM COMBINADO WHERE COMBINADO_ = :combinado_", "combinado_");
 }
 
-void TCombinado::VincularCabecera(db::Statement& s) {
-    s.ParamByName("combinado_").SetString(FCodigo);
-    s.ParamByName("nombre").SetString(FNombre);
-    const std::string& base = GetArticulo().GetCodigo();
-    if (EnBlanco(base)) s.ParamByName("articulo_").SetNull();
-    else s.ParamByName("articulo_").SetString(base);
-    if (EnBlanco(FPropiedad->GetCodigo()) || EnBlanco(FValor->GetValor())) {
-        s.ParamByName("propiedad_").SetNull();
-        s.ParamByName("valor_prop").SetNull();
-    } else {
-        s.ParamByName("propiedad_").SetString(FPropiedad->GetCodigo());
-        s.ParamByName("valor_prop").SetString(FValor->GetValor());
-    }
-}
+int TCombinado::Insertar(db::Statement& s) { return Guardar(s, false); }
 
-int TCombinado::Insertar(db::Statement& s) {
+int TCombinado::Actualizar(db::Statement& s) { return Guardar(s, true); }
+
+int TCombinado::Guardar(db::Statement& s, bool actualizar) {
     ComprobarGuardable();
     CalcularCoste();
     TArticulo& base = GetArticulo();
@@ -81,85 +62,48 @@ int TCombinado::Insertar(db::Statement& s) {
         db::Query q(s.GetDatabase(), s.GetTransaction());
         if (!ExisteArticulo(q, base.GetCodigo())) {
             base.SetSincronizado(false);
-            base.SetFechaAlta(rtl::Now());
+            if (!actualizar) base.SetFechaAlta(rtl::Now());
             base.Insertar(s);
-        }
-    }
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("INSERT INTO COMBINADO (combinado_, articulo_, nombre, propiedad_, valor_prop) VALUES (:combinado_, "
-                ":articulo_, :nombre, :propiedad_, :valor_prop)");
-    VincularCabecera(s);
-    int filas = Ejecutar(s);
-    InsertarComponentes(s, "ARTCOMBINADO", "combinado_");
-    SetNuevo(false);
-    SetModificado(false);
-    SetCargado(false);
-    return filas;
-}
-
-int TCombinado::Actualizar(db::Statement& s) {
-    ComprobarGuardable();
-    CalcularCoste();
-    TArticulo& base = GetArticulo();
-    if (!EnBlanco(base.GetCodigo())) {
-        db::Query q(s.GetDatabase(), s.GetTransaction());
-        if (!ExisteArticulo(q, base.GetCodigo())) {
-            base.SetSincronizado(false);
-            base.Insertar(s);
-        } else if (FCodigo == base.GetCodigo()) {
+        } else if (actualizar && FCodigo == base.GetCodigo()) {
             base.SetSincronizado(false);
             base.ActualizarCompleto(s, q, false);
         }
     }
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("UPDATE COMBINADO SET nombre = :nombre, articulo_=:articulo_, propiedad_=:propiedad_, "
-                "valor_prop=:valor_prop WHERE combinado_ = :combinado_");
-    VincularCabecera(s);
-    int filas = Ejecutar(s);
-    EliminarFilas(s, "ARTCOMBINADO", "combinado_");
-    InsertarComponentes(s, "ARTCOMBINADO", "combinado_");
-    SetCargado(true);
-    SetNuevo(false);
-    SetModificado(false);
-    return filas;
+    return EscribirCompuesto(s, actualizar, "ARTCOMBINADO", "combinado_", [&](db::Statement& st) {
+        st.SQL().Add(actualizar ? "UPDATE COMBINADO SET nombre = :nombre, articulo_=:articulo_, "
+                                  "propiedad_=:propiedad_, valor_prop=:valor_prop WHERE combinado_ = :combinado_"
+                                : "INSERT INTO COMBINADO (combinado_, articulo_, nombre, propiedad_, valor_prop) "
+                                  "VALUES (:combinado_, :articulo_, :nombre, :propiedad_, :valor_prop)");
+        st.ParamByName("combinado_").SetString(FCodigo);
+        st.ParamByName("nombre").SetString(FNombre);
+        if (EnBlanco(base.GetCodigo())) st.ParamByName("articulo_").SetNull();
+        else st.ParamByName("articulo_").SetString(base.GetCodigo());
+        if (EnBlanco(FPropiedad->GetCodigo()) || EnBlanco(FValor->GetValor())) {
+            st.ParamByName("propiedad_").SetNull();
+            st.ParamByName("valor_prop").SetNull();
+        } else {
+            st.ParamByName("propiedad_").SetString(FPropiedad->GetCodigo());
+            st.ParamByName("valor_prop").SetString(FValor->GetValor());
+        }
+    });
 }
 
-int TCombinado::Eliminar(db::Statement& s) {
-    EliminarFilas(s, "ARTCOMBINADO", "combinado_");
-    int filas = EliminarFilas(s, "COMBINADO", "combinado_");
-    LimpiarComponentes();
-    SetNuevo(false);
-    SetModificado(false);
-    SetCargado(true);
-    return filas;
-}
+int TCombinado::Eliminar(db::Statement& s) { return EliminarCompuesto(s, "ARTCOMBINADO", "combinado_"); }
 
 int TCombinado::Cargar(db::Query& q) {
-    auto carga = [&] {
-        q.Close();
-        q.SQL().Clear();
-        LimpiarComponentes();
-        CargarArticulo(q);
-        q.Close();
-        q.SQL().Clear();
-        q.SQL().Add("SELECT C.ARTICULO_ AS CODARTBASE, C.COMBINADO_ AS CCOMBINADO_, C.NOMBRE AS CNOMBRE, "
+    auto consulta = [&](db::Query& c) {
+        c.SQL().Add("SELECT C.ARTICULO_ AS CODARTBASE, C.COMBINADO_ AS CCOMBINADO_, C.NOMBRE AS CNOMBRE, "
                     "c.propiedad_, C.valor_prop, AC.ARTICULO_ AS ACARTICULO_, AC.MAGNITUD_ AS ACMAGNITUD_, AC.IVA_ "
                     "AS ACIVA_, AC.SUBFAMILIA_ AS ACSUBFAMILIA_, AC.FAMILIA_ AS ACFAMILIA_, AC.PROVEEDOR_ AS "
                     "ACPROVEEDOR_, AC.FACTOR AS ACFACTOR, " +
                     ColumnasComponente());
-        q.SQL().Add("FROM COMBINADO C LEFT OUTER JOIN ARTCOMBINADO AC ON C.COMBINADO_=AC.COMBINADO_ LEFT OUTER JOIN "
+        c.SQL().Add("FROM COMBINADO C LEFT OUTER JOIN ARTCOMBINADO AC ON C.COMBINADO_=AC.COMBINADO_ LEFT OUTER JOIN "
                     "ARTICULO A ON A.ARTICULO_=AC.ARTICULO_ LEFT OUTER JOIN IVA I ON A.IVA_=I.IVA_");
-        q.SQL().Add("WHERE C.COMBINADO_ = :combinado_");
-        q.ParamByName("combinado_").SetString(FCodigo);
-        return LeerFilasComponentes(q, "ACARTICULO_", [](TArticulo& c, db::Query& fila) {
-            c.SetFactor(fila.FieldByName("ACFACTOR").AsFloat());
-        });
+        c.SQL().Add("WHERE C.COMBINADO_ = :combinado_");
+        c.ParamByName("combinado_").SetString(FCodigo);
     };
-    return CargaProtegida(carga, [&] {
-        q.Close();
-        LimpiarComponentes();
+    return CargarCompuesto(q, consulta, "ACARTICULO_", [](TArticulo& componente, db::Query& fila) {
+        componente.SetFactor(fila.FieldByName("ACFACTOR").AsFloat());
     });
 }
 
@@ -172,20 +116,19 @@ void TCombinado::LeerCabeceraDeDataSet(db::Query& ds) {
 }
 
 void TCombinado::CargarComponentes(db::Query& q) {
-    q.Close();
-    q.SQL().Clear();
-    LimpiarComponentes();
-    q.SQL().Add("SELECT C.ARTICULO_ AS CODARTBASE, C.NOMBRE, AC.*, A.AFECTA_STOCK FROM ARTCOMBINADO AC JOIN "
-                "COMBINADO C ON C.COMBINADO_=AC.COMBINADO_ JOIN ARTICULO A ON AC.ARTICULO_=A.ARTICULO_ WHERE "
-                "AC.COMBINADO_ = :combinado_ ORDER BY AC.combinado_, AC.articulo_");
-    q.ParamByName("combinado_").SetString(FCodigo);
     bool primera = true;
-    LeerComponentesGuardados(q, [&](db::Query& fila) {
+    auto cabecera = [&](db::Query& fila) {
         if (!primera) return;
         primera = false;
         GetArticulo().SetCodigo(fila.FieldByName("CODARTBASE").AsString());
         SetNombre(fila.FieldByName("nombre").AsString());
-    });
+    };
+    LeerComponentesGuardados(q,
+                             "SELECT C.ARTICULO_ AS CODARTBASE, C.NOMBRE, AC.*, A.AFECTA_STOCK FROM ARTCOMBINADO AC "
+                             "JOIN COMBINADO C ON C.COMBINADO_=AC.COMBINADO_ JOIN ARTICULO A ON "
+                             "AC.ARTICULO_=A.ARTICULO_ WHERE AC.COMBINADO_ = :combinado_ ORDER BY AC.combinado_, "
+                             "AC.articulo_",
+                             "combinado_", cabecera);
 }
 
 TCombinado& TCombinado::Asignar(const TCombinado& otro) {

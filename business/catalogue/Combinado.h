@@ -54,9 +54,9 @@ public:
     TValorPropiedad& GetValorPropiedad() const { return *FValor; }
 
 private:
-    // Binds the base article code and the property value with their NULL
-    // rules.
-    void VincularCabecera(db::Statement& statement);
+    // The base article's write, then the header (the base article code
+    // and the property value with their NULL rules) and the links.
+    int Guardar(db::Statement& statement, bool actualizar);
 
     std::unique_ptr<TPropiedad> FPropiedad;
     std::unique_ptr<TValorPropiedad> FValor;

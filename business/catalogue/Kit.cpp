@@ -116,6 +116,18 @@ bool TKit::ExisteArticulo(db::Query& q, const std::string& codigo) {
     return temporal.Existe(q);
 }
 
+bool TKit::ExisteCodigo(db::Query& q, const std::string& sql, const std::string& parametro) {
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add(sql);
+    q.ParamByName(parametro).SetString(FCodigo);
+    if (!q.Prepared()) q.Prepare();
+    q.Open();
+    bool existe = !q.IsEmpty();
+    q.Close();
+    return existe;
+}
+
 void TKit::ComprobarGuardable() const {
     if (FCargaIncompleta)
         throw rtl::Exception("No se puede guardar " + FCaption + " " + FCodigo +
@@ -180,7 +192,32 @@ int TKit::LeerFilasComponentes(db::Query& q, const std::string& columnaArticulo,
     return filas;
 }
 
-void TKit::InsertarComponentes(db::Statement& s, const std::string& tabla, const std::string& clave) {
+int TKit::CargarCompuesto(db::Query& q, const std::function<void(db::Query&)>& consulta,
+                          const std::string& columnaArticulo,
+                          const std::function<void(TArticulo&, db::Query&)>& completar) {
+    auto carga = [&] {
+        q.Close();
+        q.SQL().Clear();
+        LimpiarComponentes();
+        CargarArticulo(q);
+        q.Close();
+        q.SQL().Clear();
+        consulta(q);
+        return LeerFilasComponentes(q, columnaArticulo, completar);
+    };
+    return CargaProtegida(carga, [&] {
+        q.Close();
+        LimpiarComponentes();
+    });
+}
+
+int TKit::EscribirCompuesto(db::Statement& s, bool actualizar, const std::string& tabla, const std::string& clave,
+                            const std::function<void(db::Statement&)>& cabecera) {
+    s.Close();
+    s.SQL().Clear();
+    cabecera(s);
+    int filas = Ejecutar(s);
+    if (actualizar) EliminarFilas(s, tabla, clave);
     for (const auto& c : FComponentes) {
         s.Close();
         s.SQL().Clear();
@@ -191,6 +228,20 @@ void TKit::InsertarComponentes(db::Statement& s, const std::string& tabla, const
         s.ParamByName("factor").SetFloat(c->GetFactor());
         Ejecutar(s);
     }
+    SetNuevo(false);
+    SetModificado(false);
+    SetCargado(actualizar);
+    return filas;
+}
+
+int TKit::EliminarCompuesto(db::Statement& s, const std::string& tabla, const std::string& clave) {
+    EliminarFilas(s, tabla, clave);
+    int filas = EliminarFilas(s, FTabla, clave);
+    LimpiarComponentes();
+    SetNuevo(false);
+    SetModificado(false);
+    SetCargado(true);
+    return filas;
 }
 
 int TKit::EliminarFilas(db::Statement& s, const std::string& tabla, const std::string& clave) {
@@ -201,8 +252,14 @@ int TKit::EliminarFilas(db::Statement& s, const std::string& tabla, const std::s
     return Ejecutar(s);
 }
 
-void TKit::LeerComponentesGuardados(db::Query& q, const std::function<void(db::Query&)>& porFila) {
+void TKit::LeerComponentesGuardados(db::Query& q, const std::string& sql, const std::string& parametro,
+                                    const std::function<void(db::Query&)>& porFila) {
     auto carga = [&] {
+        q.Close();
+        q.SQL().Clear();
+        LimpiarComponentes();
+        q.SQL().Add(sql);
+        q.ParamByName(parametro).SetString(FCodigo);
         if (!q.Prepared()) q.Prepare();
         q.Open();
         for (q.First(); !q.Eof(); q.Next()) {
@@ -216,10 +273,14 @@ void TKit::LeerComponentesGuardados(db::Query& q, const std::function<void(db::Q
         q.Close();
         return filas;
     };
+    // Only the list is read here: a composite whose full load failed stays
+    // marked, however this list loads.
+    bool incompleta = FCargaIncompleta;
     CargaProtegida(carga, [&] {
         q.Close();
         LimpiarComponentes();
     });
+    FCargaIncompleta = incompleta;
 }
 
 void TKit::CopiarKit(const TKit& otro) {

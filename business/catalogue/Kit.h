@@ -88,6 +88,9 @@ protected:
     // has it.
     static bool ExisteArticulo(db::Query& query, const std::string& codigo);
 
+    // Whether the query sql, with the code as the parameter of that name,
+    // returns a row.
+    bool ExisteCodigo(db::Query& query, const std::string& sql, const std::string& parametro);
     // Raises an error when the last load stopped part-way.
     void ComprobarGuardable() const;
     // Runs a load; when it fails, the components are freed, the object is
@@ -102,21 +105,30 @@ protected:
     void GuardarArticulo(db::Statement& statement, bool actualizar);
     // The own article by its code, then its warehouse rows.
     void CargarArticulo(db::Query& query);
-    // Opens the composite's joined query, set up by the caller: the header
-    // from the first row, then one component for each row whose link
-    // column is not NULL, read with the article's reader and completed by
-    // the caller. A component whose article row is missing keeps the code
-    // of its link row. The rows of the query.
-    int LeerFilasComponentes(db::Query& query, const std::string& columnaArticulo,
-                             const std::function<void(TArticulo&, db::Query&)>& completar);
-    // One "INSERT INTO tabla (clave, articulo_, factor)" per component.
-    void InsertarComponentes(db::Statement& statement, const std::string& tabla, const std::string& clave);
-    // Runs "DELETE FROM tabla WHERE clave = :clave" with the code.
-    int EliminarFilas(db::Statement& statement, const std::string& tabla, const std::string& clave);
-    // Runs a component query set up by the caller: one component per row
-    // with its code from articulo_, FACTOR from factor and its stock mark.
+    // The composite's full load: the own article by its code with its
+    // warehouse rows, then the joined query that consulta sets up (text and
+    // values): the header from its first row, then one component for each
+    // row whose link column is not NULL, read with the article's reader and
+    // completed by the caller. A failure as CargaProtegida handles it. The
+    // rows of the joined query.
+    int CargarCompuesto(db::Query& query, const std::function<void(db::Query&)>& consulta,
+                        const std::string& columnaArticulo,
+                        const std::function<void(TArticulo&, db::Query&)>& completar);
+    // Writes the header with the statement text and values that cabecera
+    // sets, then the links: one "INSERT INTO tabla (clave, articulo_,
+    // factor)" per component, after deleting the stored ones on an update.
+    // Sets the flags of an insert or an update; the header rows written.
+    int EscribirCompuesto(db::Statement& statement, bool actualizar, const std::string& tabla,
+                          const std::string& clave, const std::function<void(db::Statement&)>& cabecera);
+    // Deletes the links and the header by the code, frees the components
+    // and sets the flags of a delete; the header rows deleted.
+    int EliminarCompuesto(db::Statement& statement, const std::string& tabla, const std::string& clave);
+    // Frees the components and runs the stored-component query sql with
+    // the code as the parameter of that name: one component per row with
+    // its code from articulo_, FACTOR from factor and its stock mark;
     // porFila, when given, reads the rest of each row.
-    void LeerComponentesGuardados(db::Query& query, const std::function<void(db::Query&)>& porFila);
+    void LeerComponentesGuardados(db::Query& query, const std::string& sql, const std::string& parametro,
+                                  const std::function<void(db::Query&)>& porFila);
     // Code, name, price, own article and deep copies of the components.
     void CopiarKit(const TKit& otro);
 
@@ -126,6 +138,13 @@ protected:
     bool FCargaIncompleta = false;
 
 private:
+    // Runs the joined query of CargarCompuesto. A component whose article
+    // row is missing keeps the code of its link row.
+    int LeerFilasComponentes(db::Query& query, const std::string& columnaArticulo,
+                             const std::function<void(TArticulo&, db::Query&)>& completar);
+    // Runs "DELETE FROM tabla WHERE clave = :clave" with the code.
+    int EliminarFilas(db::Statement& statement, const std::string& tabla, const std::string& clave);
+
     PArticulo FArticulo;
     std::vector<PArticulo> FComponentes;
 };

@@ -66,17 +66,7 @@ void TMenuTPV::LeerCabeceraDeDataSet(db::Query& ds) {
     SetModificado(false);
 }
 
-bool TMenuTPV::Existe(db::Query& q) {
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add("SELECT * FROM MENU WHERE MENU_ = :menu_");
-    q.ParamByName("menu_").SetString(FCodigo);
-    if (!q.Prepared()) q.Prepare();
-    q.Open();
-    bool existe = !q.IsEmpty();
-    q.Close();
-    return existe;
-}
+bool TMenuTPV::Existe(db::Query& q) { return ExisteCodigo(q, "SELECT * FROM MENU WHERE MENU_ = :menu_", "menu_"); }
 
 double TMenuTPV::CalcularCoste() {
     double coste = 0;
@@ -126,50 +116,30 @@ void TMenuTPV::InsertarPlatos(db::Statement& s) {
     }
 }
 
-int TMenuTPV::Insertar(db::Statement& s) {
-    ComprobarGuardable();
-    CalcularCoste();
-    GuardarArticulo(s, false);
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("INSERT INTO MENU (menu_, nombre, nplatos) VALUES (:menu_, :nombre, :nplatos)");
-    s.ParamByName("menu_").SetString(FCodigo);
-    s.ParamByName("nombre").SetString(FNombre);
-    s.ParamByName("nplatos").SetInteger(FNumPlatos);
-    int filas = Ejecutar(s);
-    InsertarPlatos(s);
-    SetNuevo(false);
-    SetModificado(false);
-    SetCargado(false);
-    return filas;
-}
+int TMenuTPV::Insertar(db::Statement& s) { return Guardar(s, false); }
 
-int TMenuTPV::Actualizar(db::Statement& s) {
+int TMenuTPV::Actualizar(db::Statement& s) { return Guardar(s, true); }
+
+int TMenuTPV::Guardar(db::Statement& s, bool actualizar) {
     ComprobarGuardable();
     CalcularCoste();
-    GuardarArticulo(s, true);
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("UPDATE MENU SET nombre = :nombre, nplatos = :nplatos WHERE menu_ = :menu_");
-    s.ParamByName("nombre").SetString(FNombre);
-    s.ParamByName("nplatos").SetInteger(FNumPlatos);
-    s.ParamByName("menu_").SetString(FCodigo);
-    int filas = Ejecutar(s);
-    EliminarFilas(s, "ARTMENU", "menu_");
+    GuardarArticulo(s, actualizar);
+    // The menu has no component links: the header, the stored dish rows
+    // deleted on an update, then the dishes.
+    int filas = EscribirCompuesto(s, actualizar, "ARTMENU", "menu_", [&](db::Statement& st) {
+        st.SQL().Add(actualizar ? "UPDATE MENU SET nombre = :nombre, nplatos = :nplatos WHERE menu_ = :menu_"
+                                : "INSERT INTO MENU (menu_, nombre, nplatos) VALUES (:menu_, :nombre, :nplatos)");
+        st.ParamByName("menu_").SetString(FCodigo);
+        st.ParamByName("nombre").SetString(FNombre);
+        st.ParamByName("nplatos").SetInteger(FNumPlatos);
+    });
     InsertarPlatos(s);
-    SetCargado(true);
-    SetNuevo(false);
-    SetModificado(false);
     return filas;
 }
 
 int TMenuTPV::Eliminar(db::Statement& s) {
-    EliminarFilas(s, "ARTMENU", "menu_");
-    int filas = EliminarFilas(s, "MENU", "menu_");
+    int filas = EliminarCompuesto(s, "ARTMENU", "menu_");
     LimpiarGrupos();
-    SetNuevo(false);
-    SetModificado(false);
-    SetCargado(true);
     return filas;
 }
 

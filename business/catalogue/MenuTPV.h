@@ -60,6 +60,7 @@ public:
     int32_t GetNumPlatos() const { return FNumPlatos; }
 
 private:
+    int Guardar(db::Statement& statement, bool actualizar);
     void InsertarPlatos(db::Statement& statement);
     int CargarMenu(db::Query& query);
     // The dish rows of the current row's dish (read on the row it starts

@@ -35,4 +35,7 @@ public:
 
     // Code, name, price, own article and deep copies of the components.
     virtual TPack& Asignar(const TPack& otro);
+
+private:
+    int Guardar(db::Statement& statement, bool actualizar);
 };

@@ -168,6 +168,21 @@ TEST_F(BonoTest, IssueWithoutDocumentKindOrArticles) {
 }
 
 TEST_F(BonoTest, ConsumptionLowersWhatIsLeft) {
+    // The ERP keeps what is consumed of a voucher up to date from its
+    // consumption rows: the units consumed per article, and the voucher
+    // marked consumed once nothing is left of any of its articles.
+    t_.Exec(R"(SET TERM ^ ;
+CREATE TRIGGER CONSUMO_ARTCLIBONO_AI FOR CONSUMO_ARTCLIBONO AFTER INSERT AS
+BEGIN
+    UPDATE ARTCLIBONO SET UDS_CONSUMIDAS = COALESCE(UDS_CONSUMIDAS, 0) + COALESCE(NEW.UDS, 0)
+     WHERE IDCLIBONO_ = NEW.IDCLIBONO_ AND ARTICULO_ = NEW.ARTICULO_;
+    UPDATE CLIBONO SET CONSUMIDO = 1
+     WHERE IDCLIBONO_ = NEW.IDCLIBONO_
+       AND NOT EXISTS (SELECT 1 FROM ARTCLIBONO A WHERE A.IDCLIBONO_ = NEW.IDCLIBONO_
+                       AND COALESCE(A.UDS_CONSUMIDAS, 0) < COALESCE(A.UDS, 0));
+END^
+SET TERM ; ^
+)");
     TBono b;
     LlenarBono(b);
     int id = b.SiguienteIdCliBono(*s_, 0, 0);

@@ -174,6 +174,27 @@ TEST_F(CombinadoTest, StoredComponentListAndDelete) {
     EXPECT_EQ(Valor("SELECT NOMBRE FROM ARTICULO WHERE ARTICULO_ = 'C1'"), "Queso");
 }
 
+TEST_F(CombinadoTest, PlainRowsAndHeaderRows) {
+    t_.Exec("INSERT INTO COMBINADO VALUES ('K1', 'C1', 'Queso y vino', 'COLOR', 'A');");
+    q_->SQL().SetText("SELECT * FROM COMBINADO");
+    q_->Open();
+    TCombinado c;
+    c.LeerDeDataSet(*q_);
+    EXPECT_EQ(c.GetCodigo(), "K1");
+    EXPECT_EQ(c.GetNombre(), "Queso y vino");
+    EXPECT_EQ(c.GetArticulo().GetNombre(), "Queso y vino");
+    // The plain row has no base-article column: the base article keeps the
+    // combined code.
+    EXPECT_EQ(c.GetArticulo().GetCodigo(), "K1");
+    EXPECT_EQ(c.GetPropiedad().GetCodigo(), "COLOR");
+    TCombinado cabecera;
+    cabecera.LeerCabeceraDeDataSet(*q_);
+    EXPECT_EQ(cabecera.GetCodigo(), "K1");
+    EXPECT_EQ(cabecera.GetArticulo().GetCodigo(), "");
+    EXPECT_TRUE(cabecera.GetCargado());
+    q_->Close();
+}
+
 TEST_F(CombinadoTest, CopyAndClear) {
     TCombinado copia;
     {

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "business/catalogue/Almacen.h"
+#include "business/catalogue/Bono.h"
 #include "business/catalogue/Pack.h"
 #include "business/catalogue/SubFamilia.h"
 #include "business/masterdata/Familia.h"
@@ -230,6 +231,38 @@ TEST_F(PackTest, ClearRestoresThePackDefaults) {
     EXPECT_EQ(p.GetArticulo().Iva->GetCodigo(), 21);
     EXPECT_EQ(p.GetArticulo().Magnitud->GetCodigo(), "U");
     EXPECT_TRUE(p.GetNuevo());
+}
+
+TEST_F(PackTest, PlainRowsAndHeaderRows) {
+    t_.Exec("INSERT INTO PACK VALUES ('P1', 'Picnic');"
+            "INSERT INTO BONO VALUES ('B1', 'Diez cafes', 30);");
+    // A browse row of the table: the code reaches the own article too.
+    q_->SQL().SetText("SELECT * FROM PACK");
+    q_->Open();
+    TPack p;
+    p.LeerDeDataSet(*q_);
+    EXPECT_EQ(p.GetCodigo(), "P1");
+    EXPECT_EQ(p.GetArticulo().GetNombre(), "Picnic");
+    EXPECT_TRUE(p.GetCargado());
+    // A header row: the composite alone, the flags as they were.
+    TPack cabecera;
+    cabecera.LeerCabeceraDeDataSet(*q_);
+    EXPECT_EQ(cabecera.GetNombre(), "Picnic");
+    EXPECT_EQ(cabecera.GetArticulo().GetCodigo(), "");
+    EXPECT_TRUE(cabecera.GetNuevo());
+    q_->Close();
+
+    q_->SQL().SetText("SELECT * FROM BONO");
+    q_->Open();
+    TBono b;
+    b.LeerDeDataSet(*q_);
+    EXPECT_EQ(b.GetCodigo(), "B1");
+    EXPECT_EQ(b.GetDiasCaducidad(), 30);
+    TBono bc;
+    bc.LeerCabeceraDeDataSet(*q_);
+    EXPECT_EQ(bc.GetDiasCaducidad(), 30);
+    EXPECT_EQ(bc.GetArticulo().GetCodigo(), "");
+    q_->Close();
 }
 
 TEST_F(PackTest, APackWhoseLoadFailedIsNotSavedBack) {

@@ -24,6 +24,8 @@
 #include "business/purchases/EntradaAlmacen.h"
 #include "business/sales/SalidaAlmacen.h"
 #include "business/sales/Uimportes.h"
+#include "business/sales/Usentencias.h"
+#include "business/core/CamposBD.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/RoundingDirectionGuard.h"
 #include "platform/rtl/Strings.h"
@@ -374,26 +376,13 @@ std::string NombreColumna(const TColumnaLinea& c, bool venta) {
     return c.nombre;
 }
 
-void Preparar(db::Statement& s, const std::string& texto) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add(texto);
-}
+void Preparar(db::Statement& s, const std::string& texto) { Usentencias::Preparar(s, {texto}); }
 
-int Ejecutar(db::Statement& s) {
-    if (!s.Prepared()) s.Prepare();
-    s.ExecQuery();
-    const int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    return filas;
-}
+using CamposBD::TextoONulo;
+using Usentencias::Ejecutar;
 
-void TextoONulo(db::Param& p, const std::string& v) {
-    if (v.empty()) p.SetNull();
-    else p.SetString(v);
-}
-
-void FechaONulo(db::Param& p, rtl::TDateTime v) {
+// A date without time of day; NULL when its whole-day part is 0.
+void FechaDiaONulo(db::Param& p, rtl::TDateTime v) {
     if (std::trunc(v) == 0) p.SetNull();
     else p.SetDate(v);
 }
@@ -667,15 +656,15 @@ int TLineaAlmacen::GuardarDatosFace(db::Statement& s) {
                 ":indicar_ref_alb, :PERIOD_INI, :PERIOD_FIN)");
     VincularClave(s);
     TextoONulo(s.ParamByName("REF_CONTRATO_EMI"), FRefContratoEmi);
-    FechaONulo(s.ParamByName("FECHA_CONTRATO_EMI"), FFechaContratoEmi);
+    FechaDiaONulo(s.ParamByName("FECHA_CONTRATO_EMI"), FFechaContratoEmi);
     TextoONulo(s.ParamByName("REF_OPE_EMI"), FRefOpeEmi);
-    FechaONulo(s.ParamByName("FECHA_OPE_EMI"), FFechaOpeEmi);
+    FechaDiaONulo(s.ParamByName("FECHA_OPE_EMI"), FFechaOpeEmi);
     TextoONulo(s.ParamByName("REF_CONTRATO_REC"), FRefContratoRec);
-    FechaONulo(s.ParamByName("FECHA_CONTRATO_REC"), FFechaContratoRec);
+    FechaDiaONulo(s.ParamByName("FECHA_CONTRATO_REC"), FFechaContratoRec);
     TextoONulo(s.ParamByName("REF_OPE_REC"), FRefOpeRec);
-    FechaONulo(s.ParamByName("FECHA_OPE_REC"), FFechaOpeRec);
+    FechaDiaONulo(s.ParamByName("FECHA_OPE_REC"), FFechaOpeRec);
     TextoONulo(s.ParamByName("REF_EXPEDIENTE"), FRefExpediente);
-    FechaONulo(s.ParamByName("FECHA_EXPEDIENTE"), FFechaExpediente);
+    FechaDiaONulo(s.ParamByName("FECHA_EXPEDIENTE"), FFechaExpediente);
     TextoONulo(s.ParamByName("INFO_ADICIONAL"), FInfoAdicional);
     if (FNumLinPedido == 0) s.ParamByName("num_lin_pedido").SetNull();
     else s.ParamByName("num_lin_pedido").SetFloat(FNumLinPedido);
@@ -691,11 +680,7 @@ int TLineaAlmacen::GuardarDatosFace(db::Statement& s) {
 
 namespace {
 
-void PrepararConsulta(db::Query& q, std::initializer_list<const char*> lineas) {
-    q.Close();
-    q.SQL().Clear();
-    for (const char* l : lineas) q.SQL().Add(l);
-}
+void PrepararConsulta(db::Query& q, std::initializer_list<std::string> lineas) { Usentencias::Preparar(q, lineas); }
 
 std::vector<std::string> Lineas(const std::string& texto) {
     std::vector<std::string> lineas;

@@ -12,18 +12,9 @@
 #include "business/masterdata/Iva.h"
 #include "business/masterdata/Magnitud.h"
 #include "business/sales/SalidaAlmacen.h"
+#include "business/sales/Usentencias.h"
 
-namespace {
-
-int Ejecutar(db::Statement& s) {
-    if (!s.Prepared()) s.Prepare();
-    s.ExecQuery();
-    const int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    return filas;
-}
-
-}  // namespace
+using Usentencias::Ejecutar;
 
 TLineaTransferencia::TLineaTransferencia()
     : FAlmacenOrigen(std::make_unique<TAlmacen>()), FAlmacenDestino(std::make_unique<TAlmacen>()) {}

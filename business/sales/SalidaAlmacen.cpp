@@ -10,24 +10,14 @@
 #include "business/masterdata/Iva.h"
 #include "business/sales/AnticipoVenta.h"
 #include "business/sales/LineaAlmacen.h"
+#include "business/sales/Usentencias.h"
 #include "business/staff/Vendedor.h"
 #include "platform/rtl/Exception.h"
 
 namespace {
 
-void Preparar(db::Command& c, std::initializer_list<std::string> lineas) {
-    c.Close();
-    c.SQL().Clear();
-    for (const std::string& l : lineas) c.SQL().Add(l);
-}
-
-int Ejecutar(db::Statement& s) {
-    if (!s.Prepared()) s.Prepare();
-    s.ExecQuery();
-    const int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    return filas;
-}
+using Usentencias::Ejecutar;
+using Usentencias::Preparar;
 
 // The served and ordered states: 0 when every value is 0 (or there is
 // none), 1 when every value is 1, else 2.

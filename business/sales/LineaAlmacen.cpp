@@ -413,15 +413,20 @@ bool TLineaAlmacen::Existe(db::Query& q) {
     return filas > 0;
 }
 
-void TLineaAlmacen::VincularFila(db::Statement& s, bool venta) {
-    VincularClave(s);
+void TLineaAlmacen::VincularArticulo(db::Statement& s, bool ivaVenta) const {
     const TArticulo& a = *FArticulo;
     s.ParamByName("ARTICULO_").SetString(a.GetCodigo());
     s.ParamByName("MAGNITUD_").SetString(a.Magnitud ? a.Magnitud->GetCodigo() : "");
-    s.ParamByName("IVA_").SetInteger(venta ? (a.Iva ? a.Iva->GetCodigo() : 0) : a.GetIvaCompra().GetCodigo());
+    s.ParamByName("IVA_").SetInteger(ivaVenta ? (a.Iva ? a.Iva->GetCodigo() : 0) : a.GetIvaCompra().GetCodigo());
     s.ParamByName("SUBFAMILIA_").SetString(a.SubFamilia ? a.SubFamilia->GetCodigo() : "");
     s.ParamByName("FAMILIA_").SetString(a.Familia ? a.Familia->GetCodigo() : "");
     s.ParamByName("PROVEEDOR_").SetString(a.Proveedor ? a.Proveedor->GetCodigo() : "");
+}
+
+void TLineaAlmacen::VincularFila(db::Statement& s, bool venta) {
+    VincularClave(s);
+    const TArticulo& a = *FArticulo;
+    VincularArticulo(s, venta);
     s.ParamByName("ALMACEN_").SetString(FAlmacen->GetCodigo());
     s.ParamByName("COMENTARIO").SetString(FComentario);
     s.ParamByName("CONCEPTO").SetString(FConcepto);
@@ -735,14 +740,7 @@ int TLineaAlmacen::Cargar(db::Query& q, bool cargarReferencias) {
         if (a.Proveedor) a.Proveedor->SetCodigo(q.FieldByName("PROVEEDOR_").AsString());
         FAlmacen->SetCodigo(q.FieldByName("ALMACEN_").AsString());
         FComentario = q.FieldByName("COMENTARIO").AsString();
-        FDto = q.FieldByName("DTO").AsFloat();
-        FImpDto = q.FieldByName("IMPDTO").AsFloat();
-        FDto2 = q.FieldByName("DTO2").AsFloat();
-        FImpDto2 = q.FieldByName("IMPDTO2").AsFloat();
-        FDto3 = q.FieldByName("DTO3").AsFloat();
-        FImpDto3 = q.FieldByName("IMPDTO3").AsFloat();
-        FDto4 = q.FieldByName("DTO4").AsFloat();
-        FImpDto4 = q.FieldByName("IMPDTO4").AsFloat();
+        LeerDescuentos(q);
         if (venta) {
             FPorComi = q.FieldByName("PORCOMI").AsFloat();
             Comision = q.FieldByName("IMPCOMI").AsFloat();
@@ -886,6 +884,12 @@ void TLineaAlmacen::LeerDatosFace(db::Query& q) {
     q.Close();
 }
 
+void TLineaAlmacen::LeerDescuentos(db::Query& q) {
+    double* campos[] = {&FDto, &FImpDto, &FDto2, &FImpDto2, &FDto3, &FImpDto3, &FDto4, &FImpDto4};
+    const char* columnas[] = {"DTO", "IMPDTO", "DTO2", "IMPDTO2", "DTO3", "IMPDTO3", "DTO4", "IMPDTO4"};
+    for (size_t i = 0; i < 8; ++i) *campos[i] = q.FieldByName(columnas[i]).AsFloat();
+}
+
 int TLineaAlmacen::CargarDescuentos(db::Query& q) {
     ComprobarDocumento();
     PrepararConsulta(q, {"SELECT DTO,DTO2,DTO3,DTO4, ", "IMPDTO,IMPDTO2,IMPDTO3,IMPDTO4,IMPORTEDTO, ", "IMPORTETOTAL ",
@@ -895,14 +899,7 @@ int TLineaAlmacen::CargarDescuentos(db::Query& q) {
     q.Open();
     const int filas = q.RecordCount();
     if (filas > 0) {
-        FDto = q.FieldByName("DTO").AsFloat();
-        FImpDto = q.FieldByName("IMPDTO").AsFloat();
-        FDto2 = q.FieldByName("DTO2").AsFloat();
-        FImpDto2 = q.FieldByName("IMPDTO2").AsFloat();
-        FDto3 = q.FieldByName("DTO3").AsFloat();
-        FImpDto3 = q.FieldByName("IMPDTO3").AsFloat();
-        FDto4 = q.FieldByName("DTO4").AsFloat();
-        FImpDto4 = q.FieldByName("IMPDTO4").AsFloat();
+        LeerDescuentos(q);
         FImporteDto = q.FieldByName("IMPORTEDTO").AsFloat();
         FImporteTotal = q.FieldByName("IMPORTETOTAL").AsFloat();
     }

@@ -214,15 +214,20 @@ protected:
     double FactorCajas() const;
     bool PorCajas() const;
     // Binds TIPO_, SERIE_, NUMERO_ and NUM_LIN of the line.
-    void VincularClave(db::Command& c) const;
+    virtual void VincularClave(db::Command& c) const;
+    // Binds the article's codes: ARTICULO_, MAGNITUD_, IVA_ (its sales or
+    // its purchase VAT rate), SUBFAMILIA_, FAMILIA_, PROVEEDOR_.
+    void VincularArticulo(db::Statement& s, bool ivaVenta) const;
+    // One VAL_PROP_LIN_SAL / VAL_PROP_LIN_ENT row per value of the variant.
+    void InsertarValoresPropiedad(db::Statement& s, bool venta);
     // Raises when the line has no owner.
     void ComprobarDocumento() const;
 
 private:
     void VincularFila(db::Statement& s, bool venta);
-    void InsertarValoresPropiedad(db::Statement& s, bool venta);
     void GuardarIntrastat(db::Statement& s, bool borrarAntes);
     bool HayDatosFace() const;
+    void LeerDescuentos(db::Query& q);
     void LeerVariante(db::Query& q, db::Query& auxiliar);
     void LeerDatosFace(db::Query& q);
     int IncrementarColumna(db::Statement& s, const std::string& columna, double cantidad);

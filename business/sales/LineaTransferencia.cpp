@@ -38,7 +38,6 @@ void TLineaTransferencia::CalcularImportes() {
 }
 
 int TLineaTransferencia::InsertarFila(db::Statement& s, bool salida, double cantidad) {
-    const TSalidaAlmacen& parte = *Parte();
     const std::string factor = salida ? "FACTORV" : "FACTORC";
     s.Close();
     s.SQL().Clear();
@@ -54,17 +53,9 @@ int TLineaTransferencia::InsertarFila(db::Statement& s, bool salida, double cant
     s.SQL().Add(":CONCEPTO, :CANTIDAD, :PRECIO, :DTO, :IMPORTEDTO, ");
     s.SQL().Add(":PRECIOCOSTE, :BASE, :IVA, :IMPORTEIVA, :RECARGO, ");
     s.SQL().Add(":IMPORTERECARGO, :IMPORTETOTAL, :HORA, :" + factor + ")");
-    s.ParamByName("NUMERO_").SetInteger(parte.GetNumero());
-    s.ParamByName("SERIE_").SetInteger(parte.GetSerie().GetCodigo());
-    s.ParamByName("TIPO_").SetInteger(parte.GetTipo());
-    s.ParamByName("NUM_LIN").SetInteger(FNumLin);
+    VincularClave(s);
     const TArticulo& a = *FArticulo;
-    s.ParamByName("ARTICULO_").SetString(a.GetCodigo());
-    s.ParamByName("MAGNITUD_").SetString(a.Magnitud ? a.Magnitud->GetCodigo() : "");
-    s.ParamByName("IVA_").SetInteger(a.Iva ? a.Iva->GetCodigo() : 0);
-    s.ParamByName("SUBFAMILIA_").SetString(a.SubFamilia ? a.SubFamilia->GetCodigo() : "");
-    s.ParamByName("FAMILIA_").SetString(a.Familia ? a.Familia->GetCodigo() : "");
-    s.ParamByName("PROVEEDOR_").SetString(a.Proveedor ? a.Proveedor->GetCodigo() : "");
+    VincularArticulo(s, true);
     s.ParamByName("ALMACEN_").SetString(salida ? FAlmacenOrigen->GetCodigo() : FAlmacenDestino->GetCodigo());
     s.ParamByName("COMENTARIO").SetString(FComentario);
     s.ParamByName("CONCEPTO").SetString(FConcepto);
@@ -86,31 +77,12 @@ int TLineaTransferencia::InsertarFila(db::Statement& s, bool salida, double cant
     return Ejecutar(s);
 }
 
-void TLineaTransferencia::InsertarValores(db::Statement& s, bool salida) {
-    const TDesglose* v = Variante();
+void TLineaTransferencia::VincularClave(db::Command& c) const {
     const TSalidaAlmacen& parte = *Parte();
-    const int32_t numero = v->SinValoresVariables() ? v->GetDesglose() : 0;
-    for (int i = 0; i < v->GetNumValores(); ++i) {
-        const TValorPropiedad& valor = *v->GetValor(i);
-        s.Close();
-        s.SQL().Clear();
-        s.SQL().Add(salida ? "INSERT INTO VAL_PROP_LIN_SAL (" : "INSERT INTO VAL_PROP_LIN_ENT (");
-        s.SQL().Add(" TIPO_, SERIE_, NUMERO_, NUM_LIN, PROPIEDAD_, DESGLOSE_, ARTICULO_, VALOR_, VALOR_LIN");
-        s.SQL().Add(")");
-        s.SQL().Add(" VALUES(");
-        s.SQL().Add(":TIPO_,:SERIE_,:NUMERO_,:NUM_LIN,:PROPIEDAD_,:DESGLOSE_,:ARTICULO_,:VALOR_,:VALOR_LIN");
-        s.SQL().Add(")");
-        s.ParamByName("TIPO_").SetInteger(parte.GetTipo());
-        s.ParamByName("SERIE_").SetInteger(parte.GetSerie().GetCodigo());
-        s.ParamByName("NUMERO_").SetInteger(parte.GetNumero());
-        s.ParamByName("NUM_LIN").SetInteger(FNumLin);
-        s.ParamByName("PROPIEDAD_").SetString(valor.Propiedad ? valor.Propiedad->GetCodigo() : "");
-        s.ParamByName("DESGLOSE_").SetInteger(numero);
-        s.ParamByName("ARTICULO_").SetString(FArticulo->GetCodigo());
-        s.ParamByName("VALOR_").SetString(valor.GetValor());
-        s.ParamByName("VALOR_LIN").SetString(valor.GetDescripcion());
-        Ejecutar(s);
-    }
+    c.ParamByName("TIPO_").SetInteger(parte.GetTipo());
+    c.ParamByName("SERIE_").SetInteger(parte.GetSerie().GetCodigo());
+    c.ParamByName("NUMERO_").SetInteger(parte.GetNumero());
+    c.ParamByName("NUM_LIN").SetInteger(FNumLin);
 }
 
 int TLineaTransferencia::Insertar(db::Statement& s) {
@@ -123,9 +95,9 @@ int TLineaTransferencia::Insertar(db::Statement& s) {
             v->Insertar(s);
             s.Close();
         }
-        InsertarValores(s, true);
+        InsertarValoresPropiedad(s, true);
     }
     const int filas = InsertarFila(s, false, FCantidad);
-    if (v) InsertarValores(s, false);
+    if (v) InsertarValoresPropiedad(s, false);
     return filas;
 }

@@ -34,10 +34,13 @@ public:
     TSalidaAlmacen* ParteTransferencia = nullptr;  // not owned
     TSalidaAlmacen* ParteAlmacen = nullptr;        // not owned
 
+protected:
+    // Both rows are keyed by the owning note.
+    void VincularClave(db::Command& c) const override;
+
 private:
     const TSalidaAlmacen* Parte() const { return ParteAlmacen ? ParteAlmacen : ParteTransferencia; }
     int InsertarFila(db::Statement& s, bool salida, double cantidad);
-    void InsertarValores(db::Statement& s, bool salida);
 
     std::unique_ptr<TAlmacen> FAlmacenOrigen;
     std::unique_ptr<TAlmacen> FAlmacenDestino;

@@ -70,6 +70,7 @@ public:
     int32_t EstadoPedido() const;
     int32_t EstadoComprado() const;
     // Stores the e-mail-sent flag; rows affected.
+    using TDocumento::SetEnviadoEmail;
     int SetEnviadoEmail(db::Statement& sentencia);
 
     // --- advance payments ---

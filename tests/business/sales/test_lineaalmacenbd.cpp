@@ -11,6 +11,7 @@
 #include "business/masterdata/Iva.h"
 #include "business/masterdata/Magnitud.h"
 #include "business/promotions/Oferta.h"
+#include "business/promotions/OfertaXY.h"
 #include "business/purchases/EntradaAlmacen.h"
 #include "business/sales/LineaAlmacen.h"
 #include "business/sales/LineaTransferencia.h"
@@ -437,4 +438,49 @@ TEST(LineaAlmacenBD, AVariantIsStoredOnceAndNeverFromALinkedLine) {
         EXPECT_FALSE(c.enlazada && v.GetNuevo());
         EXPECT_EQ(t.Scalar("SELECT COUNT(*) FROM DESGLOSE WHERE ARTICULO_='CAM'"), c.desgloses);
     }
+}
+
+TEST(LineaAlmacenBD, StoredValuesOfTheLineRow) {
+    TestDatabase t;
+    t.Exec(kArticulos);
+    t.Exec("INSERT INTO OFERTA (OFERTA_, TIPO_) VALUES (6, 2);"
+           "INSERT INTO OFERTA_XY (OFERTA_, TIPO_, X, Y) VALUES (6, 2, 3, 2);");
+    auto s = t.NewStatement();
+    Documento d;
+    TLineaAlmacen& l = d.Linea("LIB", 1, 200);
+    l.CalcularImportes();
+    l.SetPorComi(2.5);
+    l.Comision = 99;
+    l.Oferta = TLineaVenta::CrearOferta(2, 6, "");
+    l.SetEsManoObra(true);
+    l.SetVendedorManoObra("V07");
+    l.GetTextoAmpliado() = {"  ", "\t"};
+    l.SetPeriodFin(45000.75);
+    d.doc.GuardarLineas(*s);
+    EXPECT_DOUBLE_EQ(l.GetComision(), 5);
+    EXPECT_EQ(t.Scalar("SELECT CAST(IMPCOMI AS INTEGER) || ES_MANO_OBRA || VENDEDOR_ || OFERTA_ || "
+                       "COALESCE(TEXTO_AMP, 'NULL') FROM LINEASALIDA"),
+              "5SV076NULL");
+    // only the period end is set: every other e-invoice column is NULL
+    EXPECT_EQ(t.Scalar("SELECT TRIM(COALESCE(REF_CONTRATO_EMI, '') || COALESCE(NUM_LIN_PEDIDO, '') || "
+                       "COALESCE(INDICAR_NUM_ALB, '') || COALESCE(PERIOD_INI, '') || PERIOD_FIN) FROM FACE_AMP_LIN_FAC"),
+              "2023-03-15");
+    l.SetPeriodFin(0);
+    EXPECT_EQ(l.GuardarDatosFace(*s), 0);
+    EXPECT_EQ(t.Count("FACE_AMP_LIN_FAC"), 0);
+
+    Documento leido;
+    TLineaAlmacen& c = leido.doc.AgregarLinea(std::make_unique<TLineaAlmacen>());
+    c.SetNumLin(0);
+    auto q = t.NewQuery();
+    c.Cargar(*q);
+    ASSERT_NE(dynamic_cast<TOfertaXY*>(c.Oferta.get()), nullptr);
+    EXPECT_EQ(c.Oferta->GetCodigo(), 6);
+    EXPECT_TRUE(c.GetEsManoObra());
+    EXPECT_TRUE(c.GetTextoAmpliado().empty());
+
+    d.doc.SetEnviadoEmail(true);
+    t.Exec("INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (9, 1, 15);");
+    EXPECT_EQ(d.doc.SetEnviadoEmail(*s), 1);
+    EXPECT_EQ(t.Scalar("SELECT ENVIADO_EMAIL FROM SALIDAALMACEN"), "S");
 }

@@ -13,8 +13,24 @@
 #include "business/catalogue/ValorPropiedad.h"
 #include "business/core/ContextoNegocio.h"
 #include "business/masterdata/ConfigAlmacen.h"
+#include "business/sales/DocumentoVenta.h"
 
 namespace ventasprueba {
+
+// A point-of-sale document (a ticket) whose stored operations do nothing.
+class TTicketVacio : public TDocumentoVenta {
+public:
+    int Eliminar(db::Statement&) override { return 0; }
+    int Actualizar(db::Statement&) override { return 0; }
+    int Insertar(db::Statement&) override { return 0; }
+    int Cargar(db::Query&) override { return 0; }
+    void LimpiarLineas() override {}
+    std::string Titulo() override { return ""; }
+    void LeerDeDataSet(db::Query&) override {}
+    bool Existe(db::Query&) override { return false; }
+    int CargarLineas(db::Query&) override { return 0; }
+    int EliminarLineas(db::Statement&) override { return 0; }
+};
 
 // Installs itself as the business context while it lives.
 class ContextoVentas : public TContextoNegocio {

@@ -22,19 +22,7 @@ namespace {
 
 constexpr double kEps = 1e-9;
 
-class TTicketPrueba : public TDocumentoVenta {
-public:
-    int Eliminar(db::Statement&) override { return 0; }
-    int Actualizar(db::Statement&) override { return 0; }
-    int Insertar(db::Statement&) override { return 0; }
-    int Cargar(db::Query&) override { return 0; }
-    void LimpiarLineas() override {}
-    std::string Titulo() override { return ""; }
-    void LeerDeDataSet(db::Query&) override {}
-    bool Existe(db::Query&) override { return false; }
-    int CargarLineas(db::Query&) override { return 0; }
-    int EliminarLineas(db::Statement&) override { return 0; }
-};
+using TTicketPrueba = ventasprueba::TTicketVacio;
 
 }  // namespace
 

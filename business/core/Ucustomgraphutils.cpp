@@ -38,9 +38,11 @@ void Mezclar(uint8_t* rgb, uint8_t cantidad) {
 }
 
 // Ceiling of a size: truncation plus one when a positive fraction remains.
+// A fraction below a billionth is the rounding of a sine or cosine that is
+// truly 0 (a half or quarter turn), not a part of a pixel.
 int Techo(double v) {
     const double t = std::trunc(v);
-    return static_cast<int>(t) + (v - t > 0 ? 1 : 0);
+    return static_cast<int>(t) + (v - t > 1e-9 ? 1 : 0);
 }
 
 }  // namespace
@@ -106,8 +108,7 @@ void SmoothResizePng(TPngImage& png, int nuevoAncho, int nuevoAlto) {
 void SmoothRotate(TPngImage& png, long double angulo) {
     ExigirRGB(png);
     const int ancho = png.Width(), alto = png.Height();
-    // The new size in double precision: a quarter turn keeps the size
-    // instead of gaining a pixel from the rounding of its cosine.
+    // A half or quarter turn keeps its size (see Techo).
     const double a = static_cast<double>(angulo) * 2 * kPi / 360;
     const double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
     const int nuevoAncho = Techo(ancho * c + alto * s);

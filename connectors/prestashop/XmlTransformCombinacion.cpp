@@ -15,6 +15,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "platform/rtl/Reporter.h"
+#include "platform/rtl/Strings.h"
 #include "shopdata/PreciosTienda.h"
 
 using namespace NodosXml;
@@ -38,7 +39,7 @@ int32_t IdValor(db::Query& query, TArticulo& articulo, const TDesglose& d, int p
                              articulo.GetCodigo() + " no tiene valor para la propiedad " +
                              std::to_string(posicion + 1));
     const TValorPropiedad& v = *d.GetValor(posicion);
-    const std::string propiedad = v.Propiedad ? v.Propiedad->GetCodigo() : std::string();
+    const std::string propiedad = v.Propiedad ? rtl::TrimRight(v.Propiedad->GetCodigo()) : std::string();
     const int32_t id = DM().ObtenerIdValorPropiedad(query, propiedad, v.GetValor());
     if (id <= 0)
         throw rtl::Exception("La propiedad - valor " + propiedad + " - " + v.GetValor() +

@@ -172,7 +172,8 @@ void TXmlTransform::ImportarCombinacion(pugi::xml_node combinacion, db::Query& q
 
     auto posicion = [&](const std::string& propiedad) {
         for (int i = 0; i < props.GetNumPropiedades(); ++i)
-            if (props.GetPropiedad(i)->GetCodigo() == propiedad) return i;
+            // Codes compared without the blanks that pad them in their column.
+            if (rtl::TrimRight(props.GetPropiedad(i)->GetCodigo()) == rtl::TrimRight(propiedad)) return i;
         return -1;
     };
     const int pos1 = posicion(propiedades[0]);

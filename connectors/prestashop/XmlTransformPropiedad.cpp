@@ -95,7 +95,7 @@ std::unique_ptr<TPropiedad> TXmlTransform::ImportarValorPropiedad(pugi::xml_node
 
     if (propiedad->BuscarValorTexto(valor) >= 0)
         throw rtl::Exception("El código o descripción del valor de propiedad " + T + " ya existe en la propiedad " +
-                             propiedad->GetCodigo() + " .");
+                             rtl::TrimRight(propiedad->GetCodigo()) + " .");
     if (propiedad->BuscarValor(valor.GetValor()) >= 0)
         throw rtl::Exception("El valor de propiedad " + T +
                              " ya existe en Quilto ERP. Deberás asociarlo en 'Asociación de Elementos'");

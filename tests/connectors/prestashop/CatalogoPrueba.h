@@ -65,6 +65,9 @@ class CatalogoPrueba : public tiendaprueba::TiendaPrueba {
 protected:
     void Preparar(const std::string& ajustes = "", const std::string& filas = "") {
         CrearPS(shop_, ajustes);
+        // The query of an earlier database goes before its database.
+        query_.reset();
+        bd_.reset();
         CrearBase(std::string(kMaestros) + filas);
     }
 

@@ -95,6 +95,25 @@ TEST_F(ImportarCombinacion, TheFirstCombinationGivesTheArticleItsPropertiesAndOn
     EXPECT_EQ(Fila("SELECT ID_COMBINACION FROM PS_COMBINACION WHERE DESGLOSE_ = 3"), "91");
 }
 
+TEST_F(ImportarCombinacion, OneValueAddsItsPropertyWithTheCombinationsQuantityThenSetsTariffOneOnly) {
+    PrepararTienda("Tarifa importar=3\n");
+    shop_.Seed(Stock(93, 93, 6));
+    shop_.ClearRequests();
+    // The property is added: the combination's own quantity, no stock request.
+    ASSERT_EQ(Importar(Combinacion(92, {27}, "2")), "");
+    EXPECT_EQ(Filas("SELECT PROPIEDAD_ FROM ART_PROP WHERE ARTICULO_ = 'CAM'"), std::vector<std::string>{"TALLA"});
+    EXPECT_EQ(Filas("SELECT DESGLOSE_, TARIFA1, TARIFA2S FROM DESGLOSE WHERE ARTICULO_ = 'CAM'"),
+              std::vector<std::string>{"3|0|123"});
+    EXPECT_EQ(Filas("SELECT STOCK FROM DESG_ALMACEN WHERE ARTICULO_ = 'CAM'"), std::vector<std::string>{"5"});
+    for (const auto& r : shop_.Requests()) EXPECT_EQ(r.path.find("stock_availables"), std::string::npos);
+
+    // The property is there: only tariff 1 changes, the stock comes from the shop.
+    ASSERT_EQ(Importar(Combinacion(93, {26}, "2")), "");
+    EXPECT_EQ(Fila("SELECT TARIFA1, TARIFA2S FROM DESGLOSE WHERE ARTICULO_ = 'CAM' AND DESGLOSE_ = 2"), "102|0");
+    EXPECT_EQ(Fila("SELECT STOCK FROM DESG_ALMACEN WHERE ARTICULO_ = 'CAM' AND DESGLOSE_ = 2"), "6");
+    EXPECT_EQ(Filas("SELECT STOCK FROM ARTALMACEN WHERE ARTICULO_ = 'CAM'"), std::vector<std::string>{"11"});
+}
+
 TEST_F(ImportarCombinacion, APriceIncludingVatGoesIntoTariffOneAndTheChosenColumn) {
     PrepararTienda("Tarifa importar=3\n", catalogoprueba::kIvaIncluido);
     ASSERT_EQ(Importar(Combinacion(90, {41, 27}, "10")), "");

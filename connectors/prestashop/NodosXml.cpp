@@ -51,6 +51,12 @@ int32_t Entero(pugi::xml_node registro, const char* campo) {
     throw rtl::ConvertError("'" + texto + "' no es un valor entero válido (" + campo + ")");
 }
 
+void Sentencia(db::Query& query, std::initializer_list<const char*> lineas) {
+    query.Close();
+    query.SQL().Clear();
+    for (const char* linea : lineas) query.SQL().Add(linea);
+}
+
 std::string FechaHora(rtl::TDateTime fecha, rtl::TDateTime hora) {
     return rtl::FormatDateTime("yyyy-mm-dd", fecha) + " " + rtl::FormatDateTime("hh:nn:ss", hora);
 }

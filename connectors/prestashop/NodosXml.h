@@ -3,10 +3,12 @@
 // of section "PrestaShop", texts cut to a number of characters and the
 // reads of related records. For the files of TXmlTransform only.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include <pugixml.hpp>
 
+#include "platform/db/Query.h"
 #include "platform/net/HttpClient.h"
 #include "platform/rtl/DateTime.h"
 #include "shopdata/PrestaShopServerData.h"
@@ -32,6 +34,9 @@ std::string Corto(const std::string& texto, size_t n);
 // rtl::ConvertError naming the field.
 double Numero(pugi::xml_node registro, const char* campo);
 int32_t Entero(pugi::xml_node registro, const char* campo);
+
+// Closes the query and replaces its statement by the lines given.
+void Sentencia(db::Query& query, std::initializer_list<const char*> lineas);
 
 // "yyyy-mm-dd hh:mm:ss" from a date and a time of day.
 std::string FechaHora(rtl::TDateTime fecha, rtl::TDateTime hora);

@@ -43,14 +43,12 @@ public:
     // when the shop already has its reference or cannot say whether it has
     // it (with "EvitarArticulosDuplicados"); the manufacturer of a brand
     // not yet in the shop is created there (ExportarMarca).
-    static pugi::xml_node ExportarProducto(pugi::xml_node raiz, TArticulo& articulo, db::Query& query,
-                                           bool actualizar);
+    static pugi::xml_node ExportarProducto(pugi::xml_node raiz, TArticulo& articulo, db::Query& query, bool actualizar);
     // The "product_option" of a new option: names in the configured
     // language, group type "select".
     static pugi::xml_node ExportarPropiedad(pugi::xml_node raiz, const TPropiedad& propiedad);
     // The "product_option_value" of a new value of a linked property.
-    static pugi::xml_node ExportarValorPropiedad(pugi::xml_node raiz, const TValorPropiedad& valor,
-                                                 db::Query& query);
+    static pugi::xml_node ExportarValorPropiedad(pugi::xml_node raiz, const TValorPropiedad& valor, db::Query& query);
     // The "combination" of one variant: price impact over the article,
     // image and barcode; a new combination also gets its product and its
     // option values (at most two properties). The article comes loaded with
@@ -64,10 +62,9 @@ public:
     // The "specific_price" of the additional tariff ("TarifaAdicional") for
     // the customer group "GrupoClienteTarifaAdicional", without time limits,
     // of the product or of one combination.
-    static pugi::xml_node ExportarTarifaAdicionalProducto(pugi::xml_node raiz, db::Query& query,
-                                                          TArticulo& articulo);
-    static pugi::xml_node ExportarTarifaAdicionalCombinacion(pugi::xml_node raiz, db::Query& query,
-                                                             TArticulo& articulo, int32_t desglose);
+    static pugi::xml_node ExportarTarifaAdicionalProducto(pugi::xml_node raiz, db::Query& query, TArticulo& articulo);
+    static pugi::xml_node ExportarTarifaAdicionalCombinacion(pugi::xml_node raiz, db::Query& query, TArticulo& articulo,
+                                                             int32_t desglose);
     // The filling that TPrestaShopServerData::EnviarTarifaAdicional takes:
     // the product's for a variant number below 0, the combination's else.
     static TRellenoTarifaAdicional RellenoTarifaAdicional();
@@ -95,9 +92,8 @@ public:
     // filled and pointing to the property loaded here, which is returned
     // to the caller (its value list holds a copy of the new value); each
     // object has one owner.
-    [[nodiscard]] static std::unique_ptr<TPropiedad> ImportarValorPropiedad(pugi::xml_node valorShop,
-                                                                           db::Query& query,
-                                                                           TValorPropiedad& valor);
+    [[nodiscard]] static std::unique_ptr<TPropiedad> ImportarValorPropiedad(pugi::xml_node valorShop, db::Query& query,
+                                                                            TValorPropiedad& valor);
     // One variant of the linked article from a shop "combination", with its
     // price, its stock in "Almacen PrestaShop" and its link in
     // PS_COMBINACION. Requests the groups of its option values with the

@@ -12,9 +12,7 @@ namespace {
 
 // OPTIONVALUE of the first CONFIG row of the option, in any section; "".
 std::string OpcionERP(db::Query& query, const std::string& opcion) {
-    query.Close();
-    query.SQL().Clear();
-    query.SQL().Add("SELECT OPTIONVALUE FROM CONFIG C WHERE C.OPTIONNAME=:OPCION");
+    Sentencia(query, {"SELECT OPTIONVALUE FROM CONFIG C WHERE C.OPTIONNAME=:OPCION"});
     query.ParamByName("OPCION").SetString(opcion);
     query.Open();
     query.First();
@@ -63,9 +61,7 @@ void TXmlTransform::ImportarCategoria(pugi::xml_node categoria, db::Query& query
         subfamilia.SetNombre(Corto(dm.GetNodoIdioma("name", categoria), 15));
         subfamilia.Insertar(st);
 
-        query.Close();
-        query.SQL().Clear();
-        query.SQL().Add("INSERT INTO PS_CATEGORIA (ID_CATEGORIA,SUBFAMILIA_) VALUES (:ID_CATEGORIA,:SUBFAMILIA)");
+        Sentencia(query, {"INSERT INTO PS_CATEGORIA (ID_CATEGORIA,SUBFAMILIA_) VALUES (:ID_CATEGORIA,:SUBFAMILIA)"});
         query.ParamByName("ID_CATEGORIA").SetInteger(id);
         query.ParamByName("SUBFAMILIA").SetString(subfamilia.GetCodigo());
         query.ExecSQL();

@@ -150,8 +150,8 @@ void TXmlTransform::ImportarCombinacion(pugi::xml_node combinacion, db::Query& q
     std::vector<std::string> propiedades;
     for (size_t i = 0; i < valores.size(); ++i) {
         if (grupos[i].empty())
-            throw rtl::Exception("Error al importar la combinación " + id + ": la tienda no devuelve el valor de propiedad " +
-                                 valores[i] + ".");
+            throw rtl::Exception("Error al importar la combinación " + id +
+                                 ": la tienda no devuelve el valor de propiedad " + valores[i] + ".");
         propiedades.push_back(dm.ObtenerPropiedad(query, grupos[i]));
         if (propiedades.back().empty())
             throw rtl::Exception("Error al importar la combinación " + id + ": la propiedad " + grupos[i] +
@@ -184,14 +184,10 @@ void TXmlTransform::ImportarCombinacion(pugi::xml_node combinacion, db::Query& q
     const bool casoD = !dos && !presentes;
 
     if (!presentes) {
-        query.Close();
-        query.SQL().Clear();
-        query.SQL().Add("SELECT COUNT(*) AS TOTAL FROM DESG_PROP_VAL D WHERE D.ARTICULO_=:ARTICULO_");
-        query.SQL().Add("UNION ALL");
-        query.SQL().Add("SELECT COUNT(*) AS TOTAL FROM ART_PROP AP WHERE AP.ARTICULO_=:ARTICULO_");
-        query.SQL().Add("UNION ALL");
-        query.SQL().Add("SELECT COUNT(DISTINCT M.ART) AS TOTAL");
-        query.SQL().Add("FROM VIEW_MOVIMIENTOS_ES M WHERE M.ART=:ARTICULO_");
+        Sentencia(query,
+                  {"SELECT COUNT(*) AS TOTAL FROM DESG_PROP_VAL D WHERE D.ARTICULO_=:ARTICULO_", "UNION ALL",
+                   "SELECT COUNT(*) AS TOTAL FROM ART_PROP AP WHERE AP.ARTICULO_=:ARTICULO_", "UNION ALL",
+                   "SELECT COUNT(DISTINCT M.ART) AS TOTAL", "FROM VIEW_MOVIMIENTOS_ES M WHERE M.ART=:ARTICULO_"});
         query.ParamByName("ARTICULO_").SetString(codigo);
         query.Open();
         int64_t total = 0;
@@ -232,18 +228,17 @@ void TXmlTransform::ImportarCombinacion(pugi::xml_node combinacion, db::Query& q
     }
     if (!W) {
         if (casoD)
-            throw rtl::Exception("Error al importar combinación " + id +
-                                 " : el valor de la propiedad existe en la tabla de enlace pero no existe en Quilto ERP.");
+            throw rtl::Exception(
+                "Error al importar combinación " + id +
+                " : el valor de la propiedad existe en la tabla de enlace pero no existe en Quilto ERP.");
         throw rtl::Exception("Error al importar la combinación " + id +
                              ". No se encuentran los valores de la misma en los desgloses del artículo.");
     }
     const int32_t numero = W->GetDesglose();
 
     // A variant linked to another combination keeps its link.
-    query.Close();
-    query.SQL().Clear();
-    query.SQL().Add("SELECT ID_COMBINACION FROM PS_COMBINACION WHERE ARTICULO_=:ARTICULO_ AND DESGLOSE_=:DESGLOSE_");
-    query.SQL().Add("AND ID_COMBINACION IS NOT NULL AND ID_COMBINACION <> :ID");
+    Sentencia(query, {"SELECT ID_COMBINACION FROM PS_COMBINACION WHERE ARTICULO_=:ARTICULO_ AND DESGLOSE_=:DESGLOSE_",
+                      "AND ID_COMBINACION IS NOT NULL AND ID_COMBINACION <> :ID"});
     query.ParamByName("ARTICULO_").SetString(codigo);
     query.ParamByName("DESGLOSE_").SetInteger(numero);
     query.ParamByName("ID").SetInteger(idCombinacion);
@@ -260,14 +255,15 @@ void TXmlTransform::ImportarCombinacion(pugi::xml_node combinacion, db::Query& q
     // Price: the shop's impact over the article's price.
     const bool ivaIncluido = dm.IvaIncluidoEnPrecios(query);
     const double v = art.Iva ? art.Iva->GetIva() : 0;
-    const double importe =
-        ivaIncluido ? (1 + static_cast<double>(static_cast<float>(v)) / 100) * static_cast<double>(static_cast<float>(p))
-                    : p;
+    const double importe = ivaIncluido ? (1 + static_cast<double>(static_cast<float>(v)) / 100) *
+                                             static_cast<double>(static_cast<float>(p))
+                                       : p;
     if (casoC) {
         W->SetTarifa1(importe + art.GetTarifa1());
     } else {
         if (ivaIncluido) W->SetTarifa1(importe + art.GetTarifa1());
-        if (auto precio = PreciosTienda::Tarifa(art, tarifa)) PreciosTienda::AsignarTarifa(*W, tarifa, *precio + importe);
+        if (auto precio = PreciosTienda::Tarifa(art, tarifa))
+            PreciosTienda::AsignarTarifa(*W, tarifa, *precio + importe);
     }
 
     // Stock: the shop's quantity in the import warehouse replaces what the
@@ -313,9 +309,7 @@ void TXmlTransform::ImportarCombinacion(pugi::xml_node combinacion, db::Query& q
         st.Close();
     }
     // The link must name a stored variant.
-    query.Close();
-    query.SQL().Clear();
-    query.SQL().Add("SELECT COUNT(*) FROM DESGLOSE WHERE ARTICULO_=:ARTICULO_ AND DESGLOSE_=:DESGLOSE_");
+    Sentencia(query, {"SELECT COUNT(*) FROM DESGLOSE WHERE ARTICULO_=:ARTICULO_ AND DESGLOSE_=:DESGLOSE_"});
     query.ParamByName("ARTICULO_").SetString(codigo);
     query.ParamByName("DESGLOSE_").SetInteger(numero);
     query.Open();
@@ -328,11 +322,9 @@ void TXmlTransform::ImportarCombinacion(pugi::xml_node combinacion, db::Query& q
     if (!presentes) query.GetTransaction().Commit();
 
     try {
-        query.Close();
-        query.SQL().Clear();
-        query.SQL().Add("UPDATE OR INSERT INTO PS_COMBINACION (ID_COMBINACION,ARTICULO_,DESGLOSE_, PS_SINC)");
-        query.SQL().Add("VALUES (:idCombinacion,:codArticulo,:codDesglose,:sincronizado)");
-        query.SQL().Add("MATCHING (ARTICULO_,DESGLOSE_)");
+        Sentencia(query, {"UPDATE OR INSERT INTO PS_COMBINACION (ID_COMBINACION,ARTICULO_,DESGLOSE_, PS_SINC)",
+                          "VALUES (:idCombinacion,:codArticulo,:codDesglose,:sincronizado)",
+                          "MATCHING (ARTICULO_,DESGLOSE_)"});
         query.ParamByName("idCombinacion").SetInteger(idCombinacion);
         query.ParamByName("codArticulo").SetString(codigo);
         query.ParamByName("codDesglose").SetInteger(numero);

@@ -60,8 +60,8 @@ void PrecioFijo(TPrestaShopServerData& dm, pugi::xml_node S, double precio, doub
 
 }  // namespace
 
-pugi::xml_node TXmlTransform::ExportarPrecioEspecifico(pugi::xml_node raiz, db::Query& query,
-                                                       const TOfertaDto& oferta, const std::string& articulo) {
+pugi::xml_node TXmlTransform::ExportarPrecioEspecifico(pugi::xml_node raiz, db::Query& query, const TOfertaDto& oferta,
+                                                       const std::string& articulo) {
     TPrestaShopServerData& dm = DM();
     bool enAmbito = false;
     for (const auto& a : oferta.GetArticulos())
@@ -69,7 +69,8 @@ pugi::xml_node TXmlTransform::ExportarPrecioEspecifico(pugi::xml_node raiz, db::
     pugi::xml_node S = Nodo(raiz, "specific_price");
     const std::string producto = dm.ObtenerIdProducto(query, articulo);
     if (producto.empty())
-        throw rtl::Exception("No es posible exportar oferta: El artículo " + articulo + " no está enlazado a PrestaShop");
+        throw rtl::Exception("No es posible exportar oferta: El artículo " + articulo +
+                             " no está enlazado a PrestaShop");
     if (!enAmbito)
         throw rtl::Exception("No es posible exportar la oferta: No se encuentra el artículo " + articulo +
                              " en los artículos de la oferta.");
@@ -90,10 +91,10 @@ pugi::xml_node TXmlTransform::ExportarPrecioEspecifico(pugi::xml_node raiz, db::
 
     const int N = dm.NDecimales();
     if (oferta.GetPrecio() > 0) {
-        dm.SetNodoReal("price",
-                       IvaIncluidoTienda() ? Redondear(oferta.GetPrecio() / (1 + r / 100), N)
-                                           : Redondear(oferta.GetPrecio(), N),
-                       S);
+        dm.SetNodoReal(
+            "price",
+            IvaIncluidoTienda() ? Redondear(oferta.GetPrecio() / (1 + r / 100), N) : Redondear(oferta.GetPrecio(), N),
+            S);
         dm.SetNodoReal("reduction", 0, S);
         dm.SetNodoTexto("reduction_type", "amount", S);
     } else if (oferta.GetDto() > 0) {

@@ -221,9 +221,7 @@ void TXmlTransform::ImportarProducto(pugi::xml_node producto, db::Query& query, 
             nueva.SetMarca(Corto(Texto(m, "name"), 300));
             nueva.SetDescripcion(Corto(dm.GetNodoIdioma("description", m), 300));
             if (nueva.Insertar(st) > 0) {
-                query.Close();
-                query.SQL().Clear();
-                query.SQL().Add("INSERT INTO PS_MARCA(ID_MANUFACTURER,MARCA_) VALUES (:ID,:CODIGO)");
+                Sentencia(query, {"INSERT INTO PS_MARCA(ID_MANUFACTURER,MARCA_) VALUES (:ID,:CODIGO)"});
                 query.ParamByName("ID").SetInteger(idFabricante);
                 query.ParamByName("CODIGO").SetString(nueva.GetCodigo());
                 query.ExecSQL();
@@ -266,9 +264,8 @@ void TXmlTransform::ImportarProducto(pugi::xml_node producto, db::Query& query, 
 
     if (articulo.Insertar(st) < 1)
         throw rtl::Exception("No se ha podido insertar correctamente el artículo en Quilto ERP");
-    query.Close();
-    query.SQL().Clear();
-    query.SQL().Add("INSERT INTO PS_ARTICULO(ID_PRODUCT,ARTICULO_,ENLAZADO,PS_SINC) VALUES (:ID,:CODIGO,:ENLAZADO,'S')");
+    Sentencia(query,
+              {"INSERT INTO PS_ARTICULO(ID_PRODUCT,ARTICULO_,ENLAZADO,PS_SINC) VALUES (:ID,:CODIGO,:ENLAZADO,'S')"});
     query.ParamByName("ID").SetInteger(idProducto);
     query.ParamByName("CODIGO").SetString(articulo.GetCodigo());
     query.ParamByName("ENLAZADO").SetString("S");

@@ -22,10 +22,8 @@ pugi::xml_node TXmlTransform::ExportarValorPropiedad(pugi::xml_node raiz, const 
                                                      db::Query& query) {
     TPrestaShopServerData& dm = DM();
     const std::string propiedad = valor.Propiedad ? rtl::Trim(valor.Propiedad->GetCodigo()) : std::string();
-    query.Close();
-    query.SQL().Clear();
-    query.SQL().Add("SELECT ID_PRODUCT_OPTION, PROPIEDAD_");
-    query.SQL().Add("FROM PS_PROPIEDAD WHERE PROPIEDAD_ = :PROPIEDAD AND ID_PRODUCT_OPTION IS NOT NULL");
+    Sentencia(query, {"SELECT ID_PRODUCT_OPTION, PROPIEDAD_",
+                      "FROM PS_PROPIEDAD WHERE PROPIEDAD_ = :PROPIEDAD AND ID_PRODUCT_OPTION IS NOT NULL"});
     query.ParamByName("PROPIEDAD").SetString(propiedad);
     query.Open();
     query.First();
@@ -60,9 +58,9 @@ void TXmlTransform::ImportarPropiedad(pugi::xml_node opcion, db::Query& query, T
     propiedad.SetDescripcion(Corto(dm.GetNodoIdioma("public_name", opcion), 50));
     if (propiedad.Insertar(st) < 1) throw rtl::Exception("Error al guardar la propiedad " + I + " en Quilto ERP.");
 
-    query.Close();
-    query.SQL().Clear();
-    query.SQL().Add("INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION,PROPIEDAD_,PS_SINC) VALUES (:ID,:PROPIEDAD,:SINCRONIZADO)");
+    Sentencia(
+        query,
+        {"INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION,PROPIEDAD_,PS_SINC) VALUES (:ID,:PROPIEDAD,:SINCRONIZADO)"});
     query.ParamByName("ID").SetInteger(id);
     query.ParamByName("PROPIEDAD").SetString(propiedad.GetCodigo());
     query.ParamByName("SINCRONIZADO").SetString("S");
@@ -110,16 +108,16 @@ std::unique_ptr<TPropiedad> TXmlTransform::ImportarValorPropiedad(pugi::xml_node
     if (propiedad->Actualizar(st) > 0) {
         try {
             const std::string codigo = rtl::Trim(dm.ObtenerPropiedad(query, G));
-            query.Close();
-            query.SQL().Clear();
-            query.SQL().Add("INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE,PROPIEDAD_,VALOR) VALUES (:id,:propiedad_,:valor)");
+            Sentencia(query, {"INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE,PROPIEDAD_,VALOR) VALUES "
+                              "(:id,:propiedad_,:valor)"});
             query.ParamByName("id").SetInteger(id);
             query.ParamByName("propiedad_").SetString(codigo);
             query.ParamByName("valor").SetString(valor.GetValor());
             query.ExecSQL();
             query.GetTransaction().Commit();
         } catch (const std::exception& e) {
-            throw rtl::Exception(std::string("Error añadiendo el valor de propiedad a la tabla de enlace: ") + e.what());
+            throw rtl::Exception(std::string("Error añadiendo el valor de propiedad a la tabla de enlace: ") +
+                                 e.what());
         }
     }
     return propiedad;

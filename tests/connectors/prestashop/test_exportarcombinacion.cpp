@@ -83,8 +83,8 @@ TEST_F(ExportarCombinacion, ThePriceImpactIsTakenOutOfVatWhenPricesIncludeIt) {
         ArticuloPrueba a;
         Cargar(a);
         pugi::xml_document doc;
-        pugi::xml_node raiz = TXmlTransform::ExportarCombinacion(Documento(doc, "combinations/31"), *query_, *a,
-                                                                 c.desglose, true);
+        pugi::xml_node raiz =
+            TXmlTransform::ExportarCombinacion(Documento(doc, "combinations/31"), *query_, *a, c.desglose, true);
         EXPECT_EQ(Campo(raiz.child("combination"), "price"), c.precio);
     }
 }
@@ -198,7 +198,8 @@ TEST_F(ExportarCombinacion, AValueOfAnUnlinkedPropertyIsRefusedWithoutCommitting
         TXmlTransform::ExportarValorPropiedad(Documento(doc, "product_option_values?schema=blank"), v, *query_);
         ADD_FAILURE() << "a value of an unlinked property was exported";
     } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "Error al exportar el valor de propiedad Corta. La propiedad no está enlazada a PrestaShop.");
+        EXPECT_STREQ(e.what(),
+                     "Error al exportar el valor de propiedad Corta. La propiedad no está enlazada a PrestaShop.");
     }
     EXPECT_EQ(Fila("SELECT COUNT(*) FROM MARCA WHERE MARCA_ = 'M9'"), "0");
     query_->GetTransaction().Rollback();

@@ -103,7 +103,8 @@ TEST_F(ExportarProducto, PriceAndEcoTaxFollowTheExtraTaxAndWhetherPricesIncludeV
             a->SetTasa(std::move(t));
         }
         pugi::xml_document doc;
-        pugi::xml_node raiz = TXmlTransform::ExportarProducto(Documento(doc, "products?schema=blank"), *a, *query_, false);
+        pugi::xml_node raiz =
+            TXmlTransform::ExportarProducto(Documento(doc, "products?schema=blank"), *a, *query_, false);
         EXPECT_EQ(Campo(raiz.child("product"), "ecotax"), c.ecotasa);
         EXPECT_EQ(Campo(raiz.child("product"), "price"), c.precio);
         EXPECT_EQ(Enviar(net::Method::Post, "products", raiz).status, 201);
@@ -182,8 +183,8 @@ TEST_F(ExportarProducto, VisibilityFlagsNeedSettingOneAndALinkedCategory) {
         Rellenar(*a, "ART-VIS");
         a->SubFamilia->SetCodigo(c.subfamilia);
         pugi::xml_document doc;
-        pugi::xml_node p =
-            TXmlTransform::ExportarProducto(Documento(doc, "products?schema=blank"), *a, *query_, false).child("product");
+        pugi::xml_node p = TXmlTransform::ExportarProducto(Documento(doc, "products?schema=blank"), *a, *query_, false)
+                               .child("product");
         EXPECT_EQ(Campo(p, "active"), c.activo);
         EXPECT_EQ(Campo(p, "available_for_order"), c.activo);
         EXPECT_EQ(Campo(p, "id_category_default"), std::string(c.subfamilia) == "S1" ? "12" : "");

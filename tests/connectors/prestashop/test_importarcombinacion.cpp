@@ -54,8 +54,7 @@ protected:
         std::string xml = "<combination><id>" + std::to_string(id) + "</id><id_product>" + producto +
                           "</id_product><quantity>5</quantity><price>" + precio +
                           "</price><associations><product_option_values>";
-        for (int v : valores)
-            xml += "<product_option_value><id>" + std::to_string(v) + "</id></product_option_value>";
+        for (int v : valores) xml += "<product_option_value><id>" + std::to_string(v) + "</id></product_option_value>";
         return xml + "</product_option_values></associations></combination>";
     }
 
@@ -83,7 +82,8 @@ TEST_F(ImportarCombinacion, TheFirstCombinationGivesTheArticleItsPropertiesAndOn
               (std::vector<std::string>{"COLOR|B", "TALLA|L"}));
     EXPECT_EQ(Filas("SELECT ALMACEN_, DESGLOSE_, STOCK FROM DESG_ALMACEN WHERE ARTICULO_ = 'CAM'"),
               std::vector<std::string>{"A01|6|8"});
-    EXPECT_EQ(Filas("SELECT ALMACEN_, STOCK FROM ARTALMACEN WHERE ARTICULO_ = 'CAM'"), std::vector<std::string>{"A01|8"});
+    EXPECT_EQ(Filas("SELECT ALMACEN_, STOCK FROM ARTALMACEN WHERE ARTICULO_ = 'CAM'"),
+              std::vector<std::string>{"A01|8"});
     EXPECT_EQ(Filas("SELECT ID_COMBINACION, DESGLOSE_, PS_SINC FROM PS_COMBINACION WHERE ARTICULO_ = 'CAM'"),
               std::vector<std::string>{"90|6|S"});
 
@@ -172,8 +172,9 @@ TEST_F(ImportarCombinacion, RefusalsWriteNothing) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         PrepararTienda("", c.filas);
-        const std::vector<std::string> antes = Filas("SELECT COUNT(*) FROM DESGLOSE UNION ALL SELECT COUNT(*) FROM "
-                                                     "ART_PROP UNION ALL SELECT COUNT(*) FROM PS_COMBINACION");
+        const std::vector<std::string> antes = Filas(
+            "SELECT COUNT(*) FROM DESGLOSE UNION ALL SELECT COUNT(*) FROM "
+            "ART_PROP UNION ALL SELECT COUNT(*) FROM PS_COMBINACION");
         EXPECT_EQ(Importar(c.combinacion), c.mensaje);
         if (query_->GetTransaction().InTransaction()) query_->GetTransaction().Commit();
         EXPECT_EQ(Filas("SELECT COUNT(*) FROM DESGLOSE UNION ALL SELECT COUNT(*) FROM ART_PROP UNION ALL SELECT "
@@ -187,10 +188,11 @@ TEST_F(ImportarCombinacion, RefusalsWriteNothing) {
 class ImportarPropiedad : public CatalogoPrueba {
 protected:
     static pugi::xml_node Opcion(pugi::xml_document& doc, int id, const char* nombre, const char* publico) {
-        const std::string xml = "<product_option><id>" + std::to_string(id) +
-                                "</id><name><language id=\"1\">" + nombre + "</language><language id=\"2\">x</language>"
-                                "</name><public_name><language id=\"1\">" + publico +
-                                "</language></public_name></product_option>";
+        const std::string xml = "<product_option><id>" + std::to_string(id) + "</id><name><language id=\"1\">" +
+                                nombre +
+                                "</language><language id=\"2\">x</language>"
+                                "</name><public_name><language id=\"1\">" +
+                                publico + "</language></public_name></product_option>";
         doc.load_string(xml.c_str());
         return doc.child("product_option");
     }
@@ -227,7 +229,8 @@ TEST_F(ImportarPropiedad, AValueJoinsItsPropertyWithItsOwnOwner) {
     Preparar();
     pugi::xml_document doc;
     TValorPropiedad v;
-    std::unique_ptr<TPropiedad> color = TXmlTransform::ImportarValorPropiedad(Valor(doc, "60", 5, "Azul marino"), *query_, v);
+    std::unique_ptr<TPropiedad> color =
+        TXmlTransform::ImportarValorPropiedad(Valor(doc, "60", 5, "Azul marino"), *query_, v);
     ASSERT_TRUE(color);
     EXPECT_EQ(v.GetValor(), "Azul_marino");
     EXPECT_EQ(v.GetDescripcion(), "Azul marino");
@@ -238,7 +241,8 @@ TEST_F(ImportarPropiedad, AValueJoinsItsPropertyWithItsOwnOwner) {
     EXPECT_EQ(color->GetValor(2)->GetValor(), "Azul_marino");
     EXPECT_EQ(Filas("SELECT VALOR, DESCRIPCION, ORDEN FROM VALOR_PROP WHERE PROPIEDAD_ = 'COLOR' ORDER BY ORDEN"),
               (std::vector<std::string>{"A|Azul|1", "B|Blanco|2", "Azul_marino|Azul marino|3"}));
-    EXPECT_EQ(Fila("SELECT PROPIEDAD_, VALOR FROM PS_VALOR_PROP WHERE ID_PRODUCT_OPTION_VALUE = 60"), "COLOR|Azul_marino");
+    EXPECT_EQ(Fila("SELECT PROPIEDAD_, VALOR FROM PS_VALOR_PROP WHERE ID_PRODUCT_OPTION_VALUE = 60"),
+              "COLOR|Azul_marino");
 }
 
 TEST_F(ImportarPropiedad, AValueIsRefusedWhenItsPropertyIsUnlinkedOrHasIt) {
@@ -252,7 +256,9 @@ TEST_F(ImportarPropiedad, AValueIsRefusedWhenItsPropertyIsUnlinkedOrHasIt) {
         {5, "Azul", "El código o descripción del valor de propiedad Azul ya existe en la propiedad COLOR ."},
         {5, "B", "El código o descripción del valor de propiedad B ya existe en la propiedad COLOR ."},
     };
-    Preparar("", "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('COLOR', 'Gris_claro', 'Perla', 3);");
+    Preparar(
+        "",
+        "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('COLOR', 'Gris_claro', 'Perla', 3);");
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         pugi::xml_document doc;
@@ -270,8 +276,9 @@ TEST_F(ImportarPropiedad, AValueIsRefusedWhenItsPropertyIsUnlinkedOrHasIt) {
         auto p = TXmlTransform::ImportarValorPropiedad(Valor(doc, "61", 5, "Gris claro"), *query_, v);
         ADD_FAILURE() << "imported";
     } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "El valor de propiedad Gris claro ya existe en Quilto ERP. Deberás asociarlo en "
-                               "'Asociación de Elementos'");
+        EXPECT_STREQ(e.what(),
+                     "El valor de propiedad Gris claro ya existe en Quilto ERP. Deberás asociarlo en "
+                     "'Asociación de Elementos'");
     }
     EXPECT_EQ(Fila("SELECT COUNT(*) FROM PS_VALOR_PROP WHERE ID_PRODUCT_OPTION_VALUE = 61"), "0");
 }

@@ -172,20 +172,23 @@ protected:
 };
 
 TEST_F(ImportarCategoria, TheFirstCategoryCreatesTheShopFamilyAndEachCategoryOneSubfamily) {
-    Preparar("", "INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('Contabilidad', 'CtaVentasArt', "
-                 "'70000000');"
-                 "INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('Contabilidad', 'CtaComprasArt', "
-                 "'60000000');");
+    Preparar("",
+             "INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('Contabilidad', 'CtaVentasArt', "
+             "'70000000');"
+             "INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('Contabilidad', 'CtaComprasArt', "
+             "'60000000');");
     TFamilia familia;
     TSubFamilia s;
     s.Familia = &familia;
     const std::string primera = Importar(2, s);
-    const std::vector<std::string> familias = Filas("SELECT FAMILIA_, CTACON, CTACON_COMPRAS FROM FAMILIA WHERE NOMBRE = 'Prestashop'");
+    const std::vector<std::string> familias =
+        Filas("SELECT FAMILIA_, CTACON, CTACON_COMPRAS FROM FAMILIA WHERE NOMBRE = 'Prestashop'");
     ASSERT_EQ(familias.size(), 1u);
     const std::string codigo = familias[0].substr(0, familias[0].find('|'));
     EXPECT_EQ(familias[0], codigo + "|70000000|60000000");
-    EXPECT_EQ(Fila("SELECT FAMILIA_, NOMBRE, CTACON, CTACON_COMPRAS FROM SUBFAMILIA WHERE SUBFAMILIA_ = '" + primera + "'"),
-              codigo + "|" + shop_.Field("categories", 2, "name").substr(0, 15) + "|70000000|60000000");
+    EXPECT_EQ(
+        Fila("SELECT FAMILIA_, NOMBRE, CTACON, CTACON_COMPRAS FROM SUBFAMILIA WHERE SUBFAMILIA_ = '" + primera + "'"),
+        codigo + "|" + shop_.Field("categories", 2, "name").substr(0, 15) + "|70000000|60000000");
     EXPECT_EQ(Fila("SELECT ID_CATEGORIA FROM PS_CATEGORIA WHERE SUBFAMILIA_ = '" + primera + "'"), "2");
 
     // The same category again: its subfamily, nothing new.

@@ -40,7 +40,8 @@ protected:
     std::string Error(const TOfertaDto& o, const std::string& articulo) {
         pugi::xml_document doc;
         try {
-            TXmlTransform::ExportarPrecioEspecifico(Documento(doc, "specific_prices?schema=blank"), *query_, o, articulo);
+            TXmlTransform::ExportarPrecioEspecifico(Documento(doc, "specific_prices?schema=blank"), *query_, o,
+                                                    articulo);
         } catch (const std::exception& e) {
             return e.what();
         }
@@ -85,7 +86,8 @@ TEST_F(PreciosEspecificos, AnOfferWithoutPriceOrDiscountWritesNeitherAndALinkedO
                      "INSERT INTO PS_PRECIOESPECIFICO (ID_SPECIFIC_PRICE, OFERTA_, ARTICULO_) VALUES (3, 3, 'CAM');");
     auto o = Oferta(0, 0);
     pugi::xml_document doc;
-    pugi::xml_node raiz = TXmlTransform::ExportarPrecioEspecifico(Documento(doc, "specific_prices/3"), *query_, *o, "CAM");
+    pugi::xml_node raiz =
+        TXmlTransform::ExportarPrecioEspecifico(Documento(doc, "specific_prices/3"), *query_, *o, "CAM");
     pugi::xml_node s = raiz.child("specific_price");
     EXPECT_EQ(Campo(s, "id"), "3");
     EXPECT_EQ(Campo(s, "price"), "20.661157");  // as the shop had it
@@ -95,8 +97,9 @@ TEST_F(PreciosEspecificos, AnOfferWithoutPriceOrDiscountWritesNeitherAndALinkedO
 }
 
 TEST_F(PreciosEspecificos, AnOfferIsRefusedForAnUnlinkedArticleOrOneOutsideItsScope) {
-    Preparar("", std::string(kArticulo) + "INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('TAZ', 'Taza');"
-                                   "INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_) VALUES (8, 'TAZ');");
+    Preparar("", std::string(kArticulo) +
+                     "INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('TAZ', 'Taza');"
+                     "INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_) VALUES (8, 'TAZ');");
     auto o = Oferta(0, 15);
     EXPECT_EQ(Error(*o, "SUELTO"), "No es posible exportar oferta: El artículo SUELTO no está enlazado a PrestaShop");
     EXPECT_EQ(Error(*o, "TAZ"),
@@ -104,7 +107,8 @@ TEST_F(PreciosEspecificos, AnOfferIsRefusedForAnUnlinkedArticleOrOneOutsideItsSc
 }
 
 TEST_F(PreciosEspecificos, TheAdditionalTariffIsAFixedPriceForTheConfiguredGroup) {
-    Preparar("GrupoClienteTarifaAdicional=4\nTarifaAdicional=2\n", std::string(kArticulo) + catalogoprueba::kIvaIncluido);
+    Preparar("GrupoClienteTarifaAdicional=4\nTarifaAdicional=2\n",
+             std::string(kArticulo) + catalogoprueba::kIvaIncluido);
     ArticuloPrueba a;
     a->SetCodigo("CAM");
     ASSERT_GT(a->Cargar(*query_), 0);
@@ -161,7 +165,8 @@ TEST_F(PreciosEspecificos, TheAdditionalTariffIsRefusedWithoutGroupOrPrice) {
     const Caso casos[] = {
         {"GrupoClienteTarifaAdicional=clientes\n", "CAM",
          "No es posible exportar tarifa adicional, no se ha especificado grupo de cliente en configuración."},
-        {"", "CAM", "No es posible exportar tarifa adicional, no se ha especificado grupo de cliente en configuración."},
+        {"", "CAM",
+         "No es posible exportar tarifa adicional, no se ha especificado grupo de cliente en configuración."},
         {"GrupoClienteTarifaAdicional=4\nTarifaAdicional=4\n", "CAM",
          "No se exporta la tarifa adicional: la tarifa indicada es 0"},
     };

@@ -13,6 +13,7 @@
 #include "tests/service/TrabajosFalsos.h"
 #include "tests/shopdata/EntornoAvisos.h"
 #include "tests/support/PrestaShopStandIn.h"
+#include "tests/support/TestPki.h"
 
 using avisos::TEntorno;
 using avisos::TRegistro;
@@ -215,4 +216,27 @@ TEST(ServidorREST, UpdateOnlyFromThisMachineOrWithTheSecret) {
     EXPECT_EQ(b.env->dm->Ini()->ReadString(TServidorREST::kSeccion, TServidorREST::kClaveSecreto, "").find("s3cr3t"),
               std::string::npos);
     EXPECT_EQ(b.env->inst.Log().find("s3cr3t"), std::string::npos);
+}
+
+TEST(ServidorREST, HttpsWhenACertificateIsConfigured) {
+    testsupport::TestPki pki;
+    const std::string carpeta = testsupport::NewTempPath("-certificados");
+    std::filesystem::create_directories(carpeta);
+    std::filesystem::copy_file(pki.serverCert, carpeta + "/server.crt");
+    std::filesystem::copy_file(pki.serverKey, carpeta + "/server.key");
+    Banco b("", "Habilitar https=1\nHttpsPort=0\nCarpeta certificados=" + carpeta + "\n");
+    EXPECT_TRUE(b.servidor->Https());
+    net::HttpClient cliente;
+    cliente.SetCaFile(pki.caCert);
+    const auto r = cliente.Get("https://127.0.0.1:" + std::to_string(b.servidor->Puerto()) + kRuta + "Conectado");
+    EXPECT_EQ(r.body, R"({"result":[true]})");
+    // Plain HTTP gets no answer on that port.
+    net::HttpClient plano;
+    EXPECT_THROW(plano.Get("http://127.0.0.1:" + std::to_string(b.servidor->Puerto()) + kRuta + "Conectado"),
+                 net::HttpError);
+}
+
+TEST(ServidorREST, AMissingCertificateStopsTheStart) {
+    const std::string carpeta = testsupport::NewTempPath("-sin-certificados");
+    EXPECT_THROW(Banco("", "Habilitar https=1\nHttpsPort=0\nCarpeta certificados=" + carpeta + "\n"), rtl::Exception);
 }

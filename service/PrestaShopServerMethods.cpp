@@ -54,6 +54,9 @@ bool TPrestaShopServerMethods::RecibirPedido(const std::string& idOrder) {
     }
     std::lock_guard<std::mutex> lock(*FContexto.bloqueoTrabajos);
     try {
+        // A call that waited for the last job of a stopping service imports
+        // nothing: the pending-order job of the next start takes the order.
+        if (FContexto.parada && FContexto.parada->load()) throw rtl::Exception("El servicio se está deteniendo");
         ImportarPedido(idOrder);
     } catch (const std::exception& e) {
         ErrorPedido(idOrder, e.what(), false);

@@ -240,3 +240,12 @@ TEST(ServidorREST, AMissingCertificateStopsTheStart) {
     const std::string carpeta = testsupport::NewTempPath("-sin-certificados");
     EXPECT_THROW(Banco("", "Habilitar https=1\nHttpsPort=0\nCarpeta certificados=" + carpeta + "\n"), rtl::Exception);
 }
+
+TEST(ServidorREST, ACallThatWaitedForAStoppingServiceImportsNothing) {
+    Banco b;
+    b.parada = true;
+    EXPECT_EQ(b.Llamar("RecibirPedido/41").status, 200);
+    EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+    EXPECT_THAT(b.env->Nuevos(), ElementsAre(TRegistro{0, "RecibirPedido", "-",
+                                                       "Error al recibir pedido 41:El servicio se está deteniendo"}));
+}

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/net/HttpClient.h"
+#include "platform/net/HttpServer.h"
 #include "service/ArranqueServicio.h"
 #include "service/CorreoAvisoServicio.h"
 #include "service/ShopBridge.h"
@@ -36,13 +37,15 @@ const char* const kConectado = "Conectado. Servicio activo y configurado.";
 // A machine with the ERP's system database; the service's settings point at
 // it (or at a folder without it) through the path map.
 struct Maquina {
-    explicit Maquina(const std::string& prestashop = "", const std::string& secciones = "", bool conSistema = true) {
+    explicit Maquina(const std::string& prestashop = "", const std::string& secciones = "", bool conSistema = true,
+                     const std::string& datasnap = "HttpPort=0\n") {
+        FDataSnap = datasnap;
         Configurar(prestashop, secciones, conSistema);
         inst.IniERP("QUIL", instalacion::kIniERP);
     }
     void Configurar(const std::string& prestashop, const std::string& secciones, bool conSistema, const std::string& erp = "") {
         inst.Ini(instalacion::IniConBases(erp, conSistema ? sistema.carpeta : sistema.carpeta + "/no-existe",
-                                          prestashop + "[DataSnap Server]\nDireccion=127.0.0.1\nHttpPort=0\n" + secciones));
+                                          prestashop + "[DataSnap Server]\nDireccion=127.0.0.1\n" + FDataSnap + secciones));
     }
     std::vector<std::string> Log() const { return Mensajes(Registros(inst.Log())); }
     int Veces(const std::string& linea) const {
@@ -52,6 +55,7 @@ struct Maquina {
 
     instalacion::TInstalacion inst;
     instalacion::TBDSistema sistema;
+    std::string FDataSnap;
 };
 
 // The host with fast timers, running on a thread of its own.
@@ -230,7 +234,7 @@ TEST(ShopBridge, SigtermEndsTheRunningJobAfterItsElement) {
 }
 
 TEST(ShopBridge, TheWatchdogEndsTheProcessForARestart) {
-    Maquina m("", "[DataSnap Server]\nMaxMem=500\n");
+    Maquina m("", "", true, "HttpPort=0\nMaxMem=500\n");
     TTrabajosFalsos trabajos;
     Host h(trabajos);
     h.opciones.leerMemoria = [] { return TLecturaMemoria{4000000, 3000000, 500001}; };
@@ -287,4 +291,15 @@ TEST(ShopBridge, TheNoticeMailIsSentUnderTheJobLock) {
     e.pool.WaitIdle();
     EXPECT_EQ(enviadosDentro, 1u);
     EXPECT_EQ(smtp.Messages().size(), 1u);
+}
+
+TEST(ShopBridge, APortInUseEndsTheStartWithItsReason) {
+    net::HttpServer ocupado([](const net::HttpServer::Request&) { return net::HttpServer::Response{}; });
+    ocupado.Start();
+    Maquina m("", "", true, "HttpPort=" + std::to_string(ocupado.Port()) + "\n");
+    TTrabajosFalsos trabajos;
+    Host h(trabajos);
+    EXPECT_EQ(h.Ejecutar(), TShopBridge::kSalidaSinBaseDatos);
+    EXPECT_THAT(m.Log(), Contains(HasSubstr("Error iniciando servicio: ")));
+    EXPECT_FALSE(h.host->ServidorActivo());
 }

@@ -252,12 +252,24 @@ bool TActualizacionBD::ActualizarBaseDatos(const TFScriptsDB& scripts) {
             return false;
         }
 
+        // A script that an earlier update left halfway goes on after the
+        // statements it committed then.
+        TEjecutorScripts ejecutor(bd, tr, FEntorno.TrasSentencia);
+        ejecutor.Preparar();
         for (const auto& s : lista) {
             actual = s.Nombre;
             Log(2, true, "Ejecutando script " + s.Nombre);
             try {
-                db::ExecuteScript(bd, tr, s.Script);
-                tr.Commit();
+                const TEjecutorScripts::TAvance avance = ejecutor.Avance(s);
+                if (avance.OtroTexto)
+                    Log(2, true,
+                        "El avance guardado del script " + s.Nombre +
+                            " es de otra versión del script: se ejecuta desde su primera sentencia.");
+                if (avance.Hechas > 0)
+                    Log(2, true,
+                        "El script " + s.Nombre + " ya había aplicado " + std::to_string(avance.Hechas) +
+                            " sentencias en un intento anterior: se sigue por la siguiente.");
+                ejecutor.Ejecutar(s, avance.Hechas);
             } catch (const db::ScriptError& e) {
                 if (tr.InTransaction()) tr.Rollback();
                 Log(0, true,
@@ -269,6 +281,15 @@ bool TActualizacionBD::ActualizarBaseDatos(const TFScriptsDB& scripts) {
                 if (FEntorno.MarcarTodasImagenesSincronizadas) FEntorno.MarcarTodasImagenesSincronizadas();
                 Log(2, true, "Marcando todas las imágenes como sincronizadas...");
             }
+        }
+
+        try {
+            ejecutor.Terminar();
+        } catch (const db::Error& e) {
+            // every script ran; an empty table of the advance stays behind
+            if (tr.InTransaction()) tr.Rollback();
+            Log(2, false, std::string("No se ha podido borrar la tabla ") + TEjecutorScripts::TablaAvance + ": " +
+                              e.Message());
         }
 
         // The desktop program was running on the old schema. The service

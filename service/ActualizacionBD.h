@@ -15,6 +15,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/rtl/DateTime.h"
+#include "service/EjecutorScripts.h"
 #include "service/FIBBackup.h"
 #include "service/FScriptsDB.h"
 #include "shopdata/Version.h"
@@ -36,6 +37,9 @@ struct TEntornoActualizacion {
     std::function<bool(const std::string& programa)> ProgramaEnEjecucion;
     std::function<rtl::TDateTime()> Ahora;
     std::function<void(int milisegundos)> Pausa;
+    // Called after each statement of a migration script has run, before it
+    // is committed (tests stop an update there).
+    TEjecutorScripts::TTrasSentencia TrasSentencia;
 
     // The environment on the data module: AlmacenDB, TranSIS, EscribirLog
     // and the database login of the settings.

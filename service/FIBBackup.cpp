@@ -1,10 +1,15 @@
 #include "service/FIBBackup.h"
 
-#include "platform/db/Backup.h"
+#include <filesystem>
+#include <system_error>
 
 TFIBBackup::TFIBBackup(const std::string& databaseName, const std::string& backupFile, const std::string& usuario,
-                       const std::string& password, TEscribirLog escribirLog)
-    : FFicheroBackup(backupFile), FUsuario(usuario), FPassword(password), FEscribirLog(std::move(escribirLog)) {
+                       const std::string& password, TEscribirLog escribirLog, db::ServiceOutput salida)
+    : FFicheroBackup(backupFile),
+      FUsuario(usuario),
+      FPassword(password),
+      FEscribirLog(std::move(escribirLog)),
+      FSalida(std::move(salida)) {
     SepararConexion(databaseName, FServidor, FPuerto, FRutaBD);
     acAutoBackupExecute();
 }
@@ -37,7 +42,20 @@ void TFIBBackup::acAutoBackupExecute() {
     login.user = FUsuario;
     login.password = FPassword;
     // The verbose output is read to its end (that is the end of the backup)
-    // and shown nowhere.
-    db::BackupDatabase(login, FRutaBD, FFicheroBackup);
+    // and goes only to the caller's `salida`, when there is one.
+    const std::string temporal = NombreTemporal(FFicheroBackup);
+    try {
+        db::BackupDatabase(login, FRutaBD, temporal, FSalida);
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove(temporal, ec);  // what the server began, when it is reachable from here
+        throw;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporal, FFicheroBackup, ec);
+    if (ec && FEscribirLog)
+        FEscribirLog(0, true, "Sistema", "-",
+                     "La copia de seguridad está completa, pero no se ha podido renombrar: se llama " + temporal +
+                         " (" + ec.message() + ").");
     if (FEscribirLog) FEscribirLog(2, true, "Sistema", "-", "Backup de la base de datos realizado correctamente.");
 }

@@ -3,9 +3,16 @@
 // reads the database and writes the backup file itself, at a path on the
 // server. Creating a TFIBBackup runs the backup; when the constructor
 // returns, the backup is finished.
+//
+// The server writes under a temporary name (the backup's name followed by
+// ".part"), which takes the backup's name only once the server has finished:
+// a backup cut short (the process or the server killed, a full disk) never
+// carries a name that looks like a complete backup.
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "platform/db/Backup.h"
 
 // The log writer's signature (level, to the user log too, user, database
 // column, message).
@@ -18,10 +25,18 @@ public:
     // "host:path" or a path on this machine); backupFile: the backup's path
     // on the server; usuario and password: the login of the service manager.
     // Throws db::Error when the server cannot be reached, refuses the login,
-    // or reports a failure of the backup; the success line is logged only
-    // after the server has finished without one.
+    // or reports a failure of the backup (the temporary file is then removed
+    // when it can be reached from here); the success line is logged only
+    // after the server has finished without one. When the finished file
+    // cannot be renamed from here (a server on another machine, a folder
+    // this user may not write), the backup is complete under its temporary
+    // name and a level-0 line says so. `salida` sees each line of the
+    // server's progress output.
     TFIBBackup(const std::string& databaseName, const std::string& backupFile, const std::string& usuario,
-               const std::string& password, TEscribirLog escribirLog);
+               const std::string& password, TEscribirLog escribirLog, db::ServiceOutput salida = {});
+
+    // The name the server writes to until the backup is complete.
+    static std::string NombreTemporal(const std::string& backupFile) { return backupFile + ".part"; }
 
     const std::string& Servidor() const { return FServidor; }
     const std::string& Puerto() const { return FPuerto; }
@@ -45,4 +60,5 @@ private:
     std::string FUsuario;
     std::string FPassword;
     TEscribirLog FEscribirLog;
+    db::ServiceOutput FSalida;
 };

@@ -1,6 +1,7 @@
 #include "shopdata/EscritorLog.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,10 +21,11 @@ constexpr size_t kTexto = TEscritorLog::kLongitudRegistro - 2;
 const char* const kCopia = "Se ha realizado una copia del fichero de log";
 
 // Append-only, written through; both programs write the same files, which
-// are therefore left writable by the group (docs/platform-mapping.md).
-int AbrirFichero(const std::string& ruta, bool vaciar) {
+// are therefore left writable by the group (docs/platform-mapping.md). A file
+// is emptied under its lock (Vaciar), never by opening it.
+int AbrirFichero(const std::string& ruta) {
     if (ruta.empty()) return -1;
-    const int base = O_WRONLY | O_APPEND | O_DSYNC | O_CLOEXEC | (vaciar ? O_TRUNC : 0);
+    const int base = O_WRONLY | O_APPEND | O_DSYNC | O_CLOEXEC;
     int fd = ::open(ruta.c_str(), base | O_CREAT | O_EXCL, 0660);
     if (fd >= 0) {
         ::fchmod(fd, 0660);
@@ -38,14 +40,28 @@ void Cerrar(int& fd) {
     fd = -1;
 }
 
-bool Escribir(int fd, const std::string& registro) {
-    if (fd < 0) return false;
-    ssize_t n;
-    do {
-        n = ::write(fd, registro.data(), registro.size());
-    } while (n < 0 && errno == EINTR);
-    return n == static_cast<ssize_t>(registro.size());
-}
+// The advisory lock of a log file, held while a record is appended and while
+// the service rolls the file over. Both programs take it, so a record the
+// desktop program appends cannot fall between the service's copy of the log
+// and its emptying, and a record cut short can be taken back before the
+// other program appends behind it.
+class Bloqueo {
+public:
+    explicit Bloqueo(int fd) : fd_(fd) {
+        int rc;
+        do {
+            rc = ::flock(fd_, LOCK_EX);
+        } while (rc != 0 && errno == EINTR);
+        // Without the lock (a file system that has none) the record is still
+        // written: losing it would be worse.
+    }
+    ~Bloqueo() { ::flock(fd_, LOCK_UN); }
+    Bloqueo(const Bloqueo&) = delete;
+    Bloqueo& operator=(const Bloqueo&) = delete;
+
+private:
+    int fd_;
+};
 
 // Size of the file behind a handle; nothing when it cannot be read.
 bool Tamano(int fd, uint64_t& tamano) {
@@ -53,6 +69,36 @@ bool Tamano(int fd, uint64_t& tamano) {
     if (fd < 0 || ::fstat(fd, &st) != 0) return false;
     tamano = static_cast<uint64_t>(st.st_size);
     return true;
+}
+
+// Appends a record whole or not at all; the file's lock must be held. A
+// short write (a full disk, a size limit) is taken back, so that the file
+// keeps ending on a whole record and later records are read in step.
+bool Anadir(int fd, const std::string& registro) {
+    uint64_t inicio = 0;
+    if (!Tamano(fd, inicio)) return false;
+    size_t hecho = 0;
+    while (hecho < registro.size()) {
+        const ssize_t n = ::write(fd, registro.data() + hecho, registro.size() - hecho);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (::ftruncate(fd, static_cast<off_t>(inicio)) != 0) {
+                // Nothing more can be done; the next record is still written.
+            }
+            return false;
+        }
+        hecho += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Empties a file under its lock.
+void Vaciar(int fd) {
+    if (fd < 0) return;
+    Bloqueo bloqueo(fd);
+    if (::ftruncate(fd, 0) != 0) {
+        // The file keeps its records; the writer goes on appending.
+    }
 }
 
 std::string Texto1252(const std::string& utf8) { return rtl::Trim(rtl::Utf8ToWin1252(utf8)); }
@@ -72,8 +118,9 @@ void TEscritorLog::Abrir(const std::string& carpeta, const std::string& codigoAp
     FRutaLog = carpeta + "/" + codigoAplicacion + ".log";
     FRutaLogUsuario = carpeta + "/user_" + codigoAplicacion + ".log";
     if (!os::FolderExists(carpeta)) os::CreateFolder(carpeta);
-    FHandleLog = AbrirFichero(FRutaLog, false);
-    FHandleLogUsuario = AbrirFichero(FRutaLogUsuario, true);
+    FHandleLog = AbrirFichero(FRutaLog);
+    FHandleLogUsuario = AbrirFichero(FRutaLogUsuario);
+    Vaciar(FHandleLogUsuario);
 }
 
 void TEscritorLog::Cerrar() {
@@ -106,29 +153,26 @@ std::string TEscritorLog::Registro(rtl::TDateTime momento, uint8_t nivel, const 
     return texto;
 }
 
+// Both rollovers run with the file's lock held.
 void TEscritorLog::RotarLogSiHaceFalta(rtl::TDateTime ahora) {
     uint64_t tamano = 0;
-    if (Tamano(FHandleLog, tamano) && tamano <= FLimite) return;
+    if (!Tamano(FHandleLog, tamano) || tamano <= FLimite) return;
     const rtl::DateParts d = rtl::DecodeDateTime(ahora);
     char fecha[16];
     std::snprintf(fecha, sizeof fecha, "%02d%02d%04d", d.day, d.month, d.year);
     const std::string copia = FCarpeta + "/" + FCodigoAplicacion + "_" + fecha + ".log";
-    ::Cerrar(FHandleLog);
     std::error_code ec;
     const bool copiado = fs::copy_file(FRutaLog, copia, fs::copy_options::overwrite_existing, ec) && !ec;
-    if (copiado) {
-        FHandleLog = AbrirFichero(FRutaLog, true);
-        Escribir(FHandleLog, Registro(ahora, 2, "Sistema", kCopia, kCopia));
-    } else {
-        FHandleLog = AbrirFichero(FRutaLog, false);
-    }
+    // Without a copy the log keeps growing, and the next record tries again.
+    if (copiado && ::ftruncate(FHandleLog, 0) == 0) Anadir(FHandleLog, Registro(ahora, 2, "Sistema", kCopia, kCopia));
 }
 
 void TEscritorLog::RotarLogUsuarioSiHaceFalta() {
     uint64_t tamano = 0;
-    if (Tamano(FHandleLogUsuario, tamano) && tamano <= FLimite) return;
-    ::Cerrar(FHandleLogUsuario);
-    FHandleLogUsuario = AbrirFichero(FRutaLogUsuario, true);
+    if (!Tamano(FHandleLogUsuario, tamano) || tamano <= FLimite) return;
+    if (::ftruncate(FHandleLogUsuario, 0) != 0) {
+        // The user log keeps its records and goes on growing.
+    }
 }
 
 void TEscritorLog::EscribirLog(uint8_t nivel, bool alUsuario, const std::string& usuario, const std::string& bbdd,
@@ -137,11 +181,24 @@ void TEscritorLog::EscribirLog(uint8_t nivel, bool alUsuario, const std::string&
         std::lock_guard<std::mutex> lock(FMutex);
         const rtl::TDateTime ahora = FReloj();
         const std::string registro = Registro(ahora, nivel, usuario, bbdd, mensaje);
-        if (FConRotacion) RotarLogSiHaceFalta(ahora);
-        Escribir(FHandleLog, registro);
-        if (alUsuario) {
+        // The service opens a log that could not be opened before (its folder
+        // was missing, say) at the next record, the user log empty as at the
+        // start.
+        if (FConRotacion && FHandleLog < 0) FHandleLog = AbrirFichero(FRutaLog);
+        if (FHandleLog >= 0) {
+            Bloqueo bloqueo(FHandleLog);
+            if (FConRotacion) RotarLogSiHaceFalta(ahora);
+            Anadir(FHandleLog, registro);
+        }
+        if (!alUsuario) return;
+        if (FConRotacion && FHandleLogUsuario < 0) {
+            FHandleLogUsuario = AbrirFichero(FRutaLogUsuario);
+            Vaciar(FHandleLogUsuario);
+        }
+        if (FHandleLogUsuario >= 0) {
+            Bloqueo bloqueo(FHandleLogUsuario);
             if (FConRotacion) RotarLogUsuarioSiHaceFalta();
-            Escribir(FHandleLogUsuario, registro);
+            Anadir(FHandleLogUsuario, registro);
         }
     } catch (...) {
     }

@@ -2,9 +2,12 @@
 // The one writer of the two log files of the data folder: the application
 // log, always written, and the user log, which the desktop program shows and
 // which is emptied at each start of either program. Records are 500 bytes of
-// Windows-1252 text, each written with one append write so that the records
-// of the two programs (and of the threads of one) never mix inside a record.
-// The service's writer also rolls the files over above a size limit.
+// Windows-1252 text. Each record is appended under an advisory lock of the
+// file (flock) that both programs take, so the records of the two programs
+// (and of the threads of one) never mix, and a record is written whole or
+// not at all: a short write (a full disk) is taken back. The service's writer
+// also rolls the files over above a size limit, under the same lock, so no
+// record of the other program is lost between the copy and the emptying.
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -31,7 +34,8 @@ public:
     void Cerrar();
 
     // One record to the application log and, with alUsuario, the same record
-    // to the user log. Never raises; a failed write loses the record.
+    // to the user log. Never raises; a failed write loses the record and
+    // leaves nothing of it in the file.
     void EscribirLog(uint8_t nivel, bool alUsuario, const std::string& usuario, const std::string& bbdd,
                      const std::string& mensaje) noexcept;
 

@@ -151,7 +151,10 @@ void TPrestaShopServerData::Crear() {
         std::lock_guard<std::mutex> lock(FMutexIni);
         FIni = std::make_shared<rtl::IniFile>(FRutaIni);
     }
-    FProtector = std::make_unique<rtl::ValueProtector>(FRutaClave);
+    // A missing key is never replaced while the settings hold values
+    // protected under it.
+    FProtector = std::make_unique<rtl::ValueProtector>(
+        FRutaClave, [this] { return rtl::ValueProtector::HoldsProtectedValues(*Ini()); });
 
     auto ini = Ini();
     FIpServidor = ini->ReadString("PrestaShop", "IpServidor", "127.0.0.1");
@@ -234,7 +237,14 @@ std::string TPrestaShopServerData::LeerCredencial(const std::string& seccion, co
 
 void TPrestaShopServerData::EscribirCredencial(const std::string& seccion, const std::string& clave,
                                                const std::string& valor) {
-    Ini()->WriteString(seccion, clave, FProtector->Protect(valor));
+    try {
+        Ini()->WriteString(seccion, clave, FProtector->Protect(valor));
+    } catch (const std::exception& e) {
+        EscribirLogUsuario(0, "Sistema", "-",
+                           "No se puede guardar el valor protegido \"" + clave + "\" de la sección \"" + seccion +
+                               "\": " + e.what());
+        throw;
+    }
 }
 
 os::PathMap TPrestaShopServerData::MapaRutas() const {

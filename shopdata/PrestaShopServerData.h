@@ -106,8 +106,9 @@ public:
     // value that cannot be read gives "" and a log record (without the value).
     std::string LeerCredencial(const std::string& seccion, const std::string& clave,
                                rtl::ValueProtector::Legacy antiguo = rtl::ValueProtector::Legacy::Plain);
-    // Stores a credential protected. Throws rtl::Exception when the key file
-    // or the settings file cannot be written.
+    // Stores a credential protected. Logs and throws rtl::Exception when the
+    // key file or the settings file cannot be written, the key file is
+    // refused, or it is missing while the settings hold protected values.
     void EscribirCredencial(const std::string& seccion, const std::string& clave, const std::string& valor);
     rtl::ValueProtector& Protector() { return *FProtector; }
     // The Windows-to-Linux path map of the settings file's section "Mapa de

@@ -17,6 +17,15 @@ constexpr int kTimeoutEscritura = 60;  // seconds, to connect and for the answer
 void PrepararTls(TPrestaShopServerData& dm, net::HttpClient& cliente) {
     cliente.SetCaFile(dm.Ini()->ReadString("PrestaShop", TPrestaShopServerData::kClaveFicheroCA, ""));
     cliente.SetMinTlsVersion(dm.VersionTls());
+    WebServicePS::AplicarLimites(dm, cliente, true);
+}
+
+void ComprobarHttps(const std::string& url) {
+    if (rtl::Trim(url).empty())
+        throw rtl::Exception("No se ha indicado la dirección de la tienda WooCommerce (\"URL PrestaShop\")");
+    if (!rtl::LowerCase(rtl::Trim(url)).starts_with("https://"))
+        throw rtl::Exception("La tienda WooCommerce solo acepta las claves por HTTPS: la dirección \"URL PrestaShop\" (" +
+                             net::RedactUrl(url) + ") debe empezar por https://");
 }
 
 std::string Extension(const std::string& nombreFichero) {
@@ -31,6 +40,7 @@ TAjustes LeerAjustes(TPrestaShopServerData& dm) {
     auto ini = dm.Ini();
     TAjustes a;
     a.url = ini->ReadString("PrestaShop", "URL PrestaShop", "");
+    ComprobarHttps(a.url);
     a.versionWC = ini->ReadInteger("WooCommerce", "Version WC", 2);
     a.clave = dm.LeerCredencial("PrestaShop", "Webservice API Key");
     a.secreto = dm.LeerCredencial("Woocommerce", "Client secret");
@@ -93,6 +103,7 @@ TPeticion PrepararLectura(TPrestaShopServerData& dm, net::HttpClient& cliente, c
 
 TPeticion PrepararEscritura(TPrestaShopServerData& dm, net::HttpClient& cliente, const TAjustes&) {
     cliente.SetCaFile(dm.Ini()->ReadString("PrestaShop", TPrestaShopServerData::kClaveFicheroCA, ""));
+    WebServicePS::AplicarLimites(dm, cliente, false);
     cliente.SetMinTlsVersion(net::TlsVersion::Default);
     cliente.SetMaxRedirects(5);
     cliente.SetConnectTimeout(kTimeoutEscritura);

@@ -33,6 +33,9 @@ struct TAjustes {
     std::string userAgent;    // "UserAgent" ("PrestaShop"), read now
 };
 
+// Raises rtl::Exception when "URL PrestaShop" is empty or not an https://
+// address: the shop accepts its keys only over HTTPS (over http it answers
+// 401 as if none were sent), so no request leaves with them in the clear.
 TAjustes LeerAjustes(TPrestaShopServerData& dm);
 
 // "URL PrestaShop" + "/wp-json/wc/v" + ("Version WC" + 1).
@@ -72,7 +75,8 @@ struct TPeticion {
 // Reading client: Accept "application/json, */*", Content-Type
 // "application/json", "UserAgent", redirects followed, the module's TLS
 // settings; with conTimeout the connect time-out is "Timeout", otherwise
-// the client keeps its own. No answer time-out.
+// the client keeps its own. No limit on the whole request; the answer
+// time-out and the size limit of WebServicePS::AplicarLimites.
 TPeticion PrepararLectura(TPrestaShopServerData& dm, net::HttpClient& cliente, const TAjustes& a,
                           TCredenciales credenciales, bool conTimeout = true);
 // Writing client: 60 s to connect and for the answer, the status handed

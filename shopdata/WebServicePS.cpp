@@ -21,6 +21,23 @@ std::string UserAgentAlLlamar(TPrestaShopServerData& dm) {
 
 }  // namespace
 
+void AplicarLimites(TPrestaShopServerData& dm, net::HttpClient& cliente, bool lectura) {
+    auto ini = dm.Ini();
+    const int megas = ini->ReadInteger("PrestaShop", kClaveMaximoRespuesta, kMaximoRespuestaPorDefecto);
+    cliente.SetMaxResponseSize(static_cast<std::uint64_t>(megas > 0 ? megas : kMaximoRespuestaPorDefecto) * 1024 *
+                               1024);
+    if (!lectura) {
+        cliente.SetAnswerTimeout(0);
+        cliente.SetOnAnswerTimeout({});
+        return;
+    }
+    const int segundos = ini->ReadInteger("PrestaShop", kClaveTimeoutRespuesta, kTimeoutRespuestaPorDefecto);
+    cliente.SetAnswerTimeout(segundos > 0 ? segundos : kTimeoutRespuestaPorDefecto);
+    cliente.SetOnAnswerTimeout([&dm](const std::string& mensaje) {
+        dm.EscribirLog(0, false, "Sistema", "-", "Petición abandonada: " + mensaje);
+    });
+}
+
 TAjustes LeerAjustes(TPrestaShopServerData& dm) {
     auto ini = dm.Ini();
     TAjustes a;
@@ -56,6 +73,7 @@ TPeticion Preparar(TPrestaShopServerData& dm, net::HttpClient& cliente, TUso uso
 
     cliente.SetMaxRedirects(5);
     cliente.SetCaFile(dm.Ini()->ReadString("PrestaShop", TPrestaShopServerData::kClaveFicheroCA, ""));
+    AplicarLimites(dm, cliente, !escritura);
     if (escritura) {
         // The class library's client has no TLS handler of the module.
         cliente.SetMinTlsVersion(net::TlsVersion::Default);
@@ -69,7 +87,8 @@ TPeticion Preparar(TPrestaShopServerData& dm, net::HttpClient& cliente, TUso uso
         p.fallaPorEstado = false;
     } else {
         cliente.SetMinTlsVersion(dm.VersionTls());
-        // No answer time-out on the reading clients.
+        // No limit on the whole request (a long list may take its time), but
+        // a silent server is left after "Timeout respuesta".
         cliente.SetTimeout(0);
         if (uso == TUso::Lectura || uso == TUso::BorradoImagen) cliente.SetConnectTimeout(a.timeout);
         cliente.SetCredentials(a.clave, "", net::AuthMode::Preemptive);
@@ -166,7 +185,8 @@ std::string OcultarCredenciales(std::string_view url) {
         const auto igual = par.find('=');
         const std::string nombre = net::UrlDecode(par.substr(0, igual), true);
         if (igual != std::string::npos &&
-            (nombre == "ws_key" || nombre == "consumer_key" || nombre == "consumer_secret"))
+            (net::EqualsNoCase(nombre, "ws_key") || net::EqualsNoCase(nombre, "consumer_key") ||
+             net::EqualsNoCase(nombre, "consumer_secret")))
             par = par.substr(0, igual + 1) + "***";
         if (!primero) resultado += "&";
         resultado += par;

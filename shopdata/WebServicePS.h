@@ -19,6 +19,20 @@ class TPrestaShopServerData;
 
 namespace WebServicePS {
 
+// Limits of every shop client, settings of section "PrestaShop" read at each
+// request (by the PrestaShop, WooCommerce and WordPress clients alike):
+// the largest answer in MB, and the seconds a server may stay silent in
+// the middle of a reading request. A value of 0 or less takes the default.
+constexpr const char* kClaveMaximoRespuesta = "Maximo respuesta MB";
+constexpr int kMaximoRespuestaPorDefecto = 256;
+constexpr const char* kClaveTimeoutRespuesta = "Timeout respuesta";
+constexpr int kTimeoutRespuestaPorDefecto = 600;
+
+// Applies those limits to a client: the size limit always; with `lectura`
+// the answer time-out too (a writing client has its own time limit), and
+// a log record when it strikes.
+void AplicarLimites(TPrestaShopServerData& dm, net::HttpClient& cliente, bool lectura);
+
 // Section "PrestaShop" of the settings file, read at each request.
 struct TAjustes {
     std::string url;        // "URL PrestaShop": base address, used exactly as stored

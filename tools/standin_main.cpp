@@ -3,15 +3,23 @@
 // interface with the WordPress media library under /wp-json, both seeded
 // from the fixture documents. Every request is printed on standard output
 // without its credentials. Ends on SIGINT or SIGTERM.
+//
+// WooCommerce and WordPress take their keys and passwords over HTTPS only,
+// as the real site does: serve with --cert/--cert-key, or with --tls for a
+// throw-away CA whose file the settings name in "Fichero CA".
 #include <signal.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 
+#include "platform/net/Headers.h"
 #include "platform/rtl/Number.h"
 #include "tests/support/PrestaShopStandIn.h"
+#include "tests/support/TestPki.h"
 #include "tests/support/WooCommerceStandIn.h"
+#include "tools/SmtpAvisos.h"
 
 namespace {
 
@@ -19,7 +27,10 @@ int Usage() {
     std::cerr << "uso: shopbridge_standin [--port N] [--address IP] [--fixtures CARPETA]\n"
                  "                        [--key CLAVE_PRESTASHOP] [--consumer-key CK] [--consumer-secret CS]\n"
                  "                        [--wp-user USUARIO] [--wp-password CONTRASEÑA]\n"
-                 "                        [--no-challenge] [--cert PEM --cert-key PEM]\n"
+                 "                        [--no-challenge] [--cert PEM --cert-key PEM | --tls]\n"
+                 "                        [--smtp-port N]  (servidor SMTP de prueba para el correo de avisos)\n"
+                 "WooCommerce solo acepta las claves por HTTPS: sirva con --cert y --cert-key, o con --tls\n"
+                 "(una CA de prueba cuyo fichero se indica en \"Fichero CA\").\n"
                  "La clave y los secretos se pueden dar también en las variables SHOPBRIDGE_STANDIN_KEY,\n"
                  "SHOPBRIDGE_STANDIN_CONSUMER_KEY, SHOPBRIDGE_STANDIN_CONSUMER_SECRET y\n"
                  "SHOPBRIDGE_STANDIN_WP_PASSWORD.\n";
@@ -36,7 +47,8 @@ std::string Line(const testsupport::StandInRequest& r) {
     std::string line = r.method + " " + r.path;
     char sep = '?';
     for (const auto& [name, value] : r.query) {
-        const bool secret = name == "ws_key" || name == "consumer_key" || name == "consumer_secret";
+        const bool secret = net::EqualsNoCase(name, "ws_key") || net::EqualsNoCase(name, "consumer_key") ||
+                            net::EqualsNoCase(name, "consumer_secret");
         line += sep + name + "=" + (secret ? "***" : value);
         sep = '&';
     }
@@ -55,6 +67,8 @@ int main(int argc, char** argv) {
     FromEnv("SHOPBRIDGE_STANDIN_CONSUMER_SECRET", wc.consumerSecret);
     FromEnv("SHOPBRIDGE_STANDIN_WP_PASSWORD", wc.wpPassword);
     std::string fixtures;
+    bool tls = false;
+    int smtpPort = -1;  // -1: no SMTP stand-in
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -84,10 +98,16 @@ int main(int argc, char** argv) {
             } else if (arg == "--no-challenge") {
                 ps.challenge = false;
                 wc.checkCredentials = false;
+            } else if (arg == "--smtp-port") {
+                const auto port = rtl::TryStrToInt(next());
+                if (!port || *port < 0 || *port > 65535) return Usage();
+                smtpPort = *port;
             } else if (arg == "--cert") {
                 server.certFile = next();
             } else if (arg == "--cert-key") {
                 server.keyFile = next();
+            } else if (arg == "--tls") {
+                tls = true;
             } else {
                 return Usage();
             }
@@ -108,15 +128,25 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     try {
+        std::unique_ptr<testsupport::TestPki> pki;
+        if (tls && server.certFile.empty()) {
+            pki = std::make_unique<testsupport::TestPki>();
+            server.certFile = pki->serverCert;
+            server.keyFile = pki->serverKey;
+        }
         testsupport::StandInServer host(server);
         testsupport::PrestaShopStandIn prestashop(host, ps);
         testsupport::WooCommerceStandIn woocommerce(host, wc);
         host.Start();
+        const auto smtp = smtpPort >= 0 ? IniciarSmtpAvisos(static_cast<std::uint16_t>(smtpPort)) : nullptr;
         std::cout << "Tiendas de prueba en " << host.BaseUrl() << "\n"
                   << "  PrestaShop:  URL PrestaShop=" << prestashop.ShopUrl() << " (servicio web en /api)\n"
                   << "  WooCommerce: URL PrestaShop=" << woocommerce.SiteUrl() << " (REST en /wp-json/wc/v3)\n"
-                  << "  WordPress:   usuario " << wc.wpUser << "\n"
-                  << std::flush;
+                  << "  WordPress:   usuario " << wc.wpUser << "\n";
+        if (pki) std::cout << "  Fichero CA=" << pki->caCert << "\n";
+        if (!host.Tls())
+            std::cout << "  Aviso: sin HTTPS, WooCommerce y WordPress rechazan las claves (401); use --tls\n";
+        std::cout << std::flush;
 
         // Requests are printed as they come, each without its credentials.
         std::size_t shown = 0;

@@ -37,6 +37,7 @@ class TConjuntoDesgloses;
 class TDesglose;
 class TExtraArticulo;
 class TGrupoExtraArticulo;
+class TGrupo;
 
 class TArticulo : public TObjetoGestion {
 public:
@@ -371,6 +372,11 @@ public:
     void SetEntero1(int32_t v) { FEntero1 = v; }
     void SetEntero2(int32_t v) { FEntero2 = v; }
 
+    // The set-menu course that holds the article as one of its dishes, or
+    // null; not owned.
+    TGrupo* GetGrupoMenu() const { return FGrupoMenu; }
+    void SetGrupoMenu(TGrupo* grupo) { FGrupoMenu = grupo; }
+
     // Attached by the article's creator; not owned.
     TSubFamilia* SubFamilia = nullptr;
     TFamilia* Familia = nullptr;
@@ -477,6 +483,7 @@ private:
     std::unique_ptr<TConjuntoPropiedades> FPropiedades;         // ART_PROP
     std::vector<std::unique_ptr<TExtraArticulo>> FExtras;        // extras chosen on a line
     std::vector<std::unique_ptr<TGrupoExtraArticulo>> FGruposExtras;  // ARTGRUPOEXTRA
+    TGrupo* FGrupoMenu = nullptr;     // the menu course of a dish; not owned
     // For each child list, the code it was loaded or saved for.
     std::array<std::optional<std::string>, NumListas> FListas;
 };

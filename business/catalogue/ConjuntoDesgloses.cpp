@@ -349,8 +349,15 @@ double TConjuntoDesgloses::RepartirCantidad(db::Query& q, const TAlmacen& almace
                 if (!linea) continue;
                 const TArticulo& articulo = linea->GetArticulo();
                 if (articulo.GetCodigo() != Articulo->GetCodigo()) continue;
-                TDesglose* seleccionado = articulo.GetDesgloses().GetSeleccionado();
-                if (seleccionado && seleccionado->GetDesglose() == numero) libre -= linea->GetCantidad();
+                // A line may hold several selected variants: any of them
+                // that is this row's variant counts, not only the first.
+                const TConjuntoDesgloses& suyos = articulo.GetDesgloses();
+                bool marcado = false;
+                for (int k = 0; k < suyos.GetNumDesgloses() && !marcado; ++k) {
+                    const TDesglose& v = *suyos.GetDesglose(k);
+                    marcado = v.Seleccionado && v.GetDesglose() == numero;
+                }
+                if (marcado) libre -= linea->GetCantidad();
             }
         }
         if (libre > 0) {

@@ -259,9 +259,11 @@ rtl::Variant TObjetoGestion::SiguienteCodigoTexto(db::Query& q, const std::strin
 
         // Number mode ends the search in one pass.
         std::string A = C.empty() ? "0" : C;
-        // DECIMAL takes 1 to 18 digits; a class without a maximum length
-        // still gets a valid statement.
-        size_t precision = std::clamp<size_t>(L == 0 ? 18 : L, 1, 18);
+        // DECIMAL takes 1 to 18 digits. A class without a maximum length
+        // (0) counts the codes that such a cast holds: a limit of 0 would
+        // leave out every stored code and hand out one already taken.
+        const size_t limite = L == 0 ? 18 : L;
+        size_t precision = std::clamp<size_t>(limite, 1, 18);
         std::string cast = "CAST(" + clave + " AS DECIMAL(" + std::to_string(precision) + ",0))>:CODIGO";
         q.Close();
         q.SQL().Clear();
@@ -275,12 +277,12 @@ rtl::Variant TObjetoGestion::SiguienteCodigoTexto(db::Query& q, const std::strin
         } else if (A == "0") {
             q.SQL().Add("AND TRIM(" + clave + ")<>'' AND SUBSTRING(TRIM(" + clave + ") FROM 1 FOR 1)<>'0' AND CHAR_LENGTH(TRIM(" +
                         clave + "))<=:LENCOD AND " + cast + " ORDER BY 1 ASC, 2 ASC");
-            q.ParamByName("LENCOD").SetInteger(static_cast<int64_t>(L));
+            q.ParamByName("LENCOD").SetInteger(static_cast<int64_t>(limite));
             q.ParamByName("CODIGO").SetFloat(0.0);
         } else {
             q.SQL().Add("AND TRIM(" + clave + ")<>'' AND CHAR_LENGTH(TRIM(" + clave + "))<=:LENCOD AND " + cast +
                         " ORDER BY 3 ASC, 1 ASC");
-            q.ParamByName("LENCOD").SetInteger(static_cast<int64_t>(L));
+            q.ParamByName("LENCOD").SetInteger(static_cast<int64_t>(limite));
             q.ParamByName("CODIGO").SetFloat(static_cast<double>(rtl::StrToInt64(A)));
         }
         Preparada(q).Open();

@@ -6,7 +6,7 @@
 #include "business/customers/Automovil.h"
 #include "business/masterdata/Banco.h"
 #include "business/core/CamposBD.h"
-#include "business/receivables/Cartera.h"
+#include "business/receivables/CarteraCobros.h"
 #include "business/customers/CentrosAdministrativos.h"
 #include "business/customers/Contacto.h"
 #include "business/masterdata/CuentaBancaria.h"
@@ -441,15 +441,18 @@ void TCliente::LeerFila(db::Query& ds) {
     LeerTexto(ds, "TIPODOCUMENTO", FTipoDocumento);
 }
 
-void TCliente::LeerDeDataSet(db::Query& ds) {
+void TCliente::LeerDeDataSet(db::Query& ds) { LeerDeDataSetCompleto(ds); }
+
+bool TCliente::LeerDeDataSetCompleto(db::Query& ds) {
     try {
         LeerFila(ds);
-    } catch (const rtl::Exception&) {
-        return;  // the columns read so far keep their new values
+    } catch (const std::exception&) {
+        return false;  // the columns read so far keep their new values
     }
     SetCargado(true);
     SetNuevo(false);
     SetModificado(false);
+    return true;
 }
 
 int TCliente::Cargar(db::Query& q) {

@@ -64,6 +64,9 @@ public:
     // fails stops at that column, keeps what it read and leaves the flags
     // unchanged; a complete read marks the customer loaded.
     void LeerDeDataSet(db::Query& dataset) override;
+    // The same read, telling whether it was complete: false when an error
+    // stopped it (nothing is reported; the caller decides).
+    bool LeerDeDataSetCompleto(db::Query& dataset);
     // The customer row of the code with its payment method, route, bank
     // account, group, card type and the province's region; then the centres,
     // the province and the country by their codes, the shipping addresses,
@@ -168,6 +171,8 @@ public:
     void SetObservaciones(const std::string& v) { FObservaciones = v; }
     void SetCtaContable(const std::string& v) { FCtaContable = v; }
     void SetConRecargo(bool v) { FConRecargo = v; }
+    void SetExentoIva(bool v) { FExentoIva = v; }
+    void SetCEE(char v) { FCEE = v; }
     void SetDebe(double v) { FDebe = v; }
     void SetCtaConAnticipos(const std::string& v) { FCtaConAnticipos = v; }
     void SetEFacturable(bool v) { FEFacturable = v; }

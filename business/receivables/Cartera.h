@@ -1,19 +1,16 @@
 #pragma once
-// The portfolio of a third party: every receivable or payable of a customer
-// or supplier, seen as the movements of its due dates. It stands for no
-// table row and writes nothing. Every customer owns a TCarteraCobros that
-// points back to it and is cleared with it.
-//
-// So far the portfolio as its owner needs it: construction, the owner
-// reference, the release of what it holds and its reset. The loaders of due
-// dates, advances and point-of-sale due dates are still to come, and with
-// them the movement type the list holds.
+// The portfolio of a third party: everything a customer or supplier owes or
+// is owed, seen as the movements of its due dates. Each entry is a movement
+// whose owner is a due date built for it, with a carrier of its source
+// document's keys; the portfolio owns all of them. It stands for no table
+// row and writes nothing. Every customer owns a TCarteraCobros and every
+// supplier a TCarteraPagos that point back to their owner.
 #include <memory>
 #include <vector>
 
 #include "business/core/ObjetoGestion.h"
-
-class TCliente;
+#include "business/receivables/MovimientoCartera.h"
+#include "business/receivables/Vencimiento.h"
 
 class TCartera : public TObjetoGestion {
 public:
@@ -36,26 +33,35 @@ public:
     int Cargar(db::Query&) override { return 0; }
     int Actualizar(db::Statement&) override { return 0; }
 
-    // Frees every movement (with what was built for it) and empties the list.
+    // The loaders: each returns the record count of its own query. The
+    // invoice loader starts a new list and then appends the advances (and,
+    // for customers, the point-of-sale due dates); the others append.
+    virtual int CargarVencimientos(db::Query&, bool /*soloPendientes*/) { return 0; }
+    virtual int CargarAnticipos(db::Query&, bool /*soloDisponibles*/) { return 0; }
+    virtual int CargarVencimientosTPV(db::Query&) { return 0; }
+
+    // Frees every movement with the due date and documents built for it and
+    // empties the list.
     void LiberarMovimientos();
 
     int GetNumMovimientos() const { return static_cast<int>(FMovimientos.size()); }
-    // The loaded movements, in load order; owned by the portfolio.
-    std::vector<std::unique_ptr<TObjetoGestion>>& GetMovimientos() { return FMovimientos; }
+    // The loaded movements, in load order; owned by the portfolio. Each
+    // movement's due date is GetMovimiento(i).GetVencimiento().
+    TMovimientoCartera& GetMovimiento(int indice) const { return *FMovimientos.at(static_cast<size_t>(indice)); }
 
 protected:
-    std::vector<std::unique_ptr<TObjetoGestion>> FMovimientos;
-};
-
-// The receivables of a customer.
-class TCarteraCobros : public TCartera {
-public:
-    TCarteraCobros() = default;
-
-    // The customer whose portfolio this is (null: every customer); borrowed.
-    void SetCliente(TCliente* cliente) { FCliente = cliente; }
-    TCliente* GetCliente() const { return FCliente; }
+    // Opens the query (its text and parameters set) and gives its record count.
+    static int Abrir(db::Query& query);
+    // The due-date fields every loader takes from its row: id, instalment
+    // number (the second NUMERO of the row), amount and posted; with
+    // deFactura also payment type, remitted and returned.
+    static void LeerVencimiento(db::Query& ds, TVencimiento& v, bool deFactura);
+    // Appends one entry: the due date becomes the movement's owner, the
+    // movement reads the row itself.
+    void AnadirEntrada(db::Query& ds, std::unique_ptr<TMovimientoCartera> movimiento,
+                       std::unique_ptr<TVencimiento> vencimiento);
 
 private:
-    TCliente* FCliente = nullptr;
+    std::vector<std::unique_ptr<TMovimientoCartera>> FMovimientos;
+    std::vector<std::unique_ptr<TVencimiento>> FVencimientos;
 };

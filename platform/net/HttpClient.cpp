@@ -1,12 +1,17 @@
 #include "platform/net/HttpClient.h"
 
 #include <curl/curl.h>
+#include <iconv.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include "platform/net/CaCertificates.h"
+#include "platform/rtl/Encoding.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -23,11 +28,6 @@ void GlobalInit() {
             throw HttpError("No se puede inicializar la biblioteca de comunicaciones HTTP", 0);
     });
 }
-
-struct X509Free {
-    void operator()(X509* x) const { X509_free(x); }
-};
-using X509Ptr = std::unique_ptr<X509, X509Free>;
 
 struct SlistFree {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
@@ -64,7 +64,10 @@ std::string UrlPart(CURLU* u, CURLUPart part, unsigned flags = 0) {
 // credentials rule, and the host as messages name it.
 struct Address {
     std::string url;      // normalised by libcurl
-    std::string origin;   // scheme://host:port, port always present
+    std::string scheme;   // lower case
+    std::string host;     // lower case
+    std::string port;     // always present
+    std::string origin;   // scheme://host:port
     std::string display;  // host, or host:port when the address names a port
 };
 
@@ -80,6 +83,9 @@ std::optional<Address> ParseAddress(const std::string& url, const std::string* b
     const std::string port = UrlPart(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
     const std::string explicitPort = UrlPart(u.get(), CURLUPART_PORT);
     if (a.url.empty() || scheme.empty() || host.empty()) return std::nullopt;
+    a.scheme = scheme;
+    a.host = host;
+    a.port = port;
     a.origin = scheme + "://" + host + ":" + port;
     a.display = explicitPort.empty() ? host : host + ":" + explicitPort;
     return a;
@@ -104,6 +110,14 @@ bool HasBasicChallenge(const Headers& headers) {
         }
     }
     return false;
+}
+
+// The same origin, or the same host moved from http to https on the same
+// port number or from the standard port of one to that of the other.
+bool CredentialsMayFollow(const Address& from, const Address& to) {
+    if (from.origin == to.origin) return true;
+    if (from.scheme != "http" || to.scheme != "https" || from.host != to.host) return false;
+    return from.port == to.port || (from.port == "80" && to.port == "443");
 }
 
 bool IsRedirect(int status) {
@@ -132,20 +146,105 @@ std::string NetworkMessage(CURLcode rc, const std::string& host, const char* det
     }
 }
 
-// Removes every occurrence of the secrets from a text that came from
-// outside our control (libcurl's error text).
+bool IsWordChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Replaces each occurrence of the secrets in a text that came from outside
+// our control (libcurl's error text) with "***". Only an occurrence that
+// stands on its own counts: a secret of one letter must not eat the letters
+// of the words around it.
 std::string Scrub(std::string text, const std::string& user, const std::string& password) {
     for (const std::string* secret : {&password, &user}) {
         if (secret->empty()) continue;
-        for (auto p = text.find(*secret); p != std::string::npos; p = text.find(*secret, p + 3))
-            text.replace(p, secret->size(), "***");
+        for (auto p = text.find(*secret); p != std::string::npos;) {
+            const std::size_t end = p + secret->size();
+            const bool alone = (p == 0 || !IsWordChar(text[p - 1]) || !IsWordChar((*secret)[0])) &&
+                               (end == text.size() || !IsWordChar(text[end]) || !IsWordChar(secret->back()));
+            if (alone) {
+                text.replace(p, secret->size(), "***");
+                p = text.find(*secret, p + 3);
+            } else {
+                p = text.find(*secret, p + 1);
+            }
+        }
     }
     return text;
 }
 
+// Where the body of an answer goes, and its limit.
+struct BodySink {
+    std::string* body;
+    std::uint64_t limit;
+    bool tooLarge = false;
+};
+
 size_t WriteBody(char* data, size_t size, size_t count, void* userdata) {
-    static_cast<std::string*>(userdata)->append(data, size * count);
-    return size * count;
+    auto* sink = static_cast<BodySink*>(userdata);
+    const std::size_t n = size * count;
+    if (sink->body->size() + n > sink->limit) {
+        sink->tooLarge = true;
+        return CURL_WRITEFUNC_ERROR;  // ends the transfer
+    }
+    sink->body->append(data, n);
+    return n;
+}
+
+// The "charset" parameter of a Content-Type value, lower case; "" when none.
+std::string CharsetOf(const std::string& contentType) {
+    std::size_t pos = contentType.find(';');
+    while (pos != std::string::npos) {
+        const std::size_t next = contentType.find(';', pos + 1);
+        const std::string param = Trim(std::string_view(contentType).substr(pos + 1, next == std::string::npos
+                                                                                        ? std::string::npos
+                                                                                        : next - pos - 1));
+        const auto eq = param.find('=');
+        if (eq != std::string::npos && EqualsNoCase(Trim(std::string_view(param).substr(0, eq)), "charset")) {
+            std::string value = Trim(std::string_view(param).substr(eq + 1));
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            return Lower(value);
+        }
+        pos = next;
+    }
+    return {};
+}
+
+// Text in the named character set as UTF-8; a byte sequence the set does
+// not hold becomes U+FFFD. A set the system does not know leaves the text
+// as it is.
+std::string ToUtf8(const std::string& text, const std::string& charset) {
+    if (charset.empty() || charset == "utf-8" || charset == "utf8" || charset == "us-ascii" || charset == "ascii")
+        return text;
+    // Labels of Latin-1 are read as windows-1252, its superset, as browsers do.
+    for (const char* latin1 : {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "l1", "windows-1252", "cp1252",
+                               "x-cp1252"})
+        if (charset == latin1) return rtl::Win1252ToUtf8(text);
+    iconv_t cd = iconv_open("UTF-8", charset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return text;
+    std::string out;
+    std::vector<char> buffer(4096);
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    while (inLeft > 0) {
+        char* o = buffer.data();
+        std::size_t oLeft = buffer.size();
+        const std::size_t rc = iconv(cd, &in, &inLeft, &o, &oLeft);
+        out.append(buffer.data(), buffer.size() - oLeft);
+        if (rc == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            out += "\xEF\xBF\xBD";  // EILSEQ or EINVAL: skip the byte
+            ++in;
+            --inLeft;
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+std::string MegaBytes(std::uint64_t bytes) {
+    const std::uint64_t mb = bytes / (1024 * 1024);
+    return mb > 0 ? std::to_string(mb) + " MB" : std::to_string(bytes) + " bytes";
 }
 
 // Collects the header block of the last answer; an interim answer (100
@@ -173,13 +272,6 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* userdata) {
     resp->headers.Add(Trim(std::string_view(trimmed).substr(0, colon)),
                       Trim(std::string_view(trimmed).substr(colon + 1)));
     return size * count;
-}
-
-CURLcode AddCaCertificates(CURL*, void* sslctx, void* userdata) {
-    auto* certs = static_cast<const std::vector<X509Ptr>*>(userdata);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslctx));
-    for (const auto& cert : *certs) X509_STORE_add_cert(store, cert.get());  // a duplicate is harmless
-    return CURLE_OK;
 }
 
 long CurlSslVersion(TlsVersion v) {
@@ -260,10 +352,13 @@ struct HttpClient::Impl {
     CURL* curl = nullptr;
     int connectTimeout = 30;
     int timeout = 0;
+    int answerTimeout = 0;
+    std::function<void(const std::string&)> onAnswerTimeout;
+    std::uint64_t maxResponseSize = kDefaultMaxResponseSize;
     std::string userAgent = kDefaultUserAgent;
     std::string caFile;
     std::string loadedCaFile;
-    std::vector<X509Ptr> caCerts;
+    CaCertificates caCerts;
     // The trusted certificates changed: neither an open connection nor a TLS
     // session that was verified under the old ones may be resumed, and
     // libcurl cannot tell, so the next request starts on a new handle.
@@ -277,15 +372,8 @@ struct HttpClient::Impl {
 
     void LoadCaFile(const std::string& host) {
         if (caFile == loadedCaFile) return;
-        caCerts.clear();
         loadedCaFile.clear();
-        if (caFile.empty()) return;
-        if (BIO* bio = BIO_new_file(caFile.c_str(), "r")) {
-            while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) caCerts.emplace_back(cert);
-            BIO_free(bio);
-        }
-        ERR_clear_error();
-        if (caCerts.empty())
+        if (!caCerts.Load(caFile))
             throw HttpError("No se puede establecer una conexión segura con " + host +
                                 ": no se pueden leer los certificados de " + caFile,
                             0);
@@ -305,18 +393,22 @@ struct HttpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeout));
+        if (answerTimeout > 0) {
+            // Less than one byte a second over that time: the server is silent.
+            curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(answerTimeout));
+        }
+        // Compressed answers are asked for and decoded.
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        // A declared length over the limit ends the request before the body
+        // (a HEAD only reports a length); WriteBody counts the rest.
+        if (method != Method::Head)
+            curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxResponseSize));
         if (!userAgent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(curl, CURLOPT_SSLVERSION, CurlSslVersion(minTls));
-        if (!caCerts.empty()) {
-            curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &AddCaCertificates);
-            curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &caCerts);
-            // Every connection builds its own store, so the extra
-            // certificates never land in one that libcurl keeps and hands
-            // to later connections.
-            curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-        }
+        caCerts.Install(curl);
 
         curl_slist* list = nullptr;
         auto append = [&list](const std::string& line) {
@@ -356,12 +448,31 @@ struct HttpClient::Impl {
             break;
         }
 
+        BodySink sink{&resp.body, maxResponseSize};
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &resp.body);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WriteHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &resp);
 
         const CURLcode rc = curl_easy_perform(curl);
+        if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+            throw HttpError("La respuesta de " + address.display + " supera el tamaño máximo admitido (" +
+                                MegaBytes(maxResponseSize) + ")",
+                            HttpError::Cause::TooLarge);
+        if (rc == CURLE_OPERATION_TIMEDOUT) {
+            // Which limit struck: the whole request's, or the server's silence.
+            double total = 0;
+            curl_easy_getinfo(curl, CURLINFO_TOTAL_TIME, &total);
+            const bool silent = answerTimeout > 0 && (timeout == 0 || total < timeout) && connected();
+            if (silent) {
+                const std::string message = "Tiempo de espera agotado en la comunicación con " + address.display +
+                                            ": sin respuesta en " + std::to_string(answerTimeout) + " segundos";
+                if (onAnswerTimeout) onAnswerTimeout(message + " (" + MethodName(method) + " " + RedactUrl(address.url) + ")");
+                throw HttpError(message, HttpError::Cause::Timeout);
+            }
+            throw HttpError(NetworkMessage(rc, address.display, Scrub(error, user, password).c_str()),
+                            HttpError::Cause::Timeout);
+        }
         if (rc != CURLE_OK)
             throw HttpError(NetworkMessage(rc, address.display, Scrub(error, user, password).c_str()), 0);
         long status = 0;
@@ -369,7 +480,15 @@ struct HttpClient::Impl {
         resp.status = static_cast<int>(status);
         if (resp.reason.empty()) resp.reason = StandardReason(resp.status);
         resp.url = address.url;
+        resp.body = ToUtf8(resp.body, CharsetOf(resp.headers.Get("Content-Type")));
         return resp;
+    }
+
+    // Whether the last transfer got as far as a connection.
+    bool connected() const {
+        double connect = 0;
+        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME, &connect);
+        return connect > 0;
     }
 };
 
@@ -391,6 +510,21 @@ void HttpClient::SetConnectTimeout(int seconds) {
 void HttpClient::SetTimeout(int seconds) {
     std::lock_guard lock(mutex_);
     impl_->timeout = std::max(0, seconds);
+}
+
+void HttpClient::SetAnswerTimeout(int seconds) {
+    std::lock_guard lock(mutex_);
+    impl_->answerTimeout = std::max(0, seconds);
+}
+
+void HttpClient::SetOnAnswerTimeout(std::function<void(const std::string& message)> observer) {
+    std::lock_guard lock(mutex_);
+    impl_->onAnswerTimeout = std::move(observer);
+}
+
+void HttpClient::SetMaxResponseSize(std::uint64_t bytes) {
+    std::lock_guard lock(mutex_);
+    impl_->maxResponseSize = bytes == 0 ? kDefaultMaxResponseSize : bytes;
 }
 
 void HttpClient::SetUserAgent(std::string userAgent) {
@@ -467,7 +601,7 @@ HttpResponse HttpClient::Send(const HttpRequest& request) {
     Headers headers = request.headers;
     HttpResponse resp;
     for (int hop = 0;; ++hop) {
-        const bool sameOrigin = address.origin == first->origin;
+        const bool sameOrigin = CredentialsMayFollow(*first, address);
         const bool preemptive = sameOrigin && d.mode == AuthMode::Preemptive;
         resp = d.Exchange(method, address, headers, body, contentType, preemptive, sameOrigin);
         if (resp.status == 401 && sameOrigin && d.mode == AuthMode::OnChallenge && HasBasicChallenge(resp.headers))
@@ -498,6 +632,12 @@ HttpResponse HttpClient::Send(const HttpRequest& request) {
         throw HttpError(message, resp.status, resp.body);
     }
     return resp;
+}
+
+bool HttpClient::SameOriginOrUpgrade(const std::string& from, const std::string& to) {
+    const auto a = ParseAddress(from);
+    const auto b = ParseAddress(to);
+    return a && b && CredentialsMayFollow(*a, *b);
 }
 
 HttpResponse HttpClient::Get(const std::string& url, const Headers& headers) {

@@ -9,13 +9,16 @@
 // from being changed by another caller before that caller's request.
 //
 // Credentials are sent only to the origin (scheme, host and port) of the
-// address asked for; a redirect elsewhere goes without them. TLS peer and
+// address asked for, or to that origin upgraded to HTTPS (see
+// SameOriginOrUpgrade); a redirect elsewhere goes without them. TLS peer and
 // host verification are always on. No message of an HttpError carries
 // credentials or the query of the address.
 #include "platform/net/Headers.h"
 #include "platform/net/Url.h"
 #include "platform/rtl/Exception.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,23 +61,37 @@ struct HttpResponse {
     int status = 0;
     std::string reason;
     Headers headers;   // of the final answer (after redirects)
+    // Decompressed; when "Content-Type" declares a character set other than
+    // UTF-8 (ISO-8859-1, windows-1252, ...) the text is converted to UTF-8.
     std::string body;
     std::string url;   // address of the final answer
 };
 
 // A request that failed: an answer with an error status (Status() >= 400,
 // Body() the answer's body), or no answer at all (Status() 0: connection
-// refused, name not found, time-out, TLS failure, bad address).
+// refused, name not found, time-out, an answer over the size limit, TLS
+// failure, bad address).
 class HttpError : public rtl::Exception {
 public:
+    enum class Cause {
+        Status,     // an answer with an error status
+        Network,    // no usable answer
+        Timeout,    // a time-out struck (connection, request or answer)
+        TooLarge,   // the answer passed the size limit
+    };
     HttpError(const std::string& message, int status, std::string body = {})
-        : rtl::Exception(message), status_(status), body_(std::move(body)) {}
+        : rtl::Exception(message), status_(status), body_(std::move(body)),
+          cause_(status > 0 ? Cause::Status : Cause::Network) {}
+    HttpError(const std::string& message, Cause cause)
+        : rtl::Exception(message), status_(0), cause_(cause) {}
     int Status() const { return status_; }
     const std::string& Body() const { return body_; }
+    Cause GetCause() const { return cause_; }
 
 private:
     int status_;
     std::string body_;
+    Cause cause_;
 };
 
 class HttpClient {
@@ -89,6 +106,19 @@ public:
     void SetConnectTimeout(int seconds);
     // Seconds for the whole request; 0 (the default) means no limit.
     void SetTimeout(int seconds);
+    // Seconds the server may stay silent once connected (while it prepares
+    // the answer, or in the middle of it); 0 (the default) means no limit.
+    // A slow answer that keeps arriving is not cut.
+    void SetAnswerTimeout(int seconds);
+    // Called with a message for the log (host, method and address without
+    // its query) when the answer time-out strikes, before HttpError
+    // (Cause::Timeout) is raised. Empty: nothing is called.
+    void SetOnAnswerTimeout(std::function<void(const std::string& message)> observer);
+    // Largest answer body accepted, in bytes after decompression; a larger
+    // one ends the request with HttpError (Cause::TooLarge). 0 restores the
+    // default, kDefaultMaxResponseSize (256 MB).
+    void SetMaxResponseSize(std::uint64_t bytes);
+    static constexpr std::uint64_t kDefaultMaxResponseSize = 256ull * 1024 * 1024;
     // "User-Agent" of every request; empty sends none. Default kDefaultUserAgent.
     void SetUserAgent(std::string userAgent);
     static const char* const kDefaultUserAgent;
@@ -122,6 +152,11 @@ public:
                       const Headers& headers = {});
     HttpResponse Put(const std::string& url, std::string body, std::string contentType,
                      const Headers& headers = {});
+
+    // Whether credentials meant for `from` may follow a redirect to `to`:
+    // the same scheme, host and port, or the same host moved from http to
+    // https with the same port number or from port 80 to port 443.
+    static bool SameOriginOrUpgrade(const std::string& from, const std::string& to);
 
 private:
     struct Impl;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,29 @@ bool WriteAll(int fd, const std::string& data) {
     return true;
 }
 
+// A descriptor that is closed (releasing its file lock) at the end of the
+// scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+private:
+    int fd_;
+};
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+bool IsQuoted(std::string_view v) { return v.size() >= 2 && IsQuote(v.front()) && v.back() == v.front(); }
+
+// The value as the Windows profile functions give it: without a pair of
+// quotes around it.
+std::string Unquote(const std::string& v) { return IsQuoted(v) ? v.substr(1, v.size() - 2) : v; }
+
 template <typename Stamp>
 Stamp StampOf(const struct stat& st) {
     Stamp s;
@@ -62,6 +86,7 @@ IniFile::IniFile(std::string fileName, Mode mode) : fileName_(std::move(fileName
 void IniFile::Load() const {
     lines_.clear();
     eol_ = "\n";
+    bom_ = false;
     stamp_ = FileStamp{};
     readError_ = 0;
 
@@ -97,7 +122,10 @@ void IniFile::Load() const {
     }
     stamp_ = StampOf<FileStamp>(st);
 
-    if (raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
+    if (raw.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        raw.erase(0, 3);
+        bom_ = true;
+    }
     std::string text = AnyToUtf8(raw);
 
     size_t pos = 0;
@@ -144,13 +172,55 @@ void IniFile::RefreshIfChanged() const {
     if (now != stamp_ || readError_ != 0) Load();
 }
 
-void IniFile::PrepareWrite() const {
-    RefreshIfChanged();
-    if (readError_ != 0) throw Exception("No se puede leer " + fileName_ + ": " + std::strerror(readError_));
+int IniFile::LockFile(bool create) const {
+    // The file is replaced by each save, so the lock is taken on the file
+    // that stands at the name once the lock is held: a writer that waited
+    // on a file replaced meanwhile locks the new one. A missing file is
+    // created empty (it reads as the missing one did), or, without
+    // `create`, gives -1.
+    for (;;) {
+        int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+        if (fd < 0 && errno == EACCES) fd = ::open(fileName_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && !create) return -1;
+        if (fd < 0) throw Exception("No se puede escribir en " + fileName_ + ": " + std::strerror(errno));
+        // A file system without locks (ENOLCK) still gets the write, as
+        // before: refusing every change would be worse.
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        struct stat locked {}, current {};
+        if (::fstat(fd, &locked) != 0) {
+            const int err = errno;
+            ::close(fd);
+            throw Exception("No se puede escribir en " + fileName_ + ": " + std::strerror(err));
+        }
+        if (::stat(fileName_.c_str(), &current) == 0 && current.st_dev == locked.st_dev &&
+            current.st_ino == locked.st_ino)
+            return fd;
+        ::close(fd);
+    }
+}
+
+int IniFile::PrepareWrite(bool create) const {
+    int fd = -1;
+    if (mode_ == Mode::WriteThrough) {
+        fd = LockFile(create);
+        if (fd >= 0) {
+            Load();
+        } else {
+            lines_.clear();  // no file: nothing to remove
+            stamp_ = FileStamp{};
+            readError_ = 0;
+        }
+    }
+    if (readError_ != 0) {
+        if (fd >= 0) ::close(fd);
+        throw Exception("No se puede leer " + fileName_ + ": " + std::strerror(readError_));
+    }
+    return fd;
 }
 
 void IniFile::Save() const {
-    std::string data;
+    std::string data = bom_ ? "\xEF\xBB\xBF" : "";
     for (const auto& line : lines_) {
         data += line.text;
         data += eol_;
@@ -212,6 +282,7 @@ void IniFile::AfterChange() {
 void IniFile::UpdateFile() {
     std::lock_guard lock(mutex_);
     if (readError_ != 0) throw Exception("No se puede leer " + fileName_ + ": " + std::strerror(readError_));
+    Descriptor fileLock(LockFile(true));
     Save();
 }
 
@@ -243,7 +314,7 @@ std::string IniFile::ReadValue(std::string_view section, std::string_view key, b
     for (size_t i = r.header + 1; i < r.end; ++i) {
         if (lines_[i].kind == Line::Kind::Key && SameText(lines_[i].name, name)) {
             found = true;
-            return lines_[i].value;
+            return Unquote(lines_[i].value);
         }
     }
     return {};
@@ -314,7 +385,7 @@ std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValues(std:
         if (l.kind != Line::Kind::Key) continue;
         bool seen = false;
         for (const auto& kv : out) seen = seen || SameText(kv.first, l.name);
-        if (!seen) out.emplace_back(l.name, l.value);
+        if (!seen) out.emplace_back(l.name, Unquote(l.value));
     }
     return out;
 }
@@ -351,7 +422,8 @@ bool IniFile::ValueExists(std::string_view section, std::string_view key) const 
 void IniFile::SetValue(std::string_view section, std::string_view key, std::string_view value) {
     const std::string sec = Trim(section);
     const std::string name = Trim(key);
-    const std::string val = Trim(value);
+    std::string val = Trim(value);
+    if (IsQuoted(val)) val = '"' + val + '"';
     if (sec.empty() || HasLineBreak(sec) || sec.find(']') != std::string::npos)
         throw Exception("Nombre de sección no válido en " + fileName_ + ": '" + std::string(section) + "'");
     if (name.empty() || HasLineBreak(name) || name.find('=') != std::string::npos || name.front() == '[' ||
@@ -360,7 +432,7 @@ void IniFile::SetValue(std::string_view section, std::string_view key, std::stri
     if (HasLineBreak(value))
         throw Exception("Valor no válido en " + fileName_ + " para la clave '" + name + "': contiene saltos de línea");
 
-    PrepareWrite();
+    Descriptor fileLock(PrepareWrite(true));
     Range r{};
     if (!FindSection(sec, r)) {
         if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Line{});
@@ -418,7 +490,7 @@ void IniFile::WriteDateTime(std::string_view section, std::string_view key, TDat
 
 void IniFile::EraseSection(std::string_view section) {
     std::lock_guard lock(mutex_);
-    PrepareWrite();
+    Descriptor fileLock(PrepareWrite(false));
     bool changed = false;
     Range r{};
     while (FindSection(section, r)) {
@@ -431,7 +503,7 @@ void IniFile::EraseSection(std::string_view section) {
 
 void IniFile::DeleteKey(std::string_view section, std::string_view key) {
     std::lock_guard lock(mutex_);
-    PrepareWrite();
+    Descriptor fileLock(PrepareWrite(false));
     Range r{};
     if (!FindSection(section, r)) return;
     const std::string name = Trim(key);

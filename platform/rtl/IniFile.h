@@ -4,15 +4,23 @@
 // - Section and key names are compared without regard to case ("Woocommerce"
 //   and "WooCommerce" are one section); surrounding blanks of names and values
 //   are not part of them. When a name occurs twice, the first one counts.
+// - A value enclosed in a pair of double or single quotes is read without
+//   them, as the Windows profile functions do; a value written that would
+//   lose its own quotes that way is stored inside another pair.
 // - The file is updated in place: the order of sections and keys, comment
 //   lines (';' or '#') and blank lines are kept; a new key goes after the last
 //   key of its section, a new section at the end of the file.
 // - Read as UTF-8; a file that is not valid UTF-8 is read as Windows-1252.
-//   Always written as UTF-8, keeping the file's line breaks (CR LF or LF).
+//   Always written as UTF-8, keeping the file's line breaks (CR LF or LF)
+//   and its byte order mark, if it had one.
 // - A missing file reads as empty and is created by the first write; its
 //   folder must exist.
 // - Every public call is guarded by the object's mutex, so one object can be
 //   shared by threads.
+// - The service and the desktop program write the same file: every save
+//   holds an exclusive advisory lock (flock) on the file, and a write-through
+//   change re-reads the file under that lock, so writers in other objects or
+//   processes never undo each other's changes.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -31,9 +39,9 @@ public:
     enum class Mode {
         // Each change is saved at once (whole file to a temporary file in the
         // same folder, then renamed over the old one; its permissions are
-        // kept). Before each call the object re-reads the file if another
-        // object or program has replaced or changed it, so reads see the
-        // values written elsewhere and writes do not undo them.
+        // kept). Before each read the object re-reads the file if another
+        // object or program has replaced or changed it; each change re-reads
+        // it under the file lock, so writes do not undo the others'.
         WriteThrough,
         // The file is read once (and by Reload); changes stay in memory until
         // UpdateFile.
@@ -116,7 +124,12 @@ private:
 
     void Load() const;
     void RefreshIfChanged() const;
-    void PrepareWrite() const;
+    // Before a change: in write-through mode takes the file lock and re-reads
+    // the file, returning the lock's descriptor (-1 in buffered mode, or
+    // when the file is missing and not to be created). Throws when the file
+    // cannot be read or locked.
+    int PrepareWrite(bool create) const;
+    int LockFile(bool create) const;
     void Save() const;
     void AfterChange();
     std::string ReadValue(std::string_view section, std::string_view key, bool& found) const;
@@ -128,6 +141,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::vector<Line> lines_;
     mutable std::string eol_ = "\n";
+    mutable bool bom_ = false;  // the file starts with a UTF-8 byte order mark
     mutable FileStamp stamp_;
     mutable int readError_ = 0;  // errno of a failed read other than a missing file
 };

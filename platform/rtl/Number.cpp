@@ -31,20 +31,47 @@ bool StartsAsNumber(std::string_view t, bool fraction) {
 
 std::string FloatToStr(double value) {
     if (value == 0) return "0";
-    // Room for the longest fixed form of a double (about 330 characters for
-    // the smallest ones, 309 digits for the largest).
-    char buf[512];
-    // Fifteen significant digits, as amounts were always shown: the sum
-    // 0.1 + 0.2 reads "0.3", not its binary remainder.
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    std::string s(buf, res.ptr);
-    // Very small or large values would come out in scientific notation; the
-    // shops and the settings file expect plain decimals.
-    if (s.find('e') != std::string::npos) {
-        res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-        s.assign(buf, res.ptr);
+    char buf[64];
+    if (!std::isfinite(value)) {
+        auto res = std::to_chars(buf, buf + sizeof buf, value);
+        return std::string(buf, res.ptr);
     }
-    return s;
+    // Fifteen significant digits, as amounts were always shown: the sum
+    // 0.1 + 0.2 reads "0.3", not its binary remainder. The digits come in
+    // scientific form ("d.dddddddddddddde+XX") and are then laid out as a
+    // plain decimal, which the shops and the settings file expect, however
+    // small or large the value.
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
+    const bool negative = sci.front() == '-';
+    if (negative) sci.remove_prefix(1);
+    const size_t e = sci.find('e');
+    int exponent = 0;
+    std::string_view exp = sci.substr(e + 1);
+    if (exp.front() == '+') exp.remove_prefix(1);
+    std::from_chars(exp.data(), exp.data() + exp.size(), exponent);
+    std::string digits;
+    for (char c : sci.substr(0, e))
+        if (IsDigit(c)) digits += c;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+    std::string out = negative ? "-" : "";
+    if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<size_t>(-exponent - 1), '0');
+        out += digits;
+    } else {
+        const size_t whole = static_cast<size_t>(exponent) + 1;
+        if (digits.size() <= whole) {
+            out += digits;
+            out.append(whole - digits.size(), '0');
+        } else {
+            out += digits.substr(0, whole);
+            out += '.';
+            out += digits.substr(whole);
+        }
+    }
+    return out;
 }
 
 std::string FloatToStrF(double value, int decimals) {

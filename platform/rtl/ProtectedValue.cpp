@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/IniFile.h"
 
 namespace rtl {
 
@@ -27,12 +29,32 @@ struct CipherContext {
     ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
 };
 
+// The key only means something while nobody else can read or replace it.
+void CheckKeyFileMode(const std::string& path, int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw Exception("No se puede leer el fichero de clave " + path + ": " + std::strerror(err));
+    }
+    const mode_t open = st.st_mode & (S_IWGRP | S_IWOTH | S_IROTH);
+    if (!S_ISREG(st.st_mode) || open != 0) {
+        ::close(fd);
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        throw Exception("El fichero de clave " + path + " no es seguro (permisos " + mode +
+                        "): solo su dueño puede escribirlo y solo el dueño y su grupo leerlo. Corríjalo con "
+                        "\"chmod 640 " + path + "\"");
+    }
+}
+
 bool ReadKeyFile(const std::string& path, std::string& key, int& err) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         err = errno;
         return false;
     }
+    CheckKeyFileMode(path, fd);
     key.assign(kKeySize + 1, '\0');
     size_t got = 0;
     while (got < key.size()) {
@@ -60,11 +82,19 @@ bool WriteAll(int fd, const std::string& data) {
 
 }  // namespace
 
-ValueProtector::ValueProtector(std::string keyFile) : keyFile_(std::move(keyFile)) {}
+ValueProtector::ValueProtector(std::string keyFile, ValuesStored valuesStored)
+    : keyFile_(std::move(keyFile)), valuesStored_(std::move(valuesStored)) {}
 
 bool ValueProtector::IsProtected(std::string_view stored) {
     const std::string_view prefix(kPrefix);
     return stored.substr(0, prefix.size()) == prefix;
+}
+
+bool ValueProtector::HoldsProtectedValues(const IniFile& settings) {
+    for (const std::string& section : settings.ReadSections())
+        for (const auto& kv : settings.ReadSectionValues(section))
+            if (IsProtected(kv.second)) return true;
+    return false;
 }
 
 const std::string& ValueProtector::Key(bool create) {
@@ -72,8 +102,14 @@ const std::string& ValueProtector::Key(bool create) {
     std::string key;
     int err = 0;
     if (!ReadKeyFile(keyFile_, key, err)) {
-        if (err != ENOENT || !create)
+        if (err == ENOENT && !create)
+            throw Exception("Falta el fichero de clave " + keyFile_ + ": el valor protegido no se puede leer");
+        if (err != ENOENT)
             throw Exception("No se puede leer el fichero de clave " + keyFile_ + ": " + std::strerror(err));
+        if (valuesStored_ && valuesStored_())
+            throw Exception("Falta el fichero de clave " + keyFile_ +
+                            " y los ajustes guardan valores protegidos con ella: no se crea una clave nueva, "
+                            "que dejaría esos valores ilegibles para siempre. Restaure el fichero de clave.");
         // A new key goes to a private temporary file that is linked into
         // place only when complete; a program that creates it at the same
         // moment loses the race and reads the winner's key.

@@ -4,17 +4,27 @@
 // under a key file that only the service account and the administrators'
 // group can read, the result marked by a prefix. Values written by earlier
 // versions, plain or UU-encoded, are still read.
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 namespace rtl {
 
+class IniFile;
+
 class ValueProtector {
 public:
     // keyFile: the key (32 random bytes), created by the first Protect when
-    // missing, with mode 0640 so that the folder's group can read it.
-    explicit ValueProtector(std::string keyFile);
+    // missing, with mode 0640 so that the folder's group can read it. A key
+    // file that others may write or read (group- or world-writable,
+    // world-readable) is refused.
+    //
+    // valuesStored: tells whether the settings already hold protected
+    // values. A missing key is then never replaced by a new one (the stored
+    // values could never be read again): Protect throws instead.
+    using ValuesStored = std::function<bool()>;
+    explicit ValueProtector(std::string keyFile, ValuesStored valuesStored = {});
     ValueProtector(const ValueProtector&) = delete;
     ValueProtector& operator=(const ValueProtector&) = delete;
 
@@ -24,9 +34,11 @@ public:
     // cipher text and tag.
     static constexpr const char* kPrefix = "{AES256GCM}";
     static bool IsProtected(std::string_view stored);
+    // Whether any value of the settings file is a protected one.
+    static bool HoldsProtectedValues(const IniFile& settings);
 
     // Throws rtl::Exception when the key file can be neither read nor
-    // created.
+    // created, is refused, or is missing while protected values are stored.
     std::string Protect(std::string_view plain);
 
     // How a value that is not protected was written by earlier versions.
@@ -44,6 +56,7 @@ private:
     const std::string& Key(bool create);
 
     const std::string keyFile_;
+    const ValuesStored valuesStored_;
     std::mutex mutex_;
     std::string key_;
 };

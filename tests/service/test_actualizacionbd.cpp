@@ -7,75 +7,17 @@
 
 #include "platform/db/Backup.h"
 #include "service/ActualizacionBD.h"
-#include "tests/service/EsquemaPrueba.h"
+#include "tests/service/EntornoActualizacion.h"
 
+using entornoprueba::Entorno;
+using entornoprueba::Registro;
+using entornoprueba::Version;
 using testsupport::TestDatabase;
 namespace fs = std::filesystem;
 
 namespace {
 
 using Lineas = std::vector<std::string>;
-
-struct Registro {
-    int nivel;
-    bool alUsuario;
-    std::string mensaje;
-};
-
-// The data module's side of an update on a test database: the log is
-// captured, the clock is fixed, the desktop program and the pause are
-// played by the test.
-class Entorno {
-public:
-    explicit Entorno(TestDatabase& t) : t_(t) { esquemaprueba::AsegurarTablasERP(t.Db(), t.Tr()); }
-
-    TEntornoActualizacion Crear() {
-        TEntornoActualizacion e;
-        e.AlmacenDB = &t_.Db();
-        e.TranSIS = &t_.Tr();
-        e.EscribirLog = [this](uint8_t nivel, bool alUsuario, const std::string& usuario, const std::string& bbdd,
-                               const std::string& mensaje) {
-            EXPECT_EQ(usuario, "Sistema");
-            EXPECT_EQ(bbdd, "-");
-            registros.push_back({nivel, alUsuario, mensaje});
-        };
-        e.Ahora = [this] { return ahora; };
-        e.ProgramaEnEjecucion = [this](const std::string& programa) {
-            preguntado = programa;
-            return escritorio;
-        };
-        e.Pausa = [this](int ms) { pausas.push_back(ms); };
-        e.MarcarTodasImagenesSincronizadas = [this] { registros.push_back({-1, false, "<marcar imágenes>"}); };
-        return e;
-    }
-    Lineas Mensajes() const {
-        Lineas m;
-        for (const auto& r : registros) m.push_back(r.mensaje);
-        return m;
-    }
-    Lineas ScriptsEjecutados() const {
-        Lineas m;
-        const std::string prefijo = "Ejecutando script ";
-        for (const auto& r : registros)
-            if (r.mensaje.rfind(prefijo, 0) == 0) m.push_back(r.mensaje.substr(prefijo.size()));
-        return m;
-    }
-    std::vector<Registro> registros;
-    rtl::TDateTime ahora = rtl::EncodeDateTime(2024, 2, 15, 10, 30, 0);
-    bool escritorio = false;
-    std::string preguntado;
-    std::vector<int> pausas;
-
-private:
-    TestDatabase& t_;
-};
-
-std::string Version(TestDatabase& t) {
-    auto f = esquemaprueba::Filas(t.Db(), t.Tr(),
-                                  "SELECT V_MAYOR || '.' || V_MENOR || '.' || V_RELEASE || '.' || V_COMPILACION "
-                                  "FROM PS_APP_VERSION");
-    return f.empty() ? "(none)" : f.size() == 1 ? f[0] : "(several rows)";
-}
 
 Lineas Nombres(const std::vector<TScriptBD>& scripts) {
     Lineas n;

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <thread>
 #include <vector>
 
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Strings.h"
 #include "shopdata/EscritorLog.h"
 #include "tests/shopdata/Instalacion.h"
 
@@ -47,6 +54,46 @@ TEST(EscritorLog, RecordLayout) {
         return m;
     }());
     EXPECT_EQ(acentos, cabeza + std::string(498 - cabeza.size(), '\xF1') + "\r\n");
+}
+
+// Runs `trabajo` in a child process (another program) that starts when
+// Empezar is called; Esperar gives its exit code.
+class OtroPrograma {
+public:
+    explicit OtroPrograma(const std::function<void()>& trabajo) {
+        if (::pipe(salida_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(salida_[1]);
+            char c;
+            int codigo = ::read(salida_[0], &c, 1) == 1 ? 0 : 3;
+            if (codigo == 0) trabajo();
+            ::_exit(codigo);
+        }
+        ::close(salida_[0]);
+    }
+    bool Lanzado() const { return pid_ > 0; }
+    void Empezar() {
+        if (::write(salida_[1], "x", 1) != 1) ADD_FAILURE() << "the child did not start";
+        ::close(salida_[1]);
+    }
+    int Esperar() {
+        int status = 0;
+        if (::waitpid(pid_, &status, 0) != pid_ || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+
+private:
+    int salida_[2] = {-1, -1};
+    pid_t pid_ = -1;
+};
+
+// Splits a log into its records; a tail that is not a whole record is
+// returned as a record of its own, so that the test sees it.
+std::vector<std::string> Trocear(const std::string& log) {
+    std::vector<std::string> r;
+    for (size_t i = 0; i < log.size(); i += 500) r.push_back(log.substr(i, 500));
+    return r;
 }
 
 class EscritorLogTest : public ::testing::Test {
@@ -181,6 +228,80 @@ TEST_F(EscritorLogTest, ConcurrentWritersNeverMixRecords) {
         const char c = r[r.find(", -, ") + 5];
         EXPECT_EQ(r.find(std::string(100 + (c - 'a'), c)), r.find(", -, ") + 5);
         EXPECT_EQ(r.substr(498), "\r\n");
+    }
+}
+
+// On a full disk a record is written whole or not at all: what a short
+// write left is taken back, and the records after it stay in step.
+TEST_F(EscritorLogTest, ARecordCutShortIsTakenBack) {
+    fs::remove(carpeta_ + "/QSYN.log");
+    // The child runs with a file size limit that leaves room for two records
+    // and a part of a third (as a disk that fills up does).
+    OtroPrograma hijo([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limite{1200, 1200};
+        if (::setrlimit(RLIMIT_FSIZE, &limite) != 0) ::_exit(4);
+        TEscritorLog w(false);
+        w.Abrir(carpeta_, "QSYN");
+        for (int i = 0; i < 3; ++i) w.EscribirLog(2, true, "Sistema", "-", "r" + std::to_string(i));
+    });
+    ASSERT_TRUE(hijo.Lanzado());
+    hijo.Empezar();
+    ASSERT_EQ(hijo.Esperar(), 0);
+    EXPECT_EQ(App().size(), 1000u);
+    EXPECT_EQ(Usuario().size(), 1000u);
+
+    TEscritorLog w(false);
+    w.Abrir(carpeta_, "QSYN");
+    w.EscribirLog(2, false, "Sistema", "-", "tras liberar espacio");
+    const auto registros = Trocear(App());
+    ASSERT_EQ(registros.size(), 3u);
+    EXPECT_NE(registros[1].find(", -, r1 "), std::string::npos);
+    EXPECT_NE(registros[2].find(", -, tras liberar espacio "), std::string::npos);
+    for (const auto& r : registros) EXPECT_EQ(r.substr(498), "\r\n");
+}
+
+// While the service copies and empties the application log, the desktop
+// program keeps appending to it: every record ends up exactly once in the
+// log or in one of its copies.
+TEST_F(EscritorLogTest, RolloverLosesNoRecordOfTheOtherProgram) {
+    fs::remove(carpeta_ + "/QSYN.log");
+    constexpr int kRegistros = 200;
+    OtroPrograma escritorio([&] {
+        TEscritorLog w(false);
+        w.Abrir(carpeta_, "QSYN");
+        for (int i = 0; i < kRegistros; ++i) w.EscribirLog(2, false, "Escritorio", "-", "e" + std::to_string(i));
+    });
+    ASSERT_TRUE(escritorio.Lanzado());
+    TEscritorLog servicio(true);
+    servicio.Abrir(carpeta_, "QSYN");
+    servicio.SetLimite(5000);
+    // A day per record, so that every copy has a name of its own.
+    int dia = 0;
+    servicio.SetReloj([&] { return k3Marzo + dia++; });
+    escritorio.Empezar();
+    for (int i = 0; i < kRegistros; ++i) servicio.EscribirLog(2, false, "Servicio", "-", "s" + std::to_string(i));
+    ASSERT_EQ(escritorio.Esperar(), 0);
+
+    std::map<std::string, int> vistos;
+    int copias = 0;
+    for (const auto& f : fs::directory_iterator(carpeta_)) {
+        const std::string nombre = f.path().filename().string();
+        if (nombre.rfind("QSYN", 0) != 0) continue;
+        if (nombre != "QSYN.log") ++copias;
+        for (const std::string& r : Trocear(instalacion::Leer(f.path().string()))) {
+            ASSERT_EQ(r.size(), 500u) << nombre;
+            EXPECT_EQ(r.substr(498), "\r\n") << nombre;
+            const size_t campo = r.find(", -, ");
+            if (campo == std::string::npos) continue;  // the notice of a copy
+            ++vistos[rtl::Trim(r.substr(campo + 5, 498 - campo - 5))];
+        }
+    }
+    EXPECT_GT(copias, 1);
+    EXPECT_EQ(vistos.size(), 2u * kRegistros);
+    for (int i = 0; i < kRegistros; ++i) {
+        EXPECT_EQ(vistos["e" + std::to_string(i)], 1) << "e" << i;
+        EXPECT_EQ(vistos["s" + std::to_string(i)], 1) << "s" << i;
     }
 }
 

@@ -450,6 +450,10 @@ TEST(ServerData, CredentialsAreStoredProtected) {
     EXPECT_EQ(otro.LeerCredencial("Email avisos", "Password", L::UUEncoded), "");
     EXPECT_TRUE(Contiene(inst.Log(), "No se puede leer el valor protegido \"Password\""));
     EXPECT_FALSE(Contiene(inst.Log(), "nueva secreta"));
+    // No new key is made while values protected under the lost one stand.
+    EXPECT_THROW(otro.EscribirCredencial("PrestaShop", "Webservice API Key", "otra"), rtl::Exception);
+    EXPECT_FALSE(fs::exists(dm.FRutaClave));
+    EXPECT_TRUE(Contiene(inst.LogUsuario(), "Falta el fichero de clave"));
 }
 
 TEST(ServerData, AbrirIniReadsTheSavedFile) {

@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 
 #include "business/customers/DireccionEnvio.h"
 #include "platform/net/Url.h"
@@ -150,6 +152,8 @@ TEST_F(TiendaPS, OnlyTheWritingClientAnswersAChallengeWithTheKeyAsUserAndPasswor
     const auto r = WebServicePS::Enviar(cliente, lectura, net::Method::Get, WebServicePS::Direccion(a, "manufacturers/1"));
     pugi::xml_document doc;
     WebServicePS::CargarXml(doc, r.body);
+    // The address name is the shop's own: it takes no value for it.
+    doc.child("prestashop").child("manufacturer").remove_child("link_rewrite");
     dm_->SetNodoTexto("name", "Marca Norte S.L.", doc.child("prestashop").child("manufacturer"));
     dm_->SetNodoIdioma("description", "<p>Nueva</p>", doc.child("prestashop").child("manufacturer"));
 
@@ -227,7 +231,7 @@ TEST_F(TiendaPS, ErrorStatusesCarryStatusAndBodyAndNoCredential) {
         std::string cuerpo;
     };
     const Caso casos[] = {
-        {"record missing", [] {}, 404, "HTTP/1.1 404 Not Found", "does not exist"},
+        {"record missing", [] {}, 404, "HTTP/1.1 404 Not Found", ""},  // the shop sends no body
         {"server error",
          [&] {
              Fault f;
@@ -254,7 +258,10 @@ TEST_F(TiendaPS, ErrorStatusesCarryStatusAndBodyAndNoCredential) {
         } catch (const net::HttpError& e) {
             EXPECT_EQ(e.Status(), c.status);
             EXPECT_EQ(e.what(), c.mensaje);
-            EXPECT_THAT(e.Body(), HasSubstr(c.cuerpo));
+            if (c.cuerpo.empty())
+                EXPECT_EQ(e.Body(), "");
+            else
+                EXPECT_THAT(e.Body(), HasSubstr(c.cuerpo));
         }
     }
 
@@ -275,6 +282,52 @@ TEST_F(TiendaPS, ErrorStatusesCarryStatusAndBodyAndNoCredential) {
         EXPECT_EQ(e.Status(), 0);
         EXPECT_THAT(e.what(), Not(HasSubstr(key)));
     }
+}
+
+TEST_F(TiendaPS, ReadsEndAtTheSizeLimitAndWhenTheShopFallsSilent) {
+    // An answer over "Maximo respuesta MB".
+    PrestaShopStandIn shop;
+    Crear(shop, "Maximo respuesta MB=1\n");
+    Fault enorme;
+    enorme.status = 200;
+    enorme.body = "<prestashop>" + std::string(1024 * 1024, ' ') + "</prestashop>";
+    shop.AddFault(enorme);
+    net::HttpClient cliente;
+    try {
+        dm_->ObtenerDireccionEnvio(cliente, "5");
+        ADD_FAILURE() << "no failure";
+    } catch (const net::HttpError& e) {
+        EXPECT_EQ(e.GetCause(), net::HttpError::Cause::TooLarge);
+        EXPECT_THAT(e.what(), HasSubstr("(1 MB)"));
+    }
+    EXPECT_EQ(dm_->ObtenerDireccionEnvio(cliente, "5")->Poblacion, "Logroño");
+
+    // A shop that takes the request and stays silent: the read ends after
+    // "Timeout respuesta" and the log says so.
+    std::mutex m;
+    std::condition_variable cv;
+    bool soltar = false;
+    net::HttpServer mudo([&](const net::HttpServer::Request&) {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return soltar; });
+        return net::HttpServer::Response{};
+    });
+    mudo.Start();
+    Ajuste("URL PrestaShop", mudo.BaseUrl());
+    Ajuste(WebServicePS::kClaveTimeoutRespuesta, "1");
+    try {
+        dm_->ObtenerDireccionEnvio(cliente, "5");
+        ADD_FAILURE() << "no time-out";
+    } catch (const net::HttpError& e) {
+        EXPECT_EQ(e.GetCause(), net::HttpError::Cause::Timeout);
+    }
+    {
+        std::lock_guard lock(m);
+        soltar = true;
+    }
+    cv.notify_all();
+    EXPECT_THAT(inst_->Log(), HasSubstr("sin respuesta en 1 segundos (GET " + mudo.BaseUrl() + "/api/addresses/5)"));
+    EXPECT_THAT(inst_->Log(), Not(HasSubstr(shop.Key())));
 }
 
 TEST_F(TiendaPS, StockOfACombination) {
@@ -579,6 +632,9 @@ TEST_F(TiendaPS, AProductLeavesWithTheErpCategoryAndReachesTheShop) {
                                          .body);
     }
     pugi::xml_node producto = doc.child("prestashop").child("product");
+    // An update leaves out the fields the shop computes, as the export does.
+    for (const char* calculado : {"manufacturer_name", "quantity", "position_in_category"})
+        producto.remove_child(calculado);
     dm_->MantenerCategoriasProducto(producto, "15");
     const std::string cuerpo = WebServicePS::TextoXml(doc.child("prestashop"));
     dm_->GuardarFicheroDebug(cuerpo, 0);
@@ -608,6 +664,10 @@ TEST(WebServicePS, AddressesForMessagesHideCredentials) {
         {"http://shop.example/wp-json/wc/v3/products/?consumer_key=ck_1&consumer_secret=cs_2&per_page=100",
          "http://shop.example/wp-json/wc/v3/products/?consumer_key=***&consumer_secret=***&per_page=100"},
         {"http://shop.example/api/products/7", "http://shop.example/api/products/7"},
+        // Whatever the letter case of the name.
+        {"http://shop.example/api/orders/?WS_KEY=SECRETA&Consumer_Key=ck_1&CONSUMER_SECRET=cs_2",
+         "http://shop.example/api/orders/?WS_KEY=***&Consumer_Key=***&CONSUMER_SECRET=***"},
+        {"http://shop.example/api/orders/?ws%5Fkey=SECRETA", "http://shop.example/api/orders/?ws%5Fkey=***"},
     };
     for (const auto& [url, esperada] : casos) EXPECT_EQ(WebServicePS::OcultarCredenciales(url), esperada);
 }

@@ -151,6 +151,69 @@ bool IsNumber(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// --- what the web service refuses ----------------------------------------------------
+// Per resource, as the shop's object definitions say: the fields it shows
+// but will not take (a PUT or POST carrying one is refused with code 93),
+// the plain (not multilingual) fields a PUT or POST must carry (code 41),
+// and the methods the resource does not have (405, code 101). A resource
+// missing here refuses nothing of the kind.
+struct WriteRules {
+    std::vector<std::string> readOnly;
+    std::vector<std::string> required;
+    std::vector<std::string> forbiddenMethods;
+};
+
+const std::map<std::string, WriteRules>& Rules() {
+    static const std::map<std::string, WriteRules> rules = {
+        {"products", {{"manufacturer_name", "quantity"}, {"price"}, {}}},
+        {"combinations", {{}, {"id_product", "minimal_quantity"}, {}}},
+        {"stock_availables",
+         {{}, {"id_product", "id_product_attribute", "quantity", "depends_on_stock", "out_of_stock"}, {"POST", "DELETE"}}},
+        {"manufacturers", {{"link_rewrite"}, {"name"}, {}}},
+        {"categories", {{"level_depth", "nb_products_recursive"}, {"active"}, {}}},
+        {"customers", {{}, {"lastname", "firstname", "email", "passwd"}, {}}},
+        {"addresses", {{}, {"id_country", "alias", "lastname", "firstname", "address1", "city"}, {}}},
+        {"countries", {{}, {"id_zone", "iso_code", "contains_states", "need_identification_number", "display_tax_label"}, {}}},
+        {"orders",
+         {{},
+          {"id_address_delivery", "id_address_invoice", "id_cart", "id_currency", "id_lang", "id_customer", "id_carrier",
+           "module", "payment", "total_paid", "total_paid_real", "total_products", "total_products_wt",
+           "conversion_rate"},
+          {}}},
+        {"product_options", {{}, {"group_type"}, {}}},
+        {"product_option_values", {{}, {"id_attribute_group"}, {}}},
+        {"specific_prices",
+         {{},
+          {"id_shop", "id_cart", "id_product", "id_currency", "id_country", "id_group", "id_customer", "price",
+           "from_quantity", "reduction", "reduction_tax", "reduction_type", "from", "to"},
+          {}}},
+    };
+    return rules;
+}
+
+// Multilingual fields a record cannot be written without: the shop's
+// validation wants their text in its default language (1).
+const std::map<std::string, std::vector<std::string>>& RequiredLanguageFields() {
+    static const std::map<std::string, std::vector<std::string>> fields = {
+        {"products", {"name"}},
+        {"product_options", {"name", "public_name"}},
+        {"product_option_values", {"name"}},
+        {"categories", {"name", "link_rewrite"}},
+    };
+    return fields;
+}
+
+const WriteRules& RulesOf(const std::string& resource) {
+    static const WriteRules none;
+    auto it = Rules().find(resource);
+    return it == Rules().end() ? none : it->second;
+}
+
+// The date fields answer filters and sorts only with "date=1".
+bool IsDateField(const std::string& field) {
+    return field == "date_add" || field == "date_upd";
+}
+
 }  // namespace
 
 struct PrestaShopStandIn::Impl {
@@ -255,25 +318,115 @@ struct PrestaShopStandIn::Impl {
         if (segs.size() == 2 && !IsNumber(segs[1])) return Error(400, 20, "Id(s) not valid: " + segs[1]);
         const int id = segs.size() == 2 ? std::stoi(segs[1]) : 0;
 
+        if (auto refused = RefuseMethod(req, segs[0])) return *refused;
         if (req.method == "GET" || req.method == "HEAD") {
-            if (req.HasQuery("schema")) return Blank(res);
+            if (req.HasQuery("schema")) return Blank(segs[0], res);
             if (id == 0) return List(req, segs[0], res);
             auto r = res.records.find(id);
-            if (r == res.records.end())
-                return Error(404, 87, "The " + res.singular + " with id " + segs[1] + " does not exist");
+            if (r == res.records.end()) return MissingRecord();
             return Xml(200, [&](pugi::xml_node root) { root.append_copy(r->second->first_child()); });
         }
-        if (req.method == "PUT" || req.method == "POST") return Write(req, res, id);
+        if (req.method == "PUT" || req.method == "POST") return Write(req, segs[0], res, id);
         if (req.method == "DELETE") {
-            if (id == 0) return Error(400, 30, "You have to set an id to delete a resource");
-            if (res.records.erase(id) == 0)
-                return Error(404, 87, "The " + res.singular + " with id " + segs[1] + " does not exist");
+            if (id == 0) return Error(400, 90, "id is required when deleting a resource");
+            if (res.records.erase(id) == 0) return UnknownId(id);
             StandInResponse r;
             r.status = 200;
             r.contentType = "text/xml;charset=utf-8";
             return r;
         }
         return Error(405, 4, "Method not allowed: " + req.method);
+    }
+
+    // --- refusals (see Rules) -------------------------------------------------------
+    // A record that is not there: 404 with no body at all.
+    static StandInResponse MissingRecord() {
+        StandInResponse r;
+        r.status = 404;
+        return r;
+    }
+
+    StandInResponse UnknownId(int id) const { return Error(404, 87, "Id(s) not exists: " + std::to_string(id)); }
+
+    std::optional<StandInResponse> RefuseMethod(const StandInRequest& req, const std::string& name) const {
+        const auto& forbidden = RulesOf(name).forbiddenMethods;
+        if (std::find(forbidden.begin(), forbidden.end(), req.method) == forbidden.end()) return std::nullopt;
+        return Error(405, 101, "Method " + req.method + " is not allowed for the resource " + name);
+    }
+
+    std::optional<StandInResponse> RefuseFields(const std::string& name, pugi::xml_node record) const {
+        const WriteRules& rules = RulesOf(name);
+        for (const auto& field : rules.readOnly)
+            if (record.child(field.c_str()))
+                return Error(400, 93,
+                             "parameter \"" + field + "\" not writable. Please remove this attribute of this XML");
+        for (const auto& field : rules.required)
+            if (!record.child(field.c_str())) return Error(400, 41, "parameter \"" + field + "\" required");
+        return std::nullopt;
+    }
+
+    // A field the resource does not have (the shop would not keep it: a
+    // misspelt field would lose its value), a language the shop does not
+    // have, or a required multilingual field without text in the default
+    // language. The resource's template says which fields and languages
+    // the shop has.
+    std::optional<StandInResponse> RefuseContent(const std::string& name, const Resource& res,
+                                                 pugi::xml_node record) const {
+        if (!res.blank) return std::nullopt;
+        pugi::xml_node blank = res.blank->first_child();
+        std::vector<std::string> languages;
+        for (pugi::xml_node f : blank.children())
+            for (pugi::xml_node l : f.children("language"))
+                if (std::find(languages.begin(), languages.end(), l.attribute("id").value()) == languages.end())
+                    languages.push_back(l.attribute("id").value());
+        for (pugi::xml_node f : record.children()) {
+            if (f.type() != pugi::node_element) continue;
+            if (!blank.child(f.name()))
+                return Error(400, 40, "parameter \"" + std::string(f.name()) + "\" does not exist in the resource " + name);
+            for (pugi::xml_node l : f.children("language"))
+                if (std::find(languages.begin(), languages.end(), l.attribute("id").value()) == languages.end())
+                    return Error(400, 84, "Validation error: \"language id " + std::string(l.attribute("id").value()) +
+                                              " of " + f.name() + " does not exist\"");
+        }
+        auto required = RequiredLanguageFields().find(name);
+        if (required != RequiredLanguageFields().end())
+            for (const auto& field : required->second) {
+                const std::string text =
+                    record.child(field.c_str()).find_child_by_attribute("language", "id", "1").text().get();
+                if (text.empty())
+                    return Error(400, 84, "Validation error: \"Property " + res.singular + "->" + field + " is empty.\"");
+            }
+        return std::nullopt;
+    }
+
+    // The fields the shop computes stay in the record after a write, as a
+    // later GET shows them: from the record before (PUT) or the template.
+    static void KeepReadOnlyFields(const std::string& name, const Doc& before, pugi::xml_node record) {
+        if (!before) return;
+        pugi::xml_node old = before->first_child();
+        for (const auto& field : RulesOf(name).readOnly)
+            if (pugi::xml_node f = old.child(field.c_str())) {
+                pugi::xml_node anchor = record.child("associations");
+                if (anchor)
+                    record.insert_copy_before(f, anchor);
+                else
+                    record.append_copy(f);
+            }
+    }
+
+    static bool DatesEnabled(const StandInRequest& req) {
+        const std::string date = req.QueryValue("date");
+        return !date.empty() && date != "0";
+    }
+
+    // A filter (code 32) or sort (code 38) on a field the list does not
+    // have, or on a date without "date=1".
+    std::optional<StandInResponse> RefuseListField(const StandInRequest& req, const Resource& res,
+                                                   const std::string& field, bool sort) const {
+        const bool known = !res.blank || res.blank->first_child().child(field.c_str());
+        if (known && !(IsDateField(field) && !DatesEnabled(req))) return std::nullopt;
+        return sort ? Error(400, 38, "Unable to filter by this field: " + field)
+                    : Error(400, 32, "This filter does not exist: " + field);
     }
 
     StandInResponse ApiIndex() const {
@@ -292,9 +445,13 @@ struct PrestaShopStandIn::Impl {
         });
     }
 
-    StandInResponse Blank(const Resource& res) const {
+    // The template leaves out the fields the shop computes, so that a
+    // creation from it is accepted.
+    StandInResponse Blank(const std::string& name, const Resource& res) const {
         return Xml(200, [&](pugi::xml_node root) {
-            if (res.blank) root.append_copy(res.blank->first_child());
+            if (!res.blank) return;
+            pugi::xml_node record = root.append_copy(res.blank->first_child());
+            for (const auto& field : RulesOf(name).readOnly) record.remove_child(field.c_str());
         });
     }
 
@@ -304,8 +461,7 @@ struct PrestaShopStandIn::Impl {
         for (const auto& [key, value] : req.query) {
             if (!key.starts_with("filter[") || !key.ends_with("]")) continue;
             const std::string field = key.substr(7, key.size() - 8);
-            if (res.blank && !res.blank->first_child().child(field.c_str()))
-                return Error(400, 32, "Unable to filter by this field: " + field);
+            if (auto refused = RefuseListField(req, res, field, false)) return *refused;
             filters.emplace_back(field, value);
         }
         std::vector<pugi::xml_node> rows;
@@ -327,6 +483,7 @@ struct PrestaShopStandIn::Impl {
                 if (us == std::string::npos) return Error(400, 37, "Sort parameter not valid: " + item);
                 const std::string dir = item.substr(us + 1);
                 if (dir != "ASC" && dir != "DESC") return Error(400, 37, "Sort direction not valid: " + dir);
+                if (auto refused = RefuseListField(req, res, item.substr(0, us), true)) return *refused;
                 keys.emplace_back(item.substr(0, us), dir == "DESC");
             }
             std::stable_sort(rows.begin(), rows.end(), [&](pugi::xml_node a, pugi::xml_node b) {
@@ -382,7 +539,7 @@ struct PrestaShopStandIn::Impl {
         });
     }
 
-    StandInResponse Write(const StandInRequest& req, Resource& res, int id) {
+    StandInResponse Write(const StandInRequest& req, const std::string& name, Resource& res, int id) {
         pugi::xml_document body;
         if (!body.load_buffer(req.body.data(), req.body.size(), pugi::parse_default, pugi::encoding_utf8))
             return Error(400, 95, "HTTP XML response is not parsable");
@@ -394,16 +551,21 @@ struct PrestaShopStandIn::Impl {
             const std::string bodyId = record.child("id").text().get();
             if (bodyId.empty()) return Error(400, 90, "id is required when modifying a resource");
             if (bodyId != std::to_string(id)) return Error(400, 89, "id does not match the address: " + bodyId);
-            if (!res.records.count(id))
-                return Error(404, 87, "The " + res.singular + " with id " + bodyId + " does not exist");
+            if (!res.records.count(id)) return Error(404, 92, "Invalid ID");
         } else {
-            if (id != 0) return Error(405, 4, "Method POST is not allowed on a record");
+            if (id != 0 || !std::string(record.child("id").text().get()).empty())
+                return Error(400, 91, "id is forbidden when adding a new resource");
+        }
+        if (auto refused = RefuseFields(name, record)) return *refused;
+        if (auto refused = RefuseContent(name, res, record)) return *refused;
+        if (req.method == "POST") {
             newId = res.records.empty() ? 1 : res.records.rbegin()->first + 1;
             pugi::xml_node idNode = record.child("id");
             if (!idNode) idNode = record.prepend_child("id");
             idNode.text().set(newId);
         }
         Doc stored = CopyOf(record);
+        KeepReadOnlyFields(name, req.method == "PUT" ? res.records[newId] : res.blank, stored->first_child());
         res.records[newId] = stored;
         return Xml(req.method == "POST" ? 201 : 200,
                    [&](pugi::xml_node root) { root.append_copy(stored->first_child()); });

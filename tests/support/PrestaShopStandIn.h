@@ -9,14 +9,21 @@
 //   GET    /api/<resource>?display=full    full records; display=[a,b] picks fields
 //          filter[field]=[v] [a|b] [from,to] [v]% %[v] %[v]% >[v] <[v] ![v] or v,
 //          sort=[field_ASC,other_DESC], limit=n or limit=offset,n
-//   GET    /api/<resource>/<id>            one record (404 when missing)
+//   GET    /api/<resource>/<id>            one record (404 with no body when missing)
 //   GET    /api/<resource>?schema=blank    empty template of a record
 //   PUT    /api/<resource>/<id>            200 with the stored record
 //   POST   /api/<resource>                 201 with the new record and its id
-//   DELETE /api/<resource>/<id>            200 (404 when missing)
+//   DELETE /api/<resource>/<id>            200 (404 "Id(s) not exists" when missing)
 //   POST   /api/images/products/<id>       picture upload (multipart field "image")
 //   GET    /api/images/products/<id>       the product's pictures
 //   DELETE /api/images/products/<id>/<img> 200 (404 when missing)
+//
+// It refuses what the real service refuses: read-only fields in a PUT or
+// POST (400, code 93), a missing required field (400, code 41), an id in a
+// POST (400, code 91), an unknown id (404: code 92 on PUT, "Id(s) not
+// exists" code 87 on DELETE), methods a resource lacks (405, code 101), date
+// filters and sorts without "date=1" (400, codes 32 and 38); see
+// docs/shop-requests.md.
 //
 // The key is taken as the Basic user name (any password) or as "ws_key" in
 // the query. With the challenge on, a request without the right key gets

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/rtl/Encoding.h"
+#include "tests/support/Compression.h"
 
 namespace testsupport {
 
@@ -28,6 +29,7 @@ void StandInServer::Start() { server_->Start(); }
 void StandInServer::Stop() { server_->Stop(); }
 bool StandInServer::Running() const { return server_->Running(); }
 std::string StandInServer::BaseUrl() const { return server_->BaseUrl(); }
+bool StandInServer::Tls() const { return server_->Tls(); }
 std::uint16_t StandInServer::Port() const { return server_->Port(); }
 
 std::vector<StandInRequest> StandInServer::Requests() const {
@@ -102,7 +104,25 @@ StandInResponse StandInServer::Handle(const StandInRequest& request) {
     }
     if (fault && fault->malformed) r.body.resize(r.body.size() / 2);
     if (fault && !fault->bodyPrefix.empty()) r.body = fault->bodyPrefix + r.body;
+    CompressIfAsked(request, r);
     return r;
+}
+
+// A text answer of some size goes gzip-compressed to a client that asks
+// for it, as the web servers in front of the shops send it.
+void StandInServer::CompressIfAsked(const StandInRequest& request, StandInResponse& r) {
+    constexpr std::size_t kMinimum = 1024;
+    if (r.body.size() < kMinimum || r.headers.Has("Content-Encoding")) return;
+    const std::string type = r.headers.Has("Content-Type") ? r.headers.Get("Content-Type") : r.contentType;
+    if (!type.starts_with("text/") && !type.starts_with("application/json") && !type.starts_with("application/xml"))
+        return;
+    bool gzip = false;
+    for (const auto& value : request.headers.GetAll("Accept-Encoding"))
+        gzip = gzip || value.find("gzip") != std::string::npos;
+    if (!gzip) return;
+    r.body = Compress(r.body, Encoding::Gzip);
+    r.headers.Set("Content-Encoding", "gzip");
+    r.headers.Add("Vary", "Accept-Encoding");
 }
 
 bool BasicCredentials(const StandInRequest& request, std::string& user, std::string& password) {

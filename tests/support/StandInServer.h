@@ -3,7 +3,9 @@
 // receives, hands each to the shop mounted on the longest matching path
 // prefix, and can be told to fail: answer with a status and body of the
 // test's choosing, wait before answering, cut the normal answer's body in
-// half (a malformed document) or put stray text before it.
+// half (a malformed document) or put stray text before it. Text answers of
+// 1 KB or more go gzip-compressed to a client that accepts it, as the web
+// servers in front of real shops send them.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -52,6 +54,8 @@ public:
     bool Running() const;
     // "http://127.0.0.1:<port>" or "https://..."
     std::string BaseUrl() const;
+    // Whether it serves HTTPS.
+    bool Tls() const;
     std::uint16_t Port() const;
 
     std::vector<StandInRequest> Requests() const;
@@ -64,6 +68,7 @@ public:
 
 private:
     StandInResponse Handle(const StandInRequest& request);
+    static void CompressIfAsked(const StandInRequest& request, StandInResponse& response);
 
     mutable std::mutex mutex_;
     std::vector<std::pair<std::string, Handler>> mounts_;

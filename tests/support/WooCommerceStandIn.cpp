@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/rtl/Number.h"
 #include "platform/rtl/Strings.h"
@@ -185,23 +186,24 @@ struct WooCommerceStandIn::Impl {
     }
 
     // --- credentials --------------------------------------------------------------
+    // Over plain http the site takes neither the consumer keys (it would
+    // want OAuth 1.0a signatures) nor application passwords: the request is
+    // anonymous, whatever it carries.
+    bool Anonymous() const { return !server->Tls(); }
+
     std::optional<StandInResponse> CheckWc(const StandInRequest& req) const {
         if (!options.checkCredentials) return std::nullopt;
         std::string key, secret;
         bool basic = false;
-        if (req.HasQuery("consumer_key")) {
+        if (Anonymous()) {
+            return NotAllowed(req);
+        } else if (req.HasQuery("consumer_key")) {
             key = req.QueryValue("consumer_key");
             secret = req.QueryValue("consumer_secret");
         } else if (BasicCredentials(req, key, secret)) {
             basic = true;
         } else {
-            if (req.method == "POST")
-                return Error(401, "woocommerce_rest_cannot_create", "Sorry, you are not allowed to create resources.");
-            if (req.method == "PUT")
-                return Error(401, "woocommerce_rest_cannot_edit", "Sorry, you are not allowed to edit this resource.");
-            if (req.method == "DELETE")
-                return Error(401, "woocommerce_rest_cannot_delete", "Sorry, you are not allowed to delete this resource.");
-            return Error(401, "woocommerce_rest_cannot_view", "Sorry, you cannot list resources.");
+            return NotAllowed(req);
         }
         std::optional<StandInResponse> r;
         if (key != options.consumerKey)
@@ -215,10 +217,21 @@ struct WooCommerceStandIn::Impl {
         return r;
     }
 
+    // The answer to a request without credentials.
+    static StandInResponse NotAllowed(const StandInRequest& req) {
+        if (req.method == "POST")
+            return Error(401, "woocommerce_rest_cannot_create", "Sorry, you are not allowed to create resources.");
+        if (req.method == "PUT")
+            return Error(401, "woocommerce_rest_cannot_edit", "Sorry, you are not allowed to edit this resource.");
+        if (req.method == "DELETE")
+            return Error(401, "woocommerce_rest_cannot_delete", "Sorry, you are not allowed to delete this resource.");
+        return Error(401, "woocommerce_rest_cannot_view", "Sorry, you cannot list resources.");
+    }
+
     std::optional<StandInResponse> CheckWp(const StandInRequest& req) const {
         if (!options.checkCredentials) return std::nullopt;
         std::string user, password;
-        if (!BasicCredentials(req, user, password)) {
+        if (Anonymous() || !BasicCredentials(req, user, password)) {
             if (req.method == "DELETE")
                 return Error(401, "rest_cannot_delete", "Sorry, you are not allowed to delete this post.");
             return Error(401, "rest_cannot_create", "Sorry, you are not allowed to create posts as this user.");
@@ -294,7 +307,7 @@ struct WooCommerceStandIn::Impl {
         }
         const int64_t id = std::stoll(*pending);
         auto it = items.find(id);
-        if (it == items.end()) return Error(404, k.invalidId, k.invalidMessage);
+        if (it == items.end()) return UnknownItem(req, k);
         if (req.method == "GET") return Json(200, it->second);
         if (req.method == "PUT" || req.method == "POST" || req.method == "PATCH") {
             json body = json::parse(req.body, nullptr, false);
@@ -318,6 +331,15 @@ struct WooCommerceStandIn::Impl {
             return Json(200, previous);
         }
         return NoRoute();
+    }
+
+    // An id the collection does not hold: 404, but an update of a post
+    // (product, variation, order) or of a customer is refused as a bad
+    // request, 400, with the same "..._invalid_id" code.
+    static StandInResponse UnknownItem(const StandInRequest& req, const Kind& k) {
+        const bool update = req.method == "PUT" || req.method == "POST" || req.method == "PATCH";
+        const bool invalidId = std::string_view(k.invalidId).ends_with("_invalid_id");
+        return Error(update && invalidId ? 400 : 404, k.invalidId, k.invalidMessage);
     }
 
     // A name or SKU that another item already has.
@@ -514,8 +536,19 @@ std::string WooCommerceStandIn::DefaultFixturesDir() {
 
 WooCommerceStandIn::WooCommerceStandIn() : WooCommerceStandIn(Options{}) {}
 
+net::HttpServer::Options WooCommerceStandIn::WithCertificate(const Options& options, net::HttpServer::Options server,
+                                                             std::unique_ptr<TestPki>& pki) {
+    if (options.https && server.certFile.empty()) {
+        pki = std::make_unique<TestPki>();
+        server.certFile = pki->serverCert;
+        server.keyFile = pki->serverKey;
+    }
+    return server;
+}
+
 WooCommerceStandIn::WooCommerceStandIn(Options options, net::HttpServer::Options server)
-    : ownServer_(std::make_unique<StandInServer>(std::move(server))), server_(ownServer_.get()) {
+    : ownServer_(std::make_unique<StandInServer>(WithCertificate(options, std::move(server), pki_))),
+      server_(ownServer_.get()) {
     Init(std::move(options));
     server_->Start();
 }
@@ -547,6 +580,7 @@ WooCommerceStandIn::~WooCommerceStandIn() {
 }
 
 std::string WooCommerceStandIn::SiteUrl() const { return impl_->SiteUrl(); }
+std::string WooCommerceStandIn::CaFile() const { return pki_ ? pki_->caCert : std::string(); }
 const WooCommerceStandIn::Options& WooCommerceStandIn::GetOptions() const { return impl_->options; }
 
 void WooCommerceStandIn::SetCollection(const std::string& collection, const json& items) {

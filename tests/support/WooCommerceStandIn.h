@@ -20,7 +20,12 @@
 //
 // Credentials: the consumer key and secret as Basic user and password or
 // as the query parameters "consumer_key" and "consumer_secret"; the media
-// library takes the WordPress user and password as Basic credentials.
+// library takes the WordPress user and password (an application password)
+// as Basic credentials. Both are taken over HTTPS only, as the real site
+// does: over plain http they count as absent (401). A stand-in on a server
+// of its own serves HTTPS with a throw-away CA (CaFile()) unless told not
+// to. A PUT to an unknown product, variation, order or customer answers
+// 400 with its "..._invalid_id" code.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,6 +35,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/StandInServer.h"
+#include "tests/support/TestPki.h"
 
 namespace testsupport {
 
@@ -46,6 +52,9 @@ public:
         bool brands = true;
         // The site's folder on the server ("" or "/tienda").
         std::string basePath;
+        // On a server of its own with no certificate given: HTTPS with a
+        // throw-away CA; false serves plain http (where keys are refused).
+        bool https = true;
         // Folder of the seed documents; empty seeds nothing.
         std::string fixturesDir = DefaultFixturesDir();
     };
@@ -63,6 +72,9 @@ public:
 
     // "URL PrestaShop" of this site.
     std::string SiteUrl() const;
+    // The PEM file of the throw-away CA behind its certificate ("Fichero
+    // CA" of the settings); empty when it made none.
+    std::string CaFile() const;
     const Options& GetOptions() const;
     StandInServer& Server() { return *server_; }
 
@@ -89,6 +101,9 @@ public:
 private:
     struct Impl;
     void Init(Options options);
+    static net::HttpServer::Options WithCertificate(const Options& options, net::HttpServer::Options server,
+                                                    std::unique_ptr<TestPki>& pki);
+    std::unique_ptr<TestPki> pki_;  // before the server that uses its files
     std::unique_ptr<StandInServer> ownServer_;
     StandInServer* server_;
     std::unique_ptr<Impl> impl_;

@@ -344,6 +344,24 @@ TEST_F(RepartoTest, ParkedTicketsAndGivenLinesHoldPartOfTheStock) {
     EXPECT_EQ(Reparto(), "1:3,2:5");
 }
 
+TEST_F(RepartoTest, EverySelectedVariantOfAGivenLineHoldsItsQuantity) {
+    // A line of 5 over variants 1 and 2: both have 5 fewer free units, so
+    // variant 1 (4) has none left and variant 2 (8) has 3.
+    TLineaVenta linea;
+    linea.GetArticulo().SetCodigo("A1");
+    for (int32_t numero : {1, 2}) {
+        auto elegido = std::make_unique<TDesglose>();
+        elegido->SetDesglose(numero);
+        elegido->Seleccionado = true;
+        linea.GetArticulo().GetDesgloses().Agregar(std::move(elegido));
+    }
+    linea.SetCantidad(5);
+    std::vector<TLineaVenta*> lineas = {&linea};
+
+    EXPECT_DOUBLE_EQ(a_->GetDesgloses().RepartirCantidad(*q_, almacen_, 20, 1, &lineas), 3);
+    EXPECT_EQ(Reparto(), "2:3");
+}
+
 TEST_F(RepartoTest, LargeStocksAreAllocated) {
     t_.Exec("UPDATE DESG_ALMACEN SET STOCK = 150 WHERE DESGLOSE_ = 1;");
     EXPECT_DOUBLE_EQ(a_->GetDesgloses().RepartirCantidad(*q_, almacen_, 120, 1), 120);

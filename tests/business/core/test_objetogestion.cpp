@@ -124,6 +124,10 @@ TEST_F(ObjetoGestionTest, SiguienteCodigoTexto) {
         {"prefix without digits", {}, "ABC", 5, "ABC1"},
         {"prefix too long for the length", {}, "ABC", 3, "1"},
         {"prefix with a higher current number", {"F01", "F02"}, "F09", 5, "F03"},
+        // no maximum length: the stored codes still count
+        {"no maximum length", {"1", "2"}, "", 0, "3"},
+        {"no maximum length, gap", {"1", "3", "12"}, "", 0, "2"},
+        {"no maximum length, current number", {"8", "9", "10"}, "7", 0, "11"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,7 +5,7 @@
 
 #include "business/customers/Automovil.h"
 #include "business/masterdata/Banco.h"
-#include "business/receivables/Cartera.h"
+#include "business/receivables/CarteraCobros.h"
 #include "business/customers/CentrosAdministrativos.h"
 #include "business/customers/Cliente.h"
 #include "business/customers/Contacto.h"
@@ -117,12 +117,18 @@ TEST(ClienteTest, AFailedReadKeepsWhatItReadAndTheFlags) {
     TestDatabase t;
     TCliente c;
     auto q = Fila(t, "'Ana' AS NOMBRE, 'no' AS DTO, 'x@y' AS EMAIL, 'Beta' AS NOMCOMERCIAL");
-    c.LeerDeDataSet(*q);
+    EXPECT_FALSE(c.LeerDeDataSetCompleto(*q));
     EXPECT_EQ(c.GetNombre(), "Ana");
     EXPECT_EQ(c.GetEmail(), "x@y");      // read before the failing column
     EXPECT_EQ(c.GetNomComercial(), "");  // after it
     EXPECT_FALSE(c.GetCargado());
     EXPECT_TRUE(c.GetNuevo());
+
+    // the same customer read from a sound row: complete, and loaded
+    EXPECT_TRUE(c.LeerDeDataSetCompleto(*Fila(t, "'Eva' AS NOMBRE, 2.5 AS DTO, 'Gamma' AS NOMCOMERCIAL")));
+    EXPECT_EQ(c.GetNomComercial(), "Gamma");
+    EXPECT_TRUE(c.GetCargado());
+    EXPECT_FALSE(c.GetNuevo());
 }
 
 TEST(ClienteTest, CargarReadsTheCustomerRow) {

@@ -29,8 +29,10 @@ protected:
     void Crear(WooCommerceStandIn& shop, const std::string& extra = "") {
         const auto& o = shop.GetOptions();
         inst_ = std::make_unique<TInstalacion>();
+        // The shop speaks HTTPS with a certificate of the test CA.
         inst_->Ini("[PrestaShop]\nURL PrestaShop=" + shop.SiteUrl() + "\nWebservice API Key=" + o.consumerKey +
-                   "\nUserAgent=" + kUserAgent + "\n" + extra + "[Woocommerce]\nClient secret=" + o.consumerSecret +
+                   "\nFichero CA=" + shop.CaFile() + "\nUserAgent=" + kUserAgent + "\n" + extra +
+                   "[Woocommerce]\nClient secret=" + o.consumerSecret +
                    "\nUser Wordpress=" + o.wpUser + "\nPass Wordpress=" + o.wpPassword + "\n");
         dm_ = std::make_unique<TPrestaShopServerData>(TTipoPrograma::Escritorio);
     }
@@ -146,6 +148,41 @@ TEST_F(TiendaWC, TermLookUpFailuresCarryItsMessage) {
     } catch (const net::HttpError& e) {
         EXPECT_EQ(e.Status(), 401);
         EXPECT_EQ(json::parse(e.Body()).at("message"), "Consumer secret is invalid.");
+    }
+}
+
+TEST_F(TiendaWC, AShopAddressOverHttpIsRefusedBeforeAnyRequest) {
+    WooCommerceStandIn::Options http;
+    http.https = false;
+    WooCommerceStandIn shop(http);
+    ASSERT_TRUE(shop.SiteUrl().starts_with("http://"));
+    Crear(shop);
+    net::HttpClient cliente;
+    const std::string esperado = "La tienda WooCommerce solo acepta las claves por HTTPS: la dirección \"URL PrestaShop\" (" +
+                                 shop.SiteUrl() + ") debe empezar por https://";
+    try {
+        RestWC::LeerAjustes(*dm_);
+        ADD_FAILURE() << "no failure";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), esperado);
+    }
+    try {
+        dm_->ObtenerIdTerminoWC(cliente, 3, "S");
+        ADD_FAILURE() << "no failure";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), "Error al obtener el ID del valor de propiedad: " + esperado);
+    }
+    EXPECT_TRUE(shop.Requests().empty()) << "the keys left in the clear";
+
+    // Letter case does not matter; an address without a scheme or none at all is refused too.
+    for (const std::string& url : {std::string("HTTPS://") + shop.SiteUrl().substr(7), std::string("tienda.example"),
+                                  std::string("")}) {
+        SCOPED_TRACE(url);
+        Ajuste("PrestaShop", "URL PrestaShop", url);
+        if (url.starts_with("HTTPS"))
+            EXPECT_NO_THROW(RestWC::LeerAjustes(*dm_));
+        else
+            EXPECT_THROW(RestWC::LeerAjustes(*dm_), rtl::Exception);
     }
 }
 

@@ -24,6 +24,7 @@ protected:
         const auto& o = shop_.GetOptions();
         cliente_.SetCredentials(o.consumerKey, o.consumerSecret, net::AuthMode::Preemptive);
         cliente_.SetRaiseOnErrorStatus(false);
+        cliente_.SetCaFile(shop_.CaFile());
     }
     std::string Url(const std::string& ruta) const { return shop_.SiteUrl() + "/wp-json/wc/v3/" + ruta; }
     static std::vector<int64_t> Ids(const std::string& body) {
@@ -130,6 +131,7 @@ TEST_F(StandInWC, CreationUpdateAndDeletion) {
     sinMarcas.checkCredentials = false;
     WooCommerceStandIn otra(sinMarcas);
     net::HttpClient anonimo;
+    anonimo.SetCaFile(otra.CaFile());
     EXPECT_EQ(anonimo.Get(otra.SiteUrl() + "/wp-json/wc/v3/brands").status, 404);
     EXPECT_EQ(anonimo.Get(otra.SiteUrl() + "/wp-json/wc/v3/products").status, 200);
 }
@@ -137,6 +139,7 @@ TEST_F(StandInWC, CreationUpdateAndDeletion) {
 TEST_F(StandInWC, CredentialsAndFaults) {
     const auto& o = shop_.GetOptions();
     net::HttpClient anonimo;
+    anonimo.SetCaFile(shop_.CaFile());
     auto r = anonimo.Get(Url("orders"));
     EXPECT_EQ(r.status, 401);
     EXPECT_EQ(Code(r), "woocommerce_rest_cannot_view");
@@ -175,6 +178,91 @@ TEST_F(StandInWC, CredentialsAndFaults) {
     shop_.AddFault(roto);
     EXPECT_TRUE(json::parse(cliente_.Get(Url("products")).body, nullptr, false).is_discarded());
     EXPECT_FALSE(json::parse(cliente_.Get(Url("products")).body, nullptr, false).is_discarded());
+}
+
+TEST_F(StandInWC, UpdatesOfUnknownIdsAreBadRequests) {
+    struct Caso {
+        std::string metodo;
+        std::string ruta;
+        int status;
+        std::string codigo;
+    };
+    const Caso casos[] = {
+        {"PUT", "products/999", 400, "woocommerce_rest_product_invalid_id"},
+        {"PUT", "products/1201/variations/999", 400, "woocommerce_rest_product_variation_invalid_id"},
+        {"PUT", "orders/999", 400, "woocommerce_rest_shop_order_invalid_id"},
+        {"PUT", "customers/999", 400, "woocommerce_rest_invalid_id"},
+        {"PUT", "products/categories/999", 404, "woocommerce_rest_term_invalid"},
+        {"GET", "products/999", 404, "woocommerce_rest_product_invalid_id"},
+        {"DELETE", "products/999?force=true", 404, "woocommerce_rest_product_invalid_id"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.metodo + " " + c.ruta);
+        net::HttpRequest q;
+        q.method = c.metodo == "PUT" ? net::Method::Put : c.metodo == "GET" ? net::Method::Get : net::Method::Delete;
+        q.url = Url(c.ruta);
+        if (c.metodo == "PUT") {
+            q.body = R"({"name":"x"})";
+            q.contentType = "application/json";
+        }
+        const auto r = cliente_.Send(q);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(Code(r), c.codigo);
+        EXPECT_EQ(json::parse(r.body).at("data").at("status"), c.status);
+    }
+}
+
+TEST(StandInWCHttp, KeysAndPasswordsOverPlainHttpAreRefused) {
+    WooCommerceStandIn::Options http;
+    http.https = false;
+    WooCommerceStandIn shop(http);
+    const auto& o = shop.GetOptions();
+    const std::string base = shop.SiteUrl() + "/wp-json/";
+    struct Caso {
+        const char* nombre;
+        std::string url;
+        std::string usuario;
+        std::string password;
+        net::Method metodo;
+        std::string codigo;
+    };
+    const Caso casos[] = {
+        {"Basic keys", base + "wc/v3/orders", o.consumerKey, o.consumerSecret, net::Method::Get,
+         "woocommerce_rest_cannot_view"},
+        {"query keys",
+         base + "wc/v3/orders?consumer_key=" + net::UrlEncode(o.consumerKey) + "&consumer_secret=" +
+             net::UrlEncode(o.consumerSecret),
+         "", "", net::Method::Get, "woocommerce_rest_cannot_view"},
+        {"query keys on a write", base + "wc/v3/products?consumer_key=" + net::UrlEncode(o.consumerKey) +
+                                      "&consumer_secret=" + net::UrlEncode(o.consumerSecret),
+         "", "", net::Method::Post, "woocommerce_rest_cannot_create"},
+        {"application password", base + "wp/v2/media/1", o.wpUser, o.wpPassword, net::Method::Delete,
+         "rest_cannot_delete"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        net::HttpClient cliente;
+        if (!c.usuario.empty()) cliente.SetCredentials(c.usuario, c.password, net::AuthMode::Preemptive);
+        cliente.SetRaiseOnErrorStatus(false);
+        const auto r = cliente.Send({c.metodo, c.url, {}, c.metodo == net::Method::Post ? "{}" : "", "application/json"});
+        EXPECT_EQ(r.status, 401);
+        EXPECT_EQ(json::parse(r.body).at("code"), c.codigo);
+        EXPECT_FALSE(r.headers.Has("WWW-Authenticate"));
+    }
+}
+
+TEST_F(StandInWC, SeedOrdersCarryFeesAndMetaData) {
+    const json pedido = json::parse(cliente_.Get(Url("orders/1303")).body);
+    ASSERT_EQ(pedido.at("fee_lines").size(), 1u);
+    const json& cargo = pedido.at("fee_lines")[0];
+    EXPECT_EQ(cargo.at("amount"), "2.50");
+    EXPECT_EQ(cargo.at("total"), "2.07");
+    EXPECT_EQ(cargo.at("total_tax"), "0.43");
+    const json otro = json::parse(cliente_.Get(Url("orders/1301")).body);
+    EXPECT_EQ(otro.at("meta_data")[0].at("key"), "_billing_nif");
+    const json& linea = otro.at("line_items")[0].at("meta_data")[0];
+    EXPECT_EQ(linea.at("key"), "pa_talla");
+    EXPECT_EQ(linea.at("display_value"), "S");
 }
 
 }  // namespace

@@ -338,12 +338,7 @@ TEST(HttpClientRedirect, AnotherHostNameOnTheSamePortGetsNoCredentials) {
 
 TEST(HttpClientRedirect, NoChallengeAnsweredForAnotherOrigin) {
     RecordingServer other(Challenge(net::BasicAuthHeader("KEY", "KEY")));
-    const std::string target = other.Url("/api/x");
-    RecordingServer origin([&](const Request&) {
-        net::Headers h;
-        h.Add("Location", target);
-        return Reply(307, "", h);
-    });
+    RecordingServer origin(RedirectTo(other.Url("/api/x"), 307));
     net::HttpClient client;
     client.SetCredentials("KEY", "KEY", net::AuthMode::OnChallenge);
     const auto resp = client.Put(origin.Url("/api/x"), "<x/>", "text/xml");

@@ -8,6 +8,7 @@
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProtectedValue.h"
 #include "tests/support/ErpDatabase.h"
 
@@ -84,8 +85,76 @@ TEST(ProtectedValue, UnreadableWithoutTheKeyOrWithAnother) {
 TEST(ProtectedValue, AKeyFileOfTheWrongSizeIsRefused) {
     const std::string key = NuevaClave();
     { std::ofstream(key) << "short"; }
+    ::chmod(key.c_str(), 0600);
     rtl::ValueProtector p(key);
     EXPECT_THROW(p.Protect("x"), rtl::Exception);
+}
+
+// A key that others may read discloses every credential; one that others
+// may write lets them swap it.
+TEST(ProtectedValue, AKeyFileOthersMayWriteOrReadIsRefused) {
+    const std::string key = NuevaClave();
+    std::string stored;
+    {
+        rtl::ValueProtector p(key);
+        stored = p.Protect("secreto");
+    }
+    struct Case {
+        mode_t mode;
+        bool accepted;
+    };
+    const Case cases[] = {{0600, true},  {0640, true},  {0400, true},  {0440, true},
+                          {0660, false}, {0620, false}, {0644, false}, {0604, false},
+                          {0602, false}, {0666, false}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(::chmod(key.c_str(), c.mode), 0);
+        rtl::ValueProtector p(key);
+        if (c.accepted) {
+            EXPECT_EQ(p.Unprotect(stored), "secreto") << std::oct << c.mode;
+            EXPECT_NO_THROW(p.Protect("x")) << std::oct << c.mode;
+            continue;
+        }
+        try {
+            p.Unprotect(stored);
+            ADD_FAILURE() << "accepted mode " << std::oct << c.mode;
+        } catch (const rtl::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("no es seguro"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(key), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(p.Protect("x"), rtl::Exception) << std::oct << c.mode;
+    }
+}
+
+// Without its key the stored values cannot be read; a new key would make
+// that final. A new key is only made for the first value protected.
+TEST(ProtectedValue, NoNewKeyWhileValuesProtectedUnderTheMissingOneAreStored) {
+    const std::string key = NuevaClave();
+    const std::string iniPath = testsupport::NewTempPath(".ini");
+    rtl::IniFile ini(iniPath);
+    rtl::ValueProtector p(key, [&] { return rtl::ValueProtector::HoldsProtectedValues(ini); });
+
+    ini.WriteString("PrestaShop", "Url", "http://tienda");
+    EXPECT_FALSE(rtl::ValueProtector::HoldsProtectedValues(ini));
+    ini.WriteString("Woocommerce", "Client secret", p.Protect("primera"));  // first value: the key is made
+    EXPECT_TRUE(fs::exists(key));
+    EXPECT_TRUE(rtl::ValueProtector::HoldsProtectedValues(ini));
+
+    fs::remove(key);
+    rtl::ValueProtector again(key, [&] { return rtl::ValueProtector::HoldsProtectedValues(ini); });
+    try {
+        again.Protect("segunda");
+        ADD_FAILURE() << "a new key was made";
+    } catch (const rtl::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("Falta el fichero de clave"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(key));
+    EXPECT_THROW(again.Unprotect(ini.ReadString("Woocommerce", "Client secret", "")), rtl::Exception);
+
+    // Once the protected values are gone (entered anew, say), a key is made.
+    ini.DeleteKey("Woocommerce", "Client secret");
+    EXPECT_NO_THROW(again.Protect("segunda"));
+    EXPECT_TRUE(fs::exists(key));
+    fs::remove(iniPath);
 }
 
 TEST(ProtectedValue, TwoProgramsCreatingTheKeyAtOnceShareOne) {

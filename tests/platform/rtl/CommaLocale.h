@@ -1,6 +1,7 @@
 #pragma once
 // Switches LC_NUMERIC to a locale whose decimal separator is "," for the life
-// of the object, when the machine has one installed.
+// of the object. scripts/setup generates es_ES.UTF-8; a test that needs the
+// locale fails without it (a skip would hide that CI never runs it).
 #include <clocale>
 #include <string>
 
@@ -25,6 +26,9 @@ public:
     CommaLocale& operator=(const CommaLocale&) = delete;
 
     bool active() const { return active_; }
+
+    static constexpr const char* kMissing =
+        "no locale with a decimal comma is installed: run scripts/setup (it generates es_ES.UTF-8)";
 
 private:
     std::string saved_;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "CommaLocale.h"
@@ -127,10 +128,49 @@ TEST_F(IniFileTest, Windows1252FileIsReadAndRewrittenAsUtf8) {
     EXPECT_EQ(raw, "[Artículo]\r\nNombre=Añil €\r\nOtro=ñ\r\n");
 }
 
-TEST_F(IniFileTest, Utf8ByteOrderMarkIsSkipped) {
+TEST_F(IniFileTest, Utf8ByteOrderMarkIsReadPastAndKept) {
     WriteRaw("\xEF\xBB\xBF[S]\nNombre=Añil\n");
     IniFile ini(path_);
     EXPECT_EQ(ini.ReadString("S", "Nombre", ""), "Añil");
+    ini.WriteString("S", "Otro", "1");
+    EXPECT_EQ(ReadRaw(), "\xEF\xBB\xBF[S]\nNombre=Añil\nOtro=1\n");
+    ini.DeleteKey("S", "Otro");
+    EXPECT_EQ(ReadRaw(), "\xEF\xBB\xBF[S]\nNombre=Añil\n");
+}
+
+TEST_F(IniFileTest, QuotedValuesAreReadWithoutTheirQuotes) {
+    struct Case {
+        const char* line;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"k=\"C:\\Program Files\\Quilto\"", "C:\\Program Files\\Quilto"},
+        {"k='con blancos '", "con blancos "},
+        {"k=  \"a\"  ", "a"},
+        {"k=\"\"", ""},
+        {"k=\"\"x\"\"", "\"x\""},
+        {"k=\"a'", "\"a'"},     // not a pair
+        {"k=\"", "\""},         // a lone quote
+        {"k=a\"b\"", "a\"b\""},  // quotes inside
+    };
+    for (const auto& c : cases) {
+        WriteRaw(std::string("[S]\n") + c.line + "\n");
+        IniFile ini(path_);
+        EXPECT_EQ(ini.ReadString("S", "k", "def"), c.read) << c.line;
+        EXPECT_EQ(ini.ReadSectionValues("S").at(0).second, c.read) << c.line;
+    }
+
+    // A value that would lose its own quotes on reading is stored inside
+    // another pair, so it reads back as written.
+    fs::remove(path_);
+    IniFile ini(path_);
+    for (const char* value : {"\"entre comillas\"", "'x'", "\"", "sin", "a\"b"}) {
+        ini.WriteString("S", "k", value);
+        EXPECT_EQ(ini.ReadString("S", "k", ""), value);
+        EXPECT_EQ(IniFile(path_).ReadString("S", "k", ""), value);
+    }
+    ini.WriteString("S", "k", "'x'");
+    EXPECT_EQ(ReadRaw(), "[S]\nk=\"'x'\"\n");
 }
 
 TEST_F(IniFileTest, NamesAndValuesAreTrimmed) {
@@ -206,7 +246,7 @@ TEST_F(IniFileTest, TypedWritersTextForms) {
 
 TEST_F(IniFileTest, FloatIsWrittenWithAPointWhateverTheLocale) {
     testing::CommaLocale comma;
-    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma installed";
+    ASSERT_TRUE(comma.active()) << testing::CommaLocale::kMissing;
     IniFile ini(path_);
     ini.WriteFloat("S", "Real", 0.25);
     EXPECT_EQ(ReadRaw(), "[S]\nReal=0.25\n");
@@ -290,6 +330,45 @@ TEST_F(IniFileTest, WriteThroughSeesAndKeepsWhatOthersWrote) {
     WriteRaw("[PrestaShop]\nPedido minimo=30\n");
     EXPECT_EQ(service.ReadString("PrestaShop", "Pedido minimo", ""), "30");
     EXPECT_FALSE(service.SectionExists("DataSnap Server"));
+}
+
+// The service and the desktop program write the file at the same time: each
+// change is made on what the file holds under the lock, so nothing is lost.
+TEST_F(IniFileTest, TwoProcessesWritingAtOnceLoseNothing) {
+    constexpr int kKeys = 200;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    auto writeKeys = [&](const std::string& section) {
+        IniFile ini(path_);
+        for (int i = 0; i < kKeys; ++i) ini.WriteInteger(section, "k" + std::to_string(i), i);
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(go[1]);
+        char c;
+        int code = ::read(go[0], &c, 1) == 1 ? 0 : 2;
+        try {
+            if (code == 0) writeKeys("Servicio");
+        } catch (...) {
+            code = 1;
+        }
+        ::_exit(code);
+    }
+    ::close(go[0]);
+    ASSERT_EQ(::write(go[1], "x", 1), 1);  // both start together
+    ::close(go[1]);
+    writeKeys("Escritorio");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    IniFile check(path_);
+    for (const char* section : {"Servicio", "Escritorio"}) {
+        EXPECT_EQ(check.ReadSection(section).size(), static_cast<size_t>(kKeys)) << section;
+        for (int i = 0; i < kKeys; ++i) EXPECT_EQ(check.ReadInteger(section, "k" + std::to_string(i), -1), i);
+    }
 }
 
 TEST_F(IniFileTest, BufferedModeWritesOnlyOnUpdateFile) {

@@ -29,7 +29,21 @@ TEST(FloatToStr, FifteenSignificantDigits) {
     EXPECT_EQ(FloatToStr(0.1 + 0.2), "0.3");
     EXPECT_EQ(FloatToStr(1.0 / 3), "0.333333333333333");
     EXPECT_EQ(FloatToStr(12.1 * 3), "36.3");
-    for (double v : {123456.789e-3, -9.87654321e10, 19.99, 1234567890123.45, 1e-300, -1.7e308}) {
+    // Very small and very large values keep the rule: no more than fifteen
+    // significant digits, laid out without an exponent.
+    struct Case {
+        double value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {3.0000000000000005e-6, "0.000003"},
+        {-1.2345678901234567e-10, "-0.000000000123456789012346"},
+        {1.2345678901234567e25, "12345678901234600000000000"},
+        {9.999999999999999e22, "100000000000000000000000"},
+        {0.1 * 3e-8, "0.000000003"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value), c.expected) << c.expected;
+    for (double v : {123456.789e-3, -9.87654321e10, 19.99, 1234567890123.45, 1e-300, -1.7e308, 5e-324}) {
         auto back = TryStrToFloat(FloatToStr(v));
         ASSERT_TRUE(back) << FloatToStr(v);
         EXPECT_DOUBLE_EQ(*back, v) << FloatToStr(v);
@@ -93,7 +107,7 @@ TEST(StrToInt, AcceptedAndRejected) {
 
 TEST(Number, TextIsTheSameWhateverTheLocale) {
     testing::CommaLocale comma;
-    if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma installed";
+    ASSERT_TRUE(comma.active()) << testing::CommaLocale::kMissing;
     EXPECT_EQ(FloatToStr(1234.5), "1234.5");
     EXPECT_EQ(FloatToStrF(2.675, 2), "2.68");
     EXPECT_DOUBLE_EQ(StrToFloat("1.5"), 1.5);

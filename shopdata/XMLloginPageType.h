@@ -1,0 +1,10 @@
+#pragma once
+// <loginPage url="..."> of the web mail.
+#include "shopdata/XMLNodoTipado.h"
+
+class TXMLloginPageType : public TXMLNodoTipado {
+public:
+    using TXMLNodoTipado::TXMLNodoTipado;
+    std::string Get_url() const { return Atributo("url"); }
+    void Set_url(const std::string& v) { SetAtributo("url", v); }
+};

@@ -121,16 +121,20 @@ TEST_F(TarifaAdicional, AnswersOfTheShopAndOfTheMapping) {
         "\t<?xml version=\"1.0\" encoding=\"UTF-8\"?><prestashop><specific_price><id>9</id></specific_price></prestashop>";
     const std::string rechazo =
         "<prestashop><errors><error><code>41</code><message>price is empty</message></error></errors></prestashop>";
+    auto post = [](int status, const std::string& cuerpo) {
+        Fault f;
+        f.method = "POST";
+        f.status = status;
+        f.body = cuerpo;
+        f.times = -1;
+        return f;
+    };
     // A creation answered 200 is linked like one answered 201.
     {
         PrestaShopStandIn shop;
         CrearPS(shop);
         CrearBase();
-        Fault f;
-        f.method = "POST";
-        f.status = 200;
-        f.body = creado;
-        shop.AddFault(f);
+        shop.AddFault(post(200, creado));
         dm_->EnviarTarifaAdicional(articulo_, -1, *query_, Relleno());
         EXPECT_THAT(Enlaces(), ElementsAre("9|TA-A1|~"));
     }
@@ -139,12 +143,7 @@ TEST_F(TarifaAdicional, AnswersOfTheShopAndOfTheMapping) {
         PrestaShopStandIn shop;
         CrearPS(shop);
         CrearBase();
-        Fault f;
-        f.method = "POST";
-        f.status = 400;
-        f.body = rechazo;
-        f.times = -1;
-        shop.AddFault(f);
+        shop.AddFault(post(400, rechazo));
         dm_->EnviarTarifaAdicional(articulo_, -1, *query_, Relleno());
         EXPECT_TRUE(Enlaces().empty());
         const auto log = Log();

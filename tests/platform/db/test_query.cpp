@@ -171,6 +171,7 @@ TEST_F(DbTest, AmountsOutOfRangeAreRefusedNotChanged) {
         {"N", rtl::Variant(1e300)},
         {"DP", rtl::Variant(nan)},
         {"DP", rtl::Variant(inf)},
+        {"F", rtl::Variant(1e300)},
         {"I", rtl::Variant(1e10)},
         {"S", rtl::Variant(int64_t{70000})},
     };

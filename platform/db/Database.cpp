@@ -192,6 +192,10 @@ void Database::ReleaseDependents() {
 
 void Database::Close() {
     if (!attachment_) return;
+    Detach(true);
+}
+
+void Database::Detach(bool reportFailure) {
     ReleaseDependents();
     Firebird::IAttachment* a = attachment_;
     attachment_ = nullptr;
@@ -200,7 +204,7 @@ void Database::Close() {
         a->detach(&s);
     } catch (const Firebird::FbException&) {
         a->release();
-        detail::RethrowFirebird();
+        if (reportFailure) detail::RethrowFirebird();
     }
 }
 
@@ -227,15 +231,7 @@ bool Database::Connected() {
     } catch (const Firebird::FbException&) {
         // The attachment is dead: what hangs on it goes, and so does it.
     }
-    ReleaseDependents();
-    Firebird::IAttachment* a = attachment_;
-    attachment_ = nullptr;
-    try {
-        Status s;
-        a->detach(&s);
-    } catch (const Firebird::FbException&) {
-        a->release();
-    }
+    Detach(false);
     return false;
 }
 

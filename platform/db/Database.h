@@ -68,6 +68,8 @@ public:
 private:
     std::vector<unsigned char> BuildDpb(bool create, const std::string& defaultCharset, int pageSize) const;
     void ReleaseDependents();
+    // Lets go of the attachment and of every handle hung on it.
+    void Detach(bool reportFailure);
     void Attach(bool create, const std::string& defaultCharset, int pageSize);
 
     std::string name_;

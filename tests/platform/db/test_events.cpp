@@ -145,6 +145,11 @@ SET TERM ; ^
         Post({marker});
         ASSERT_EQ(r.WaitFor(marker, before + 1), before + 1);
     }
+    static void Listen(db::Events& ev, std::vector<std::string> names, Received& r) {
+        ev.SetEvents(std::move(names));
+        ev.SetCallback(r.Callback());
+        ev.Register();
+    }
     std::unique_ptr<TestDatabase> t_;
     int next_ = 0;
 };
@@ -152,9 +157,7 @@ SET TERM ; ^
 TEST_F(EventsTest, CommittedPostsAreDeliveredWithTheirCounts) {
     Received r;
     db::Events ev(t_->Db());
-    ev.SetEvents({"REFRESH_ART_PS", "REFRESH_COMB_PS", "MARCA"});
-    ev.SetCallback(r.Callback());
-    ev.Register();
+    Listen(ev, {"REFRESH_ART_PS", "REFRESH_COMB_PS", "MARCA"}, r);
     EXPECT_TRUE(ev.Registered());
 
     Post({"REFRESH_ART_PS", "REFRESH_ART_PS", "REFRESH_COMB_PS", "OTRO"});
@@ -181,9 +184,7 @@ TEST_F(EventsTest, RolledBackAndEarlierPostsAreNotDelivered) {
 
     Received r;
     db::Events ev(t_->Db());
-    ev.SetEvents({"REFRESH_ART_PS", "MARCA"});
-    ev.SetCallback(r.Callback());
-    ev.Register();
+    Listen(ev, {"REFRESH_ART_PS", "MARCA"}, r);
 
     db::Statement st(t_->Db(), t_->Tr());
     st.SQL().Add("INSERT INTO AVISOS (ID, NOMBRE) VALUES (1000, 'REFRESH_ART_PS')");
@@ -197,9 +198,7 @@ TEST_F(EventsTest, RolledBackAndEarlierPostsAreNotDelivered) {
 TEST_F(EventsTest, NothingArrivesAfterUnregisterAndListeningCanResume) {
     Received r;
     db::Events ev(t_->Db());
-    ev.SetEvents({"REFRESH_ART_PS", "MARCA"});
-    ev.SetCallback(r.Callback());
-    ev.Register();
+    Listen(ev, {"REFRESH_ART_PS", "MARCA"}, r);
     Sync(r, "MARCA");
     ev.Unregister();
     EXPECT_FALSE(ev.Registered());
@@ -208,9 +207,7 @@ TEST_F(EventsTest, NothingArrivesAfterUnregisterAndListeningCanResume) {
         // a listener of its own tells when the post has been delivered
         Received p;
         db::Events probe(t_->Db());
-        probe.SetEvents({"REFRESH_ART_PS", "MARCA"});
-        probe.SetCallback(p.Callback());
-        probe.Register();
+        Listen(probe, {"REFRESH_ART_PS", "MARCA"}, p);
         Post({"REFRESH_ART_PS"});
         Sync(p, "MARCA");
         EXPECT_EQ(p.Counts()["REFRESH_ART_PS"], 1);
@@ -251,9 +248,7 @@ TEST_F(EventsTest, CallbackMayUnregisterItsOwnListener) {
     }
     Received p;
     db::Events probe(t_->Db());
-    probe.SetEvents({"MARCA"});
-    probe.SetCallback(p.Callback());
-    probe.Register();
+    Listen(probe, {"MARCA"}, p);
     Sync(p, "MARCA");  // delivered to every listener that still listens
     std::lock_guard<std::mutex> lock(m);
     EXPECT_EQ(calls, 1);
@@ -297,9 +292,7 @@ TEST_F(EventsTest, PostsDuringASlowCallbackAreAddedUpNotLost) {
 TEST_F(EventsTest, ManyConcurrentPostsAreAllCountedOnce) {
     Received r;
     db::Events ev(t_->Db());
-    ev.SetEvents({"REFRESH_ART_PS", "REFRESH_COMB_PS", "MARCA"});
-    ev.SetCallback(r.Callback());
-    ev.Register();
+    Listen(ev, {"REFRESH_ART_PS", "REFRESH_COMB_PS", "MARCA"}, r);
 
     constexpr int kThreads = 3, kPosts = 400;
     std::vector<std::thread> posters;

@@ -297,6 +297,9 @@ void Command::ParseSql() {
     }
     std::string out;
     out.reserve(text.size());
+    // line and start of line in `out` where each "?" goes, for error positions
+    unsigned line = 1;
+    size_t lineStart = 0, scanned = 0;
     size_t i = 0;
     while (i < text.size()) {
         char c = text[i];
@@ -321,9 +324,13 @@ void Command::ParseSql() {
             std::string name = Upper(text.substr(i + 1, j - i - 1));
             positions_.push_back(name);
             if (!params_.count(name)) params_.emplace(name, std::make_unique<Param>(name));
-            const size_t lineStart = out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1;
-            shifts_.push_back({static_cast<unsigned>(std::count(out.begin(), out.end(), '\n') + 1),
-                               static_cast<unsigned>(out.size() - lineStart + 1), static_cast<unsigned>(j - i - 1)});
+            for (; scanned < out.size(); ++scanned) {
+                if (out[scanned] == '\n') {
+                    ++line;
+                    lineStart = scanned + 1;
+                }
+            }
+            shifts_.push_back({line, static_cast<unsigned>(out.size() - lineStart + 1), static_cast<unsigned>(j - i - 1)});
             out += '?';
             i = j;
         } else {

@@ -686,11 +686,14 @@ void Command::Run() {
         Status s;
         std::vector<unsigned char> inBuf;
         Firebird::IMessageMetadata* inMeta = nullptr;
-        BuildInput(inBuf, inMeta);
+        // in place before BuildInput: it can fail after making the metadata
         struct Releaser {
-            Firebird::IMessageMetadata* m;
-            ~Releaser() { m->release(); }
+            Firebird::IMessageMetadata*& m;
+            ~Releaser() {
+                if (m) m->release();
+            }
         } rel{inMeta};
+        BuildInput(inBuf, inMeta);
         unsigned type = stmt_->getType(&s);
         Firebird::ITransaction* tra = tr_->Handle();
         if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 
 #include "platform/db/Query.h"
 
@@ -26,9 +27,37 @@ bool HasPosition(ISC_STATUS code) {
 // Codes that only say that SQL failed, before the code that says why.
 bool IsGeneric(ISC_STATUS code) { return code == isc_dsql_error || code == isc_sqlerr; }
 
+unsigned CallerColumn(unsigned line, unsigned column, const std::vector<TextShift>& shifts) {
+    unsigned moved = 0;
+    for (const auto& sh : shifts)
+        if (sh.line == line && sh.column < column) moved += sh.shorter;
+    return column + moved;
+}
+
+// The call stack of a failing PSQL statement: its "At block line: L, col: C"
+// entries are positions in the EXECUTE BLOCK text that the caller wrote
+// (those of procedures and triggers are in their own source).
+std::string RelocatedTrace(std::string trace, const std::vector<TextShift>& shifts) {
+    static const std::string kBlock = "At block line: ", kCol = ", col: ";
+    for (size_t at = trace.find(kBlock); at != std::string::npos; at = trace.find(kBlock, at + 1)) {
+        size_t p = at + kBlock.size();
+        const size_t lineEnd = trace.find_first_not_of("0123456789", p);
+        if (lineEnd == p || lineEnd == std::string::npos || trace.compare(lineEnd, kCol.size(), kCol) != 0) continue;
+        const size_t colStart = lineEnd + kCol.size();
+        size_t colEnd = trace.find_first_not_of("0123456789", colStart);
+        if (colEnd == std::string::npos) colEnd = trace.size();
+        if (colEnd == colStart) continue;
+        const auto line = static_cast<unsigned>(std::stoul(trace.substr(p, lineEnd - p)));
+        const auto column = static_cast<unsigned>(std::stoul(trace.substr(colStart, colEnd - colStart)));
+        trace.replace(colStart, colEnd - colStart, std::to_string(CallerColumn(line, column, shifts)));
+    }
+    return trace;
+}
+
 // A copy of the status vector with the line and column numbers moved back
-// to the caller's text.
-std::vector<ISC_STATUS> Relocated(const ISC_STATUS* v, const std::vector<TextShift>& shifts) {
+// to the caller's text; `texts` keeps the rewritten strings it points to.
+std::vector<ISC_STATUS> Relocated(const ISC_STATUS* v, const std::vector<TextShift>& shifts,
+                                  std::deque<std::string>& texts) {
     std::vector<ISC_STATUS> out;
     size_t i = 0;
     while (v[i] != isc_arg_end) {
@@ -38,13 +67,15 @@ std::vector<ISC_STATUS> Relocated(const ISC_STATUS* v, const std::vector<TextShi
         if (type == isc_arg_gds && HasPosition(v[i + 1]) && v[i + 2] == isc_arg_number &&
             v[i + 4] == isc_arg_number) {
             const auto line = static_cast<unsigned>(v[i + 3]);
-            auto column = static_cast<unsigned>(v[i + 5]);
-            unsigned moved = 0;
-            for (const auto& sh : shifts)
-                if (sh.line == line && sh.column < column) moved += sh.shorter;
-            column += moved;
+            const unsigned column = CallerColumn(line, static_cast<unsigned>(v[i + 5]), shifts);
             out.insert(out.end(), {isc_arg_number, v[i + 3], isc_arg_number, static_cast<ISC_STATUS>(column)});
             i += words + 4;
+            continue;
+        }
+        if (type == isc_arg_gds && v[i + 1] == isc_stack_trace && v[i + 2] == isc_arg_string) {
+            texts.push_back(RelocatedTrace(reinterpret_cast<const char*>(v[i + 3]), shifts));
+            out.insert(out.end(), {isc_arg_string, reinterpret_cast<ISC_STATUS>(texts.back().c_str())});
+            i += words + 2;
             continue;
         }
         i += words;
@@ -70,8 +101,9 @@ std::string FormatStatus(Firebird::IStatus* status) {
     } catch (const Firebird::FbException& e) {
         const ISC_STATUS* v = e.getStatus()->getErrors();
         std::vector<ISC_STATUS> moved;
+        std::deque<std::string> texts;
         if (v && shifts && !shifts->empty()) {
-            moved = Relocated(v, *shifts);
+            moved = Relocated(v, *shifts, texts);
             v = moved.data();
         }
         Firebird::IStatus* st = Master()->getStatus();

@@ -392,6 +392,16 @@ TEST_F(DbTest, ErrorsCarryTheSpecificCodeTheFullTextAndTheCallersPositions) {
             EXPECT_NE(e.Code(), 335544569L) << e.Message();  // not the generic "Dynamic SQL Error"
         }
     }
+    // a failure while the block runs: its place in the block as written
+    db::Query q(Db(), Tr());
+    q.SQL().Add("EXECUTE BLOCK (A INTEGER = :PARAMETRO) RETURNS (R INTEGER) AS BEGIN R = A / 0; SUSPEND; END");
+    q.ParamByName("PARAMETRO").SetInteger(1);
+    try {
+        q.Open();
+        FAIL() << "a division by zero must fail";
+    } catch (const db::Error& e) {
+        EXPECT_NE(e.Message().find("At block line: 1, col: 69"), std::string::npos) << e.Message();
+    }
 }
 
 long ResidentKb() {

@@ -315,6 +315,7 @@ Transaction::~Transaction() {
 void Transaction::StartTransaction() {
     if (handle_) throw Error("La transacción ya está activa");
     Firebird::IAttachment* a = GetDatabase().Attachment();
+    lost_ = false;
     try {
         Status s;
         auto* util = detail::Master()->getUtilInterface();
@@ -350,8 +351,14 @@ Firebird::ITransaction* Transaction::Handle() {
     return handle_;
 }
 
+void Transaction::ThrowIfLost() {
+    if (!lost_) return;
+    lost_ = false;
+    throw Error("La transacción se deshizo al cerrarse la conexión con la base de datos: no se ha confirmado nada");
+}
+
 void Transaction::Commit() {
-    if (!handle_) return;
+    if (!handle_) return ThrowIfLost();
     try {
         Status s;
         handle_->commit(&s);
@@ -362,7 +369,7 @@ void Transaction::Commit() {
 }
 
 void Transaction::CommitRetaining() {
-    if (!handle_) return;
+    if (!handle_) return ThrowIfLost();
     try {
         Status s;
         handle_->commitRetaining(&s);
@@ -372,6 +379,7 @@ void Transaction::CommitRetaining() {
 }
 
 void Transaction::Rollback() {
+    lost_ = false;
     if (!handle_) return;
     Firebird::ITransaction* h = handle_;
     handle_ = nullptr;
@@ -398,6 +406,7 @@ void Transaction::Abandon() {
     if (!handle_) return;
     Firebird::ITransaction* h = handle_;
     handle_ = nullptr;
+    lost_ = true;
     try {
         Status s;
         h->rollback(&s);

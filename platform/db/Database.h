@@ -109,15 +109,19 @@ public:
 
     // The running transaction, started on first use.
     Firebird::ITransaction* Handle();
-    // Called by the database when it closes.
+    // Called by the database when it closes: the work is rolled back, and
+    // the next Commit says so instead of passing for a commit.
     void Abandon();
     // Called by the database when it is destroyed.
     void Orphan() { db_ = nullptr; }
 
 private:
+    void ThrowIfLost();
+
     Database* db_;
     std::vector<std::string> params_;
     Firebird::ITransaction* handle_ = nullptr;
+    bool lost_ = false;  // rolled back by the database closing, not yet reported
 };
 
 namespace detail {

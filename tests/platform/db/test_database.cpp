@@ -46,6 +46,7 @@ TEST_F(DatabaseTest, ADatabaseDestroyedFirstLeavesItsTransactionsAndQueriesSafe)
     d.reset();
 
     EXPECT_FALSE(tr->InTransaction());
+    EXPECT_THROW(tr->Commit(), db::Error);  // its work is lost: no silent success
     EXPECT_THROW(q->Open(), db::Error);
     EXPECT_THROW(st->ExecQuery(), db::Error);
     EXPECT_THROW(tr->StartTransaction(), db::Error);
@@ -103,6 +104,7 @@ TEST_F(DatabaseTest, ConnectedTellsWhenTheServerHasDroppedTheAttachment) {
     q.SQL().Add("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
     q.Open();
     const int64_t id = q.Fields(0).AsLargeInt();
+    Insert(*d, tr, "perdido");
     EXPECT_TRUE(d->Connected());
 
     // another attachment drops it, as a server shutdown or an administrator would
@@ -116,6 +118,7 @@ TEST_F(DatabaseTest, ConnectedTellsWhenTheServerHasDroppedTheAttachment) {
     }
     EXPECT_FALSE(d->Connected());
     EXPECT_FALSE(tr.InTransaction());
+    EXPECT_THROW(tr.Commit(), db::Error);  // the insert went with the attachment
 
     // the service attaches again, and what it made before works on
     d->Open();
@@ -124,7 +127,7 @@ TEST_F(DatabaseTest, ConnectedTellsWhenTheServerHasDroppedTheAttachment) {
     EXPECT_NE(q.Fields(0).AsLargeInt(), id);
     Insert(*d, tr, "de nuevo");
     tr.Commit();
-    EXPECT_EQ(t_->Count("NOMBRES"), 1);
+    EXPECT_EQ(t_->Scalar("SELECT LIST(CODIGO) FROM NOMBRES"), "de nuevo");
 }
 
 }  // namespace

@@ -530,15 +530,14 @@ TEST(OfertaLogicaTest, FreeUnits) {
         double cantidad;
         int gratis;
     };
-    const Caso casos[] = {{3, 2, 7, 2}, {3, 2, 2, 0}, {2, 1, 5, 2}, {3, 2, 8.9, 2}, {3, 2, -7, -2}};
+    const Caso casos[] = {{3, 2, 7, 2}, {3, 2, 2, 0}, {2, 1, 5, 2}, {3, 2, 8.9, 2}, {3, 2, -7, -2}, {0, 0, 3, 0},
+                          {0, 2, 5, 0}};
     for (const auto& c : casos) {
         TOfertaXY o;
         o.SetX(c.x);
         o.SetY(c.y);
         EXPECT_EQ(o.UnidadesGratis(c.cantidad), c.gratis) << c.x << "x" << c.y << " of " << c.cantidad;
     }
-    TOfertaXY sinX;
-    EXPECT_THROW(sinX.UnidadesGratis(3), rtl::Exception);
 }
 
 TEST(OfertaLogicaTest, IdentityAndClear) {

@@ -117,7 +117,8 @@ TEST(RapelTest, RecalculatesOverTheWholePeriodAndRatesEachLineAtTheReachedTranch
     r.Recalcular(*q);
     EXPECT_DOUBLE_EQ(r.GetCantidadVendida(), 150);
     EXPECT_DOUBLE_EQ(r.GetImporteGenerado(), 300);
-    EXPECT_EQ(t.Scalar("SELECT IMPORTE_GENERADO || '/' || CANTIDAD_VENDIDA FROM RAPEL WHERE RAPEL_ = 1"), "300/150");
+    EXPECT_EQ(t.Scalar("SELECT CAST(IMPORTE_GENERADO AS INTEGER) || '/' || CAST(CANTIDAD_VENDIDA AS INTEGER) FROM RAPEL "
+                       "WHERE RAPEL_ = 1"), "300/150");
     EXPECT_EQ(Tramos(t), "1:0-100@1.00 2:100-0@2.00");
 
     TLineaAlmacen linea;

@@ -11,6 +11,7 @@
 #include "business/promotions/OfertaDto.h"
 #include "business/promotions/OfertaVol.h"
 #include "business/promotions/OfertaXY.h"
+#include "business/sales/LineaVenta.h"
 #include "business/catalogue/SubFamilia.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
@@ -522,6 +523,34 @@ TEST(OfertaLogicaTest, ScopeTestsAndMarks) {
     EXPECT_TRUE(o.ContieneMarcaDto("M1", true));
     EXPECT_FALSE(o.ContieneSubfamiliaDto("S1", true));
     EXPECT_FALSE(o.ContieneSubfamiliaDto("S9", false));
+}
+
+TEST(OfertaLogicaTest, DiscountOnALine) {
+    struct Caso {
+        double cantidad, dto, importe, porUnidad;
+        const char* concepto;
+    } casos[] = {{3, 10, 3, 1, "Vino 10.00%"}, {3, 12.5, 3.75, 1.25, "Vino 12.50%"}, {0, 10, 0, 0, "Vino 10.00%"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.concepto);
+        TLineaVenta linea;
+        linea.SetConcepto("Vino");
+        linea.SetPrecio(10);
+        linea.SetCantidad(c.cantidad);
+        TOfertaDto dto;
+        dto.SetDto(c.dto);
+        EXPECT_DOUBLE_EQ(dto.AplicarDescuento(linea), c.importe);
+        EXPECT_EQ(linea.GetConcepto(), c.concepto);
+        EXPECT_EQ(linea.GetDto(), c.dto);
+        EXPECT_DOUBLE_EQ(linea.GetImpDto(), c.porUnidad);  // quantity 0: no division by zero
+        EXPECT_DOUBLE_EQ(linea.GetImporteDto(), c.importe);
+        EXPECT_TRUE(linea.GetEnOferta());
+    }
+    TLineaVenta linea;
+    linea.SetPrecio(4);
+    linea.SetCantidad(2);
+    TOfertaVol vol;
+    vol.SetDto(50);
+    EXPECT_DOUBLE_EQ(vol.AplicarDescuento(linea), 4);
 }
 
 TEST(OfertaLogicaTest, FreeUnits) {

@@ -40,7 +40,11 @@ std::string ConAmbito(std::string sql, const std::string& ambito) {
 
 }  // namespace
 
-TRapel::TRapel() { FTabla = "RAPEL"; FCamposClave = "RAPEL_"; FCodigoNumerico = true; }
+TRapel::TRapel() {
+    FTabla = "RAPEL";
+    FCamposClave = "RAPEL_";
+    FCodigoNumerico = true;
+}
 
 TRapel::~TRapel() = default;
 
@@ -207,7 +211,8 @@ int TRapel::Actualizar(db::Statement& s) {
 
 int TRapel::Eliminar(db::Statement& s) {
     int filas = 0;
-    for (const char* sql : {"DELETE FROM RAPEL_TRAMO WHERE RAPEL_ = :rapel_", "DELETE FROM RAPEL WHERE RAPEL_ = :rapel_"}) {
+    for (const char* sql :
+         {"DELETE FROM RAPEL_TRAMO WHERE RAPEL_ = :rapel_", "DELETE FROM RAPEL WHERE RAPEL_ = :rapel_"}) {
         s.Close();
         s.SQL().Clear();
         s.SQL().Add(sql);
@@ -295,10 +300,18 @@ double TRapel::CalcularImporteLinea(const TLineaAlmacen& linea) const {
 
 void TRapel::Recalcular(db::Query& q) {
     // The article wins over the family, the family over the subfamily.
-    std::string ambito, valorAmbito;
-    if (FArticulo) ambito = " AND L.ARTICULO_ = :AMBITO", valorAmbito = FArticulo->GetCodigo();
-    else if (FFamilia) ambito = " AND L.FAMILIA_ = :AMBITO", valorAmbito = FFamilia->GetCodigo();
-    else if (FSubFamilia) ambito = " AND L.SUBFAMILIA_ = :AMBITO", valorAmbito = FSubFamilia->GetCodigo();
+    std::string columnaAmbito, valorAmbito;
+    if (FArticulo) {
+        columnaAmbito = "ARTICULO_";
+        valorAmbito = FArticulo->GetCodigo();
+    } else if (FFamilia) {
+        columnaAmbito = "FAMILIA_";
+        valorAmbito = FFamilia->GetCodigo();
+    } else if (FSubFamilia) {
+        columnaAmbito = "SUBFAMILIA_";
+        valorAmbito = FSubFamilia->GetCodigo();
+    }
+    const std::string ambito = columnaAmbito.empty() ? "" : " AND L." + columnaAmbito + " = :AMBITO";
 
     q.Close();
     q.SQL().Clear();

@@ -5,6 +5,7 @@
 #include "business/customers/Cliente.h"
 #include "business/masterdata/Familia.h"
 #include "business/sales/LineaAlmacen.h"
+#include "business/sales/Usentencias.h"
 
 namespace {
 
@@ -122,11 +123,10 @@ void TRapel::LeerDeDataSet(db::Query& ds) {
 }
 
 int TRapel::Cargar(db::Query& q) {
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add("SELECT RAPEL_, NOMBRE, CLIENTE_, FECHAINI, FECHAFIN, PERIODICIDAD, ARTICULO_, SUBFAMILIA_, "
-                "FAMILIA_, TIPO_RAPEL, IMPORTE_GENERADO, IMPORTE_PAGADO, REFERENCIA_PAGO, CANTIDAD_VENDIDA, CERRADO");
-    q.SQL().Add("FROM RAPEL R WHERE R.RAPEL_ = :rapel_");
+    Usentencias::Preparar(
+        q, {"SELECT RAPEL_, NOMBRE, CLIENTE_, FECHAINI, FECHAFIN, PERIODICIDAD, ARTICULO_, SUBFAMILIA_, "
+            "FAMILIA_, TIPO_RAPEL, IMPORTE_GENERADO, IMPORTE_PAGADO, REFERENCIA_PAGO, CANTIDAD_VENDIDA, CERRADO",
+            "FROM RAPEL R WHERE R.RAPEL_ = :rapel_"});
     q.ParamByName("rapel_").SetInteger(FCodigo);
     q.Open();
     if (q.IsEmpty()) {
@@ -170,18 +170,15 @@ void TRapel::Vincular(db::Statement& s) const {
 }
 
 int TRapel::Insertar(db::Statement& s) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("INSERT INTO RAPEL (RAPEL_, NOMBRE, CLIENTE_, FECHAINI, FECHAFIN, PERIODICIDAD, ARTICULO_, "
-                "SUBFAMILIA_, FAMILIA_, TIPO_RAPEL, IMPORTE_GENERADO, IMPORTE_PAGADO, REFERENCIA_PAGO, "
-                "CANTIDAD_VENDIDA, CERRADO)");
-    s.SQL().Add("VALUES (:RAPEL_, :NOMBRE, :CLIENTE_, :FECHAINI, :FECHAFIN, :PERIODICIDAD, :ARTICULO_, "
-                ":SUBFAMILIA_, :FAMILIA_, :TIPO_RAPEL, :IMPORTE_GENERADO, :IMPORTE_PAGADO, :REFERENCIA_PAGO, "
-                ":CANTIDAD_VENDIDA, :CERRADO)");
+    Usentencias::Preparar(
+        s, {"INSERT INTO RAPEL (RAPEL_, NOMBRE, CLIENTE_, FECHAINI, FECHAFIN, PERIODICIDAD, ARTICULO_, "
+            "SUBFAMILIA_, FAMILIA_, TIPO_RAPEL, IMPORTE_GENERADO, IMPORTE_PAGADO, REFERENCIA_PAGO, "
+            "CANTIDAD_VENDIDA, CERRADO)",
+            "VALUES (:RAPEL_, :NOMBRE, :CLIENTE_, :FECHAINI, :FECHAFIN, :PERIODICIDAD, :ARTICULO_, "
+            ":SUBFAMILIA_, :FAMILIA_, :TIPO_RAPEL, :IMPORTE_GENERADO, :IMPORTE_PAGADO, :REFERENCIA_PAGO, "
+            ":CANTIDAD_VENDIDA, :CERRADO)"});
     Vincular(s);
-    s.ExecQuery();
-    int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
+    int filas = Usentencias::Ejecutar(s);
     InsertarTramos(s);
     SetNuevo(false);
     SetModificado(false);
@@ -190,17 +187,14 @@ int TRapel::Insertar(db::Statement& s) {
 }
 
 int TRapel::Actualizar(db::Statement& s) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("UPDATE RAPEL SET NOMBRE=:NOMBRE, CLIENTE_=:CLIENTE_, FECHAINI=:FECHAINI, FECHAFIN=:FECHAFIN, "
-                "PERIODICIDAD=:PERIODICIDAD, ARTICULO_=:ARTICULO_, SUBFAMILIA_=:SUBFAMILIA_, FAMILIA_=:FAMILIA_, "
-                "TIPO_RAPEL=:TIPO_RAPEL, IMPORTE_GENERADO=:IMPORTE_GENERADO, IMPORTE_PAGADO=:IMPORTE_PAGADO, "
-                "REFERENCIA_PAGO=:REFERENCIA_PAGO, CANTIDAD_VENDIDA=:CANTIDAD_VENDIDA, CERRADO=:CERRADO");
-    s.SQL().Add("WHERE RAPEL_=:RAPEL_");
+    Usentencias::Preparar(
+        s, {"UPDATE RAPEL SET NOMBRE=:NOMBRE, CLIENTE_=:CLIENTE_, FECHAINI=:FECHAINI, FECHAFIN=:FECHAFIN, "
+            "PERIODICIDAD=:PERIODICIDAD, ARTICULO_=:ARTICULO_, SUBFAMILIA_=:SUBFAMILIA_, FAMILIA_=:FAMILIA_, "
+            "TIPO_RAPEL=:TIPO_RAPEL, IMPORTE_GENERADO=:IMPORTE_GENERADO, IMPORTE_PAGADO=:IMPORTE_PAGADO, "
+            "REFERENCIA_PAGO=:REFERENCIA_PAGO, CANTIDAD_VENDIDA=:CANTIDAD_VENDIDA, CERRADO=:CERRADO",
+            "WHERE RAPEL_=:RAPEL_"});
     Vincular(s);
-    s.ExecQuery();
-    int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
+    int filas = Usentencias::Ejecutar(s);
     EliminarTramos(s);
     InsertarTramos(s);
     SetCargado(true);
@@ -213,14 +207,10 @@ int TRapel::Eliminar(db::Statement& s) {
     int filas = 0;
     for (const char* sql :
          {"DELETE FROM RAPEL_TRAMO WHERE RAPEL_ = :rapel_", "DELETE FROM RAPEL WHERE RAPEL_ = :rapel_"}) {
-        s.Close();
-        s.SQL().Clear();
-        s.SQL().Add(sql);
+        Usentencias::Preparar(s, {sql});
         s.ParamByName("rapel_").SetInteger(FCodigo);
-        s.ExecQuery();
-        filas = static_cast<int>(s.RowsAffected());
+        filas = Usentencias::Ejecutar(s);
     }
-    s.Close();
     SetNuevo(false);
     SetModificado(false);
     SetCargado(false);
@@ -242,10 +232,8 @@ TRapelTramo& TRapel::AnadirTramo(double udsInicial, double udsFinal, double cuan
 
 int TRapel::CargarTramos(db::Query& q, int32_t codigo) {
     LimpiarTramos();
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add("SELECT TRAMO_, UDS_INICIAL, UDS_FINAL, CUANTIA FROM RAPEL_TRAMO WHERE RAPEL_ = :RAPEL_");
-    q.SQL().Add("ORDER BY TRAMO_ ASC");
+    Usentencias::Preparar(q, {"SELECT TRAMO_, UDS_INICIAL, UDS_FINAL, CUANTIA FROM RAPEL_TRAMO WHERE RAPEL_ = :RAPEL_",
+                              "ORDER BY TRAMO_ ASC"});
     q.ParamByName("RAPEL_").SetInteger(codigo);
     q.Open();
     int filas = 0;
@@ -271,14 +259,9 @@ int TRapel::InsertarTramos(db::Statement& s) {
 }
 
 int TRapel::EliminarTramos(db::Statement& s) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("DELETE FROM RAPEL_TRAMO WHERE RAPEL_=:RAPEL_");
+    Usentencias::Preparar(s, {"DELETE FROM RAPEL_TRAMO WHERE RAPEL_=:RAPEL_"});
     s.ParamByName("RAPEL_").SetInteger(FCodigo);
-    s.ExecQuery();
-    int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    return filas;
+    return Usentencias::Ejecutar(s);
 }
 
 double TRapel::BuscarTramo(double medida) const {
@@ -313,10 +296,8 @@ void TRapel::Recalcular(db::Query& q) {
     }
     const std::string ambito = columnaAmbito.empty() ? "" : " AND L." + columnaAmbito + " = :AMBITO";
 
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add("SELECT COALESCE(SUM(CANTIDAD), 0) AS CANTIDAD, COALESCE(SUM(LITROS), 0) AS LITROS, "
-                "COALESCE(SUM(NETO), 0) AS NETO, COALESCE(SUM(BRUTO), 0) AS BRUTO FROM (");
+    Usentencias::Preparar(q, {"SELECT COALESCE(SUM(CANTIDAD), 0) AS CANTIDAD, COALESCE(SUM(LITROS), 0) AS LITROS, "
+                              "COALESCE(SUM(NETO), 0) AS NETO, COALESCE(SUM(BRUTO), 0) AS BRUTO FROM ("});
     bool primera = true;
     for (const char* fuente : kFuentes) {
         if (!primera) q.SQL().Add("UNION ALL");

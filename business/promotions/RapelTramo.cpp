@@ -1,4 +1,5 @@
 #include "business/promotions/RapelTramo.h"
+#include "business/sales/Usentencias.h"
 
 #include <cmath>
 
@@ -29,26 +30,19 @@ bool TRapelTramo::Contiene(double medida) const {
 }
 
 int TRapelTramo::Insertar(db::Statement& s) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("INSERT INTO RAPEL_TRAMO (rapel_, tramo_, uds_inicial, uds_final, cuantia) ");
-    s.SQL().Add("VALUES (:rapel_, :tramo_, :uds_inicial, :uds_final, :cuantia)");
+    Usentencias::Preparar(s, {"INSERT INTO RAPEL_TRAMO (rapel_, tramo_, uds_inicial, uds_final, cuantia) ",
+                              "VALUES (:rapel_, :tramo_, :uds_inicial, :uds_final, :cuantia)"});
     s.ParamByName("rapel_").SetInteger(FRapel);
     s.ParamByName("tramo_").SetInteger(FTramo);
     s.ParamByName("uds_inicial").SetInteger(static_cast<int64_t>(std::trunc(FUdsInicial)));
     s.ParamByName("uds_final").SetInteger(static_cast<int64_t>(std::trunc(FUdsFinal)));
     s.ParamByName("cuantia").SetFloat(FCuantia);
-    s.ExecQuery();
-    int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    return filas;
+    return Usentencias::Ejecutar(s);
 }
 
 int TRapelTramo::Cargar(db::Query& q) {
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add("SELECT RAPEL_, TRAMO_, UDS_INICIAL, UDS_FINAL, CUANTIA ");
-    q.SQL().Add("FROM RAPEL_TRAMO WHERE RAPEL_ = :RAPEL_ AND TRAMO_ = :TRAMO_ ");
+    Usentencias::Preparar(q, {"SELECT RAPEL_, TRAMO_, UDS_INICIAL, UDS_FINAL, CUANTIA ",
+                              "FROM RAPEL_TRAMO WHERE RAPEL_ = :RAPEL_ AND TRAMO_ = :TRAMO_ "});
     q.ParamByName("RAPEL_").SetInteger(FRapel);
     q.ParamByName("TRAMO_").SetInteger(FTramo);
     q.Open();
@@ -65,13 +59,8 @@ int TRapelTramo::Cargar(db::Query& q) {
 }
 
 int TRapelTramo::Eliminar(db::Statement& s) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("DELETE FROM RAPEL_TRAMO WHERE rapel_ = :rapel_ AND tramo_ = :tramo_");
+    Usentencias::Preparar(s, {"DELETE FROM RAPEL_TRAMO WHERE rapel_ = :rapel_ AND tramo_ = :tramo_"});
     s.ParamByName("rapel_").SetInteger(FRapel);
     s.ParamByName("tramo_").SetInteger(FTramo);
-    s.ExecQuery();
-    int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    return filas;
+    return Usentencias::Ejecutar(s);
 }

@@ -2,6 +2,7 @@
 
 #include "business/core/CamposBD.h"
 #include "business/promotions/DetalleTjtaFidelizacion.h"
+#include "business/sales/Usentencias.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Reporter.h"
 #include "platform/rtl/Strings.h"
@@ -178,10 +179,8 @@ TDetalleTjtaFidelizacion& TTipoTarjetaFidelizacion::AnadirDetalle(std::unique_pt
 }
 
 int TTipoTarjetaFidelizacion::Cargar(db::Query& q) {
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add("SELECT * FROM FIDE_TIPO_TARJETA ");
-    q.SQL().Add("WHERE FIDE_TT_TIPO_=:FIDE_TT_TIPO_");
+    Usentencias::Preparar(q, {"SELECT * FROM FIDE_TIPO_TARJETA ",
+                              "WHERE FIDE_TT_TIPO_=:FIDE_TT_TIPO_"});
     q.ParamByName("FIDE_TT_TIPO_").SetInteger(FCodigo);
     q.Open();
     if (q.IsEmpty()) {
@@ -199,14 +198,12 @@ int TTipoTarjetaFidelizacion::Cargar(db::Query& q) {
 
 int TTipoTarjetaFidelizacion::CargarDetalles(db::Query& q) {
     LimpiarDetalles();
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add("SELECT T.*, A.NOMBRE AS NOMBRE_ART, S.NOMBRE AS NOMBRE_SUBF, M.MARCA AS NOMBRE_MARCA "
-                "FROM FIDE_DETALLE_TIPO_TARJETA T ");
-    q.SQL().Add("LEFT OUTER JOIN ARTICULO A ON A.ARTICULO_ = T.FIDE_TT_ARTICULO_");
-    q.SQL().Add("LEFT OUTER JOIN SUBFAMILIA S ON S.SUBFAMILIA_ = T.FIDE_TT_SUBFAMILIA_");
-    q.SQL().Add("LEFT OUTER JOIN MARCA M ON M.MARCA_ = T.FIDE_TT_MARCA_");
-    q.SQL().Add("WHERE T.FIDE_TT_TIPO_=:FIDE_TT_TIPO_");
+    Usentencias::Preparar(q, {"SELECT T.*, A.NOMBRE AS NOMBRE_ART, S.NOMBRE AS NOMBRE_SUBF, M.MARCA AS NOMBRE_MARCA "
+                              "FROM FIDE_DETALLE_TIPO_TARJETA T ",
+                              "LEFT OUTER JOIN ARTICULO A ON A.ARTICULO_ = T.FIDE_TT_ARTICULO_",
+                              "LEFT OUTER JOIN SUBFAMILIA S ON S.SUBFAMILIA_ = T.FIDE_TT_SUBFAMILIA_",
+                              "LEFT OUTER JOIN MARCA M ON M.MARCA_ = T.FIDE_TT_MARCA_",
+                              "WHERE T.FIDE_TT_TIPO_=:FIDE_TT_TIPO_"});
     q.ParamByName("FIDE_TT_TIPO_").SetInteger(FCodigo);
     q.Open();
     int filas = 0;
@@ -221,14 +218,9 @@ int TTipoTarjetaFidelizacion::CargarDetalles(db::Query& q) {
 }
 
 int TTipoTarjetaFidelizacion::EliminarDetalles(db::Statement& s) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("DELETE FROM FIDE_DETALLE_TIPO_TARJETA WHERE FIDE_TT_TIPO_=:FIDE_TT_TIPO_");
+    Usentencias::Preparar(s, {"DELETE FROM FIDE_DETALLE_TIPO_TARJETA WHERE FIDE_TT_TIPO_=:FIDE_TT_TIPO_"});
     s.ParamByName("FIDE_TT_TIPO_").SetInteger(FCodigo);
-    s.ExecQuery();
-    int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    return filas;
+    return Usentencias::Ejecutar(s);
 }
 
 int TTipoTarjetaFidelizacion::InsertarDetalles(db::Statement& s) {
@@ -312,14 +304,9 @@ void TTipoTarjetaFidelizacion::Vincular(db::Statement& s) const {
 }
 
 int TTipoTarjetaFidelizacion::EscribirFila(db::Statement& s, const std::string& sql) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add(sql);
+    Usentencias::Preparar(s, {sql});
     Vincular(s);
-    s.ExecQuery();
-    int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    return filas;
+    return Usentencias::Ejecutar(s);
 }
 
 int TTipoTarjetaFidelizacion::Insertar(db::Statement& s) {
@@ -357,13 +344,9 @@ int TTipoTarjetaFidelizacion::Actualizar(db::Statement& s) {
 }
 
 int TTipoTarjetaFidelizacion::Eliminar(db::Statement& s) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("DELETE FROM FIDE_TIPO_TARJETA WHERE FIDE_TT_TIPO_=:FIDE_TT_TIPO_");
+    Usentencias::Preparar(s, {"DELETE FROM FIDE_TIPO_TARJETA WHERE FIDE_TT_TIPO_=:FIDE_TT_TIPO_"});
     s.ParamByName("FIDE_TT_TIPO_").SetInteger(FCodigo);
-    s.ExecQuery();
-    int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
+    int filas = Usentencias::Ejecutar(s);
     SetNuevo(false);
     SetModificado(false);
     SetCargado(false);

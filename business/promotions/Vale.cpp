@@ -1,6 +1,7 @@
 #include "business/promotions/Vale.h"
 
 #include "business/core/CamposBD.h"
+#include "business/sales/Usentencias.h"
 
 TVale::TVale() {
     FTabla = "VALE";
@@ -27,9 +28,7 @@ void TVale::Limpiar() {
 }
 
 rtl::Variant TVale::SiguienteCodigo(db::Query& q) {
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add("SELECT vale_ FROM vale WHERE vale_>0 ORDER BY vale_ ASC");
+    Usentencias::Preparar(q, {"SELECT vale_ FROM vale WHERE vale_>0 ORDER BY vale_ ASC"});
     q.Open();
     int64_t numero = 1;
     for (q.First(); !q.Eof() && numero < 9999 && q.Fields(0).AsInteger() == numero; q.Next()) ++numero;
@@ -55,9 +54,7 @@ void TVale::LeerDeDataSet(db::Query& ds) {
 }
 
 int TVale::Cargar(db::Query& q) {
-    q.Close();
-    q.SQL().Clear();
-    q.SQL().Add("SELECT * FROM VALE WHERE VALE_ = :VALE_");
+    Usentencias::Preparar(q, {"SELECT * FROM VALE WHERE VALE_ = :VALE_"});
     q.ParamByName("VALE_").SetInteger(FCodigo);
     q.Open();
     int filas = q.RecordCount();
@@ -82,16 +79,13 @@ void TVale::Vincular(db::Statement& s) const {
 }
 
 int TVale::Insertar(db::Statement& s) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("INSERT INTO VALE (VALE_, IMPORTE, FECHAEXPED, FECHACANCELACION, CADUCIDAD, CLIENTE_, CAJA_, "
-                "SINCRONIZADO, TIMEUPDATE, DELEGACION, OBSERVACIONES) ");
-    s.SQL().Add("VALUES (:VALE_, :IMPORTE, :FECHAEXPED, NULL, NULL, :CLIENTE_, :CAJA_, :SINCRONIZADO, :TIMEUPDATE, "
-                ":DELEGACION, :OBSERVACIONES)");
+    Usentencias::Preparar(
+        s, {"INSERT INTO VALE (VALE_, IMPORTE, FECHAEXPED, FECHACANCELACION, CADUCIDAD, CLIENTE_, CAJA_, "
+            "SINCRONIZADO, TIMEUPDATE, DELEGACION, OBSERVACIONES) ",
+            "VALUES (:VALE_, :IMPORTE, :FECHAEXPED, NULL, NULL, :CLIENTE_, :CAJA_, :SINCRONIZADO, :TIMEUPDATE, "
+            ":DELEGACION, :OBSERVACIONES)"});
     Vincular(s);
-    s.ExecQuery();
-    int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
+    int filas = Usentencias::Ejecutar(s);
     SetNuevo(false);
     SetModificado(false);
     SetCargado(false);
@@ -99,15 +93,12 @@ int TVale::Insertar(db::Statement& s) {
 }
 
 int TVale::Actualizar(db::Statement& s) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("UPDATE VALE SET IMPORTE = :IMPORTE, FECHAEXPED = :FECHAEXPED, CLIENTE_ = :CLIENTE_, CAJA_ = :CAJA_, "
-                "SINCRONIZADO=:SINCRONIZADO, TIMEUPDATE=:TIMEUPDATE, DELEGACION=:DELEGACION, "
-                "OBSERVACIONES=:OBSERVACIONES WHERE VALE_ = :VALE_");
+    Usentencias::Preparar(
+        s, {"UPDATE VALE SET IMPORTE = :IMPORTE, FECHAEXPED = :FECHAEXPED, CLIENTE_ = :CLIENTE_, CAJA_ = :CAJA_, "
+            "SINCRONIZADO=:SINCRONIZADO, TIMEUPDATE=:TIMEUPDATE, DELEGACION=:DELEGACION, "
+            "OBSERVACIONES=:OBSERVACIONES WHERE VALE_ = :VALE_"});
     Vincular(s);
-    s.ExecQuery();
-    int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
+    int filas = Usentencias::Ejecutar(s);
     SetNuevo(false);
     SetModificado(false);
     SetCargado(false);
@@ -115,13 +106,9 @@ int TVale::Actualizar(db::Statement& s) {
 }
 
 int TVale::Eliminar(db::Statement& s) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("DELETE FROM VALE WHERE VALE_ = :VALE_");
+    Usentencias::Preparar(s, {"DELETE FROM VALE WHERE VALE_ = :VALE_"});
     s.ParamByName("VALE_").SetInteger(FCodigo);
-    s.ExecQuery();
-    int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
+    int filas = Usentencias::Ejecutar(s);
     SetCargado(true);
     SetNuevo(false);
     SetModificado(false);

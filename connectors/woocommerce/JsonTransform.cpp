@@ -45,9 +45,6 @@ nlohmann::json TJsonTransform::Booleano(bool valor) {
     return valor ? "true" : "false";
 }
 
-std::string TJsonTransform::Cuerpo(const nlohmann::json& objeto) {
-    return objeto.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 std::string TJsonTransform::Cuerpo(const Objeto& objeto) {
     return objeto.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

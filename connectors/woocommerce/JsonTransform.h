@@ -86,7 +86,7 @@ public:
     static nlohmann::json Booleano(bool valor);
     // The body of a request: compact JSON, UTF-8 (a malformed UTF-8 sequence
     // in a text becomes U+FFFD instead of failing).
-    static std::string Cuerpo(const nlohmann::json& objeto);
+    // Objects keep the order of their members.
     static std::string Cuerpo(const Objeto& objeto);
 
 private:

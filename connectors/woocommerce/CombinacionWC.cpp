@@ -11,6 +11,7 @@
 #include "business/masterdata/Iva.h"
 #include "connectors/woocommerce/JsonTransform.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Strings.h"
 #include "shopdata/PreciosTienda.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/RestWC.h"
@@ -25,9 +26,9 @@ struct TTermino {
 
 std::string CodigoPropiedad(const TArticulo& articulo, const TDesglose& desglose, int i) {
     const TValorPropiedad* valor = desglose.GetValor(i);
-    if (valor->Propiedad) return valor->Propiedad->GetCodigo();
+    if (valor->Propiedad) return rtl::Trim(valor->Propiedad->GetCodigo());
     const TConjuntoPropiedades& props = articulo.GetPropiedades();
-    return i < props.GetNumPropiedades() ? props.GetPropiedad(i)->GetCodigo() : std::string();
+    return i < props.GetNumPropiedades() ? rtl::Trim(props.GetPropiedad(i)->GetCodigo()) : std::string();
 }
 
 // Reads the term of the variant's i-th value from the shop.
@@ -119,8 +120,6 @@ TJsonTransform::Objeto TJsonTransform::ExportarCombinacion(net::HttpClient& clie
         const RestWC::TPeticion lectura =
             RestWC::PrepararLectura(dm, cliente, a, RestWC::TCredenciales::ClaveSecreto, false);
         std::vector<TTermino> terminos{LeerTermino(cliente, a, lectura, query, articulo, d, 0)};
-        v["price"] = Importe(precio);
-        v["regular_price"] = Importe(precio);
         const int numPropiedades = articulo.GetPropiedades().GetNumPropiedades();
         if (numPropiedades > 2)
             throw rtl::Exception("El desglose " + std::to_string(desglose) + " del artículo " + articulo.GetCodigo() +
@@ -131,6 +130,8 @@ TJsonTransform::Objeto TJsonTransform::ExportarCombinacion(net::HttpClient& clie
         for (const TTermino& t : terminos)
             if (!t.nombre.empty()) atributos.push_back({{"id", t.idAtributo}, {"option", t.nombre}});
         v["attributes"] = atributos;
+        v["price"] = Importe(precio);
+        v["regular_price"] = Importe(precio);
 
         const std::string idPadre = dm.ObtenerIdProducto(query, articulo.GetCodigo());
         if (idPadre.empty())

@@ -129,7 +129,7 @@ void TJsonTransform::ImportarValorPropiedad(const nlohmann::json& termino, db::Q
     valor.SetDescripcion(nombre);
     if (propiedad.BuscarValorTexto(valor) >= 0)
         throw rtl::Exception("El código o descripción del valor de propiedad " + nombre + " ya existe en la propiedad " +
-                             propiedad.GetCodigo() + " .");
+                             rtl::Trim(propiedad.GetCodigo()) + " .");
     if (propiedad.BuscarValor(valor.GetValor()) >= 0)
         throw rtl::Exception("El valor de propiedad " + nombre +
                              " ya existe en Quilto ERP. Deberá ser enlazado en 'Asociación de Elementos'");

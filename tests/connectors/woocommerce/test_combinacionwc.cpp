@@ -123,12 +123,18 @@ TEST_F(ExportarCombinacionWC, CreationReadsTheTermsAndMakesTheParentVariable) {
 }
 
 TEST_F(ExportarCombinacionWC, UpdateAsksTheShopNothing) {
+    // Variant 2's picture was uploaded as media item 55.
+    bd_->Exec("UPDATE DESGLOSE SET IMAGEN = 'polo-m.jpg' WHERE ARTICULO_ = 'A2' AND DESGLOSE_ = 2;"
+              "INSERT INTO PS_IMAGEN_ARTICULO (ID_PRODUCT, DECLINATION, NOMBRE_IMAGEN) VALUES (1500, 55, 'polo-m.jpg');");
     auto a = Articulo("A2");
-    // Variant 2: its own 24.20 less VAT; its barcode as the SKU.
-    EXPECT_EQ(TJsonTransform::Cuerpo(TJsonTransform::ExportarCombinacion(cliente_, *query_, **a, 2, true, 1)),
-              std::string(R"({"price":"20","regular_price":"20","manage_stock":"true","stock_quantity":"1",)") +
-                  R"("sku":"8400000000024",)" + kMeta + "}");
+    // Variant 2: its own 24.20 less VAT; its picture; its barcode as the SKU.
+    EXPECT_EQ(TJsonTransform::Cuerpo(TJsonTransform::ExportarCombinacion(cliente_, *query_, **a, 2, true, 1.5f)),
+              std::string(R"({"price":"20","regular_price":"20","image":{"id":"55"},"manage_stock":"true",)") +
+                  R"("stock_quantity":"1.5","sku":"8400000000024",)" + kMeta + "}");
     EXPECT_TRUE(Shop().Requests().empty());
+
+    Ajuste("PrestaShop", "Imagenes Combinaciones", "0");
+    EXPECT_FALSE(TJsonTransform::ExportarCombinacion(cliente_, *query_, **a, 2, true, 1).contains("image"));
 }
 
 TEST_F(ExportarCombinacionWC, Refusals) {

@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <locale>
+
 #include "business/catalogue/Propiedad.h"
 #include "business/catalogue/ValorPropiedad.h"
 #include "connectors/woocommerce/JsonTransform.h"
@@ -26,6 +29,28 @@ const char* const kArticulo =
     "INSERT INTO CODIGOBARRAS (CODIGO_, ARTICULO_, DESGLOSE_) VALUES ('8400000000017', 'A1', 0);";
 
 std::string Cuerpo(const TJsonTransform::Objeto& o) { return TJsonTransform::Cuerpo(o); }
+
+// Spanish regional settings (decimal comma) for the life of the object.
+class TLocaleEspanol {
+public:
+    TLocaleEspanol() : anterior_(std::setlocale(LC_ALL, nullptr)), global_(std::locale()) {
+        std::setlocale(LC_ALL, "es_ES.utf8");
+        try {
+            std::locale::global(std::locale("es_ES.utf8"));
+        } catch (const std::runtime_error&) {
+        }
+    }
+    ~TLocaleEspanol() {
+        std::setlocale(LC_ALL, anterior_.c_str());
+        std::locale::global(global_);
+    }
+    TLocaleEspanol(const TLocaleEspanol&) = delete;
+    TLocaleEspanol& operator=(const TLocaleEspanol&) = delete;
+
+private:
+    std::string anterior_;
+    std::locale global_;
+};
 
 class ExportarProductoWC : public CatalogoWC {};
 
@@ -58,8 +83,10 @@ TEST_F(ExportarProductoWC, UpdateLeavesProtectedFieldsAlone) {
     bd_->Exec("UPDATE ARTICULO SET TARIFA1 = 10 WHERE ARTICULO_ = 'A1';");
     auto a = Articulo("A1");
     Shop().ClearRequests();
+    const TLocaleEspanol espanol;
 
-    // 10 without VAT into a shop whose prices include it: 12.1. No name,
+    // 10 without VAT into a shop whose prices include it: 12.1 (with a "."
+    // under any regional settings). No name,
     // slug, descriptions, type or categories; no question to the shop.
     EXPECT_EQ(Cuerpo(TJsonTransform::ExportarProducto(**a, *query_, true, 2.5f)),
               R"({"catalog_visibility":"visible","tax_status":"taxable","tax_class":"general","price":"12.1",)"

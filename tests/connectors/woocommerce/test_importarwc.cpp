@@ -187,7 +187,7 @@ TEST_F(ImportarMaestrosWC, AttributesAndTerms) {
 // shop attributes 3 and 4 with the shop's terms; article A5 is linked to
 // product 1600 and has no properties yet; article A6 (product 1601) has
 // both, with stored variants 1 (S/Azul_marino) and 2 (M/Azul_marino), its
-// own barcode, a supplier reference and 2 units of variant 2 in warehouse 1.
+// own barcode, a supplier reference, a printer and 2 units of variant 2 in warehouse 1.
 const char* const kVariaciones =
     "INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('TALLA', 'Talla');"
     "INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('COLOR', 'Color');"
@@ -217,7 +217,8 @@ const char* const kVariaciones =
     "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK) VALUES ('1', 2, 'A6', 2);"
     "INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('A6', '1', 2);"
     "INSERT INTO CODIGOBARRAS (CODIGO_, ARTICULO_, DESGLOSE_) VALUES ('8400000000062', 'A6', 0);"
-    "INSERT INTO REFSPROVEEDOR (ARTICULO_, PROVEEDOR_, REFARTICULO_) VALUES ('A6', 'P1', 'REF-6');";
+    "INSERT INTO REFSPROVEEDOR (ARTICULO_, PROVEEDOR_, REFARTICULO_) VALUES ('A6', 'P1', 'REF-6');"
+    "INSERT INTO ARTIMPRE (ARTICULO_, CODIMPRE_) VALUES ('A6', 'COCINA');";
 
 class ImportarCombinacionWC : public CatalogoWC {
 protected:
@@ -263,11 +264,12 @@ TEST_F(ImportarCombinacionWC, ArticleWithoutPropertiesGetsThemAndOnlyTheMatching
 
 TEST_F(ImportarCombinacionWC, StoredArticleKeepsWhatTheImportDidNotLoad) {
     Importar(Variacion(7010, {{3, "M"}, {4, "Azul marino"}}, 7), "1601");
-    // Its own barcode and supplier reference are still there.
+    // Its own barcode, supplier reference and printer are still there.
     EXPECT_THAT(Filas("SELECT CODIGO_, DESGLOSE_ FROM CODIGOBARRAS WHERE ARTICULO_ = 'A6'"),
                 ElementsAre("8400000000062|0"));
     EXPECT_THAT(Filas("SELECT PROVEEDOR_, REFARTICULO_ FROM REFSPROVEEDOR WHERE ARTICULO_ = 'A6'"),
                 ElementsAre("P1|REF-6"));
+    EXPECT_THAT(Filas("SELECT CODIMPRE_ FROM ARTIMPRE WHERE ARTICULO_ = 'A6'"), ElementsAre("COCINA"));
     // The stored variant's stock row takes the shop's quantity, and the
     // article's stock is the sum of its variants' rows.
     EXPECT_THAT(Filas("SELECT DESGLOSE_, STOCK FROM DESG_ALMACEN WHERE ARTICULO_ = 'A6' AND ALMACEN_ = '1'"),

@@ -3,6 +3,7 @@
 // WooCommerce stand-in, an ERP database with the connector schema holding
 // a linked VAT rate, subfamily and brand, and articles loaded as the
 // export jobs load them.
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,17 @@ inline const char* const kBase =
     "INSERT INTO MARCA (MARCA_, MARCA) VALUES ('M1', 'Lino');"
     "INSERT INTO PS_MARCA (ID_MANUFACTURER, MARCA_) VALUES (7, 'M1');"
     "INSERT INTO ALMACEN (ALMACEN_, NOMBRE) VALUES ('1', 'Central');";
+
+// The message of the failure of f, or "(accepted)" when it does not fail.
+template <typename F>
+std::string Rechazo(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(accepted)";
+}
 
 // An article loaded with the objects its holder attaches, freed together.
 struct TArticuloCargado {

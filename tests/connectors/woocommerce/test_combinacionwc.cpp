@@ -9,6 +9,7 @@
 #include "tests/connectors/woocommerce/CatalogoWC.h"
 
 using catalogowc::CatalogoWC;
+using catalogowc::Rechazo;
 using nlohmann::ordered_json;
 using ::testing::HasSubstr;
 
@@ -164,12 +165,8 @@ TEST_F(ExportarCombinacionWC, Refusals) {
         if (*c.sql) bd_->Exec(std::string(c.sql) + ";");
         auto a = Articulo(c.articulo);
         Shop().ClearRequests();
-        try {
-            TJsonTransform::ExportarCombinacion(cliente_, *query_, **a, c.desglose, false, 1);
-            ADD_FAILURE() << "exported";
-        } catch (const rtl::Exception& e) {
-            EXPECT_EQ(std::string(e.what()), c.mensaje);
-        }
+        EXPECT_EQ(Rechazo([&] { TJsonTransform::ExportarCombinacion(cliente_, *query_, **a, c.desglose, false, 1); }),
+                  c.mensaje);
         EXPECT_EQ(Peticiones("GET").size(), c.lecturas);
         EXPECT_TRUE(Peticiones("PUT").empty());
     }
@@ -178,12 +175,8 @@ TEST_F(ExportarCombinacionWC, Refusals) {
 TEST_F(ExportarCombinacionWC, ParentTheShopDoesNotHaveFailsWithTheStatusLine) {
     bd_->Exec("UPDATE PS_ARTICULO SET ID_PRODUCT = 1999 WHERE ARTICULO_ = 'A2';");
     auto a = Articulo("A2");
-    try {
-        TJsonTransform::ExportarCombinacion(cliente_, *query_, **a, 1, false, 1);
-        ADD_FAILURE() << "exported";
-    } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "HTTP/1.1 404 Not Found");
-    }
+    EXPECT_EQ(Rechazo([&] { TJsonTransform::ExportarCombinacion(cliente_, *query_, **a, 1, false, 1); }),
+              "HTTP/1.1 404 Not Found");
     EXPECT_TRUE(Peticiones("PUT").empty());
 }
 

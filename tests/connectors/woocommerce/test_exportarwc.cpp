@@ -15,6 +15,7 @@
 #include "tests/connectors/woocommerce/CatalogoWC.h"
 
 using catalogowc::CatalogoWC;
+using catalogowc::Rechazo;
 using testsupport::Fault;
 using ::testing::HasSubstr;
 
@@ -157,16 +158,8 @@ TEST_F(ExportarProductoWC, Refusals) {
         Ajuste("PrestaShop", "EvitarArticulosDuplicados", "1");
         c.preparar();
         auto a = Articulo("A1");
-        if (c.mensaje.empty()) {
-            EXPECT_NO_THROW(TJsonTransform::ExportarProducto(**a, *query_, false, 1));
-        } else {
-            try {
-                TJsonTransform::ExportarProducto(**a, *query_, false, 1);
-                ADD_FAILURE() << "exported";
-            } catch (const rtl::Exception& e) {
-                EXPECT_EQ(std::string(e.what()), c.mensaje);
-            }
-        }
+        EXPECT_EQ(Rechazo([&] { TJsonTransform::ExportarProducto(**a, *query_, false, 1); }),
+                  c.mensaje.empty() ? "(accepted)" : c.mensaje);
     }
 }
 
@@ -218,12 +211,8 @@ TEST_F(ExportarProductoWC, AdditionalTariffEntry) {
                       R"({"pricing_type":"flat","regular_price":")" + c.precio + R"("}}})");
     }
     (*a)->SetTarifa2(0);
-    try {
-        TJsonTransform::MetaTarifaAdicional(*query_, **a, -1);
-        ADD_FAILURE() << "no refusal";
-    } catch (const rtl::Exception& e) {
-        EXPECT_THAT(e.what(), HasSubstr("es necesario especificar una tarifa mayor que 0"));
-    }
+    EXPECT_THAT(Rechazo([&] { TJsonTransform::MetaTarifaAdicional(*query_, **a, -1); }),
+                HasSubstr("es necesario especificar una tarifa mayor que 0"));
 }
 
 TEST_F(ExportarProductoWC, AdditionalTariffFailureIsLoggedAndTheProductGoesOn) {
@@ -288,12 +277,7 @@ TEST_F(ExportarPropiedadWC, UnlinkedPropertyRefusesWithoutCommittingTheCallersWo
         TValorPropiedad v;
         v.Propiedad = &p;
         v.SetValor("Rojo");
-        try {
-            TJsonTransform::ExportarValorPropiedad(v, *query_);
-            ADD_FAILURE() << "no refusal";
-        } catch (const rtl::Exception& e) {
-            EXPECT_EQ(std::string(e.what()), mensaje);
-        }
+        EXPECT_EQ(Rechazo([&] { TJsonTransform::ExportarValorPropiedad(v, *query_); }), mensaje);
         bd_->Tr().Rollback();
         EXPECT_TRUE(Filas("SELECT MARCA_ FROM MARCA WHERE MARCA_ = 'PEND'").empty());
     }

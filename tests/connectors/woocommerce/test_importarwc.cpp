@@ -13,22 +13,13 @@
 #include "tests/connectors/woocommerce/CatalogoWC.h"
 
 using catalogowc::CatalogoWC;
+using catalogowc::Rechazo;
 using catalogowc::TArticuloCargado;
 using nlohmann::json;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
-
-template <typename F>
-std::string Refusal(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(accepted)";
-}
 
 // --- products ----------------------------------------------------------------------------
 
@@ -112,9 +103,9 @@ TEST_F(ImportarProductoWC, CodesAndOptions) {
 TEST_F(ImportarProductoWC, RefusedBeforeAnythingIsWritten) {
     json taxNotLinked = Producto(2002, "IVA-X");
     taxNotLinked["tax_class"] = "reducido";
-    EXPECT_EQ(Refusal([&] { Importar(Producto(900, "OTRO")); }),
+    EXPECT_EQ(Rechazo([&] { Importar(Producto(900, "OTRO")); }),
               "Error al importar el producto con ID 900: el producto ya existe en Quilto ERP.");
-    EXPECT_EQ(Refusal([&] { Importar(taxNotLinked); }),
+    EXPECT_EQ(Rechazo([&] { Importar(taxNotLinked); }),
               "Error al importar el producto: el impuesto reducido no está asociado a un IVA de Quilto ERP.");
     EXPECT_TRUE(Filas("SELECT ARTICULO_ FROM ARTICULO WHERE ARTICULO_ IN ('OTRO', 'IVA-X')").empty());
 }
@@ -163,7 +154,7 @@ TEST_F(ImportarMaestrosWC, AttributesAndTerms) {
                       "P JOIN PS_PROPIEDAD L ON L.PROPIEDAD_ = P.PROPIEDAD_ WHERE L.ID_PRODUCT_OPTION = 30"),
                 ElementsAre("1|15|50|S"));
     TPropiedad otra;
-    EXPECT_EQ(Refusal([&] { TJsonTransform::ImportarPropiedad(json{{"id", 30}, {"name", "y"}}, *query_, otra); }),
+    EXPECT_EQ(Rechazo([&] { TJsonTransform::ImportarPropiedad(json{{"id", 30}, {"name", "y"}}, *query_, otra); }),
               "La propiedad 30 ya existe en Quilto ERP.");
 
     // A term with blanks: the value text takes underscores, the
@@ -174,9 +165,9 @@ TEST_F(ImportarMaestrosWC, AttributesAndTerms) {
     EXPECT_THAT(Filas("SELECT ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR FROM PS_VALOR_PROP"),
                 ElementsAre("131|COLOR|a_b"));
 
-    EXPECT_EQ(Refusal([&] { Termino(132, " Rojo ", "4"); }),
+    EXPECT_EQ(Rechazo([&] { Termino(132, " Rojo ", "4"); }),
               "El código o descripción del valor de propiedad  Rojo  ya existe en la propiedad COLOR .");
-    EXPECT_EQ(Refusal([&] { Termino(133, "Verde", "8"); }),
+    EXPECT_EQ(Rechazo([&] { Termino(133, "Verde", "8"); }),
               "La propiedad 8 del valor Verde no está enlazada a Quilto ERP.");
     EXPECT_EQ(Filas("SELECT VALOR FROM VALOR_PROP").size(), 2u);
 }
@@ -254,11 +245,11 @@ TEST_F(ImportarCombinacionWC, ArticleWithoutPropertiesGetsThemAndOnlyTheMatching
     EXPECT_THAT(Filas("SELECT ALMACEN_, STOCK FROM ARTALMACEN WHERE ARTICULO_ = 'A5'"), ElementsAre("1|6"));
 
     // The same variation again is refused and writes nothing.
-    EXPECT_EQ(Refusal([&] { Importar(Variacion(7001, {{3, "M"}, {4, "Azul marino"}}, 6), "1600"); }),
+    EXPECT_EQ(Rechazo([&] { Importar(Variacion(7001, {{3, "M"}, {4, "Azul marino"}}, 6), "1600"); }),
               "La combinación 7001 ya existe en Quilto ERP.");
     // Now the article has properties: a variation of one attribute that is
     // not among them is refused.
-    EXPECT_THAT(Refusal([&] { Importar(Variacion(7002, {{3, "S"}}, 1), "1601"); }),
+    EXPECT_THAT(Rechazo([&] { Importar(Variacion(7002, {{3, "S"}}, 1), "1601"); }),
                 HasSubstr("Error al importar la combinación 7002"));
 }
 
@@ -304,7 +295,7 @@ TEST_F(ImportarCombinacionWC, RefusedBeforeAnythingIsWritten) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        EXPECT_EQ(Refusal([&] { Importar(c.variacion, c.producto); }), c.mensaje);
+        EXPECT_EQ(Rechazo([&] { Importar(c.variacion, c.producto); }), c.mensaje);
     }
     EXPECT_TRUE(Filas("SELECT ARTICULO_ FROM ART_PROP WHERE ARTICULO_ = 'A5'").empty());
     EXPECT_TRUE(Filas("SELECT ID_COMBINACION FROM PS_COMBINACION").empty());

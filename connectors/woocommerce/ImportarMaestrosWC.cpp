@@ -134,11 +134,14 @@ void TJsonTransform::ImportarValorPropiedad(const nlohmann::json& termino, db::Q
         throw rtl::Exception("El valor de propiedad " + nombre +
                              " ya existe en Quilto ERP. Deberá ser enlazado en 'Asociación de Elementos'");
 
+    // Only the new value is written: rewriting all of the property's values
+    // would delete them first, and with them (by cascade) the shop links of
+    // the values the property already had.
     auto nuevo = std::make_unique<TValorPropiedad>();
     nuevo->Asignar(valor);
-    propiedad.AgregarValor(std::move(nuevo));
+    TValorPropiedad& agregado = propiedad.AgregarValor(std::move(nuevo));
     if (!query.GetTransaction().InTransaction()) query.GetTransaction().StartTransaction();
-    if (propiedad.Actualizar(statement) < 1) return;
+    if (agregado.Insertar(statement) < 1) return;
 
     try {
         const std::string codigo = rtl::Trim(dm.ObtenerPropiedad(query, idAtributo));

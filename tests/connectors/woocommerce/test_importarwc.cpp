@@ -121,7 +121,8 @@ protected:
                  "'60000000');"
                  "INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('COLOR', 'Color');"
                  "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('COLOR', 'ROJO', 'Rojo', 1);"
-                 "INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (4, 'COLOR');");
+                 "INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (4, 'COLOR');"
+                 "INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (130, 'COLOR', 'ROJO');");
     }
     void Categoria(int id, const std::string& nombre) {
         TSubFamilia s;
@@ -162,8 +163,9 @@ TEST_F(ImportarMaestrosWC, AttributesAndTerms) {
     Termino(131, "a b", "4");
     EXPECT_THAT(Filas("SELECT VALOR, DESCRIPCION, ORDEN FROM VALOR_PROP WHERE PROPIEDAD_ = 'COLOR' ORDER BY ORDEN"),
                 ElementsAre("ROJO|Rojo|1", "a_b|a b|2"));
-    EXPECT_THAT(Filas("SELECT ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR FROM PS_VALOR_PROP"),
-                ElementsAre("131|COLOR|a_b"));
+    // The link of the value the property already had survives.
+    EXPECT_THAT(Filas("SELECT ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR FROM PS_VALOR_PROP ORDER BY 1"),
+                ElementsAre("130|COLOR|ROJO", "131|COLOR|a_b"));
 
     EXPECT_EQ(Rechazo([&] { Termino(132, " Rojo ", "4"); }),
               "El código o descripción del valor de propiedad  Rojo  ya existe en la propiedad COLOR .");

@@ -181,6 +181,7 @@ TEST_F(ImportarMaestrosWC, AttributesAndTerms) {
 // product 1600 and has no properties yet; article A6 (product 1601) has
 // both, with stored variants 1 (S/Azul_marino) and 2 (M/Azul_marino), its
 // own barcode, a supplier reference, a printer and 2 units of variant 2 in warehouse 1.
+// Article A7 (product 1602) has TALLA only, with variant 1 (S) stored.
 const char* const kVariaciones =
     "INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('TALLA', 'Talla');"
     "INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('COLOR', 'Color');"
@@ -211,7 +212,12 @@ const char* const kVariaciones =
     "INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('A6', '1', 2);"
     "INSERT INTO CODIGOBARRAS (CODIGO_, ARTICULO_, DESGLOSE_) VALUES ('8400000000062', 'A6', 0);"
     "INSERT INTO REFSPROVEEDOR (ARTICULO_, PROVEEDOR_, REFARTICULO_) VALUES ('A6', 'P1', 'REF-6');"
-    "INSERT INTO ARTIMPRE (ARTICULO_, CODIMPRE_) VALUES ('A6', 'COCINA');";
+    "INSERT INTO ARTIMPRE (ARTICULO_, CODIMPRE_) VALUES ('A6', 'COCINA');"
+    "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_) VALUES ('A7', 'Gorra', 1);"
+    "INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, ENLAZADO) VALUES (1602, 'A7', 'S');"
+    "INSERT INTO ART_PROP VALUES ('A7', 'TALLA');"
+    "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, TARIFA1S) VALUES (1, 'A7', 3);"
+    "INSERT INTO DESG_PROP_VAL VALUES ('TALLA', 'S', 1, 'A7');";
 
 class ImportarCombinacionWC : public CatalogoWC {
 protected:
@@ -274,6 +280,20 @@ TEST_F(ImportarCombinacionWC, StoredArticleKeepsWhatTheImportDidNotLoad) {
                 ElementsAre("5|12.1"));
     EXPECT_THAT(Filas("SELECT ID_COMBINACION, DESGLOSE_ FROM PS_COMBINACION WHERE ARTICULO_ = 'A6'"),
                 ElementsAre("7010|2"));
+}
+
+TEST_F(ImportarCombinacionWC, OneAttributeOfAPropertyTheArticleHas) {
+    // Stock not managed by the shop (null) counts as 0; the generated
+    // combination M is inserted with it. On this path the price lands in
+    // TARIFA1, with VAT and not rounded, whatever "Tarifa importar" says.
+    Importar(Variacion(7030, {{3, "M"}}, nullptr), "1602");
+    EXPECT_THAT(Filas("SELECT D.DESGLOSE_, D.TARIFA1, D.TARIFA1S, V.VALOR_ FROM DESGLOSE D JOIN DESG_PROP_VAL V ON "
+                      "V.ARTICULO_ = D.ARTICULO_ AND V.DESGLOSE_ = D.DESGLOSE_ WHERE D.ARTICULO_ = 'A7' ORDER BY 1"),
+                ElementsAre("1|~|3|S", "2|12.1|0|M"));
+    EXPECT_THAT(Filas("SELECT ALMACEN_, DESGLOSE_, STOCK FROM DESG_ALMACEN WHERE ARTICULO_ = 'A7'"),
+                ElementsAre("1|2|0"));
+    EXPECT_THAT(Filas("SELECT ID_COMBINACION, DESGLOSE_ FROM PS_COMBINACION WHERE ARTICULO_ = 'A7'"),
+                ElementsAre("7030|2"));
 }
 
 TEST_F(ImportarCombinacionWC, RefusedBeforeAnythingIsWritten) {

@@ -100,6 +100,34 @@ TEST_F(ImportarProductoWC, CodesAndOptions) {
     EXPECT_THAT(Filas("SELECT SUBFAMILIA_, FAMILIA_ FROM ARTICULO WHERE ARTICULO_ = 'SIN-CAT'"), ElementsAre("~|~"));
 }
 
+TEST_F(ImportarProductoWC, PriceBetweenTheSidesOfVat) {
+    struct Caso {
+        const char* nombre;
+        const char* ivaERP;       // CONFIG "IvaIncPrecios"
+        const char* ivaTienda;    // "PreciosIvaIncl"
+        const char* tarifa;       // "Tarifa importar"
+        const char* precios;      // TARIFA1 .. TARIFA3S
+    };
+    const Caso casos[] = {
+        {"ERP with VAT, shop without", "TRUE", "0", "1", "0|12.1|0|0|0|0"},
+        {"ERP without VAT, shop with", "FALSE", "1", "0", "8.26|0|0|0|0|0"},
+        {"both with VAT", "TRUE", "1", "2", "0|0|10|0|0|0"},
+        {"no such tariff", "TRUE", "0", "7", "0|0|0|0|0|0"},
+    };
+    int id = 4000;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        bd_->Exec(std::string("UPDATE CONFIG SET OPTIONVALUE = '") + c.ivaERP + "' WHERE OPTIONNAME = 'IvaIncPrecios';");
+        Ajuste("Woocommerce", "PreciosIvaIncl", c.ivaTienda);
+        Ajuste("PrestaShop", "Tarifa importar", c.tarifa);
+        const std::string sku = "P" + std::to_string(++id);
+        Importar(Producto(id, sku));
+        EXPECT_THAT(Filas("SELECT TARIFA1, TARIFA1S, TARIFA2, TARIFA2S, TARIFA3, TARIFA3S FROM ARTICULO WHERE "
+                          "ARTICULO_ = '" + sku + "'"),
+                    ElementsAre(c.precios));
+    }
+}
+
 TEST_F(ImportarProductoWC, RefusedBeforeAnythingIsWritten) {
     json taxNotLinked = Producto(2002, "IVA-X");
     taxNotLinked["tax_class"] = "reducido";

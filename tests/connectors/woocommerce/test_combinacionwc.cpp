@@ -138,6 +138,16 @@ TEST_F(ExportarCombinacionWC, UpdateAsksTheShopNothing) {
     EXPECT_FALSE(TJsonTransform::ExportarCombinacion(cliente_, *query_, **a, 2, true, 1).contains("image"));
 }
 
+// A creation rounds the variant's own price to 2 decimals before moving it
+// to the shop's side of VAT; an update takes it as it stands.
+TEST_F(ExportarCombinacionWC, CreationRoundsTheVariantPriceFirst) {
+    bd_->Exec("UPDATE DESGLOSE SET TARIFA1 = 12.105 WHERE ARTICULO_ = 'A2' AND DESGLOSE_ = 1;");
+    auto a = Articulo("A2");
+    // 12.11 / 1.21 = 10.008..., but 12.105 / 1.21 = 10.004...
+    EXPECT_EQ(TJsonTransform::ExportarCombinacion(cliente_, *query_, **a, 1, false, 1)["price"], "10.01");
+    EXPECT_EQ(TJsonTransform::ExportarCombinacion(cliente_, *query_, **a, 1, true, 1)["price"], "10");
+}
+
 TEST_F(ExportarCombinacionWC, Refusals) {
     struct Caso {
         const char* nombre;

@@ -160,6 +160,9 @@ void TJsonTransform::ImportarCombinacion(const nlohmann::json& variacion, db::Qu
     }
     if (atributos.empty())
         throw rtl::Exception("No es posible importar la variación " + id + ": no tiene atributos.");
+    if (almacen.empty())
+        throw rtl::Exception("No es posible importar la variación " + id +
+                             ": no se ha indicado el almacén (\"Almacen PrestaShop\") en la configuración.");
 
     // 2. The shop's terms and the ERP's values and properties.
     for (TAtributo& t : atributos) {

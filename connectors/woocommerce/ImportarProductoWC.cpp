@@ -109,8 +109,12 @@ void TJsonTransform::ImportarProducto(const nlohmann::json& producto, db::Query&
 
     if (ini->ReadInteger("PrestaShop", "Importar Stock", 0) != 0 && RestWC::Texto(producto, "manage_stock") == "true") {
         const double cantidad = rtl::StrToFloat(RestWC::Texto(producto, "stock_quantity"));
+        const std::string codigoAlmacen = ini->ReadString("PrestaShop", "Almacen PrestaShop", "");
+        if (codigoAlmacen.empty())
+            throw rtl::Exception("El artículo " + codigo + " se ha importado sin stock: no se ha indicado el almacén "
+                                 "(\"Almacen PrestaShop\") en la configuración.");
         TAlmacen almacen;
-        almacen.SetCodAlmacen(ini->ReadString("PrestaShop", "Almacen PrestaShop", ""));
+        almacen.SetCodAlmacen(codigoAlmacen);
         almacen.Cargar(query);
         almacen.Articulo = &articulo;
         almacen.SetStock(cantidad);

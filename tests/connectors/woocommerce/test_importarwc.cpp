@@ -98,6 +98,15 @@ TEST_F(ImportarProductoWC, CodesAndOptions) {
         EXPECT_EQ(Filas("SELECT STOCK FROM ARTALMACEN WHERE ARTICULO_ = '" + c.codigo + "'").size(), c.filasStock);
     }
     EXPECT_THAT(Filas("SELECT SUBFAMILIA_, FAMILIA_ FROM ARTICULO WHERE ARTICULO_ = 'SIN-CAT'"), ElementsAre("~|~"));
+
+    // Without an import warehouse the article and its link stay, and the
+    // operator is told why it has no stock.
+    Ajuste("PrestaShop", "Almacen PrestaShop", "");
+    EXPECT_EQ(Rechazo([&] { Importar(Producto(3008, "SIN-ALM")); }),
+              "El artículo SIN-ALM se ha importado sin stock: no se ha indicado el almacén (\"Almacen PrestaShop\") "
+              "en la configuración.");
+    EXPECT_THAT(Filas("SELECT ARTICULO_ FROM PS_ARTICULO WHERE ID_PRODUCT = 3008"), ElementsAre("SIN-ALM"));
+    EXPECT_TRUE(Filas("SELECT STOCK FROM ARTALMACEN WHERE ARTICULO_ = 'SIN-ALM'").empty());
 }
 
 TEST_F(ImportarProductoWC, PriceBetweenTheSidesOfVat) {
@@ -347,6 +356,10 @@ TEST_F(ImportarCombinacionWC, RefusedBeforeAnythingIsWritten) {
         SCOPED_TRACE(c.nombre);
         EXPECT_EQ(Rechazo([&] { Importar(c.variacion, c.producto); }), c.mensaje);
     }
+    Ajuste("PrestaShop", "Almacen PrestaShop", "");
+    EXPECT_EQ(Rechazo([&] { Importar(Variacion(7025, {{3, "S"}}, 1), "1600"); }),
+              "No es posible importar la variación 7025: no se ha indicado el almacén (\"Almacen PrestaShop\") en la "
+              "configuración.");
     EXPECT_TRUE(Filas("SELECT ARTICULO_ FROM ART_PROP WHERE ARTICULO_ = 'A5'").empty());
     EXPECT_TRUE(Filas("SELECT ID_COMBINACION FROM PS_COMBINACION").empty());
 }

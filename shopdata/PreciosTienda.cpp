@@ -2,24 +2,27 @@
 
 #include "business/catalogue/Articulo.h"
 #include "business/catalogue/Desglose.h"
+#include "business/core/Ustringsutils.h"
 
 namespace {
 
-template <typename T>
-double LeerTarifa(const T& o, int indice) {
-    switch (indice) {
+// The six columns in the settings' order, for either kind of owner.
+template <class T>
+std::optional<double> Columna(const T& o, int columna) {
+    switch (columna) {
+        case 0: return o.GetTarifa1();
         case 1: return o.GetTarifa1S();
         case 2: return o.GetTarifa2();
         case 3: return o.GetTarifa2S();
         case 4: return o.GetTarifa3();
         case 5: return o.GetTarifa3S();
-        default: return o.GetTarifa1();
+        default: return std::nullopt;
     }
 }
 
-template <typename T>
-bool EscribirTarifa(T& o, int indice, double precio) {
-    switch (indice) {
+template <class T>
+bool Asignar(T& o, int columna, double precio) {
+    switch (columna) {
         case 0: o.SetTarifa1(precio); return true;
         case 1: o.SetTarifa1S(precio); return true;
         case 2: o.SetTarifa2(precio); return true;
@@ -32,26 +35,33 @@ bool EscribirTarifa(T& o, int indice, double precio) {
 
 }  // namespace
 
-bool TPreciosTienda::IndiceValido(int indice) { return indice >= 0 && indice <= 5; }
+namespace PreciosTienda {
 
-double TPreciosTienda::Tarifa(const TArticulo& articulo, int indice) { return LeerTarifa(articulo, indice); }
-double TPreciosTienda::Tarifa(const TDesglose& desglose, int indice) { return LeerTarifa(desglose, indice); }
-
-bool TPreciosTienda::AsignarTarifa(TArticulo& articulo, int indice, double precio) {
-    return EscribirTarifa(articulo, indice, precio);
+std::optional<double> Tarifa(const TArticulo& articulo, int columna) { return Columna(articulo, columna); }
+std::optional<double> Tarifa(const TDesglose& desglose, int columna) { return Columna(desglose, columna); }
+double TarifaOPrimera(const TArticulo& articulo, int columna) {
+    return Columna(articulo, columna).value_or(articulo.GetTarifa1());
 }
-bool TPreciosTienda::AsignarTarifa(TDesglose& desglose, int indice, double precio) {
-    return EscribirTarifa(desglose, indice, precio);
+double TarifaOPrimera(const TDesglose& desglose, int columna) {
+    return Columna(desglose, columna).value_or(desglose.GetTarifa1());
+}
+bool AsignarTarifa(TArticulo& articulo, int columna, double precio) { return Asignar(articulo, columna, precio); }
+bool AsignarTarifa(TDesglose& desglose, int columna, double precio) { return Asignar(desglose, columna, precio); }
+
+double SinIva(double precio, double iva, int decimales) {
+    return Ustringsutils::Redondear(precio / (1 + iva / 100), decimales);
 }
 
-double TPreciosTienda::HaciaTienda(double precio, bool ivaIncluidoERP, bool ivaIncluidoTienda, double porcentajeIva) {
-    if (ivaIncluidoERP && !ivaIncluidoTienda) return precio / (1 + porcentajeIva / 100);
-    if (!ivaIncluidoERP && ivaIncluidoTienda) return precio * (1 + porcentajeIva / 100);
+double HaciaTienda(double precio, bool ivaIncluidoERP, bool ivaIncluidoTienda, double iva) {
+    if (ivaIncluidoERP && !ivaIncluidoTienda) return precio / (1 + iva / 100);
+    if (!ivaIncluidoERP && ivaIncluidoTienda) return precio * (1 + iva / 100);
     return precio;
 }
 
-double TPreciosTienda::DesdeTienda(double precio, bool ivaIncluidoERP, bool ivaIncluidoTienda, double porcentajeIva) {
-    if (ivaIncluidoERP && !ivaIncluidoTienda) return precio * (1 + porcentajeIva / 100);
-    if (!ivaIncluidoERP && ivaIncluidoTienda) return precio / (1 + porcentajeIva / 100);
+double DesdeTienda(double precio, bool ivaIncluidoERP, bool ivaIncluidoTienda, double iva) {
+    if (ivaIncluidoERP && !ivaIncluidoTienda) return precio * (1 + iva / 100);
+    if (!ivaIncluidoERP && ivaIncluidoTienda) return precio / (1 + iva / 100);
     return precio;
 }
+
+}  // namespace PreciosTienda

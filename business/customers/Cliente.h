@@ -171,6 +171,8 @@ public:
     void SetObservaciones(const std::string& v) { FObservaciones = v; }
     void SetCtaContable(const std::string& v) { FCtaContable = v; }
     void SetConRecargo(bool v) { FConRecargo = v; }
+    void SetExentoIva(bool v) { FExentoIva = v; }
+    void SetCEE(char v) { FCEE = v; }
     void SetDebe(double v) { FDebe = v; }
     void SetCtaConAnticipos(const std::string& v) { FCtaConAnticipos = v; }
     void SetEFacturable(bool v) { FEFacturable = v; }

@@ -1,9 +1,19 @@
 #pragma once
-// A sales document line. So far what the variant allocation reads of it:
-// its article (with the variant chosen in the article's variant set) and
-// its quantity. The line creates the article with its own subfamily,
-// family, unit, VAT and supplier objects and frees them with it.
+// One line of a sales document and the base of every other document line.
+// A point-of-sale line (ticket, point-of-sale invoice) is a TLineaVenta; the
+// line of a quote, order, delivery note or purchase document derives from
+// it (TLineaAlmacen).
+//
+// The line embeds its article as a whole object (with the variant chosen in
+// the article's variant set) and creates for it its own subfamily, family,
+// unit, VAT and supplier objects, which it frees with itself. It owns its
+// menu, composite article and promotion when it has them; the documents and
+// the voided line are references only.
+#include <cstdint>
 #include <memory>
+#include <string>
+
+#include "platform/rtl/DateTime.h"
 
 class TArticulo;
 class TSubFamilia;
@@ -11,6 +21,12 @@ class TFamilia;
 class TMagnitud;
 class TIva;
 class TProveedor;
+class TMenuTPV;
+class TKit;
+class TOferta;
+class TVendedor;
+class TDocumento;
+class TDocumentoVenta;
 
 class TLineaVenta {
 public:
@@ -19,18 +35,153 @@ public:
     TLineaVenta(const TLineaVenta&) = delete;
     TLineaVenta& operator=(const TLineaVenta&) = delete;
 
+    // Makes this line a copy of `origen` (the article, menu, composite and
+    // offer as new objects of the same kind; the documents and the voided
+    // line as the same references). The rebate fields and the offers-pass
+    // marker stay this line's own.
+    TLineaVenta& Asignar(const TLineaVenta& origen);
+
+    // The point-of-sale amounts: base after the per-unit discount, VAT and
+    // surcharge by the document's customer. Nothing is rounded. A line
+    // without an article code changes nothing; a line without a document
+    // leaves its taxes at 0 and its total as it was.
+    virtual void CalcularImportes();
+    // Comision := Base x PorComi / 100, stored and returned.
+    double CalcularComision();
+
+    // An offer of the promotion kind `tipo` (1 discount, 2 X for Y, 3
+    // volume) with the code and promotion code given; null for any other
+    // kind.
+    static std::unique_ptr<TOferta> CrearOferta(int32_t tipo, int32_t codigo, const std::string& codigoPromocion);
+
     TArticulo& GetArticulo() { return *FArticulo; }
     const TArticulo& GetArticulo() const { return *FArticulo; }
-    void SetCantidad(double cantidad) { FCantidad = cantidad; }
-    double GetCantidad() const { return FCantidad; }  // CANTIDAD
+    TVendedor& GetVendedor() { return *FVendedor; }
+    const TVendedor& GetVendedor() const { return *FVendedor; }
 
-private:
+    void SetConcepto(const std::string& v) { FConcepto = v; }
+    void SetCantidad(double v) { FCantidad = v; }
+    void SetPrecio(double v) { FPrecio = v; }
+    void SetBase(double v) { FBase = v; }
+    void SetComentario(const std::string& v) { FComentario = v; }
+    void SetImporteTotal(double v) { FImporteTotal = v; }
+    void SetDto(double v) { FDto = v; }
+    void SetImpDto(double v) { FImpDto = v; }
+    void SetImporteDto(double v) { FImporteDto = v; }
+    void SetHora(rtl::TDateTime v) { FHora = v; }
+    void SetIva(double v) { FIva = v; }
+    void SetImporteIva(double v) { FImporteIva = v; }
+    void SetRecargo(double v) { FRecargo = v; }
+    void SetImporteRecargo(double v) { FImporteRecargo = v; }
+    void SetEnOferta(bool v) { FEnOferta = v; }
+    void SetInvitacion(bool v) { FInvitacion = v; }
+    void SetBultosLin(int32_t v) { FBultosLin = v; }
+    // Also sets the units sent to the kitchen: the quantity, or 0.
+    void SetComandaImpresa(bool v);
+    void SetUdsComanda(double v) { FUdsComanda = v; }
+    void SetNumLin(int32_t v) { FNumLin = v; }
+    void SetPorComi(double v) { FPorComi = v; }
+    void SetCodBarras(const std::string& v) { FCodBarras = v; }
+    void SetCajas(double v) { FCajas = v; }
+    void SetRapelGenerado(double v) { FRapelGenerado = v; }
+    void SetRapelCodigo(int32_t v) { FRapelCodigo = v; }
+    void SetOrdEnviado(uint8_t v) { FOrdEnviado = v; }
+    void SetLinAnulada(bool v) { FLinAnulada = v; }
+    void SetIdTerminalLin(const std::string& v) { FIdTerminalLin = v; }
+    void SetPuntosCanjeados(int32_t v) { FPuntosCanjeados = v; }
+    void SetArtCargAuto(bool v) { FArtCargAuto = v; }
+    void SetCodTarifa(const std::string& v) { FCodTarifa = v; }
+
+    const std::string& GetConcepto() const { return FConcepto; }
+    double GetCantidad() const { return FCantidad; }
+    double GetPrecio() const { return FPrecio; }
+    double GetBase() const { return FBase; }
+    const std::string& GetComentario() const { return FComentario; }
+    double GetImporteTotal() const { return FImporteTotal; }
+    double GetDto() const { return FDto; }
+    double GetImpDto() const { return FImpDto; }
+    double GetImporteDto() const { return FImporteDto; }
+    rtl::TDateTime GetHora() const { return FHora; }
+    double GetIva() const { return FIva; }
+    double GetImporteIva() const { return FImporteIva; }
+    double GetRecargo() const { return FRecargo; }
+    double GetImporteRecargo() const { return FImporteRecargo; }
+    bool GetEnOferta() const { return FEnOferta; }
+    bool GetInvitacion() const { return FInvitacion; }
+    int32_t GetBultosLin() const { return FBultosLin; }
+    bool GetComandaImpresa() const { return FComandaImpresa; }
+    double GetUdsComanda() const { return FUdsComanda; }
+    int32_t GetNumLin() const { return FNumLin; }
+    double GetPorComi() const { return FPorComi; }
+    double GetComision() const { return Comision; }
+    const std::string& GetCodBarras() const { return FCodBarras; }
+    double GetCajas() const { return FCajas; }
+    double GetRapelGenerado() const { return FRapelGenerado; }
+    int32_t GetRapelCodigo() const { return FRapelCodigo; }
+    uint8_t GetOrdEnviado() const { return FOrdEnviado; }
+    bool GetLinAnulada() const { return FLinAnulada; }
+    const std::string& GetIdTerminalLin() const { return FIdTerminalLin; }
+    int32_t GetPuntosCanjeados() const { return FPuntosCanjeados; }
+    bool GetArtCargAuto() const { return FArtCargAuto; }
+    const std::string& GetCodTarifa() const { return FCodTarifa; }
+
+    // Set directly by the documents that load and build lines.
+    std::unique_ptr<TMenuTPV> Menu;
+    bool ConMenu = false;
+    bool ParteDeMenu = false;
+    std::unique_ptr<TKit> Compuesto;  // a TCombinado, TPack or TBono
+    bool CompuestoCargado = false;
+    int32_t SerieTicket = 0;
+    int32_t NumTicket = 0;
+    bool DesdeTicket = false;
+    bool GuardadaAparcado = false;
+    TLineaVenta* LineaAnulada = nullptr;  // not owned
+    bool ProcesadaOfertas = false;
+    int32_t Cita = 0;
+    int32_t EstadoArt = 0;
+    TDocumentoVenta* Documento = nullptr;  // point-of-sale owner; not owned
+    TDocumento* DocumentoAlmacen = nullptr;  // warehouse owner; not owned
+    std::unique_ptr<TOferta> Oferta;
+    double Comision = 0;  // COMISION / IMPCOMI; see CalcularComision
+
+protected:
     std::unique_ptr<TArticulo> FArticulo;
     std::unique_ptr<TFamilia> FFamiliaSubFamilia;
     std::unique_ptr<TSubFamilia> FSubFamilia;
     std::unique_ptr<TFamilia> FFamilia;
     std::unique_ptr<TMagnitud> FMagnitud;
-    std::unique_ptr<TIva> FIva;
+    std::unique_ptr<TIva> FIvaArticulo;
     std::unique_ptr<TProveedor> FProveedor;
-    double FCantidad = 0;
+    std::unique_ptr<TVendedor> FVendedor;
+    std::string FConcepto;          // CONCEPTO
+    double FCantidad = 0;           // CANTIDAD
+    double FPrecio = 0;             // PRECIO
+    double FBase = 0;               // BASE
+    std::string FComentario;        // COMENTARIO
+    double FImporteTotal = 0;
+    double FDto = 0;                // DTO
+    double FImpDto = 0;
+    double FImporteDto = 0;         // CUANTIADTO
+    rtl::TDateTime FHora = 0;       // HORA
+    double FIva = 0;                // IVA
+    double FImporteIva = 0;         // CUANTIAIVA
+    double FRecargo = 0;
+    double FImporteRecargo = 0;     // RECARGO
+    bool FEnOferta = false;         // ENOFERTA
+    bool FInvitacion = false;       // INVITACION
+    int32_t FBultosLin = 0;
+    bool FComandaImpresa = false;   // COMANDAIMPRESA
+    double FUdsComanda = 0;         // UDS_COMANDA
+    int32_t FNumLin = -1;           // NUM_LIN_ART
+    double FCajas = 0;              // CAJAS
+    double FRapelGenerado = 0;      // RAPEL_GENERADO
+    int32_t FRapelCodigo = 0;       // RAPEL_CODIGO
+    uint8_t FOrdEnviado = 0;        // ORDENVIADO
+    bool FLinAnulada = false;       // LIN_ANULADA
+    std::string FIdTerminalLin;     // ID_TERMINAL_LIN
+    int32_t FPuntosCanjeados = 0;   // TFIDE_PUNTOS_CANJEADOS
+    bool FArtCargAuto = false;      // ARTCARGAUTO
+    std::string FCodTarifa;         // CODTARIFA
+    double FPorComi = 0;            // PORCOMISION
+    std::string FCodBarras;         // CODBARRAS
 };

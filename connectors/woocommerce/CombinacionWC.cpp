@@ -91,8 +91,8 @@ TJsonTransform::Objeto TJsonTransform::ExportarCombinacion(net::HttpClient& clie
     d.CargarCodigosBarras(query);
 
     const int columna = ini->ReadInteger("PrestaShop", "Tarifa exportar", 0);
-    const double general = TPreciosTienda::Tarifa(articulo, columna);
-    double base = TPreciosTienda::Tarifa(d, columna);
+    const double general = PreciosTienda::TarifaOPrimera(articulo, columna);
+    double base = PreciosTienda::TarifaOPrimera(d, columna);
     if (base == 0)
         base = general;
     else if (!actualizar)

@@ -237,17 +237,17 @@ void TJsonTransform::ImportarCombinacion(const nlohmann::json& variacion, db::Qu
         const double precio = Numero(variacion, "price");
         const double iva = articulo.Iva ? articulo.Iva->GetIva() : 0;
         const bool ivaERP = dm.IvaIncluidoEnPrecios(query);
-        const double conIva = TPreciosTienda::DesdeTienda(precio, true, false, iva);
+        const double conIva = PreciosTienda::DesdeTienda(precio, true, false, iva);
         switch (camino) {
             case TCamino::PropiedadesExistentes:
-                TPreciosTienda::AsignarTarifa(
+                PreciosTienda::AsignarTarifa(
                     *d, tarifaImportar,
-                    Ustringsutils::Redondear(TPreciosTienda::DesdeTienda(precio, ivaERP, ivaTienda, iva),
+                    Ustringsutils::Redondear(PreciosTienda::DesdeTienda(precio, ivaERP, ivaTienda, iva),
                                              dm.NDecimales()));
                 break;
             case TCamino::PropiedadesNuevas:
                 if (ivaERP) d->SetTarifa1(conIva);
-                TPreciosTienda::AsignarTarifa(*d, tarifaImportar, ivaERP ? conIva : precio);
+                PreciosTienda::AsignarTarifa(*d, tarifaImportar, ivaERP ? conIva : precio);
                 break;
             case TCamino::PropiedadExistente:
                 d->SetTarifa1(ivaERP ? conIva : precio);

@@ -82,10 +82,10 @@ void TJsonTransform::ImportarProducto(const nlohmann::json& producto, db::Query&
 
     const bool ivaTienda = ini->ReadInteger("Woocommerce", "PreciosIvaIncl", 0) != 0;
     const double precio = Ustringsutils::Redondear(
-        TPreciosTienda::DesdeTienda(Numero(producto, "price"), dm.IvaIncluidoEnPrecios(query), ivaTienda,
+        PreciosTienda::DesdeTienda(Numero(producto, "price"), dm.IvaIncluidoEnPrecios(query), ivaTienda,
                                     porcentajeIva),
         dm.NDecimales());
-    TPreciosTienda::AsignarTarifa(articulo, ini->ReadInteger("PrestaShop", "Tarifa importar", 1), precio);
+    PreciosTienda::AsignarTarifa(articulo, ini->ReadInteger("PrestaShop", "Tarifa importar", 1), precio);
 
     if (articulo.Iva) articulo.Iva->SetCodigo(dm.ObtenerIvaDeClaseImpuesto(query, clase));
     articulo.GetIvaCompra().SetCodigo(dm.ObtenerIvaAltaArticulo(query));

@@ -29,7 +29,7 @@ double TJsonTransform::PrecioHaciaTienda(db::Query& query, double precio, float 
     TPrestaShopServerData& dm = *PrestaShopServerData;
     const bool ivaTienda = dm.Ini()->ReadInteger("Woocommerce", "PreciosIvaIncl", 0) != 0;
     const bool ivaERP = dm.IvaIncluidoEnPrecios(query);
-    return Ustringsutils::Redondear(TPreciosTienda::HaciaTienda(precio, ivaERP, ivaTienda, porcentajeIva),
+    return Ustringsutils::Redondear(PreciosTienda::HaciaTienda(precio, ivaERP, ivaTienda, porcentajeIva),
                                     dm.NDecimales());
 }
 
@@ -60,9 +60,9 @@ TJsonTransform::Objeto TJsonTransform::MetaTarifaAdicional(db::Query& query, con
             "El rol de usuarios para el precio específico está vacío o contiene espacios; se debe de introducir "
             "correctamente en configuración si se desean traspasar las tarifas adicionales.");
     const int columna = ini->ReadInteger("PrestaShop", "TarifaAdicional", 0);
-    double precio = TPreciosTienda::Tarifa(articulo, columna);
+    double precio = PreciosTienda::TarifaOPrimera(articulo, columna);
     const int indice = articulo.GetDesgloses().BuscarPorNumero(desglose);
-    if (indice >= 0) precio = TPreciosTienda::Tarifa(*articulo.GetDesgloses().GetDesglose(indice), columna);
+    if (indice >= 0) precio = PreciosTienda::TarifaOPrimera(*articulo.GetDesgloses().GetDesglose(indice), columna);
     if (precio == 0)
         throw rtl::Exception(
             "Para exportar el artículo es necesario especificar una tarifa mayor que 0 en la tarifa seleccionada "
@@ -101,7 +101,7 @@ TJsonTransform::Objeto TJsonTransform::ExportarProducto(TArticulo& articulo, db:
         throw rtl::Exception("No es posible exportar el artículo " + articulo.GetCodigo() +
                              ". La tasa no tiene importe incluido en precio.");
     const double precio = PrecioHaciaTienda(
-        query, TPreciosTienda::Tarifa(articulo, ini->ReadInteger("PrestaShop", "Tarifa exportar", 0)),
+        query, PreciosTienda::TarifaOPrimera(articulo, ini->ReadInteger("PrestaShop", "Tarifa exportar", 0)),
         PorcentajeIva(articulo));
     p["price"] = Importe(precio);
     p["regular_price"] = Importe(precio);

@@ -4,6 +4,7 @@
 // tables of the sales, purchase and point-of-sale sides that the fixtures do
 // not hold, created in the test's own database copy.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Reporter.h"
@@ -30,17 +31,28 @@ inline std::string Valor(testsupport::TestDatabase& t, const std::string& expres
     return t.Scalar("SELECT COALESCE(CAST(" + expresion + " AS VARCHAR(300)), '<NULL>') FROM " + desde);
 }
 
-// Minimal document tables: the columns the receivables read of them.
+// Minimal document tables: the columns the receivables read of them. A table
+// the ERP fixtures already hold is left as it is.
 inline void TablasDocumentos(testsupport::TestDatabase& t) {
-    t.Exec("CREATE TABLE FACTURA (SERIE_ INTEGER, FACTURA_ INTEGER, CAJA_ INTEGER, FECHACIERRE TIMESTAMP, "
-           "FECHA_APERTURA TIMESTAMP, SERIEFRA_RECTIFICADA_ INTEGER, NUMFRA_RECTIFICADA_ INTEGER);"
-           "CREATE TABLE TICKET (CAJA_ INTEGER, SERIE_ INTEGER, TICKET_ INTEGER, FECHACIERRE TIMESTAMP, "
-           "FECHA_APERTURA TIMESTAMP);"
-           "CREATE TABLE FACTURACOMPRA (SERIEFAC_ INTEGER, FACTURA_ INTEGER, FECHA TIMESTAMP, REFERENCIA VARCHAR(40));"
-           "CREATE TABLE SALIDAALMACEN (TIPO_ SMALLINT, SERIE_ INTEGER, NUMEROSALIDA_ INTEGER, FECHA TIMESTAMP, "
-           "CLIENTE_ INTEGER, TOTAL DOUBLE PRECISION);"
-           "CREATE TABLE ENTRADAALMACEN (TIPO_ SMALLINT, SERIE_ INTEGER, NUMEROENTRADA_ INTEGER, FECHA TIMESTAMP);"
-           "CREATE TABLE PROVEEDOR (PROVEEDOR_ VARCHAR(10), NOMBRE VARCHAR(100), CTACONANTICIPOS VARCHAR(20))");
+    const std::pair<const char*, const char*> tablas[] = {
+        {"FACTURA", "CREATE TABLE FACTURA (SERIE_ INTEGER, FACTURA_ INTEGER, CAJA_ INTEGER, FECHACIERRE TIMESTAMP, "
+                    "FECHA_APERTURA TIMESTAMP, SERIEFRA_RECTIFICADA_ INTEGER, NUMFRA_RECTIFICADA_ INTEGER)"},
+        {"TICKET", "CREATE TABLE TICKET (CAJA_ INTEGER, SERIE_ INTEGER, TICKET_ INTEGER, FECHACIERRE TIMESTAMP, "
+                   "FECHA_APERTURA TIMESTAMP)"},
+        {"FACTURACOMPRA", "CREATE TABLE FACTURACOMPRA (SERIEFAC_ INTEGER, FACTURA_ INTEGER, FECHA TIMESTAMP, "
+                          "REFERENCIA VARCHAR(40))"},
+        {"SALIDAALMACEN", "CREATE TABLE SALIDAALMACEN (TIPO_ SMALLINT, SERIE_ INTEGER, NUMEROSALIDA_ INTEGER, "
+                          "FECHA TIMESTAMP, CLIENTE_ INTEGER, TOTAL DOUBLE PRECISION)"},
+        {"ENTRADAALMACEN", "CREATE TABLE ENTRADAALMACEN (TIPO_ SMALLINT, SERIE_ INTEGER, NUMEROENTRADA_ INTEGER, "
+                           "FECHA TIMESTAMP)"},
+        {"PROVEEDOR", "CREATE TABLE PROVEEDOR (PROVEEDOR_ VARCHAR(10), NOMBRE VARCHAR(100), "
+                      "CTACONANTICIPOS VARCHAR(20))"},
+    };
+    for (const auto& [nombre, sql] : tablas) {
+        const std::string existe = t.Scalar(
+            std::string("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '") + nombre + "'");
+        if (existe == "0") t.Exec(sql);
+    }
 }
 
 }  // namespace ayudas

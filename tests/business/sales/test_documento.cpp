@@ -9,6 +9,7 @@
 #include "business/promotions/TarjetaFidelizacion.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "tests/business/sales/VentasPrueba.h"
 #include "tests/support/ErpDatabase.h"
 
 using testsupport::TestDatabase;
@@ -61,18 +62,8 @@ public:
     int EliminarLineas(db::Statement&) override { return 0; }
 };
 
-class TTicketPrueba : public TDocumentoVenta {
+class TTicketPrueba : public ventasprueba::TTicketVacio {
 public:
-    int Eliminar(db::Statement&) override { return 0; }
-    int Actualizar(db::Statement&) override { return 0; }
-    int Insertar(db::Statement&) override { return 0; }
-    int Cargar(db::Query&) override { return 0; }
-    void LimpiarLineas() override {}
-    std::string Titulo() override { return ""; }
-    void LeerDeDataSet(db::Query&) override {}
-    bool Existe(db::Query&) override { return false; }
-    int CargarLineas(db::Query&) override { return 0; }
-    int EliminarLineas(db::Statement&) override { return 0; }
     void CrearImportes() { FImportesFP = &importes; }
     TConjuntoImportesFP importes;
 };

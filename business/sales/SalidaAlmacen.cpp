@@ -1,0 +1,452 @@
+#include "business/sales/SalidaAlmacen.h"
+
+#include <climits>
+#include <cstdio>
+#include <set>
+
+#include "business/catalogue/Almacen.h"
+#include "business/customers/Cliente.h"
+#include "business/masterdata/FormaPago.h"
+#include "business/masterdata/Iva.h"
+#include "business/sales/AnticipoVenta.h"
+#include "business/sales/LineaAlmacen.h"
+#include "business/sales/Usentencias.h"
+#include "business/staff/Vendedor.h"
+#include "platform/rtl/Exception.h"
+
+namespace {
+
+using Usentencias::Ejecutar;
+using Usentencias::Preparar;
+
+// The served and ordered states: 0 when every value is 0 (or there is
+// none), 1 when every value is 1, else 2.
+int32_t EstadoTodos(const std::vector<int32_t>& valores) {
+    bool todos0 = true, todos1 = true;
+    for (int32_t v : valores) {
+        todos0 = todos0 && v == 0;
+        todos1 = todos1 && v == 1;
+    }
+    if (todos0) return 0;
+    if (todos1) return 1;
+    return 2;
+}
+
+}  // namespace
+
+TSalidaAlmacen::TSalidaAlmacen()
+    : FAlmacen(std::make_unique<TAlmacen>()),
+      FCliente(std::make_unique<TCliente>()),
+      FVendedor(std::make_unique<TVendedor>()),
+      FIvaPortes(std::make_unique<TIva>()),
+      FFormaPago(std::make_unique<TFormaPago>()),
+      FFecha(rtl::Now()) {
+    SetCobrado(false);
+    SetAfectaStock(true);
+    SetEsAlbaran(true);
+    FNombreClase = "TSalidaAlmacen";
+}
+
+TSalidaAlmacen::~TSalidaAlmacen() {
+    LiberarAnticipos();
+    LiberarAnticiposReferenciados();
+    FLineas.clear();
+}
+
+size_t TSalidaAlmacen::Indice(int i) {
+    if (i < 1 || i > 3) throw rtl::Exception("Índice de tipo de IVA fuera de rango: " + std::to_string(i));
+    return static_cast<size_t>(i - 1);
+}
+
+void TSalidaAlmacen::LimpiarLineas() { FLineas.clear(); }
+
+std::string TSalidaAlmacen::Titulo() {
+    char texto[64];
+    std::snprintf(texto, sizeof texto, "Albarán de Venta : %04d/%07d", FSerie->GetCodigo(), FNumero);
+    return texto;
+}
+
+TLineaAlmacen& TSalidaAlmacen::AgregarLinea(std::unique_ptr<TLineaAlmacen> linea) {
+    linea->DocumentoSalida = this;
+    linea->DocumentoEntrada = nullptr;
+    FLineas.push_back(std::move(linea));
+    return *FLineas.back();
+}
+
+void TSalidaAlmacen::EliminarLinea(int indice) { FLineas.erase(FLineas.begin() + indice); }
+
+TAnticipoVenta& TSalidaAlmacen::AgregarAnticipo(std::unique_ptr<TAnticipoVenta> anticipo) {
+    FAnticipos.push_back(std::move(anticipo));
+    return *FAnticipos.back();
+}
+
+TAnticipoVenta& TSalidaAlmacen::AgregarAnticipoReferenciado(std::unique_ptr<TAnticipoVenta> anticipo) {
+    FAnticiposReferenciados.push_back(std::move(anticipo));
+    return *FAnticiposReferenciados.back();
+}
+
+void TSalidaAlmacen::LiberarAnticipos() { FAnticipos.clear(); }
+void TSalidaAlmacen::LiberarAnticiposReferenciados() { FAnticiposReferenciados.clear(); }
+
+TSalidaAlmacen& TSalidaAlmacen::Asignar(const TSalidaAlmacen& o) {
+    if (&o == this) return *this;
+    FAlmacen->Asignar(*o.FAlmacen);
+    FCliente->Asignar(*o.FCliente);
+    FSerie->Asignar(*o.FSerie);
+    FIvaPortes->Asignar(*o.FIvaPortes);
+    FVendedor->Asignar(*o.FVendedor);
+
+    for (int i = 0; i < 3; ++i) {
+        FBases[i] = o.FBases[i];
+        FIvas[i] = o.FIvas[i];
+        FRecargos[i] = o.FRecargos[i];
+    }
+    FBaseExenta = o.FBaseExenta;
+    FCodVendedor = o.FCodVendedor;
+    FTotalBase = o.FTotalBase;
+    FTotalIva = o.FTotalIva;
+    FTotalRecargo = o.FTotalRecargo;
+    FFecha = o.FFecha;
+    FImporteDto = o.FImporteDto;
+    FImporteRecFinanciero = o.FImporteRecFinanciero;
+    FTotal = o.FTotal;
+    FNomCli = o.FNomCli;
+    FNumBultos = o.FNumBultos;
+    FTipo = o.FTipo;
+    FNumero = o.FNumero;
+    FNumLineas = o.FNumLineas;
+    FPorDto = o.FPorDto;
+    FPorRecFinanciero = o.FPorRecFinanciero;
+    FPortes = o.FPortes;
+    FIvaPortesImporte = o.FIvaPortesImporte;
+    FRecPortes = o.FRecPortes;
+    FReferencia = o.FReferencia;
+    FSubtotal = o.FSubtotal;
+    FFacturado = o.FFacturado;
+    FFinalizado = o.FFinalizado;
+    FStock = o.FStock;
+    FCobrado = o.FCobrado;
+    FOnCambio = o.FOnCambio;
+
+    LimpiarLineas();
+    for (const auto& l : o.FLineas) {
+        auto copia = std::make_unique<TLineaAlmacen>();
+        copia->Asignar(*l);
+        AgregarLinea(std::move(copia));
+    }
+
+    FFormaPago->Asignar(*o.FFormaPago);
+    FObservaciones = o.FObservaciones;
+    FImpRetencion = o.FImpRetencion;
+    FPorRetencion = o.FPorRetencion;
+    FTotalTasas = o.FTotalTasas;
+    FTotalIvaTasas = o.FTotalIvaTasas;
+    FTotalRecargoTasas = o.FTotalRecargoTasas;
+    return *this;
+}
+
+rtl::Variant TSalidaAlmacen::PrimerNumeroLibre(db::Query& q) {
+    int64_t inicio = 1;
+    switch (FTipo) {
+        case 8: inicio = FSerie->GetContador("SIGPRESUPUESTOVENTA"); break;
+        case 9: inicio = FSerie->GetContador("SIGPEDIDOVENTA"); break;
+        case 10:
+            inicio = std::max(FSerie->GetContador("SIGALBARANVENTA"), FSerie->GetContador("INIALBARANVENTA"));
+            break;
+        case 20: inicio = FSerie->GetContador("SIGPARTETRANSFERENCIA"); break;
+        case 21: inicio = FSerie->GetContador("SIGPARTEINVENTARIO"); break;
+        case 22: inicio = FSerie->GetContador("SIGPARTEFABRICACION"); break;
+        default: break;
+    }
+    Preparar(q, {"SELECT numerosalida_ FROM salidaalmacen WHERE tipo_=:tipo_ AND serie_=:serie_ AND "
+                 "numerosalida_ >= :salidaIni ORDER BY numerosalida_ ASC;"});
+    q.ParamByName("tipo_").SetInteger(FTipo);
+    q.ParamByName("serie_").SetInteger(FSerie->GetCodigo());
+    q.ParamByName("salidaIni").SetInteger(inicio);
+    q.Open();
+    int64_t candidato = inicio;
+    while (!q.Eof() && q.Fields(0).AsLargeInt() == candidato && candidato < INT32_MAX) {
+        q.Next();
+        ++candidato;
+    }
+    q.Close();
+    FNumero = static_cast<int32_t>(candidato);
+    return rtl::Variant(candidato);
+}
+
+int32_t TSalidaAlmacen::EstadoServido() const {
+    std::vector<int32_t> v;
+    for (const auto& l : FLineas) v.push_back(l->GetServido());
+    return EstadoTodos(v);
+}
+
+int32_t TSalidaAlmacen::EstadoPedido() const {
+    std::vector<int32_t> v;
+    for (const auto& l : FLineas) v.push_back(l->GetPedido());
+    return EstadoTodos(v);
+}
+
+int32_t TSalidaAlmacen::EstadoComprado() const {
+    if (FLineas.empty()) return 2;
+    bool todos0 = true, todos2 = true, alguno1 = false;
+    for (const auto& l : FLineas) {
+        todos0 = todos0 && l->GetComprado() == 0;
+        todos2 = todos2 && l->GetComprado() == 2;
+        alguno1 = alguno1 || l->GetComprado() == 1;
+    }
+    if (todos2) return 2;
+    if (alguno1 && !todos0) return 1;
+    return 0;
+}
+
+int TSalidaAlmacen::SetEnviadoEmail(db::Statement& s) {
+    Preparar(s, {"UPDATE SALIDAALMACEN SET ENVIADO_EMAIL=:ENVIADO_EMAIL WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND "
+                 "NUMEROSALIDA_=:NUMEROSALIDA_"});
+    s.ParamByName("TIPO_").SetInteger(FTipo);
+    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    s.ParamByName("ENVIADO_EMAIL").SetString(FEnviadoEmail ? "S" : "N");
+    return Ejecutar(s);
+}
+
+// ---------------------------------------------------------------- lines
+
+int TSalidaAlmacen::GuardarLineas(db::Statement& s) {
+    for (size_t i = 0; i < FLineas.size(); ++i) {
+        TLineaAlmacen& l = *FLineas[i];
+        l.SetNumLin(static_cast<int32_t>(i));
+        l.GetAlmacen().Asignar(*FAlmacen);
+        l.Insertar(s);
+    }
+    return static_cast<int>(FLineas.size());
+}
+
+int TSalidaAlmacen::EliminarLineasBorradas(db::Statement& s) {
+    // The rows kept are those the lines were stored under: a line loaded
+    // from the database carries its stored number until it is renumbered
+    // below. Once the others are gone, the kept rows are moved to their
+    // new positions (in list order, so that no number is taken twice)
+    // before every line is written.
+    std::set<int32_t> guardadas;
+    for (const auto& l : FLineas)
+        if (l->GetNumLin() >= 0) guardadas.insert(l->GetNumLin());
+    std::string condicion;
+    int n = 0;
+    for (size_t i = 0; i < FLineas.size(); ++i) {
+        if (FLineas[i]->GetNumLin() < 0) continue;
+        condicion += (n++ ? ", :L" : ":L") + std::to_string(i);
+    }
+    const std::string filtro = n ? " AND NUM_LIN NOT IN (" + condicion + ")" : "";
+    for (const char* tabla : {"LINEASALIDA", "INTST_DECLARACION", "VAL_PROP_LIN_SAL", "FACE_AMP_LIN_FAC"}) {
+        const std::string t(tabla);
+        Preparar(s, {"DELETE FROM " + t + " WHERE " + (t == "INTST_DECLARACION" ? "ES='S' AND " : "") +
+                     "TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_" + filtro});
+        s.ParamByName("TIPO_").SetInteger(FTipo);
+        s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+        s.ParamByName("NUMERO_").SetInteger(FNumero);
+        for (size_t i = 0; i < FLineas.size(); ++i)
+            if (FLineas[i]->GetNumLin() >= 0) s.ParamByName("L" + std::to_string(i)).SetInteger(FLineas[i]->GetNumLin());
+        Ejecutar(s);
+    }
+
+    // Kept rows whose position changed move to it, with the rows that hang
+    // from them; first out of the way (negative numbers), then into place,
+    // so that a reordered list never takes a number still in use. A line
+    // whose stored number was already taken by an earlier one counts as new.
+    std::set<int32_t> tomadas;
+    std::vector<std::pair<int32_t, int32_t>> movimientos;
+    for (size_t i = 0; i < FLineas.size(); ++i) {
+        const int32_t antes = FLineas[i]->GetNumLin();
+        if (antes < 0 || tomadas.count(antes) || !guardadas.count(antes)) {
+            FLineas[i]->SetNumLin(-1);
+            continue;
+        }
+        tomadas.insert(antes);
+        if (antes != static_cast<int32_t>(i)) movimientos.emplace_back(antes, static_cast<int32_t>(i));
+    }
+    for (const auto& [antes, ahora] : movimientos) MoverLinea(s, antes, -2 - ahora);
+    for (const auto& [antes, ahora] : movimientos) MoverLinea(s, -2 - ahora, ahora);
+
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    for (size_t i = 0; i < FLineas.size(); ++i) {
+        TLineaAlmacen& l = *FLineas[i];
+        const bool guardada = l.GetNumLin() >= 0;
+        l.SetNumLin(static_cast<int32_t>(i));
+        l.GetAlmacen().Asignar(*FAlmacen);
+        if (guardada && l.Existe(q)) l.Actualizar(s);
+        else l.Insertar(s);
+    }
+    return static_cast<int>(FLineas.size());
+}
+
+void TSalidaAlmacen::MoverLinea(db::Statement& s, int32_t antes, int32_t ahora) {
+    // The line's own rows, then the reference rows of other lines that
+    // point at it.
+    const char* propias[] = {"LINEASALIDA", "INTST_DECLARACION", "VAL_PROP_LIN_SAL", "FACE_AMP_LIN_FAC",
+                             "REFERENCIASSALIDA"};
+    for (const char* tabla : propias) {
+        const std::string t(tabla);
+        const std::string lado = t == "INTST_DECLARACION" || t == "REFERENCIASSALIDA" ? "ES='S' AND " : "";
+        Preparar(s, {"UPDATE " + t + " SET NUM_LIN=:AHORA WHERE " + lado +
+                     "TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND NUM_LIN=:ANTES"});
+        s.ParamByName("TIPO_").SetInteger(FTipo);
+        s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+        s.ParamByName("NUMERO_").SetInteger(FNumero);
+        s.ParamByName("ANTES").SetInteger(antes);
+        s.ParamByName("AHORA").SetInteger(ahora);
+        Ejecutar(s);
+    }
+    for (const char* tabla : {"REFERENCIASSALIDA", "REFERENCIASENTRADA"}) {
+        Preparar(s, {std::string("UPDATE ") + tabla + " SET NUM_LIN_REF=:AHORA WHERE ES_REF='S' AND "
+                     "TIPO_REF=:TIPO_ AND SERIE_REF=:SERIE_ AND NUMERO_REF=:NUMERO_ AND NUM_LIN_REF=:ANTES"});
+        s.ParamByName("TIPO_").SetInteger(FTipo);
+        s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+        s.ParamByName("NUMERO_").SetInteger(FNumero);
+        s.ParamByName("ANTES").SetInteger(antes);
+        s.ParamByName("AHORA").SetInteger(ahora);
+        Ejecutar(s);
+    }
+}
+
+int TSalidaAlmacen::EliminarLineas(db::Statement& s) {
+    for (int paso = 0; paso < 2; ++paso) {
+        Preparar(s, {paso == 0 ? "DELETE FROM INTST_DECLARACION WHERE ES = 'S' AND NUMERO_ = :NUMERO_ AND SERIE_ = "
+                                 ":SERIE_ AND TIPO_ = :TIPO_"
+                               : "DELETE FROM LINEASALIDA WHERE NUMERO_ = :NUMERO_ AND SERIE_ = :SERIE_ AND TIPO_ = "
+                                 ":TIPO_"});
+        s.ParamByName("NUMERO_").SetInteger(FNumero);
+        s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+        s.ParamByName("TIPO_").SetInteger(FTipo);
+        const int filas = Ejecutar(s);
+        if (paso == 1) return filas;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- advance payments
+
+void TSalidaAlmacen::CargarAnticipos(db::Query& q) {
+    LiberarAnticipos();
+    LiberarAnticiposReferenciados();
+    db::Query movimientos(q.GetDatabase(), q.GetTransaction());
+
+    Preparar(q, {"SELECT V.*, C.*, M.CONCEPTO_ AS CON_CARTERA, ",
+                 "CAST (NULL AS INTEGER) AS TIPO_REF, CAST (NULL AS INTEGER) AS SERIE_REF, CAST (NULL AS INTEGER) AS "
+                 "NUMDOC_REF, CAST (NULL AS INTEGER) AS FACTURA_REF, CAST (NULL AS DOUBLE PRECISION) AS IMPORTE_REF, "
+                 "M.VENDEDOR_ as MOV_VENDEDOR_",
+                 "FROM VENCIMIENTO V ", "JOIN VTOANTICOBRO C ON V.VENCIMIENTO_=C.VENCIMIENTO_",
+                 "LEFT OUTER JOIN MOVIMIENTOCARTERA M ON M.VENCIMIENTO_=V.VENCIMIENTO_ AND M.NUMERO>1",
+                 "WHERE C.TIPO_=:TIPO_ AND C.SERIE_=:SERIE_ AND C.NUMEROSALIDA_=:NUMEROSALIDA_",
+                 "ORDER BY C.NUMERO ASC;"});
+    q.ParamByName("TIPO_").SetInteger(FTipo);
+    q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    q.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        TAnticipoVenta& a = AgregarAnticipo(TAnticipoVenta::Crear());
+        a.LeerDeDataSet(q);
+        if (!q.FieldByName("CON_CARTERA").IsNull()) a.SetConceptoCartera(q.FieldByName("CON_CARTERA").AsInteger());
+        a.CargarMovimientos(movimientos);
+        a.SetDocumento(this);
+    }
+    q.Close();
+
+    const bool albaran = FTipo == TipoAlbaran;
+    Preparar(q, {"SELECT R.*,V.*, VA.*, M.CONCEPTO_ AS CON_CARTERA, M.VENDEDOR_ AS MOV_VENDEDOR_ FROM REFERENCIASVTO R ",
+                 "JOIN VENCIMIENTO V ON R.VENCIMIENTO_=V.VENCIMIENTO_",
+                 "JOIN VTOANTICOBRO VA ON V.VENCIMIENTO_=VA.VENCIMIENTO_ ",
+                 "LEFT OUTER JOIN MOVIMIENTOCARTERA M ON M.VENCIMIENTO_=R.VENCIMIENTO_ AND M.NUMERO>1",
+                 albaran ? "WHERE R.TIPO_REF=:TIPO_REF AND R.SERIE_REF=:SERIE_REF AND R.NUMDOC_REF=:NUMDOC_REF AND ES='S'"
+                         : "WHERE R.TIPODOC_=:TIPODOC_ AND R.SERIE_=:SERIE_ AND R.NUMERODOC_=:NUMERODOC_ AND ES='S'"});
+    q.ParamByName(albaran ? "TIPO_REF" : "TIPODOC_").SetInteger(FTipo);
+    q.ParamByName(albaran ? "SERIE_REF" : "SERIE_").SetInteger(FSerie->GetCodigo());
+    q.ParamByName(albaran ? "NUMDOC_REF" : "NUMERODOC_").SetInteger(FNumero);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        TAnticipoVenta& a = AgregarAnticipoReferenciado(TAnticipoVenta::Crear());
+        a.LeerDeDataSet(q);
+        if (!q.FieldByName("CON_CARTERA").IsNull()) a.SetConceptoCartera(q.FieldByName("CON_CARTERA").AsInteger());
+        auto propietario = std::make_unique<TSalidaAlmacen>();
+        propietario->SetTipo(q.FieldByName("TIPO_").AsInteger());
+        propietario->GetSerie().SetCodigo(q.FieldByName("SERIE_").AsInteger());
+        propietario->SetNumero(q.FieldByName("NUMEROSALIDA_").AsInteger());
+        if (db::Field* cliente = q.FindField("CLIENTE_")) propietario->GetCliente().SetCodigo(cliente->AsInteger());
+        a.SetDocumento(nullptr, std::move(propietario));
+        a.TipoRef = q.FieldByName("TIPO_REF").AsInteger();
+        a.SerieRef = q.FieldByName("SERIE_REF").AsInteger();
+        a.NumDocRef = q.FieldByName("NUMDOC_REF").AsInteger();
+        a.ImporteRef = q.FieldByName("IMPORTE_REF").AsFloat();
+        a.FacturaRef = q.FieldByName("FACTURA_REF").AsInteger();
+        a.CargarMovimientos(movimientos);
+    }
+    q.Close();
+}
+
+int TSalidaAlmacen::EliminarAnticipos(db::Statement& s) {
+    Preparar(s, {"DELETE FROM VENCIMIENTO WHERE VENCIMIENTO_ IN (",
+                 "SELECT V.VENCIMIENTO_ FROM VENCIMIENTO V JOIN VTOANTICOBRO C ON C.VENCIMIENTO_=V.VENCIMIENTO_ ",
+                 "WHERE C.TIPO_=:TIPO_ AND C.SERIE_=:SERIE_ AND C.NUMEROSALIDA_=:NUMEROSALIDA_)"});
+    s.ParamByName("TIPO_").SetInteger(FTipo);
+    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    const int filas = Ejecutar(s);
+    return filas + EliminarReferenciasAnticipos(s);
+}
+
+int TSalidaAlmacen::EliminarReferenciasAnticipos(db::Statement& s) {
+    int filas = 0;
+    for (const char* condicion : {"WHERE TIPO_REF=:TIPO AND SERIE_REF=:SERIE AND NUMDOC_REF=:DOC AND ES='S'",
+                                  "WHERE TIPODOC_=:TIPO AND SERIE_=:SERIE AND NUMERODOC_=:DOC AND ES='S'"}) {
+        Preparar(s, {"DELETE FROM REFERENCIASVTO ", condicion});
+        s.ParamByName("TIPO").SetInteger(FTipo);
+        s.ParamByName("DOC").SetInteger(FNumero);
+        s.ParamByName("SERIE").SetInteger(FSerie->GetCodigo());
+        filas += Ejecutar(s);
+    }
+    return filas;
+}
+
+void TSalidaAlmacen::GuardarAnticipos(db::Statement& s) {
+    for (const auto& a : FAnticipos) {
+        if (!a->GetDocumento() || a->GetDocumento()->GetNumero() == 0) a->SetDocumento(this);
+        const TSalidaAlmacen& d = *a->GetDocumento();
+        char numero[32];
+        std::snprintf(numero, sizeof numero, "%04d/%07d", d.GetSerie().GetCodigo(), d.GetNumero());
+        const std::string clase = d.GetTipo() == TipoPedido ? "Pedido " : d.GetTipo() == TipoAlbaran ? "Albarán " : "";
+        a->SetTexto("Anticipo " + clase + numero);
+        a->Insertar(s);
+    }
+    GuardarReferenciasAnticipos(s);
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    for (const auto& a : FAnticipos) a->InsertarMovimientoCobro(s, q);
+}
+
+int TSalidaAlmacen::GuardarReferenciasAnticipos(db::Statement& s) {
+    int filas = 0;
+    for (const auto& a : FAnticiposReferenciados) {
+        if (a->ImporteRef == 0) continue;
+        int32_t tipo = 0, serie = 0, numero = 0;
+        if (const TSalidaAlmacen* d = a->GetDocumento()) {
+            tipo = d->GetTipo();
+            serie = d->GetSerie().GetCodigo();
+            numero = d->GetNumero();
+        } else {
+            a->DocumentoAlternativo(tipo, serie, numero);
+        }
+        Preparar(s, {"INSERT INTO REFERENCIASVTO (VENCIMIENTO_, SERIE_, ", "NUMERODOC_, TIPODOC_, TIPO_REF, SERIE_REF, NUMDOC_REF, ",
+                     "FACTURA_REF, IMPORTE_REF, ES) ", "VALUES (:VENCIMIENTO_, :SERIE_, :NUMERODOC_, :TIPODOC_, ",
+                     ":TIPO_REF, :SERIE_REF, :NUMDOC_REF, :FACTURA_REF, :IMPORTE_REF, 'S')"});
+        s.ParamByName("VENCIMIENTO_").SetInteger(a->GetVencimiento());
+        s.ParamByName("SERIE_").SetInteger(serie);
+        s.ParamByName("NUMERODOC_").SetInteger(numero);
+        s.ParamByName("TIPODOC_").SetInteger(tipo);
+        s.ParamByName("TIPO_REF").SetInteger(a->TipoRef);
+        s.ParamByName("SERIE_REF").SetInteger(a->SerieRef);
+        s.ParamByName("NUMDOC_REF").SetInteger(a->NumDocRef);
+        if (a->FacturaRef > 0) s.ParamByName("FACTURA_REF").SetInteger(a->FacturaRef);
+        else s.ParamByName("FACTURA_REF").SetNull();
+        s.ParamByName("IMPORTE_REF").SetFloat(a->ImporteRef);
+        filas += Ejecutar(s);
+    }
+    return filas;
+}

@@ -1,0 +1,220 @@
+#pragma once
+// The common header of the sales documents stored in SALIDAALMACEN:
+// delivery notes (TIPO_ 10), customer orders (9) and quotes (8). It holds
+// the header fields, owns the customer, warehouse, salesperson, carriage VAT
+// rate, payment method, the lines and two lists of advance payments (its
+// own and those of other documents applied to it), and does what every kind
+// shares: the deep copy, the first free number of a series, the served,
+// ordered and bought states derived from the lines, and the storage of the
+// lines and advances. Its own load, save and delete do nothing; the kinds
+// give them. A plain TSalidaAlmacen serves as a copy that names a document
+// (the owner of an advance payment).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "business/sales/Documento.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Variant.h"
+
+class TAlmacen;
+class TCliente;
+class TVendedor;
+class TIva;
+class TFormaPago;
+class TLineaAlmacen;
+class TAnticipoVenta;
+
+class TSalidaAlmacen : public TDocumento {
+public:
+    static constexpr int32_t TipoPresupuesto = 8;
+    static constexpr int32_t TipoPedido = 9;
+    static constexpr int32_t TipoAlbaran = 10;
+
+    TSalidaAlmacen();
+    ~TSalidaAlmacen() override;
+
+    int Eliminar(db::Statement&) override { return 0; }
+    int Actualizar(db::Statement&) override { return 0; }
+    int Insertar(db::Statement&) override { return 0; }
+    int Cargar(db::Query&) override { return 0; }
+    void LimpiarLineas() override;
+    // "Albarán de Venta : 0001/0000023"
+    std::string Titulo() override;
+
+    virtual void LeerDeDataSet(db::Query&) {}
+    virtual void RecargarCabecera(db::Query&) {}
+    virtual void ActualizarServido(db::Statement&) {}
+    virtual void ActualizarDocumentosOrigen(db::Statement&) {}
+    virtual int CargarLineas(db::Query&) { return 0; }
+    // Inserts every line (numbered by position, with the document's
+    // warehouse); the number of lines.
+    virtual int GuardarLineas(db::Statement& sentencia);
+    // Removes the stored lines that left the document, then updates the
+    // stored ones and inserts the new ones; the number of lines.
+    virtual int EliminarLineasBorradas(db::Statement& sentencia);
+    // Deletes every stored line with its Intrastat rows; the lines deleted.
+    int EliminarLineas(db::Statement& sentencia);
+
+    // Deep copy: header, customer, warehouse, series, salesperson, payment
+    // method and new copies of the lines. Advances, invoice data, terminal,
+    // served and e-mail states and the kind flags stay this document's own.
+    TSalidaAlmacen& Asignar(const TSalidaAlmacen& origen);
+    // The first number, at or above the series' counter for the kind, that
+    // no stored document of the kind and series uses; also the document's
+    // number. The series counters are not changed.
+    rtl::Variant PrimerNumeroLibre(db::Query& consulta);
+    // 0, 1 or 2 from the lines' SERVIDO, PEDIDO and COMPRADO.
+    int32_t EstadoServido() const;
+    int32_t EstadoPedido() const;
+    int32_t EstadoComprado() const;
+    // Stores the e-mail-sent flag; rows affected.
+    using TDocumento::SetEnviadoEmail;
+    int SetEnviadoEmail(db::Statement& sentencia);
+
+    // --- advance payments ---
+    void LiberarAnticipos();
+    void LiberarAnticiposReferenciados();
+    // Loads the own and the referenced advances (orders and delivery notes).
+    void CargarAnticipos(db::Query& consulta);
+    // Deletes the own advance due dates, then the advance references.
+    int EliminarAnticipos(db::Statement& sentencia);
+    int EliminarReferenciasAnticipos(db::Statement& sentencia);
+    // Stores the own advances, the references and the collection movements.
+    void GuardarAnticipos(db::Statement& sentencia);
+    // Inserts one REFERENCIASVTO row per referenced advance with an amount.
+    int GuardarReferenciasAnticipos(db::Statement& sentencia);
+
+    // --- lines ---
+    // Appends a line that the document then owns; sets its sales owner.
+    TLineaAlmacen& AgregarLinea(std::unique_ptr<TLineaAlmacen> linea);
+    // Removes (and frees) the line at the index.
+    void EliminarLinea(int indice);
+    int GetNumLineas() const { return static_cast<int>(FLineas.size()); }
+    TLineaAlmacen& GetLinea(int indice) const { return *FLineas.at(static_cast<size_t>(indice)); }
+
+    TAnticipoVenta& AgregarAnticipo(std::unique_ptr<TAnticipoVenta> anticipo);
+    TAnticipoVenta& AgregarAnticipoReferenciado(std::unique_ptr<TAnticipoVenta> anticipo);
+    int GetNumAnticipos() const { return static_cast<int>(FAnticipos.size()); }
+    int GetNumAnticiposReferenciados() const { return static_cast<int>(FAnticiposReferenciados.size()); }
+    TAnticipoVenta& GetAnticipo(int i) const { return *FAnticipos.at(static_cast<size_t>(i)); }
+    TAnticipoVenta& GetAnticipoReferenciado(int i) const { return *FAnticiposReferenciados.at(static_cast<size_t>(i)); }
+
+    TAlmacen& GetAlmacen() const { return *FAlmacen; }
+    TCliente& GetCliente() const { return *FCliente; }
+    TVendedor& GetVendedor() const { return *FVendedor; }
+    TIva& GetIvaPortes() const { return *FIvaPortes; }
+    TFormaPago& GetFormaPago() const { return *FFormaPago; }
+
+    void SetTipo(int32_t v) { FTipo = v; }
+    void SetFecha(rtl::TDateTime v) { FFecha = v; }
+    void SetNomCli(const std::string& v) { FNomCli = v; }
+    void SetNumBultos(int32_t v) { FNumBultos = v; }
+    void SetPorDto(double v) { FPorDto = v; }
+    void SetPortes(double v) { FPortes = v; }
+    void SetReferencia(const std::string& v) { FReferencia = v; }
+    void SetSubtotal(double v) { FSubtotal = v; }
+    void SetSerieFac(int32_t v) { FSerieFac = v; }
+    void SetNumeroFac(int32_t v) { FNumeroFac = v; }
+    void SetFechaFac(rtl::TDateTime v) { FFechaFac = v; }
+    void SetObservaciones(const std::string& v) { FObservaciones = v; }
+    void SetImpRetencion(double v) { FImpRetencion = v; }
+    void SetTotalTasas(double v) { FTotalTasas = v; }
+    void SetAnticipo(double v) { FAnticipo = v; }
+    void SetAnticipoTotal(double v) { FAnticipoTotal = v; }
+    void SetFinalizado(bool v) { FFinalizado = v; }
+    void SetTotalIvaTasas(double v) { FTotalIvaTasas = v; }
+    void SetTotalRecargoTasas(double v) { FTotalRecargoTasas = v; }
+    void SetPorRetencion(double v) { FPorRetencion = v; }
+    void SetCodVendedor(const std::string& v) { FCodVendedor = v; }
+    void SetNumLineas(int32_t v) { FNumLineas = v; }
+
+    int32_t GetTipo() const { return FTipo; }
+    rtl::TDateTime GetFecha() const { return FFecha; }
+    const std::string& GetNomCli() const { return FNomCli; }
+    int32_t GetNumBultos() const { return FNumBultos; }
+    int32_t GetNumLineasLeidas() const { return FNumLineas; }
+    double GetPorDto() const { return FPorDto; }
+    double GetImporteDto() const { return FImporteDto; }
+    double GetPortes() const { return FPortes; }
+    double GetIvaPortesImporte() const { return FIvaPortesImporte; }
+    double GetRecPortes() const { return FRecPortes; }
+    double GetSubtotal() const { return FSubtotal; }
+    double GetTotalBase() const { return FTotalBase; }
+    double GetTotalIva() const { return FTotalIva; }
+    double GetTotalRecargo() const { return FTotalRecargo; }
+    double GetPorRetencion() const { return FPorRetencion; }
+    double GetImpRetencion() const { return FImpRetencion; }
+    double GetTotalTasas() const { return FTotalTasas; }
+    double GetTotalIvaTasas() const { return FTotalIvaTasas; }
+    double GetTotalRecargoTasas() const { return FTotalRecargoTasas; }
+    double GetAnticipo() const { return FAnticipo; }
+    double GetAnticipoTotal() const { return FAnticipoTotal; }
+    bool GetFinalizado() const { return FFinalizado; }
+    const std::string& GetReferencia() const { return FReferencia; }
+    const std::string& GetObservaciones() const { return FObservaciones; }
+    rtl::TDateTime GetFechaFac() const { return FFechaFac; }
+    int32_t GetSerieFac() const { return FSerieFac; }
+    int32_t GetNumeroFac() const { return FNumeroFac; }
+    const std::string& GetCodVendedor() const { return FCodVendedor; }
+    double GetBase(int i) const { return FBases[Indice(i)]; }
+    double GetBaseExenta() const { return FBaseExenta; }
+    double GetIvaTipo(int i) const { return FIvas[Indice(i)]; }
+    double GetRecargoTipo(int i) const { return FRecargos[Indice(i)]; }
+    void SetBase(int i, double v) { FBases[Indice(i)] = v; }
+    void SetBaseExenta(double v) { FBaseExenta = v; }
+    void SetIvaTipo(int i, double v) { FIvas[Indice(i)] = v; }
+    void SetRecargoTipo(int i, double v) { FRecargos[Indice(i)] = v; }
+
+    // The invoice that took the document, when the caller sets one; not
+    // owned.
+    TDocumento* Factura = nullptr;
+
+protected:
+    // Moves the stored rows of line `antes` of this document to `ahora`.
+    void MoverLinea(db::Statement& s, int32_t antes, int32_t ahora);
+    // 1..3 to 0..2; anything else raises.
+    static size_t Indice(int i);
+
+    std::unique_ptr<TAlmacen> FAlmacen;     // ALMACEN_
+    std::unique_ptr<TCliente> FCliente;     // CLIENTE_
+    std::unique_ptr<TVendedor> FVendedor;   // VENDEDOR_, NOMVENDEDOR
+    std::unique_ptr<TIva> FIvaPortes;       // CODIVAPORTES
+    std::unique_ptr<TFormaPago> FFormaPago; // FORMAPAGO_
+    std::vector<std::unique_ptr<TLineaAlmacen>> FLineas;
+    std::vector<std::unique_ptr<TAnticipoVenta>> FAnticipos;
+    std::vector<std::unique_ptr<TAnticipoVenta>> FAnticiposReferenciados;
+    std::string FCodVendedor;
+    int32_t FTipo = 0;              // TIPO_
+    rtl::TDateTime FFecha = 0;      // FECHA
+    std::string FNomCli;            // NOMCLI
+    int32_t FNumBultos = 1;         // NUMBULTOS
+    int32_t FNumLineas = 0;         // NUMLINEAS
+    double FPorDto = 0;             // PORDTO
+    double FImporteDto = 0;         // IMPORTEDTO
+    double FPortes = 0;             // PORTES
+    double FIvaPortesImporte = 0;   // IVAPORTES
+    double FRecPortes = 0;          // RECPORTES
+    double FSubtotal = 0;           // SUBTOTAL
+    double FTotalBase = 0;          // TOTALBASE
+    double FBases[3] = {0, 0, 0};   // BASE1..3
+    double FBaseExenta = 0;         // BASEEXENTA
+    double FIvas[3] = {0, 0, 0};    // IVA1..3
+    double FRecargos[3] = {0, 0, 0};  // RECARGO1..3
+    double FTotalIva = 0;           // TOTALIVA
+    double FTotalRecargo = 0;       // TOTALRECARGO
+    double FPorRetencion = 0;       // PORRETENCION
+    double FImpRetencion = 0;       // IMPRETENCION
+    double FTotalTasas = 0;         // TOTALTASAS
+    double FTotalIvaTasas = 0;      // TOTALIVA_TASAS
+    double FTotalRecargoTasas = 0;  // TOTALRECARGO_TASAS
+    double FAnticipo = 0;           // ANTICIPO
+    double FAnticipoTotal = 0;      // ANTICIPOTOTAL
+    bool FFinalizado = false;       // FINALIZADO
+    std::string FReferencia;        // REFERENCIA
+    std::string FObservaciones;     // OBSERVACIONES
+    rtl::TDateTime FFechaFac = 0;   // FECHAFAC
+    int32_t FSerieFac = 0;          // SERIEFAC_
+    int32_t FNumeroFac = 0;         // NUMEROFAC_
+};

@@ -1,0 +1,19 @@
+#include "business/sales/Usentencias.h"
+
+namespace Usentencias {
+
+void Preparar(db::Command& c, std::initializer_list<std::string> lineas) {
+    c.Close();
+    c.SQL().Clear();
+    for (const std::string& l : lineas) c.SQL().Add(l);
+}
+
+int Ejecutar(db::Statement& s) {
+    if (!s.Prepared()) s.Prepare();
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    return filas;
+}
+
+}  // namespace Usentencias

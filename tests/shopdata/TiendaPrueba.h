@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/db/Query.h"
 #include "platform/rtl/Encoding.h"
 #include "shopdata/PrestaShopServerData.h"

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "business/core/Ustringsutils.h"
+#include "business/masterdata/Pais.h"
+#include "business/masterdata/Provincia.h"
 #include "business/receivables/AnticipoVentaCobro.h"
 #include "business/sales/PedidoCliente.h"
 #include "platform/rtl/Encoding.h"
@@ -14,6 +16,23 @@ std::string TImportacionPedidoTienda::PrimerosCaracteres(const std::string& text
     size_t pos = 0;
     for (size_t i = 0; i < n && pos < texto.size(); ++i) rtl::NextUtf8Char(texto, pos);
     return texto.substr(0, pos);
+}
+
+bool TImportacionPedidoTienda::ProvinciaDeCodigoPostal(db::Query& query, const std::string& codigoPostal,
+                                                       TProvincia& provincia) {
+    TPrestaShopServerData& dm = *PrestaShopServerData;
+    const int32_t codigo = dm.ObtenerProvinciaDeCodigoPostal(codigoPostal, query);
+    if (codigo < 1) return false;
+    // A province is found within its country.
+    const auto espana = rtl::TryStrToInt(dm.ObtenerPaisPorIso("ES", query));
+    if (!espana) return false;
+    TProvincia encontrada;
+    encontrada.SetCodigo(codigo);
+    encontrada.GetPais().SetCodigo(*espana);
+    if (encontrada.Cargar(query) < 1) return false;
+    provincia.Asignar(encontrada);
+    provincia.GetPais().SetCodigo(*espana);
+    return true;
 }
 
 int32_t TImportacionPedidoTienda::EnlazarClientePorEmail(db::Query& query, int64_t idClienteTienda,

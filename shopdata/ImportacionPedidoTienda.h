@@ -16,11 +16,17 @@
 #include "platform/db/Query.h"
 
 class TPedidoCliente;
+class TProvincia;
 
 class TImportacionPedidoTienda {
 public:
     // The first n characters (not bytes) of a UTF-8 text.
     static std::string PrimerosCaracteres(const std::string& texto, size_t n);
+
+    // Loads into `provincia` the ERP province of a Spanish postcode (its
+    // first two digits), within Spain; false, leaving it as it was, when
+    // the ERP has no such province.
+    static bool ProvinciaDeCodigoPostal(db::Query& query, const std::string& codigoPostal, TProvincia& provincia);
 
     // Links the shop customer to the first active ERP customer with that
     // e-mail (any letter case) and commits the query's transaction; answers

@@ -76,13 +76,8 @@ void TJsonTransform::ImportarCliente(const json& customer, db::Query& query, TCl
     if (!update || target.GetMunicipio().GetCodigo() == 0) {
         target.SetPoblacion(Primeros(Texto(envio, "city"), 35));
         const std::string iso = Texto(envio, "country");
-        if (iso == "ES") {
-            const int32_t provincia = dm.ObtenerProvinciaDeCodigoPostal(Texto(envio, "postcode"), query);
-            if (provincia > 0) {
-                target.GetProvincia().SetCodigo(provincia);
-                target.GetProvincia().Cargar(query);
-            }
-        }
+        if (iso == "ES")
+            TImportacionPedidoTienda::ProvinciaDeCodigoPostal(query, Texto(envio, "postcode"), target.GetProvincia());
         const auto pais = rtl::TryStrToInt(dm.ObtenerPaisPorIso(iso, query));
         if (!pais)
             throw rtl::Exception("El país \"" + iso + "\" de la dirección de envío del cliente " + id +

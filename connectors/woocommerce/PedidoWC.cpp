@@ -136,11 +136,9 @@ void ClienteInvitado(const json& order, db::Query& query, TCliente& cliente) {
     cliente.SetCPostal(Primeros(Texto(b, "postcode"), 10));
     cliente.SetTlfMovil(Primeros(Texto(b, "phone"), 15));
     cliente.SetPoblacion(Primeros(Texto(b, "city"), 35));
-    if (Texto(b, "country") != "ES") return;
-    const int32_t provincia = PrestaShopServerData->ObtenerProvinciaDeCodigoPostal(Texto(b, "postcode"), query);
-    if (provincia < 1) return;
-    cliente.GetProvincia().SetCodigo(provincia);
-    if (cliente.GetProvincia().Cargar(query) > 0) cliente.SetProvincia(cliente.GetProvincia().GetNombre());
+    if (Texto(b, "country") == "ES" &&
+        TImportacionPedidoTienda::ProvinciaDeCodigoPostal(query, Texto(b, "postcode"), cliente.GetProvincia()))
+        cliente.SetProvincia(cliente.GetProvincia().GetNombre());
 }
 
 std::string Notas(const json& order, const TPedidoCliente& pedido, double litros, bool litrosObservaciones) {

@@ -332,3 +332,92 @@ TEST_F(PedidoWC, TwoConcurrentImportsOfOneOrderStoreItOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PedidoWC, NotesBoxesAndFeeQuantity) {
+    struct Caso {
+        const char* nombre;
+        std::string ajustes;
+        std::function<void(json&)> cambiar;
+        std::string notas;
+    } casos[] = {
+        {"two coupons", "",
+         [](json& p) {
+             p["coupon_lines"] = json::array({{{"code", "A"}, {"discount", "1.00"}}, {{"code", "B"}, {"discount", "2"}}});
+             p["customer_note"] = "Por la tarde";
+         },
+         "Usado cupón de descuento (A) con descuento total de 1.00\nUsado cupón de descuento (B) con descuento total "
+         "de 2\nPor la tarde"},
+        {"litres win over coupons", "Litros Observaciones=1\n",
+         [](json& p) {
+             p["coupon_lines"] = json::array({{{"code", "A"}, {"discount", "1.00"}}});
+             p["customer_note"] = "Nota";
+         },
+         "Total litros del pedido (cantidad * litros ficha artículo): 4.5Nota"},
+        {"no coupons key", "", [](json& p) { p.erase("coupon_lines"); }, ""},
+    };
+    for (const Caso& c : casos) {
+        // LIB counts in boxes of 12 with 1.8 litres each: 30 units are 2
+        // whole boxes and a quantity of 2.5, 4.5 litres.
+        Preparar(c.ajustes, "INSERT INTO MAGNITUD (MAGNITUD_, DESCRIPCION, PORCAJAS) VALUES ('CJ', 'Cajas', 'S');"
+                            "UPDATE ARTICULO SET MAGNITUD_ = 'CJ', FACTOR = 12 WHERE ARTICULO_ = 'LIB';"
+                            "UPDATE ARTICULO SET LITROS = 1.8 WHERE ARTICULO_ = 'LIB';");
+        json p = Pedido(1330, 0);
+        p["line_items"][0]["quantity"] = 30;
+        p["fee_lines"][0]["quantity"] = 3;
+        c.cambiar(p);
+        Importar(p);
+        EXPECT_EQ(Uno("SELECT COALESCE(OBSERVACIONES, '') FROM SALIDAALMACEN WHERE TIPO_ = 9"), c.notas)
+            << c.nombre;
+        EXPECT_EQ(Filas("SELECT CAJAS || '|' || CANTIDAD FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ IN ('LIB', "
+                        "'COM') ORDER BY NUM_LIN"),
+                  (std::vector<std::string>{"2.000000000000000|2.500000000000000", "0.000000000000000|1.000000000000000"}))
+            << c.nombre;
+    }
+}
+
+TEST_F(PedidoWC, ACustomerUpdateGoesWithTheOrderAndIsRolledBackWithIt) {
+    Preparar("ActualizarDatosCliente=1\n",
+             "INSERT INTO CLIENTE (CLIENTE_, NOMBRE, ACTIVO, MUNICIPIO_) VALUES (6001, 'Antes', 'S', 0);"
+             "INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (7, 6001, 'S');");
+    Ajuste("PrestaShop", "ConceptoCobro", "77");
+    EXPECT_THAT(Fallo(Pedido(1331, 7)), HasSubstr("El concepto de cartera 77 no existe"));
+    EXPECT_EQ(Uno("SELECT NOMBRE FROM CLIENTE WHERE CLIENTE_ = 6001"), "Antes");
+    Ajuste("PrestaShop", "ConceptoCobro", "5");
+    Importar(Pedido(1331, 7));
+    EXPECT_EQ(Uno("SELECT NOMBRE FROM CLIENTE WHERE CLIENTE_ = 6001"), "Nerea Ibáñez");
+    EXPECT_EQ(Uno("SELECT NOMCLI FROM SALIDAALMACEN WHERE TIPO_ = 9"), "Nerea Ibáñez");
+}
+
+TEST_F(PedidoWC, AnUnlinkedLineStopsTheLinesButTheFeesAreStillRead) {
+    struct Caso {
+        const char* nombre;
+        std::string ajustes;
+        std::string filas;
+        std::string mensaje;
+    } casos[] = {
+        {"fees read after the stop", "ArtComisiones=\n", "",
+         "Error al importar el pedido 1332: No se ha especificado artículo para las comisiones del pedido en "
+         "configuración."},
+        {"the stop's own message", "", "",
+         "Error al importar el pedido 1332. El artículo con ID 4444 no está enlazado a Quilto ERP."},
+        {"a product linked after the order", "", "UPDATE PS_ARTICULO SET FECHA = '2024-03-01 18:20:00' WHERE "
+                                                 "ARTICULO_ = 'LIB';",
+         "Error al importar el pedido 1332. Contiene artículos cuya fecha de importación a Quilto ERP es posterior "
+         "a la fecha del pedido."},
+    };
+    for (const Caso& c : casos) {
+        Preparar(c.ajustes, c.filas);
+        json p = Pedido(1332, 0);
+        if (c.filas.empty()) {
+            p["line_items"][1]["product_id"] = 4444;
+            // The third line would be refused on its own; it is never read.
+            p["line_items"][2]["taxes"][0]["total"] = "0.80";
+        }
+        EXPECT_EQ(Fallo(p), c.mensaje) << c.nombre;
+        EXPECT_EQ(Escrito(), "1 0 0 0 0 0 0") << c.nombre;
+    }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "shopdata/RestWC.h"
 #include "tests/connectors/woocommerce/PedidosWC.h"
 
 using nlohmann::json;
@@ -418,6 +419,30 @@ TEST_F(PedidoWC, AnUnlinkedLineStopsTheLinesButTheFeesAreStillRead) {
         EXPECT_EQ(Fallo(p), c.mensaje) << c.nombre;
         EXPECT_EQ(Escrito(), "1 0 0 0 0 0 0") << c.nombre;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An order exactly as the shop serves it, read through the REST conventions.
+TEST_F(PedidoWC, ASeedOrderReadFromTheShopIsImported) {
+    Preparar();
+    bd_->Exec("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (7, 9000, 'S');");
+    const RestWC::TAjustes a = RestWC::LeerAjustes(*dm_);
+    net::HttpClient cliente;
+    const RestWC::TPeticion peticion =
+        RestWC::PrepararLectura(*dm_, cliente, a, RestWC::TCredenciales::ClaveSecreto);
+    const json pedido = RestWC::LeerJson(
+        RestWC::Enviar(cliente, peticion, net::Method::Get, RestWC::Direccion(a, "orders/1301", false)).body);
+    ASSERT_TRUE(pedido.is_object());
+    EXPECT_EQ(Importar(pedido), "1/1");
+    EXPECT_EQ(Uno("SELECT REFERENCIA || '|' || PORTES || '|' || CODIVAPORTES FROM SALIDAALMACEN WHERE TIPO_ = 9"),
+              "wc_order_1301abcDEF-1301|4.090000000000000|1");
+    EXPECT_EQ(Uno("SELECT ARTICULO_ || '|' || (SELECT VALOR_ FROM VAL_PROP_LIN_SAL WHERE TIPO_ = 9) FROM LINEASALIDA "
+                  "WHERE TIPO_ = 9"),
+              "CAM|S");
+    EXPECT_EQ(Uno("SELECT COUNT(*) FROM VTOANTICOBRO"), "1");
 }
 
 }  // namespace

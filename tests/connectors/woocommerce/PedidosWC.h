@@ -152,6 +152,20 @@ protected:
                    "(SELECT COUNT(*) FROM PS_PEDIDO) FROM RDB$DATABASE");
     }
 
+    // Gives the shop customer a role.
+    void Rol(int64_t cliente, const std::string& rol) {
+        auto c = tienda_.shop->Item("customers", cliente);
+        ASSERT_TRUE(c);
+        (*c)["role"] = rol;
+        tienda_.shop->Put("customers", *c);
+    }
+    // Whether a warning (level 1) containing the text was logged.
+    bool Aviso(const std::string& texto) const {
+        for (const auto& r : Log())
+            if (r.nivel == 1 && r.mensaje.find(texto) != std::string::npos) return true;
+        return false;
+    }
+
     tiendaprueba::TiendaWC tienda_;
 };
 

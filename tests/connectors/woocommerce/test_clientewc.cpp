@@ -99,10 +99,7 @@ TEST_F(ClienteWC, UpdateKeepsTheSurchargeForAnotherRoleAndTheTownOfACustomerWith
 
 TEST_F(ClienteWC, TheShopsRoleGivesTheSurcharge) {
     Preparar("PerfilRE=mayorista\n");
-    auto c = tienda_.shop->Item("customers", 8);
-    ASSERT_TRUE(c);
-    (*c)["role"] = "mayorista";
-    tienda_.shop->Put("customers", *c);
+    Rol(8, "mayorista");
     EXPECT_EQ(Crear(Cliente(8)), "");
     EXPECT_EQ(Uno("SELECT CONRECARGO FROM CLIENTE WHERE CLIENTE_ = 1"), "S");
     // A customer the shop no longer has fails with the answer's status line.

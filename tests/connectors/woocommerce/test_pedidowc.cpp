@@ -119,18 +119,12 @@ TEST_F(PedidoWC, AnEmailMatchLinkedToAnotherShopCustomerIsNotTakenOver) {
     EXPECT_EQ(Filas("SELECT ID_CLIENT || '|' || CLIENTE_ FROM PS_CLIENTE ORDER BY ID_CLIENT"),
               (std::vector<std::string>{"7|1", "99|6001"}));
     EXPECT_EQ(Uno("SELECT CLIENTE_ FROM SALIDAALMACEN WHERE TIPO_ = 9"), "1");
-    bool aviso = false;
-    for (const auto& r : Log())
-        aviso = aviso || (r.nivel == 1 && r.mensaje.find("ya está enlazado al cliente 99") != std::string::npos);
-    EXPECT_TRUE(aviso);
+    EXPECT_TRUE(Aviso("ya está enlazado al cliente 99"));
 }
 
 TEST_F(PedidoWC, UnmatchedCustomerIsCreatedWithAddressLinkAndTheSurchargeOfItsRole) {
     Preparar("VerificarClientes=1\nPerfilRE=mayorista\n");
-    auto cliente = tienda_.shop->Item("customers", 7);
-    ASSERT_TRUE(cliente);
-    (*cliente)["role"] = "mayorista";
-    tienda_.shop->Put("customers", *cliente);
+    Rol(7, "mayorista");
 
     Importar(Pedido(1307, 7));
     EXPECT_EQ(Uno("SELECT CLIENTE_ || '|' || NOMBRE || '|' || NIF || '|' || CONRECARGO || '|' || PAIS_ || '|' || "
@@ -169,9 +163,7 @@ TEST_F(PedidoWC, AdvanceRecordsWhatTheShopSaysWasPaid) {
                                   "C.VENCIMIENTO_ = V.VENCIMIENTO_")),
                     esperado, 1e-9)
             << c.ajustes;
-        bool aviso = false;
-        for (const auto& r : Log()) aviso = aviso || (r.nivel == 1 && r.mensaje.find("se ha pagado en la tienda con " + c.total) != std::string::npos);
-        EXPECT_TRUE(aviso) << c.ajustes;
+        EXPECT_TRUE(Aviso("se ha pagado en la tienda con " + c.total)) << c.ajustes;
     }
 }
 

@@ -23,6 +23,7 @@
 #include "business/masterdata/FormaPago.h"
 #include "business/masterdata/Serie.h"
 #include "business/masterdata/TipoVenta.h"
+#include "business/receivables/AnticipoVentaCobro.h"
 #include "business/sales/AnticipoVenta.h"
 #include "business/promotions/TarjetaFidelizacion.h"
 #include "business/sales/Usentencias.h"
@@ -84,6 +85,13 @@ TAlbaranVenta::TAlbaranVenta()
     FCaptionTipo = "Albarán Venta";
     FMnemonico = "ALBV";
     FDireccionEnvio->Cliente = FCliente.get();
+    // Notes, orders and quotes load and carry the receivables' advances
+    // unless the program installed others first.
+    static const bool instalada = [] {
+        if (!TAnticipoVenta::HayFabrica()) TAnticipoVentaCobro::Instalar();
+        return true;
+    }();
+    (void)instalada;
 }
 
 TAlbaranVenta::~TAlbaranVenta() = default;

@@ -324,3 +324,20 @@ void TPedidoCliente::GenerarAlbaran(db::Query& q, db::Statement& s) {
     albaran.AplicarStock(s);
     q.GetTransaction().Commit();
 }
+
+int TPedidoCliente::RecargarCabeceraFilas(db::Query& q) {
+    const int filas = TAlbaranVenta::RecargarCabeceraFilas(q);
+    Preparar(q, {"SELECT * FROM salidaalmacen WHERE numerosalida_ = :NUMEROSALIDA_ AND SERIE_ = :SERIE_ AND TIPO_ = "
+                 ":TIPO_"});
+    q.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    q.ParamByName("TIPO_").SetInteger(FTipo);
+    q.Open();
+    if (!q.Eof()) {
+        FPosibleCliente->SetCodigo(q.FieldByName("POSIBLECLIENTE_").AsInteger());
+        FComprado = q.FieldByName("COMPRADO").AsInteger();
+        FEstadoPedido = static_cast<int16_t>(q.FieldByName("ESTADOPEDIDO").AsInteger());
+    }
+    q.Close();
+    return filas;
+}

@@ -92,3 +92,19 @@ int TPresupuesto::CargarLineas(db::Query& q) {
     FPedido = EstadoPedido();
     return filas;
 }
+
+int TPresupuesto::RecargarCabeceraFilas(db::Query& q) {
+    const int filas = TAlbaranVenta::RecargarCabeceraFilas(q);
+    Preparar(q, {"SELECT * FROM salidaalmacen WHERE numerosalida_ = :NUMEROSALIDA_ AND SERIE_ = :SERIE_ AND TIPO_ = "
+                 ":TIPO_"});
+    q.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    q.ParamByName("TIPO_").SetInteger(FTipo);
+    q.Open();
+    if (!q.Eof()) {
+        FPosibleCliente->SetCodigo(q.FieldByName("POSIBLECLIENTE_").AsInteger());
+        FEstadoPresupuesto = static_cast<int16_t>(q.FieldByName("ESTADOPRESUPUESTO").AsInteger());
+    }
+    q.Close();
+    return filas;
+}

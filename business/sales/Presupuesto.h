@@ -20,6 +20,7 @@ public:
     void LeerDeDataSet(db::Query& dataset) override;
     int CargarLineas(db::Query& consulta) override;
     std::string Titulo() override;
+    int RecargarCabeceraFilas(db::Query& consulta) override;
 
     TPosibleCliente* PosibleCliente() const override { return FPosibleCliente.get(); }
     void SetFechaVigencia(rtl::TDateTime v) { FFechaVigencia = v; }

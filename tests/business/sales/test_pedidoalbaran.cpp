@@ -10,6 +10,7 @@
 #include "business/masterdata/FormaPago.h"
 #include "business/masterdata/Iva.h"
 #include "business/masterdata/Serie.h"
+#include "business/promotions/TarjetaFidelizacion.h"
 #include "business/receivables/AnticipoVentaCobro.h"
 #include "business/sales/AlbaranVenta.h"
 #include "business/sales/LineaAlmacen.h"
@@ -392,4 +393,86 @@ TEST(PedidoClienteBD, AProspectBecomesACustomerWhenServed) {
     q2->Close();
     vacio.GenerarAlbaran(*q2, *s);
     EXPECT_TRUE(e.t.Tr().InTransaction());
+}
+
+TEST(AlbaranVentaBD, UpdateRewritesTheHeaderOrRefusesWithNothingWritten) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    auto q = e.t.NewQuery();
+    TAlbaranVenta a;
+    Rellenar(a);
+    Linea(a, "CAM", 1, 100);
+    a.CalcularTotales();
+    a.Insertar(*s);
+    e.t.Tr().Commit();
+
+    a.SetReferencia("pedido web 77");
+    a.SetPorRetencion(7);
+    Linea(a, "LIB", 2, 1);
+    a.CalcularTotales();
+    EXPECT_EQ(a.Actualizar(*s), 1);
+    EXPECT_EQ(e.t.Scalar("SELECT REFERENCIA || '/' || CAST(PORRETENCION AS INTEGER) || '/' || NUMLINEAS || '/' || "
+                         "SINCRONIZADO FROM SALIDAALMACEN"),
+              "pedido web 77/7/2/N");
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM LINEASALIDA"), "2");
+    e.t.Tr().Commit();
+
+    struct Caso {
+        std::function<void(TAlbaranVenta&)> cambiar;
+        const char* mensaje;
+    } casos[] = {
+        {[](TAlbaranVenta& d) { d.SetAnticipoTotal(d.GetTotal() + 20); },
+         "El anticipo no puede superar el total del documento"},
+        {[](TAlbaranVenta& d) { d.GetAlmacen().SetCodigo("ZZ"); }, "¡El almacén indicado no existe!"},
+        {[](TAlbaranVenta& d) { d.GetCliente().GetTarjeta().SetSaldo(-5); }, "Edición cancelada"},
+    };
+    for (const Caso& c : casos) {
+        TAlbaranVenta b;
+        b.GetSerie().SetCodigo(1);
+        b.SetNumero(a.GetNumero());
+        b.Cargar(*q);
+        b.SetReferencia("cambiada");
+        c.cambiar(b);
+        try {
+            b.Actualizar(*s);
+            ADD_FAILURE() << c.mensaje;
+        } catch (const rtl::Exception& ex) {
+            EXPECT_STREQ(ex.what(), c.mensaje);
+        }
+        e.t.Tr().Rollback();
+        EXPECT_EQ(e.t.Scalar("SELECT REFERENCIA FROM SALIDAALMACEN"), "pedido web 77") << c.mensaje;
+    }
+}
+
+TEST(PedidoClienteBD, OrderUpdateChecksItsCustomerAndRenumberingKeepsItsKind) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    auto q = e.t.NewQuery();
+    TPedidoCliente p;
+    Rellenar(p);
+    Linea(p, "CAM", 1, 10);
+    p.CalcularTotales();
+    p.Insertar(*s);
+    e.t.Tr().Commit();
+    p.GetCliente().SetCodigo(0);
+    try {
+        p.Actualizar(*s);
+        ADD_FAILURE();
+    } catch (const rtl::Exception& ex) {
+        EXPECT_STREQ(ex.what(), "¡Indique un cliente/posible cliente!");
+    }
+    e.t.Tr().Rollback();
+    EXPECT_EQ(e.t.Scalar("SELECT CLIENTE_ FROM SALIDAALMACEN"), "6001");
+
+    p.GetCliente().SetCodigo(6001);
+    p.SetNumero(30);
+    EXPECT_EQ(p.ActualizarNumeracion(*s, 1, 1), 1);
+    EXPECT_EQ(e.t.Scalar("SELECT TIPO_ || '/' || NUMEROSALIDA_ FROM SALIDAALMACEN"), "9/30");
+    EXPECT_EQ(e.t.Scalar("SELECT NUMERO_ FROM LINEASALIDA"), "30");
+    TPedidoCliente r;
+    r.GetSerie().SetCodigo(1);
+    r.SetNumero(30);
+    EXPECT_EQ(r.RecargarCabeceraFilas(*q), 1);
+    EXPECT_EQ(r.GetCliente().GetCodigo(), 6001);
+    EXPECT_EQ(r.GetNumLineas(), 0);
 }

@@ -297,3 +297,24 @@ TEST(LineasEnlazadas, KindAndSideGiveTheDocument) {
     EXPECT_EQ(sin.CargarReferencias(*q), 0);
     EXPECT_TRUE(sin.GetReferencias().empty());
 }
+
+TEST(ServirPedido, NothingToServeTouchesNoOtherDocumentAndCommitsNothing) {
+    ContextoAjustes ctx(std::map<std::string, std::string>{{"Pedidos propiedades dinamicas", "0"}});
+    TestDatabase t;
+    t.Exec(std::string(kBase) + kLotes +
+           "INSERT INTO ORDEN_REPARACION (ORDEN_REPARACION_, FINALIZADA, FACTURADA, TIPO_ALB_, SERIE_ALB_, "
+           "NUMERO_ALB_) VALUES (1, 'S', 'S', 10, 1, 1);");
+    auto s = t.NewStatement();
+    auto q = t.NewQuery();
+    TPedidoCliente p;
+    Cabecera(p);
+    TLineaAlmacen& l = Linea(p, "CAM", 2);
+    l.GetArticulo().CargarPropiedades(*q);
+    l.GetArticulo().GetDesgloses().Cargar(*q, true);
+    l.GetArticulo().GetDesgloses().Seleccionar(1);
+    p.Insertar(*s);
+    p.GenerarAlbaran(*q, *s);
+    EXPECT_TRUE(t.Tr().InTransaction());
+    EXPECT_EQ(t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), "0");
+    EXPECT_EQ(t.Scalar("SELECT FINALIZADA || FACTURADA FROM ORDEN_REPARACION"), "SS");
+}

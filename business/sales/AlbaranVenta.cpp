@@ -23,7 +23,10 @@
 #include "business/masterdata/FormaPago.h"
 #include "business/masterdata/Serie.h"
 #include "business/masterdata/TipoVenta.h"
+#include "business/receivables/AnticipoVentaCobro.h"
 #include "business/sales/AnticipoVenta.h"
+#include "business/sales/PedidoCliente.h"
+#include "business/sales/Presupuesto.h"
 #include "business/promotions/TarjetaFidelizacion.h"
 #include "business/sales/Usentencias.h"
 #include "business/staff/Vendedor.h"
@@ -84,6 +87,13 @@ TAlbaranVenta::TAlbaranVenta()
     FCaptionTipo = "Albarán Venta";
     FMnemonico = "ALBV";
     FDireccionEnvio->Cliente = FCliente.get();
+    // Notes, orders and quotes load and carry the receivables' advances
+    // unless the program installed others first.
+    static const bool instalada = [] {
+        if (!TAnticipoVenta::HayFabrica()) TAnticipoVentaCobro::Instalar();
+        return true;
+    }();
+    (void)instalada;
 }
 
 TAlbaranVenta::~TAlbaranVenta() = default;
@@ -520,6 +530,15 @@ int TAlbaranVenta::Insertar(db::Statement& s) {
 
 int TAlbaranVenta::Actualizar(db::Statement& s) {
     if (FTipo == TipoAlbaran) {
+        if (!FStock) RecalcularPuntos(s);
+        if (FCliente->GetTarjeta().GetSaldo() < 0 &&
+            rtl::CurrentReporter().Ask("", "El saldo de puntos del cliente quedará en NEGATIVO.\n¿Está seguro de continuar?",
+                                       rtl::Answer::Cancel, true) != rtl::Answer::Yes) {
+            db::Query recarga(s.GetDatabase(), s.GetTransaction());
+            Cargar(recarga);
+            NotificarCambio();
+            throw rtl::Exception("Edición cancelada");
+        }
         const double anticipo = Uimportes::RedondeoSimple(FAnticipoTotal, 2);
         const double total = Uimportes::RedondeoSimple(FTotal, 2);
         if (anticipo > 0 && anticipo > total) throw rtl::Exception("El anticipo no puede superar el total del documento");
@@ -545,7 +564,165 @@ int TAlbaranVenta::Actualizar(db::Statement& s) {
         else if (GetNumAnticiposReferenciados() > 0) GuardarReferenciasAnticipos(s);
     }
     EliminarLineasBorradas(s);
+    if (FFacturado) {
+        // The invoice is paid when every note it took is.
+        auto contar = [&](const std::string& sql) {
+            Preparar(q, {sql});
+            q.ParamByName("SERIEFAC_").SetInteger(FSerieFac);
+            q.ParamByName("NUMEROFAC_").SetInteger(FNumeroFac);
+            q.Open();
+            const int64_t n = q.Fields(0).AsLargeInt();
+            q.Close();
+            return n;
+        };
+        const int64_t cobrados = contar("SELECT COUNT(*) AS NUMALB_COBRADOS FROM SALIDAALMACEN S WHERE "
+                                        "S.SERIEFAC_=:SERIEFAC_ AND S.NUMEROFAC_=:NUMEROFAC_ AND S.COBRADO='S'");
+        const int64_t todos = contar("SELECT COUNT(*) AS NUMALBS_FACTURA FROM SALIDAALMACEN S WHERE "
+                                     "S.SERIEFAC_=:SERIEFAC_ AND S.NUMEROFAC_=:NUMEROFAC_");
+        Preparar(s, {cobrados == todos ? "UPDATE FACTURA SET COBRADO='S' WHERE FACTURA_=:NUMEROFAC_ AND SERIE_=:SERIEFAC_"
+                                       : "UPDATE FACTURA SET COBRADO='N' WHERE FACTURA_=:NUMEROFAC_ AND SERIE_=:SERIEFAC_"});
+        s.ParamByName("NUMEROFAC_").SetInteger(FNumeroFac);
+        s.ParamByName("SERIEFAC_").SetInteger(FSerieFac);
+        Ejecutar(s);
+    }
     return filas;
+}
+
+int TAlbaranVenta::RecargarCabeceraFilas(db::Query& q) {
+    Preparar(q, {"SELECT * FROM salidaalmacen WHERE numerosalida_ = :NUMEROSALIDA_ AND SERIE_ = :SERIE_ AND TIPO_ = "
+                 ":TIPO_"});
+    q.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    q.ParamByName("TIPO_").SetInteger(FTipo);
+    q.Open();
+    const int filas = q.RecordCount();
+    if (filas > 0) {
+        auto real = [&](const char* c) { return q.FieldByName(c).AsFloat(); };
+        auto entero = [&](const char* c) { return q.FieldByName(c).AsInteger(); };
+        auto texto = [&](const char* c) { return q.FieldByName(c).AsString(); };
+        FTipo = entero("TIPO_");
+        FNumero = entero("NUMEROSALIDA_");
+        for (int i = 1; i <= 3; ++i) {
+            const std::string n = std::to_string(i);
+            FBases[i - 1] = q.FieldByName("BASE" + n).AsFloat();
+            FIvas[i - 1] = q.FieldByName("IVA" + n).AsFloat();
+            FRecargos[i - 1] = q.FieldByName("RECARGO" + n).AsFloat();
+        }
+        FBaseExenta = real("BASEEXENTA");
+        FTotalIva = real("TOTALIVA");
+        FTotalRecargo = real("TOTALRECARGO");
+        FTotalBase = real("TOTALBASE");
+        FFacturado = texto("FACTURADO") == "S";
+        if (FFacturado) {
+            FSerieFac = entero("SERIEFAC_");
+            FNumeroFac = entero("NUMEROFAC_");
+            FFechaFac = q.FieldByName("FECHAFAC").AsDateTime();
+        }
+        FFecha = q.FieldByName("FECHA").AsDateTime();
+        FImporteDto = real("IMPORTEDTO");
+        FImporteRecFinanciero = real("IMPORTERECFINANCIERO");
+        FTotal = real("TOTAL");
+        FNomCli = texto("NOMCLI");
+        FNumBultos = entero("NUMBULTOS");
+        FNumLineas = entero("NUMLINEAS");
+        FPorDto = real("PORDTO");
+        FPorRecFinanciero = real("PORRECFINANCIERO");
+        FIvaPortes->SetCodigo(entero("CODIVAPORTES"));
+        FPortes = real("PORTES");
+        FIvaPortesImporte = real("IVAPORTES");
+        FRecPortes = real("RECPORTES");
+        FReferencia = texto("REFERENCIA");
+        FSubtotal = real("SUBTOTAL");
+        FStock = texto("STOCK") == "S";
+        FCobrado = texto("COBRADO") == "S";
+        FServido = entero("SERVIDO");
+        FPedido = entero("PEDIDO");
+        FSerie->SetCodigo(entero("SERIE_"));
+        FCliente->SetCodigo(entero("CLIENTE_"));
+        FAlmacen->SetCodigo(texto("ALMACEN_"));
+        FVendedor->SetVendedor(texto("VENDEDOR_"));
+        FCodVendedor = FVendedor->GetVendedor();
+        FDireccionEnvio->LeerDeDataSet(q);
+        FObservaciones = texto("OBSERVACIONES");
+        FPorRetencion = real("PORRETENCION");
+        FImpRetencion = real("IMPRETENCION");
+        FTotalTasas = real("TOTALTASAS");
+        FTotalIvaTasas = real("TOTALIVA_TASAS");
+        FTotalRecargoTasas = real("TOTALRECARGO_TASAS");
+        FEnviadoEmail = texto("ENVIADO_EMAIL") == "S";
+    }
+    q.Close();
+    SetNuevo(false);
+    SetModificado(false);
+    return filas;
+}
+
+int TAlbaranVenta::DocumentosOrigen(db::Statement& s, int32_t tipo, std::vector<std::unique_ptr<TAlbaranVenta>>& lista) {
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    Preparar(q, {"SELECT DISTINCT TIPO_REF, SERIE_REF, NUMERO_REF ", "FROM REFERENCIASSALIDA ",
+                 "WHERE NUMERO_=:NUMERO_ AND SERIE_=:SERIE_ AND TIPO_=:TIPO_"});
+    q.ParamByName("NUMERO_").SetInteger(FNumero);
+    q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    q.ParamByName("TIPO_").SetInteger(FTipo);
+    q.Open();
+    int filas = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        if (q.FieldByName("TIPO_REF").AsInteger() != tipo) continue;
+        std::unique_ptr<TAlbaranVenta> d;
+        if (tipo == TipoPedido) d = std::make_unique<TPedidoCliente>();
+        else d = std::make_unique<TPresupuesto>();
+        d->SetTipo(tipo);
+        d->GetSerie().SetCodigo(q.FieldByName("SERIE_REF").AsInteger());
+        d->SetNumero(q.FieldByName("NUMERO_REF").AsInteger());
+        lista.push_back(std::move(d));
+        ++filas;
+    }
+    q.Close();
+    return filas;
+}
+
+int TAlbaranVenta::ActualizarDocumentosOrigen(db::Statement& s, std::vector<std::unique_ptr<TAlbaranVenta>>& pedidos) {
+    return DocumentosOrigen(s, TipoPedido, pedidos);
+}
+
+int TAlbaranVenta::CargarPresupuestosOrigen(db::Statement& s,
+                                            std::vector<std::unique_ptr<TAlbaranVenta>>& presupuestos) {
+    return DocumentosOrigen(s, TipoPresupuesto, presupuestos);
+}
+
+int TAlbaranVenta::ActualizarServido(db::Statement& s, std::vector<std::unique_ptr<TAlbaranVenta>>& pedidos) {
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    int filas = 0;
+    for (auto& p : pedidos) {
+        p->Cargar(q);
+        Preparar(s, {"UPDATE SALIDAALMACEN SET ", "SERVIDO =:SERVIDO",
+                     "WHERE NUMEROSALIDA_ =:NUMEROSALIDA_ AND SERIE_ =:SERIE_ AND TIPO_ =:TIPO_"});
+        s.ParamByName("SERVIDO").SetInteger(p->GetServido());
+        s.ParamByName("NUMEROSALIDA_").SetInteger(p->GetNumero());
+        s.ParamByName("SERIE_").SetInteger(p->GetSerie().GetCodigo());
+        s.ParamByName("TIPO_").SetInteger(TipoPedido);
+        filas = Ejecutar(s);
+    }
+    return filas;
+}
+
+TAlbaranVenta& TAlbaranVenta::Asignar(const TAlbaranVenta& o) {
+    if (&o == this) return *this;
+    for (int i = 0; i < o.GetNumLineas(); ++i) {
+        auto l = std::make_unique<TLineaAlmacen>();
+        l->Asignar(o.GetLinea(i));
+        l->SetPedido(0);
+        l->SetServido(0);
+        l->DocumentoEntrada = nullptr;
+        AgregarLinea(std::move(l));
+    }
+    FAlmacen->Asignar(o.GetAlmacen());
+    FPortes = o.FPortes;
+    FIvaPortes->Asignar(o.GetIvaPortes());
+    FNumeroContacto = o.FNumeroContacto;
+    FAutorizado = o.FAutorizado;
+    FTipoVenta->Asignar(*o.FTipoVenta);
+    return *this;
 }
 
 int TAlbaranVenta::ActualizarNumeracion(db::Statement& s, int32_t serieAnterior, int32_t numeroAnterior) {

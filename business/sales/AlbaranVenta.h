@@ -55,6 +55,22 @@ public:
     int Eliminar(db::Statement& sentencia) override;
     virtual int EliminarReferencias(db::Statement& sentencia);
     bool ExisteCabecera(db::Query& consulta);
+    // Re-reads the stored header (not the lines); the rows found.
+    void RecargarCabecera(db::Query& consulta) override { RecargarCabeceraFilas(consulta); }
+    virtual int RecargarCabeceraFilas(db::Query& consulta);
+    // The orders (kind 9) and quotes (kind 8) this document's lines were
+    // made from, as new documents holding only their keys.
+    using TSalidaAlmacen::ActualizarDocumentosOrigen;
+    int ActualizarDocumentosOrigen(db::Statement& sentencia, std::vector<std::unique_ptr<TAlbaranVenta>>& pedidos);
+    int CargarPresupuestosOrigen(db::Statement& sentencia, std::vector<std::unique_ptr<TAlbaranVenta>>& presupuestos);
+    // Loads each order of the list and stores its served state.
+    using TSalidaAlmacen::ActualizarServido;
+    int ActualizarServido(db::Statement& sentencia, std::vector<std::unique_ptr<TAlbaranVenta>>& pedidos);
+    // Appends copies of the other note's lines (unserved, unordered, owned
+    // by this note) and copies its warehouse, carriage and sale type.
+    TAlbaranVenta& Asignar(const TAlbaranVenta& otro);
+    // Recomputes the loyalty-points movement; nothing to recompute here.
+    int RecalcularPuntos(db::Statement&) { return 0; }
     // Moves the stored note and its lines to the document's current series
     // and number.
     int ActualizarNumeracion(db::Statement& sentencia, int32_t serieAnterior, int32_t numeroAnterior);
@@ -130,6 +146,7 @@ protected:
     void Rapeles(db::Statement& sentencia, bool aplicar);
     // Reports a failure of reading the header as the system does.
     virtual const char* PrefijoLectura() const { return "SetDatos - Albarán de Venta: "; }
+    int DocumentosOrigen(db::Statement& s, int32_t tipo, std::vector<std::unique_ptr<TAlbaranVenta>>& lista);
     void CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Query& consulta, db::Statement& sentencia);
 
     double FMargen = 0;

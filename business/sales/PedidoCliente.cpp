@@ -11,6 +11,10 @@
 #include "business/masterdata/TipoVenta.h"
 #include "business/sales/AnticipoVenta.h"
 #include "business/sales/LineaAlmacen.h"
+#include "business/sales/Presupuesto.h"
+#include "business/staff/Vendedor.h"
+#include "business/catalogue/Almacen.h"
+#include "business/masterdata/Iva.h"
 #include "business/sales/Usentencias.h"
 #include "business/masterdata/FormaPago.h"
 #include "platform/rtl/Exception.h"
@@ -207,7 +211,78 @@ double TPedidoCliente::ImportePendiente(db::Query& q) {
     return suma;
 }
 
-int TPedidoCliente::GenerarDesdePresupuesto(TPresupuesto*, db::Query&) { return 0; }
+int TPedidoCliente::GenerarDesdePresupuesto(TPresupuesto* presupuesto, db::Query& q) {
+    if (!presupuesto) return 0;
+    bool aceptado = false;
+    if (presupuesto->GetPedido() != 1) {
+        db::Statement s(q.GetDatabase(), q.GetTransaction());
+        if (FLineas.empty()) {
+            SetNuevo(true);
+            SetModificado(true);
+            FSerie->SetCodigo(presupuesto->GetSerie().GetCodigo());
+            FSerie->Cargar(q);
+            FFecha = rtl::Now();
+            FVendedor->Asignar(presupuesto->GetVendedor());
+            FCodVendedor = presupuesto->GetCodVendedor();
+            FCliente->Asignar(presupuesto->GetCliente());
+            FPosibleCliente->Asignar(*presupuesto->PosibleCliente());
+            FNomCli = presupuesto->GetCliente().GetNombre();
+            FAlmacen->Asignar(presupuesto->GetAlmacen());
+            FPorDto = presupuesto->GetPorDto();
+            FIvaPortes->Asignar(presupuesto->GetIvaPortes());
+            FSubcuenta = presupuesto->GetSubcuenta();
+            FPortes = presupuesto->GetPortes();
+            FNumBultos = presupuesto->GetNumBultos();
+            FFormaPago->Asignar(presupuesto->GetFormaPago());
+            FPorRecFinanciero = presupuesto->GetPorRecFinanciero();
+            PrimerNumeroLibre(q);
+            aceptado = true;
+        } else {
+            aceptado = presupuesto->GetSerie().GetCodigo() == FSerie->GetCodigo() &&
+                       presupuesto->GetCliente().GetCodigo() == FCliente->GetCodigo();
+        }
+        if (aceptado) {
+            for (int i = 0; i < presupuesto->GetNumLineas(); ++i) {
+                TLineaAlmacen& lq = presupuesto->GetLinea(i);
+                if (lq.GetPedido() == 1) continue;
+                lq.CargarImagen(q);
+                auto nueva = std::make_unique<TLineaAlmacen>();
+                nueva->Asignar(lq);
+                lq.Cargar(q);
+                const double pendiente = lq.GetCantidad() - lq.GetCantPedida();
+                TLineaAlmacen& ln = AgregarLinea(std::move(nueva));
+                ln.SetNumLin(static_cast<int32_t>(FLineas.size()) - 1);
+                ln.LineaEnlazada = &lq;
+                lq.LineaEnlazada = &ln;
+                lq.SetCantPedida(lq.GetCantPedida() + pendiente);
+                lq.SetPedido(1);
+                ln.SetCantPedida(pendiente);
+                ln.SetCantidad(pendiente);
+                lq.IncrementarCantPedida(s, pendiente);
+                // The quote line's stored ordered state follows its ordered
+                // quantity, so the quote reads as ordered when reloaded.
+                Preparar(s, {"UPDATE LINEASALIDA SET PEDIDO=CASE WHEN CANT_PEDIDA>=CANTIDAD THEN 1 WHEN "
+                             "CANT_PEDIDA>0 THEN 2 ELSE 0 END",
+                             "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND NUM_LIN=:NUM_LIN"});
+                s.ParamByName("TIPO_").SetInteger(presupuesto->GetTipo());
+                s.ParamByName("SERIE_").SetInteger(presupuesto->GetSerie().GetCodigo());
+                s.ParamByName("NUMERO_").SetInteger(presupuesto->GetNumero());
+                s.ParamByName("NUM_LIN").SetInteger(lq.GetNumLin());
+                Ejecutar(s);
+            }
+            for (auto& l : FLineas) {
+                if (!l->LineaEnlazada) continue;
+                l->InsertarReferencia(s, l.get(), l->LineaEnlazada);
+                l->InsertarReferencia(s, l->LineaEnlazada, l.get());
+                l->LineaEnlazada->LineaEnlazada = nullptr;
+                l->LineaEnlazada = nullptr;
+            }
+        }
+    }
+    const rtl::TDateTime entrega = presupuesto->GetFechaEntrega();
+    FFechaPrevEntrega = entrega >= rtl::Now() ? rtl::TDateTime(static_cast<double>(static_cast<int64_t>(entrega))) : 0;
+    return aceptado ? 1 : 0;
+}
 
 void TPedidoCliente::GenerarAlbaran(db::Query& q, db::Statement& s) {
     const std::string tipoVenta = ContextoNegocio::Actual().LeerAjuste("PrestaShop", "TipoVenta", "");
@@ -248,4 +323,21 @@ void TPedidoCliente::GenerarAlbaran(db::Query& q, db::Statement& s) {
     ActualizarEstado(s);
     albaran.AplicarStock(s);
     q.GetTransaction().Commit();
+}
+
+int TPedidoCliente::RecargarCabeceraFilas(db::Query& q) {
+    const int filas = TAlbaranVenta::RecargarCabeceraFilas(q);
+    Preparar(q, {"SELECT * FROM salidaalmacen WHERE numerosalida_ = :NUMEROSALIDA_ AND SERIE_ = :SERIE_ AND TIPO_ = "
+                 ":TIPO_"});
+    q.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    q.ParamByName("TIPO_").SetInteger(FTipo);
+    q.Open();
+    if (!q.Eof()) {
+        FPosibleCliente->SetCodigo(q.FieldByName("POSIBLECLIENTE_").AsInteger());
+        FComprado = q.FieldByName("COMPRADO").AsInteger();
+        FEstadoPedido = static_cast<int16_t>(q.FieldByName("ESTADOPEDIDO").AsInteger());
+    }
+    q.Close();
+    return filas;
 }

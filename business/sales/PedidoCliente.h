@@ -22,6 +22,7 @@ public:
     void LeerDeDataSet(db::Query& dataset) override;
     int CargarLineas(db::Query& consulta) override;
     std::string Titulo() override;
+    int RecargarCabeceraFilas(db::Query& consulta) override;
 
     // Serves the whole order into a new delivery note, stores the note with
     // its stock and carried advances and commits the query's transaction.

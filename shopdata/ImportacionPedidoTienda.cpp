@@ -111,8 +111,6 @@ void TImportacionPedidoTienda::AgregarAnticipo(TPedidoCliente& pedido, double pa
 
 void TImportacionPedidoTienda::GuardarServirEnlazar(db::Query& query, db::Statement& sentencia,
                                                     TPedidoCliente& pedido, int64_t idPedido, bool servir) {
-    // Loading the stored order's advances needs the receivables' factory.
-    TAnticipoVentaCobro::Instalar();
     TPrestaShopServerData& dm = *PrestaShopServerData;
     pedido.Insertar(sentencia);
     pedido.Cargar(query);

@@ -438,3 +438,19 @@ TEST_F(PedidoWC, ASeedOrderReadFromTheShopIsImported) {
 }
 
 }  // namespace
+
+namespace {
+
+// VAT and surcharge charged together match a VAT type by their sum.
+TEST_F(PedidoWC, TwoTaxesOfACustomerWithSurchargeFindTheVatWithSurcharge) {
+    Preparar("", "UPDATE CLIENTE SET CONRECARGO = 'S' WHERE CLIENTE_ = 9000;");
+    json p = Pedido(1340, 0);
+    p["shipping_lines"][0]["taxes"].push_back({{"id", 2}, {"total", "0.52"}});
+    p["line_items"][0]["taxes"] = json::array({{{"id", 1}, {"total", "2.00"}}, {{"id", 2}, {"total", "0.28"}}});
+    Importar(p);
+    EXPECT_EQ(Uno("SELECT CODIVAPORTES FROM SALIDAALMACEN WHERE TIPO_ = 9"), "1");
+    EXPECT_EQ(Uno("SELECT IVA || '|' || RECARGO FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'LIB'"),
+              "10.00000000000000|1.400000000000000");
+}
+
+}  // namespace

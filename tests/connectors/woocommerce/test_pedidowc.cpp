@@ -291,12 +291,13 @@ TEST_F(PedidoWC, FaultsLeaveNothingAndTheNextPassImportsOnce) {
 }
 
 // Two imports of the same order at once, each on its own connection: one
-// order, one delivery note and one link row, whatever the interleaving.
+// order, one delivery note and one link row, whatever the interleaving; the
+// first round's customer (8) is not linked yet and is created once.
 TEST_F(PedidoWC, TwoConcurrentImportsOfOneOrderStoreItOnce) {
     Preparar();
     bd_->Exec("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (7, 9000, 'S');");
     for (int vuelta = 0; vuelta < 3; ++vuelta) {
-        const json p = Pedido(1320 + vuelta, 7);
+        const json p = Pedido(1320 + vuelta, vuelta == 0 ? 8 : 7);
         std::string errores[2];
         auto importar = [&](int i) {
             db::Database d;
@@ -322,6 +323,9 @@ TEST_F(PedidoWC, TwoConcurrentImportsOfOneOrderStoreItOnce) {
     }
     EXPECT_EQ(Uno("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 9"), "3");
     EXPECT_EQ(Uno("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"), "3");
+    EXPECT_EQ(Filas("SELECT ID_CLIENT || '|' || CLIENTE_ FROM PS_CLIENTE ORDER BY ID_CLIENT"),
+              (std::vector<std::string>{"7|9000", "8|1"}));
+    EXPECT_EQ(Uno("SELECT COUNT(*) FROM CLIENTE"), "2");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "platform/net/HttpClient.h"
 
 class TArticulo;
+class TCliente;
+class TPedidoCliente;
 class TPropiedad;
 class TValorPropiedad;
 class TSubFamilia;
@@ -19,7 +21,8 @@ class TSubFamilia;
 // ProductoWC.cpp (product export and the additional tariff),
 // PropiedadWC.cpp (attribute and term export), CombinacionWC.cpp (variation
 // export), ImportarProductoWC.cpp, ImportarMaestrosWC.cpp (categories,
-// attributes, terms) and ImportarCombinacionWC.cpp.
+// attributes, terms), ImportarCombinacionWC.cpp; orders and customers in
+// PedidoWC.cpp, LineasPedidoWC.cpp and ClienteWC.cpp.
 //
 // Every refusal is an rtl::Exception with a Spanish message for the
 // operator; failures of the database and of the shop pass unchanged.
@@ -88,6 +91,40 @@ public:
     // in a text becomes U+FFFD instead of failing).
     // Objects keep the order of their members.
     static std::string Cuerpo(const Objeto& objeto);
+
+    // --- orders and customers (PedidoWC.cpp, LineasPedidoWC.cpp, ClienteWC.cpp) -------
+    // One shop order becomes a stored customer order of the caller's
+    // `pedido` (constructed, otherwise untouched): its customer found,
+    // linked or created, its header, lines, carriage and advance filled, the
+    // order inserted, reloaded, served unless "No servir pedidos" says not
+    // to, and recorded in PS_PEDIDO in the same commit. Every refusal is an
+    // rtl::Exception with a Spanish message; any failure leaves the query's
+    // transaction rolled back (a customer created or linked for the order
+    // stays committed, so that the next pass finds it). The caller holds the
+    // job lock; PS_PEDIDO's key keeps a second import of the same order from
+    // committing even without it.
+    static void ImportarPedido(const nlohmann::json& order, db::Query& query, TPedidoCliente& pedido);
+    // One shop customer becomes a new, linked ERP customer (update false:
+    // the caller's cleared customer; commits) or refreshes the caller's
+    // loaded customer (update true; not committed). The customer's role is
+    // asked of the shop when "PerfilRE" is set.
+    static void ImportarCliente(const nlohmann::json& customer, db::Query& query, TCliente& target, bool update);
+    // The ERP VAT percentage for what the shop charged: rounded to one
+    // decimal and, for one tax, to the nearer half point (20.96 -> 21,
+    // 10.3 -> 10.5, 10.2 -> 10); with several taxes (VAT and surcharge)
+    // only to one decimal (26.24 -> 26.2).
+    static float PorcentajeIvaTienda(float porcentaje, bool variasTasas);
+
+    // What the product and fee lines of an order left for the save.
+    struct TLineasPedido {
+        bool aceptado = true;     // every product line linked and up to date
+        std::string mensaje;      // the refusal when not
+        double litros = 0;        // quantity times the article's litres
+    };
+    // Carriage with its VAT, product lines and fee lines of the order
+    // (nothing written to the database).
+    static TLineasPedido ImportarLineasPedido(const nlohmann::json& order, db::Query& query, TPedidoCliente& pedido,
+                                              const std::string& artComisiones);
 
 private:
     // The first n characters (not bytes) of a UTF-8 text.

@@ -42,14 +42,15 @@ const json& Lista(const json& objeto, const char* clave) {
     return *it;
 }
 
-double Numero(const json& objeto, const char* clave) { return rtl::StrToFloat(Texto(objeto, clave)); }
+// A shop amount that must be a number: anything else fails the order.
+double NumeroEstricto(const json& objeto, const char* clave) { return rtl::StrToFloat(Texto(objeto, clave)); }
 
 // Sum of the "total" of the "taxes" elements; with `estricto` a total
 // that is not a number fails, otherwise it counts as 0.
 double SumaTasas(const json& elemento, bool estricto) {
     double suma = 0;
     for (const json& t : Lista(elemento, "taxes"))
-        suma += estricto ? Numero(t, "total") : rtl::StrToFloatDef(Texto(t, "total"), 0);
+        suma += estricto ? NumeroEstricto(t, "total") : rtl::StrToFloatDef(Texto(t, "total"), 0);
     return suma;
 }
 
@@ -82,7 +83,7 @@ void Portes(const json& order, db::Query& query, TPedidoCliente& pedido, const s
     const json& envios = Lista(order, "shipping_lines");
     double t = 0, tasas = 0;
     for (const json& e : envios) {
-        t += Numero(e, "total");
+        t += NumeroEstricto(e, "total");
         tasas += SumaTasas(e, false);
     }
     pedido.SetPortes(t);
@@ -155,7 +156,7 @@ TJsonTransform::TLineasPedido TJsonTransform::ImportarLineasPedido(const json& o
             articulo.GetDesgloses().GetDesglose(indice)->Seleccionado = true;
         }
 
-        const double q = Numero(item, "quantity");
+        const double q = NumeroEstricto(item, "quantity");
         if (articulo.Magnitud && articulo.Magnitud->GetPorCajas()) {
             if (articulo.GetFactor() == 0)
                 throw rtl::Exception("Error al importar el pedido " + id + ": el artículo " + articulo.GetCodigo() +
@@ -167,9 +168,9 @@ TJsonTransform::TLineasPedido TJsonTransform::ImportarLineasPedido(const json& o
         }
         r.litros += l.GetCantidad() * articulo.GetLitros();
         l.SetConcepto(TImportacionPedidoTienda::PrimerosCaracteres(Texto(item, "name"), 100));
-        l.SetPrecio(Numero(item, "price"));
+        l.SetPrecio(NumeroEstricto(item, "price"));
 
-        const float t = static_cast<float>(Numero(item, "total"));
+        const float t = static_cast<float>(NumeroEstricto(item, "total"));
         const float w = static_cast<float>(t + SumaTasas(item, variacion == 0));
         const bool varias = Lista(item, "taxes").size() >= 2;
         if (varias && !recargo)
@@ -194,8 +195,8 @@ TJsonTransform::TLineasPedido TJsonTransform::ImportarLineasPedido(const json& o
         l.GetArticulo().SetCodigo(artComisiones);
         l.GetArticulo().Cargar(query);
         l.SetConcepto("Comisión " + TImportacionPedidoTienda::PrimerosCaracteres(Texto(fee, "name"), 100));
-        l.SetPrecio(Numero(fee, "amount"));
-        const float t = static_cast<float>(Numero(fee, "amount"));
+        l.SetPrecio(NumeroEstricto(fee, "amount"));
+        const float t = static_cast<float>(NumeroEstricto(fee, "amount"));
         const float w = static_cast<float>(t + SumaTasas(fee, false));
         const bool varias = Lista(fee, "taxes").size() >= 2;
         if (varias && !recargo)

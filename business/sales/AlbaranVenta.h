@@ -137,6 +137,22 @@ protected:
     // The line's quantity in units as the totals count it: boxes times
     // the factor when the unit counts in boxes.
     static double CantidadEfectiva(const TLineaAlmacen& linea);
+    // Refuses an advance above the total (both to 2 decimals); a note whose
+    // advance reaches its total is paid.
+    void ComprobarAnticipo(bool marcarCobrado);
+    // The header's kind, number, amounts, invoice, carriage, reference and
+    // stock and paid flags, as every header reading takes them.
+    void LeerImportesCabecera(db::Query& fila);
+    // Remarks, withholding and special-tax totals of a header row.
+    void LeerRetencionYTasas(db::Query& fila);
+    // Binds TIPO_, SERIE_ and the number parameter of the document's key.
+    void VincularDocumento(db::Command& c, const char* numero) const;
+    // Deletes the header row; the rows deleted.
+    int EliminarCabecera(db::Statement& sentencia);
+    // Reads an order's or quote's own columns when its header is reloaded.
+    virtual void LeerRecarga(db::Query&) {}
+    // Sets the kind and the names and flags of an order or a quote.
+    void DefinirClase(int32_t tipo, const char* clase, const char* titulo, const char* mnemonico, bool pedido);
     // Series, payment method, customer (or prospect) and warehouse checks.
     void Validar(db::Query& consulta);
     // The header row as the insert and the update write it.

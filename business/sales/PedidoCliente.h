@@ -22,7 +22,6 @@ public:
     void LeerDeDataSet(db::Query& dataset) override;
     int CargarLineas(db::Query& consulta) override;
     std::string Titulo() override;
-    int RecargarCabeceraFilas(db::Query& consulta) override;
 
     // Serves the whole order into a new delivery note, stores the note with
     // its stock and carried advances and commits the query's transaction.
@@ -45,12 +44,12 @@ public:
     int32_t GetComprado() const { return FComprado; }
 
 protected:
+    void LeerRecarga(db::Query& fila) override;
     const char* PrefijoLectura() const override { return "SetDatos - Pedido de Venta: "; }
 
 private:
     // The order's own columns; `estado` is the form used after serving.
     int GuardarEstado(db::Statement& sentencia, bool insercion, bool estado);
-    void ComprobarAnticipo() const;
 
     rtl::TDateTime FFechaPrevEntrega = 0;  // FECHAPREVENTREGA
     rtl::TDateTime FFechaRealEntrega = 0;  // FECHAREALENTREGA

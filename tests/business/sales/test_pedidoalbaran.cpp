@@ -81,6 +81,16 @@ void Anticipo(TSalidaAlmacen& d) {
     d.SetAnticipoTotal(d.GetTotal());
 }
 
+// The message a call fails with, or "" when it succeeds.
+std::string Fallo(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const rtl::Exception& ex) {
+        return ex.what();
+    }
+    return "";
+}
+
 double Stock(TestDatabase& t, const std::string& articulo) {
     return std::stod(t.Scalar("SELECT STOCK FROM ARTALMACEN WHERE ARTICULO_='" + articulo + "' AND ALMACEN_='A01'"));
 }
@@ -150,12 +160,7 @@ TEST(AlbaranVentaBD, ChecksWriteNothing) {
         Linea(a, "CAM", 1, 10);
         a.CalcularTotales();
         c.estropear(a);
-        try {
-            a.Insertar(*s);
-            ADD_FAILURE() << c.mensaje;
-        } catch (const rtl::Exception& ex) {
-            EXPECT_STREQ(ex.what(), c.mensaje);
-        }
+        EXPECT_EQ(Fallo([&] { a.Insertar(*s); }), c.mensaje);
         EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN"), "0") << c.mensaje;
         EXPECT_EQ(e.t.Scalar("SELECT SIGALBARANVENTA FROM SERIE"), "5") << c.mensaje;
     }
@@ -433,12 +438,7 @@ TEST(AlbaranVentaBD, UpdateRewritesTheHeaderOrRefusesWithNothingWritten) {
         b.Cargar(*q);
         b.SetReferencia("cambiada");
         c.cambiar(b);
-        try {
-            b.Actualizar(*s);
-            ADD_FAILURE() << c.mensaje;
-        } catch (const rtl::Exception& ex) {
-            EXPECT_STREQ(ex.what(), c.mensaje);
-        }
+        EXPECT_EQ(Fallo([&] { b.Actualizar(*s); }), c.mensaje);
         e.t.Tr().Rollback();
         EXPECT_EQ(e.t.Scalar("SELECT REFERENCIA FROM SALIDAALMACEN"), "pedido web 77") << c.mensaje;
     }
@@ -455,12 +455,7 @@ TEST(PedidoClienteBD, OrderUpdateChecksItsCustomerAndRenumberingKeepsItsKind) {
     p.Insertar(*s);
     e.t.Tr().Commit();
     p.GetCliente().SetCodigo(0);
-    try {
-        p.Actualizar(*s);
-        ADD_FAILURE();
-    } catch (const rtl::Exception& ex) {
-        EXPECT_STREQ(ex.what(), "¡Indique un cliente/posible cliente!");
-    }
+    EXPECT_EQ(Fallo([&] { p.Actualizar(*s); }), "¡Indique un cliente/posible cliente!");
     e.t.Tr().Rollback();
     EXPECT_EQ(e.t.Scalar("SELECT CLIENTE_ FROM SALIDAALMACEN"), "6001");
 

@@ -72,6 +72,15 @@ TLineaAlmacen& Linea(TSalidaAlmacen& d, const std::string& articulo, double cant
     return l;
 }
 
+// A line of the lot-numbered shirt with lot `lote` selected.
+TLineaAlmacen& LineaConLote(TSalidaAlmacen& d, db::Query& q, double cantidad, int lote) {
+    TLineaAlmacen& l = Linea(d, "CAM", cantidad);
+    l.GetArticulo().CargarPropiedades(q);
+    l.GetArticulo().GetDesgloses().Cargar(q, true);
+    l.GetArticulo().GetDesgloses().Seleccionar(lote);
+    return l;
+}
+
 }  // namespace
 
 TEST(ServirPedido, DynamicPropertiesAllocateTheVariantsStock) {
@@ -102,10 +111,7 @@ TEST(ServirPedido, DynamicPropertiesAllocateTheVariantsStock) {
         auto q = t.NewQuery();
         TPedidoCliente p;
         Cabecera(p);
-        TLineaAlmacen& l = Linea(p, "CAM", 6);
-        l.GetArticulo().CargarPropiedades(*q);
-        l.GetArticulo().GetDesgloses().Cargar(*q, true);
-        l.GetArticulo().GetDesgloses().Seleccionar(1);
+        LineaConLote(p, *q, 6, 1);
         p.Insertar(*s);
 
         TAlbaranVenta a;
@@ -140,10 +146,7 @@ TEST(ServirPedido, TheCallersListReceivesTheIncidentOnce) {
     TPedidoCliente p;
     Cabecera(p);
     for (int i = 0; i < 2; ++i) {
-        TLineaAlmacen& l = Linea(p, "CAM", 1);
-        l.GetArticulo().CargarPropiedades(*q);
-        l.GetArticulo().GetDesgloses().Cargar(*q, true);
-        l.GetArticulo().GetDesgloses().Seleccionar(2);
+        LineaConLote(p, *q, 1, 2);
     }
     p.Insertar(*s);
     TAlbaranVenta a;
@@ -161,10 +164,7 @@ TEST(ServirPedido, ANegativeDynamicLineNeedsSomeoneToPickItsVariants) {
     auto q = t.NewQuery();
     TPedidoCliente p;
     Cabecera(p);
-    TLineaAlmacen& l = Linea(p, "CAM", -2);
-    l.GetArticulo().CargarPropiedades(*q);
-    l.GetArticulo().GetDesgloses().Cargar(*q, true);
-    l.GetArticulo().GetDesgloses().Seleccionar(1);
+    LineaConLote(p, *q, -2, 1);
     p.Insertar(*s);
     {
         TAlbaranVenta a;
@@ -308,10 +308,7 @@ TEST(ServirPedido, NothingToServeTouchesNoOtherDocumentAndCommitsNothing) {
     auto q = t.NewQuery();
     TPedidoCliente p;
     Cabecera(p);
-    TLineaAlmacen& l = Linea(p, "CAM", 2);
-    l.GetArticulo().CargarPropiedades(*q);
-    l.GetArticulo().GetDesgloses().Cargar(*q, true);
-    l.GetArticulo().GetDesgloses().Seleccionar(1);
+    LineaConLote(p, *q, 2, 1);
     p.Insertar(*s);
     p.GenerarAlbaran(*q, *s);
     EXPECT_TRUE(t.Tr().InTransaction());

@@ -81,6 +81,15 @@ void Anticipo(TSalidaAlmacen& d) {
     d.SetAnticipoTotal(d.GetTotal());
 }
 
+// Stores a one-line document and commits it.
+void Guardar(TAlbaranVenta& d, TestDatabase& t, db::Statement& s, double precio) {
+    Rellenar(d);
+    Linea(d, "CAM", 1, precio);
+    d.CalcularTotales();
+    d.Insertar(s);
+    t.Tr().Commit();
+}
+
 // The message a call fails with, or "" when it succeeds.
 std::string Fallo(const std::function<void()>& f) {
     try {
@@ -405,11 +414,7 @@ TEST(AlbaranVentaBD, UpdateRewritesTheHeaderOrRefusesWithNothingWritten) {
     auto s = e.t.NewStatement();
     auto q = e.t.NewQuery();
     TAlbaranVenta a;
-    Rellenar(a);
-    Linea(a, "CAM", 1, 100);
-    a.CalcularTotales();
-    a.Insertar(*s);
-    e.t.Tr().Commit();
+    Guardar(a, e.t, *s, 100);
 
     a.SetReferencia("pedido web 77");
     a.SetPorRetencion(7);
@@ -449,11 +454,7 @@ TEST(PedidoClienteBD, OrderUpdateChecksItsCustomerAndRenumberingKeepsItsKind) {
     auto s = e.t.NewStatement();
     auto q = e.t.NewQuery();
     TPedidoCliente p;
-    Rellenar(p);
-    Linea(p, "CAM", 1, 10);
-    p.CalcularTotales();
-    p.Insertar(*s);
-    e.t.Tr().Commit();
+    Guardar(p, e.t, *s, 10);
     p.GetCliente().SetCodigo(0);
     EXPECT_EQ(Fallo([&] { p.Actualizar(*s); }), "¡Indique un cliente/posible cliente!");
     e.t.Tr().Rollback();

@@ -81,6 +81,14 @@ TLineaAlmacen& LineaConLote(TSalidaAlmacen& d, db::Query& q, double cantidad, in
     return l;
 }
 
+// A database with the lot-numbered shirt and a statement and query on it.
+struct Lotes {
+    explicit Lotes(const std::string& mas = "") { t.Exec(std::string(kBase) + kLotes + mas); }
+    TestDatabase t;
+    std::unique_ptr<db::Statement> s = t.NewStatement();
+    std::unique_ptr<db::Query> q = t.NewQuery();
+};
+
 }  // namespace
 
 TEST(ServirPedido, DynamicPropertiesAllocateTheVariantsStock) {
@@ -139,10 +147,9 @@ TEST(ServirPedido, DynamicPropertiesAllocateTheVariantsStock) {
 
 TEST(ServirPedido, TheCallersListReceivesTheIncidentOnce) {
     ContextoAjustes ctx({});
-    TestDatabase t;
-    t.Exec(std::string(kBase) + kLotes);
-    auto s = t.NewStatement();
-    auto q = t.NewQuery();
+    Lotes b;
+    auto& s = b.s;
+    auto& q = b.q;
     TPedidoCliente p;
     Cabecera(p);
     for (int i = 0; i < 2; ++i) {
@@ -158,10 +165,9 @@ TEST(ServirPedido, TheCallersListReceivesTheIncidentOnce) {
 
 TEST(ServirPedido, ANegativeDynamicLineNeedsSomeoneToPickItsVariants) {
     ContextoAjustes ctx({});
-    TestDatabase t;
-    t.Exec(std::string(kBase) + kLotes);
-    auto s = t.NewStatement();
-    auto q = t.NewQuery();
+    Lotes b;
+    auto& s = b.s;
+    auto& q = b.q;
     TPedidoCliente p;
     Cabecera(p);
     LineaConLote(p, *q, -2, 1);

@@ -472,3 +472,54 @@ TEST(PedidoClienteBD, OrderUpdateChecksItsCustomerAndRenumberingKeepsItsKind) {
     EXPECT_EQ(r.GetCliente().GetCodigo(), 6001);
     EXPECT_EQ(r.GetNumLineas(), 0);
 }
+
+TEST(PedidoClienteBD, AnOrderWhoseAdvanceCannotBeStoredLeavesNothingBehind) {
+    Entorno e;
+    e.t.Exec("CREATE EXCEPTION E_ANTICIPO 'fallo de prueba';");
+    e.t.Exec("SET TERM ^ ;CREATE TRIGGER T_ANTICIPO FOR VTOANTICOBRO BEFORE INSERT AS BEGIN EXCEPTION E_ANTICIPO; "
+             "END^SET TERM ; ^");
+    auto s = e.t.NewStatement();
+    TPedidoCliente p;
+    Rellenar(p);
+    Linea(p, "CAM", 2, 10);
+    Linea(p, "LIB", 1, 5.5);
+    p.CalcularTotales();
+    Anticipo(p);
+    EXPECT_THROW(p.Insertar(*s), std::exception);
+    e.t.Tr().Rollback();
+    for (const char* tabla : {"SALIDAALMACEN", "LINEASALIDA", "VENCIMIENTO", "MOVIMIENTOCARTERA"})
+        EXPECT_EQ(e.t.Count(tabla), 0) << tabla;
+    EXPECT_EQ(e.t.Scalar("SELECT SIGPEDIDOVENTA FROM SERIE"), "1");
+}
+
+namespace {
+
+// A rebate of code 3 worth a tenth of each line's amount.
+class TRapelPrueba : public TConsultaRapel {
+public:
+    int32_t Buscar(db::Query&, const TSalidaAlmacen&, const TLineaAlmacen& linea, double& importe) override {
+        importe = linea.GetImporteTotal() / 10;
+        return 3;
+    }
+};
+
+}  // namespace
+
+TEST(AlbaranVentaBD, StockMovesRefreshTheLinesRebates) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    TRapelPrueba rapel;
+    TConsultaRapel::Instalar(&rapel);
+    TAlbaranVenta a;
+    Rellenar(a);
+    Linea(a, "CAM", 2, 10);
+    a.CalcularTotales();
+    a.Insertar(*s);
+    a.AplicarStock(*s);
+    EXPECT_EQ(e.t.Scalar("SELECT CAST(RAPEL_GENERADO AS INTEGER) || '/' || RAPEL_CODIGO FROM LINEASALIDA"), "2/3");
+    a.RevertirStock(*s);
+    TConsultaRapel::Instalar(nullptr);
+    EXPECT_EQ(e.t.Scalar("SELECT CAST(RAPEL_GENERADO AS INTEGER) || '/' || COALESCE(RAPEL_CODIGO, 'nulo') FROM "
+                         "LINEASALIDA"),
+              "0/nulo");
+}

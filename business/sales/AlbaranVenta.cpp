@@ -902,7 +902,8 @@ bool PorCajas(const TArticulo& a) { return a.Magnitud && a.Magnitud->GetPorCajas
 
 void TAlbaranVenta::InstalarSelectorDesglose(TSelectorDesglose selector) { Selector() = std::move(selector); }
 
-void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Query& q, db::Statement& s) {
+void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Query& q, db::Statement& s,
+                                           bool completa) {
     SetNuevo(true);
     SetModificado(true);
     FSerie->SetCodigo(pedido.GetSerie().GetCodigo());
@@ -916,19 +917,14 @@ void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Que
     FNumTarjetaFidelizacion = pedido.GetCliente().GetTarjeta().GetNumero();
     FPorDto = pedido.GetPorDto();
     FPortes = pedido.GetPortes();
-    FNumBultos = pedido.GetNumBultos();
-    FFormaPago->Asignar(pedido.GetFormaPago());
-    FPorRecFinanciero = pedido.GetPorRecFinanciero();
     FIvaPortes->Asignar(pedido.GetIvaPortes());
+    if (completa) {
+        FNumBultos = pedido.GetNumBultos();
+        FFormaPago->Asignar(pedido.GetFormaPago());
+        FPorRecFinanciero = pedido.GetPorRecFinanciero();
+    }
     if (const auto* p = dynamic_cast<const TAlbaranVenta*>(&pedido); p && p->GetTipo() == TipoPedido) {
-        FDireccionEnvio->Asignar(p->GetDireccionEnvio());
-        FDireccionEnvio->Cliente = FCliente.get();
-        FFormaEnvio->Asignar(p->GetFormaEnvio());
-        FTransportista = p->GetTransportista();
-        FConductor = p->GetConductor();
-        FMatricula = p->GetMatricula();
-        FRepartidor = p->GetRepartidor();
-        FNomRepartidor = p->GetNomRepartidor();
+        if (completa) CopiarEnvio(*p);
         if (TPosibleCliente* posible = p->PosibleCliente(); posible && posible->GetCodigo() > 0) {
             // The prospect becomes a customer, once.
             TCliente& futuro = posible->GetCliente();
@@ -955,6 +951,61 @@ void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Que
     PrimerNumeroLibre(q);
 }
 
+void TAlbaranVenta::CopiarEnvio(const TAlbaranVenta& p) {
+    FDireccionEnvio->Asignar(p.GetDireccionEnvio());
+    FDireccionEnvio->Cliente = FCliente.get();
+    FFormaEnvio->Asignar(p.GetFormaEnvio());
+    FTransportista = p.GetTransportista();
+    FConductor = p.GetConductor();
+    FMatricula = p.GetMatricula();
+    FRepartidor = p.GetRepartidor();
+    FNomRepartidor = p.GetNomRepartidor();
+}
+
+void TAlbaranVenta::InsertarEnlaces(db::Statement& s) {
+    for (auto& l : FLineas) {
+        if (!l->LineaEnlazada) continue;
+        l->InsertarReferencia(s, l.get(), l->LineaEnlazada);
+        l->InsertarReferencia(s, l->LineaEnlazada, l.get());
+        if (l->LineaEnlazada->LineaEnlazada == l.get()) l->LineaEnlazada->LineaEnlazada = nullptr;
+        l->LineaEnlazada = nullptr;
+    }
+}
+
+int TAlbaranVenta::ServirLineaPedido(TLineaAlmacen* lp, db::Query& q, double cantidad) {
+    if (!lp || !lp->DocumentoSalida) return 0;
+    db::Statement s(q.GetDatabase(), q.GetTransaction());
+    if (lp->GetServido() == 1) return 0;
+    const TSalidaAlmacen& pedido = *lp->DocumentoSalida;
+    if (FLineas.empty()) {
+        CopiarCabeceraDePedido(pedido, q, s, false);
+        Insertar(s);
+    } else {
+        int32_t cliente = pedido.GetCliente().GetCodigo();
+        const auto* p = dynamic_cast<const TAlbaranVenta*>(&pedido);
+        const bool mismoCliente = FCliente->GetCodigo() == cliente ||
+                                  (p && p->PosibleCliente() &&
+                                   FCliente->GetCodigo() == p->PosibleCliente()->GetCliente().GetCodigo());
+        if (FSerie->GetCodigo() != pedido.GetSerie().GetCodigo() || !mismoCliente) return 0;
+    }
+    SetModificado(true);
+    lp->Cargar(q);
+    TLineaAlmacen& la = AgregarLinea(std::make_unique<TLineaAlmacen>());
+    la.Asignar(*lp);
+    la.DocumentoSalida = this;
+    la.GetReferencias().clear();
+    la.SetNumLin(static_cast<int32_t>(FLineas.size()) - 1);
+    la.LineaEnlazada = lp;
+    lp->LineaEnlazada = &la;
+    la.SetCantidad(cantidad);
+    la.SetCantServida(cantidad);
+    CalcularDescuentosLinea(la);
+    lp->SetCantServida(lp->GetCantServida() + cantidad);
+    lp->Actualizar(s);
+    InsertarEnlaces(s);
+    return 1;
+}
+
 int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statement& s,
                                 std::vector<std::string>* incidenciasDadas) {
     std::vector<std::string> propias;
@@ -963,7 +1014,7 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
     const bool exigirTodo = ctx.LeerAjuste("PrestaShop", "Pedidos propiedades dinamicas", "1") == "1";
     if (!pedido || pedido->GetServido() == 1) return 0;
     if (FLineas.empty()) {
-        CopiarCabeceraDePedido(*pedido, q, s);
+        CopiarCabeceraDePedido(*pedido, q, s, true);
     } else if (FSerie->GetCodigo() != pedido->GetSerie().GetCodigo() ||
                FCliente->GetCodigo() != pedido->GetCliente().GetCodigo()) {
         return 0;
@@ -1088,12 +1139,7 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
     }
     if (insertadas)
         for (size_t i = 0; i < FLineas.size(); ++i) FLineas[i]->SetNumLin(static_cast<int32_t>(i));
-    for (auto& l : FLineas) {
-        if (!l->LineaEnlazada) continue;
-        l->InsertarReferencia(s, l.get(), l->LineaEnlazada);
-        l->InsertarReferencia(s, l->LineaEnlazada, l.get());
-        l->LineaEnlazada = nullptr;
-    }
+    InsertarEnlaces(s);
     if (!incidenciasDadas && exigirTodo && !incidencias.empty()) throw rtl::Exception(kIncidencias);
     return 1;
 }

@@ -103,6 +103,11 @@ public:
         std::function<void(TArticulo& articulo, const TAlmacen& almacen, const std::string& texto, double cantidad)>;
     static void InstalarSelectorDesglose(TSelectorDesglose selector);
 
+    // Serves a quantity of one order line into this note (inserting the
+    // note first when it has no lines); the note line itself is stored
+    // with the note. 1 when the line was taken.
+    virtual int ServirLineaPedido(TLineaAlmacen* lineaPedido, db::Query& consulta, double cantidad);
+
     double GetMargen() const { return FMargen; }
     double GetPorMargen() const { return FPorMargen; }
 
@@ -163,7 +168,14 @@ protected:
     // Reports a failure of reading the header as the system does.
     virtual const char* PrefijoLectura() const { return "SetDatos - Albarán de Venta: "; }
     int DocumentosOrigen(db::Statement& s, int32_t tipo, std::vector<std::unique_ptr<TAlbaranVenta>>& lista);
-    void CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Query& consulta, db::Statement& sentencia);
+    // The note's header from an order's; `completa` adds the payment,
+    // packages, financial surcharge and shipping data.
+    void CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Query& consulta, db::Statement& sentencia,
+                                bool completa);
+    void CopiarEnvio(const TAlbaranVenta& pedido);
+    // Writes both reference rows of every line linked to a partner and
+    // drops the links.
+    void InsertarEnlaces(db::Statement& sentencia);
 
     double FMargen = 0;
     double FPorMargen = 0;

@@ -69,6 +69,14 @@ TLineaAlmacen& Linea(TSalidaAlmacen& d, const std::string& articulo, double cant
     return l;
 }
 
+// A document of two lines (2 shirts, 1 book) with its totals.
+void DosLineas(TAlbaranVenta& d) {
+    Rellenar(d);
+    Linea(d, "CAM", 2, 10);
+    Linea(d, "LIB", 1, 5.5);
+    d.CalcularTotales();
+}
+
 // An advance equal to the document's total, as the import attaches it.
 void Anticipo(TSalidaAlmacen& d) {
     auto a = std::make_unique<TAnticipoVentaCobro>();
@@ -256,10 +264,7 @@ TEST(PedidoClienteBD, AFailureWhileServingLeavesNothingHalfWritten) {
     {
         auto s = e.t.NewStatement();
         TPedidoCliente p;
-        Rellenar(p);
-        Linea(p, "CAM", 2, 10);
-        Linea(p, "LIB", 1, 5.5);
-        p.CalcularTotales();
+        DosLineas(p);
         p.Insertar(*s);
         e.t.Tr().Commit();
     }
@@ -306,10 +311,7 @@ TEST(AlbaranVentaBD, DeletingANoteGivesBackItsStockAndReopensTheOrder) {
     auto q = e.t.NewQuery();
     {
         TPedidoCliente p;
-        Rellenar(p);
-        Linea(p, "CAM", 2, 10);
-        Linea(p, "LIB", 1, 5.5);
-        p.CalcularTotales();
+        DosLineas(p);
         p.Insertar(*s);
         p.Cargar(*q);
         p.GenerarAlbaran(*q, *s);
@@ -480,10 +482,7 @@ TEST(PedidoClienteBD, AnOrderWhoseAdvanceCannotBeStoredLeavesNothingBehind) {
              "END^SET TERM ; ^");
     auto s = e.t.NewStatement();
     TPedidoCliente p;
-    Rellenar(p);
-    Linea(p, "CAM", 2, 10);
-    Linea(p, "LIB", 1, 5.5);
-    p.CalcularTotales();
+    DosLineas(p);
     Anticipo(p);
     EXPECT_THROW(p.Insertar(*s), std::exception);
     e.t.Tr().Rollback();

@@ -37,6 +37,17 @@
 
 class TPrestaShopServerData;
 class TDireccionEnvio;
+class TArticulo;
+class TPedidosPendientes;
+
+// Answer of a question to the shop that may go unanswered.
+enum class TExistenciaTienda { Existe, NoExiste, SinRespuesta };
+
+// Fills the child "specific_price" of a specific-price document for the
+// article (desglose below 0) or one of its variants, and answers the root;
+// the PrestaShop mapping supplies it. Its errors reach the caller.
+using TRellenoTarifaAdicional =
+    std::function<pugi::xml_node(pugi::xml_node raiz, db::Query& query, TArticulo& articulo, int32_t desglose)>;
 
 // The process's data module; set as the first step of its creation, so that
 // the creation's own log records and settings reads already go through it.
@@ -189,6 +200,75 @@ public:
     // 0, adds the category to the product's own ones; with 0, it becomes the
     // only one.
     void MantenerCategoriasProducto(pugi::xml_node producto, const std::string& idCategoria);
+
+    // --- shop operations -----------------------------------------------------------
+    // Each reads its settings at the call, catches every failure of its own
+    // work, logs it (level 0) and answers its failure value; the exceptions
+    // are stated with each (EnviarTarifaAdicional raises).
+
+    // Available quantity of a product's own stock row (attribute 0) or of a
+    // combination's stock rows, sent as a whole number (rounded down: the
+    // shop keeps whole units and never shows more than there is). False when
+    // the shop did not take it; the failure is logged.
+    bool ActualizarStockProducto(const std::string& idProducto, float cantidad);
+    bool ActualizarStock(const std::string& idCombinacion, float cantidad);
+
+    // Whether a product or combination may be overwritten in the shop: no
+    // order that the ERP has not imported (and, with "Pedidos estado", in an
+    // accepted state) contains it. Any failure answers false ("not ready").
+    // With `pasada`, the pending orders are read once for the whole job
+    // pass (the first question reads them) and every later question is
+    // answered from that list; without it each question reads them again.
+    bool ProductoListoParaActualizar(db::Query& query, const std::string& idProducto,
+                                     TPedidosPendientes* pasada = nullptr);
+    bool CombinacionListaParaActualizar(db::Query& query, const std::string& idCombinacion,
+                                        TPedidosPendientes* pasada = nullptr);
+    bool ProductoListoParaActualizarWP(db::Query& query, const std::string& idProducto,
+                                       TPedidosPendientes* pasada = nullptr);
+    bool CombinacionListaParaActualizarWP(db::Query& query, const std::string& idProducto,
+                                          const std::string& idVariacion, TPedidosPendientes* pasada = nullptr);
+
+    // Deletes the product in the shop and clears ID_PRODUCT and FECHA of its
+    // link rows with the caller's query (not committed). A product already
+    // gone (404) counts as deleted.
+    bool EliminarProducto(int32_t idProducto, db::Query& query);
+    bool EliminarProductoWC(int32_t idProducto, db::Query& query);
+    // Whether the shop holds a product with that reference / SKU; a shop
+    // that fails or does not answer gives SinRespuesta, so that no export
+    // creates a duplicate because it could not ask.
+    TExistenciaTienda ExisteReferenciaEnTienda(const std::string& referencia);
+    TExistenciaTienda ExisteSkuEnTienda(const std::string& sku);
+
+    // Shop id linked to an ERP brand in PS_MARCA; -1 without a link.
+    int32_t ObtenerIdMarca(db::Query& query, const std::string& marca);
+    // Create the brand in the shop (a PrestaShop manufacturer / a term of
+    // the WooCommerce brands extension), link it and commit the caller's
+    // transaction; the id, or 0 (logged) when nothing was linked.
+    int32_t ExportarMarca(const std::string& marca, db::Query& query);
+    int32_t ExportarMarcaWC(const std::string& marca, db::Query& query);
+
+    // Deletes from the shop the pictures of the article whose files are gone
+    // from its folder under the ERP's "ArtDocsPath", and their link rows (with
+    // the caller's query, not committed). Nothing is deleted when the
+    // article's folder cannot be read.
+    void EliminarImagenesBorradas(db::Query& query, const std::string& articulo);
+    void EliminarImagenesBorradasWC(db::Query& query, const std::string& articulo);
+    // Deletes one link row of PS_IMAGEN_ARTICULO; never raises.
+    void EliminarEnlaceImagen(db::Query& query, int32_t idProducto, int32_t idImagen);
+
+    // Additional-tariff specific prices (PS_PRECIOART). A variant number
+    // below 0 stands for the article itself.
+    int32_t ObtenerIdTarifaAdicional(const std::string& articulo, int32_t desglose, db::Query& query);
+    // Creates or updates the article's (or variant's) specific price; the
+    // document is filled by `rellenar` (the PrestaShop mapping). Raises its
+    // errors; a refusal of the shop is logged and nothing is linked.
+    void EnviarTarifaAdicional(TArticulo& articulo, int32_t desglose, db::Query& query,
+                               const TRellenoTarifaAdicional& rellenar);
+    // Writes one link row and commits the query's transaction.
+    void InsertarTarifaAdicional(db::Query& query, int32_t idPrecio, int32_t desglose, const std::string& articulo);
+    // Deletes the specific price in the shop and its link row (not
+    // committed); true when the shop no longer holds it.
+    bool EliminarTarifaAdicional(int32_t idPrecio, db::Query& query);
 
     // Debug copy of an outgoing document (kinds: 0 product, 1
     // product_option, 2 product_option_value, 3 combination, 4 client, 6

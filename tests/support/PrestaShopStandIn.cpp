@@ -191,6 +191,18 @@ const std::map<std::string, WriteRules>& Rules() {
     return rules;
 }
 
+// Multilingual fields a record cannot be written without: the shop's
+// validation wants their text in its default language (1).
+const std::map<std::string, std::vector<std::string>>& RequiredLanguageFields() {
+    static const std::map<std::string, std::vector<std::string>> fields = {
+        {"products", {"name"}},
+        {"product_options", {"name", "public_name"}},
+        {"product_option_values", {"name"}},
+        {"categories", {"name", "link_rewrite"}},
+    };
+    return fields;
+}
+
 const WriteRules& RulesOf(const std::string& resource) {
     static const WriteRules none;
     auto it = Rules().find(resource);
@@ -353,6 +365,40 @@ struct PrestaShopStandIn::Impl {
         return std::nullopt;
     }
 
+    // A field the resource does not have (the shop would not keep it: a
+    // misspelt field would lose its value), a language the shop does not
+    // have, or a required multilingual field without text in the default
+    // language. The resource's template says which fields and languages
+    // the shop has.
+    std::optional<StandInResponse> RefuseContent(const std::string& name, const Resource& res,
+                                                 pugi::xml_node record) const {
+        if (!res.blank) return std::nullopt;
+        pugi::xml_node blank = res.blank->first_child();
+        std::vector<std::string> languages;
+        for (pugi::xml_node f : blank.children())
+            for (pugi::xml_node l : f.children("language"))
+                if (std::find(languages.begin(), languages.end(), l.attribute("id").value()) == languages.end())
+                    languages.push_back(l.attribute("id").value());
+        for (pugi::xml_node f : record.children()) {
+            if (f.type() != pugi::node_element) continue;
+            if (!blank.child(f.name()))
+                return Error(400, 40, "parameter \"" + std::string(f.name()) + "\" does not exist in the resource " + name);
+            for (pugi::xml_node l : f.children("language"))
+                if (std::find(languages.begin(), languages.end(), l.attribute("id").value()) == languages.end())
+                    return Error(400, 84, "Validation error: \"language id " + std::string(l.attribute("id").value()) +
+                                              " of " + f.name() + " does not exist\"");
+        }
+        auto required = RequiredLanguageFields().find(name);
+        if (required != RequiredLanguageFields().end())
+            for (const auto& field : required->second) {
+                const std::string text =
+                    record.child(field.c_str()).find_child_by_attribute("language", "id", "1").text().get();
+                if (text.empty())
+                    return Error(400, 84, "Validation error: \"Property " + res.singular + "->" + field + " is empty.\"");
+            }
+        return std::nullopt;
+    }
+
     // The fields the shop computes stay in the record after a write, as a
     // later GET shows them: from the record before (PUT) or the template.
     static void KeepReadOnlyFields(const std::string& name, const Doc& before, pugi::xml_node record) {
@@ -511,6 +557,7 @@ struct PrestaShopStandIn::Impl {
                 return Error(400, 91, "id is forbidden when adding a new resource");
         }
         if (auto refused = RefuseFields(name, record)) return *refused;
+        if (auto refused = RefuseContent(name, res, record)) return *refused;
         if (req.method == "POST") {
             newId = res.records.empty() ? 1 : res.records.rbegin()->first + 1;
             pugi::xml_node idNode = record.child("id");

@@ -27,7 +27,10 @@
 #include "business/sales/AnticipoVenta.h"
 #include "business/sales/PedidoCliente.h"
 #include "business/sales/Presupuesto.h"
+#include "business/promotions/Rapel.h"
 #include "business/promotions/TarjetaFidelizacion.h"
+#include "business/catalogue/SubFamilia.h"
+#include "business/masterdata/Familia.h"
 #include "business/sales/Usentencias.h"
 #include "business/staff/Vendedor.h"
 #include "platform/rtl/Exception.h"
@@ -76,7 +79,44 @@ bool EsClaveDuplicada(const db::Error& e) { return e.Code() == 335544665 || e.Co
 }  // namespace
 
 void TConsultaRapel::Instalar(TConsultaRapel* consulta) { RapelInstalado() = consulta; }
-TConsultaRapel* TConsultaRapel::Actual() { return RapelInstalado(); }
+
+namespace {
+
+// The ERP's rebates: the first rebate (by code) of the customer for the
+// article, its family or its subfamily whose period holds the date.
+class TRapelesERP : public TConsultaRapel {
+public:
+    int32_t Buscar(db::Query& q, const TSalidaAlmacen& d, const TLineaAlmacen& l, double& importe) override {
+        const TArticulo& a = l.GetArticulo();
+        Preparar(q, {"SELECT * FROM RAPEL R", "WHERE (CLIENTE_ = :CLIENTE_) ",
+                     "AND (ARTICULO_ = :ARTICULO_ OR FAMILIA_ = :FAMILIA_ OR SUBFAMILIA_ = :SUBFAMILIA_) ",
+                     "AND (FECHAINI <= :FECHA AND :FECHA <= FECHAFIN) ", "ORDER BY RAPEL_ ASC "});
+        q.ParamByName("CLIENTE_").SetInteger(d.GetCliente().GetCodigo());
+        q.ParamByName("ARTICULO_").SetString(a.GetCodigo());
+        q.ParamByName("FAMILIA_").SetString(a.Familia ? a.Familia->GetCodigo() : std::string());
+        q.ParamByName("SUBFAMILIA_").SetString(a.SubFamilia ? a.SubFamilia->GetCodigo() : std::string());
+        q.ParamByName("FECHA").SetDate(d.GetFecha());
+        q.Open();
+        const int32_t codigo = q.Eof() ? 0 : q.FieldByName("RAPEL_").AsInteger();
+        q.Close();
+        importe = 0;
+        if (codigo <= 0) return 0;
+        TRapel rapel;
+        rapel.SetClave(rtl::Variant(static_cast<int64_t>(codigo)));
+        if (rapel.Cargar(q) > 0) {
+            rapel.Recalcular(q);
+            importe = rapel.CalcularImporteLinea(l);
+        }
+        return codigo;
+    }
+};
+
+}  // namespace
+
+TConsultaRapel* TConsultaRapel::Actual() {
+    static TRapelesERP erp;
+    return RapelInstalado() ? RapelInstalado() : &erp;
+}
 
 TAlbaranVenta::TAlbaranVenta()
     : FDireccionEnvio(std::make_unique<TDireccionEnvio>()),
@@ -865,7 +905,6 @@ int TAlbaranVenta::MoverStock(db::Statement& s, int f) {
 
 void TAlbaranVenta::Rapeles(db::Statement& s, bool aplicar) {
     TConsultaRapel* rapeles = TConsultaRapel::Actual();
-    if (!rapeles) return;
     db::Query q(s.GetDatabase(), s.GetTransaction());
     db::Statement linea(s.GetDatabase(), s.GetTransaction());
     for (auto& pl : FLineas) {

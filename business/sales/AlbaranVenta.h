@@ -19,8 +19,8 @@ class TTipoVenta;
 class TPosibleCliente;
 
 // Looks up the customer rebate that applies to a line and what the line
-// generates of it. The rebates live elsewhere; until one is installed no
-// line has a rebate.
+// generates of it: the ERP's rebates (TRapel) unless another look-up is
+// installed.
 class TConsultaRapel {
 public:
     virtual ~TConsultaRapel() = default;
@@ -29,6 +29,7 @@ public:
     // generates of it.
     virtual int32_t Buscar(db::Query& consulta, const TSalidaAlmacen& documento, const TLineaAlmacen& linea,
                            double& importe) = 0;
+    // Installs a look-up (not owned); null restores the ERP's.
     static void Instalar(TConsultaRapel* consulta);
     static TConsultaRapel* Actual();
 };

@@ -522,3 +522,35 @@ TEST(AlbaranVentaBD, StockMovesRefreshTheLinesRebates) {
                          "LINEASALIDA"),
               "0/nulo");
 }
+
+TEST(AlbaranVentaBD, TheCustomersRebateIsGeneratedWhenStockIsTaken) {
+    Entorno e;
+    e.t.Exec("INSERT INTO RAPEL (RAPEL_, NOMBRE, CLIENTE_, FECHAINI, FECHAFIN, ARTICULO_, TIPO_RAPEL, CERRADO) "
+             "VALUES (4, 'Camisas', 6001, DATEADD(-1 DAY TO CURRENT_DATE), DATEADD(1 DAY TO CURRENT_DATE), 'CAM', 1, "
+             "'N');"
+             "INSERT INTO RAPEL_TRAMO VALUES (4, 1, 0, 1000, 0.5);");
+    // The rebate also counts point-of-sale sales; here there are none.
+    for (const char* tabla : {"TICKET (TICKET_ INTEGER, SERIE_ INTEGER, CAJA_ INTEGER, FECHA_APERTURA TIMESTAMP, "
+                              "CLIENTE_ INTEGER)",
+                              "FACTURA (FACTURA_ INTEGER, SERIE_ INTEGER, FECHA_APERTURA TIMESTAMP, CLIENTE_ INTEGER)"})
+        e.t.Exec(std::string("CREATE TABLE ") + tabla + ";");
+    for (const char* lineas : {"LINEAVENTA (TICKET_ INTEGER, CAJA_ INTEGER", "LINEAFACTURA (FACTURA_ INTEGER"})
+        e.t.Exec(std::string("CREATE TABLE ") + lineas +
+                 ", SERIE_ INTEGER, ARTICULO_ VARCHAR(14), FAMILIA_ VARCHAR(3), SUBFAMILIA_ VARCHAR(4), CANTIDAD "
+                 "DOUBLE PRECISION, BASE DOUBLE PRECISION, CUANTIAIVA DOUBLE PRECISION);");
+    auto s = e.t.NewStatement();
+    TAlbaranVenta a;
+    Rellenar(a);
+    a.SetFecha(rtl::Now());
+    Linea(a, "CAM", 2, 10);
+    Linea(a, "LIB", 1, 5);
+    a.CalcularTotales();
+    a.Insertar(*s);
+    a.AplicarStock(*s);
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(COALESCE(RAPEL_CODIGO, 0) || ':' || COALESCE(RAPEL_GENERADO, 0)) FROM "
+                         "(SELECT * FROM LINEASALIDA ORDER BY NUM_LIN)"),
+              "4:1.000000000000000,0:0.000000000000000");
+    a.RevertirStock(*s);
+    EXPECT_EQ(e.t.Scalar("SELECT COALESCE(RAPEL_CODIGO, 0) || ':' || RAPEL_GENERADO FROM LINEASALIDA WHERE NUM_LIN=0"),
+              "0:0.000000000000000");
+}

@@ -14,15 +14,7 @@ using Usentencias::Ejecutar;
 using Usentencias::Preparar;
 
 TPresupuesto::TPresupuesto() : FPosibleCliente(std::make_unique<TPosibleCliente>()) {
-    FTipo = TipoPresupuesto;
-    FNombreClase = "TPresupuesto";
-    FCaptionTipo = "Presupuesto Venta";
-    FMnemonico = "PRESV";
-    FAfectaStock = false;
-    FEsAlbaran = false;
-    FCobrado = false;
-    FEsPedido = false;
-    FEsPresupuesto = true;
+    DefinirClase(TipoPresupuesto, "TPresupuesto", "Presupuesto Venta", "PRESV", false);
 }
 
 TPresupuesto::~TPresupuesto() = default;
@@ -45,9 +37,7 @@ int TPresupuesto::GuardarColumnas(db::Statement& s) {
     s.ParamByName("PEDIDO").SetInteger(FPedido);
     CamposBD::EnteroONulo(s.ParamByName("POSIBLECLIENTE_"), FPosibleCliente->GetCodigo());
     s.ParamByName("FINALIZADO").SetString(CamposBD::SN(FFinalizado));
-    s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
-    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-    s.ParamByName("TIPO_").SetInteger(FTipo);
+    VincularDocumento(s, "NUMEROSALIDA_");
     return Ejecutar(s);
 }
 
@@ -93,18 +83,7 @@ int TPresupuesto::CargarLineas(db::Query& q) {
     return filas;
 }
 
-int TPresupuesto::RecargarCabeceraFilas(db::Query& q) {
-    const int filas = TAlbaranVenta::RecargarCabeceraFilas(q);
-    Preparar(q, {"SELECT * FROM salidaalmacen WHERE numerosalida_ = :NUMEROSALIDA_ AND SERIE_ = :SERIE_ AND TIPO_ = "
-                 ":TIPO_"});
-    q.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
-    q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-    q.ParamByName("TIPO_").SetInteger(FTipo);
-    q.Open();
-    if (!q.Eof()) {
-        FPosibleCliente->SetCodigo(q.FieldByName("POSIBLECLIENTE_").AsInteger());
-        FEstadoPresupuesto = static_cast<int16_t>(q.FieldByName("ESTADOPRESUPUESTO").AsInteger());
-    }
-    q.Close();
-    return filas;
+void TPresupuesto::LeerRecarga(db::Query& q) {
+    FPosibleCliente->SetCodigo(q.FieldByName("POSIBLECLIENTE_").AsInteger());
+    FEstadoPresupuesto = static_cast<int16_t>(q.FieldByName("ESTADOPRESUPUESTO").AsInteger());
 }

@@ -20,7 +20,6 @@ public:
     void LeerDeDataSet(db::Query& dataset) override;
     int CargarLineas(db::Query& consulta) override;
     std::string Titulo() override;
-    int RecargarCabeceraFilas(db::Query& consulta) override;
 
     TPosibleCliente* PosibleCliente() const override { return FPosibleCliente.get(); }
     void SetFechaVigencia(rtl::TDateTime v) { FFechaVigencia = v; }
@@ -29,6 +28,9 @@ public:
     rtl::TDateTime GetFechaEntrega() const { return FFechaEntrega; }
     void SetEstadoPresupuesto(int16_t v) { FEstadoPresupuesto = v; }
     int16_t GetEstadoPresupuesto() const { return FEstadoPresupuesto; }
+
+protected:
+    void LeerRecarga(db::Query& fila) override;
 
 private:
     int GuardarColumnas(db::Statement& sentencia);

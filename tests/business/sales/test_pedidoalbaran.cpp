@@ -69,6 +69,14 @@ TLineaAlmacen& Linea(TSalidaAlmacen& d, const std::string& articulo, double cant
     return l;
 }
 
+// A document of two lines (2 shirts, 1 book) with its totals.
+void DosLineas(TAlbaranVenta& d) {
+    Rellenar(d);
+    Linea(d, "CAM", 2, 10);
+    Linea(d, "LIB", 1, 5.5);
+    d.CalcularTotales();
+}
+
 // An advance equal to the document's total, as the import attaches it.
 void Anticipo(TSalidaAlmacen& d) {
     auto a = std::make_unique<TAnticipoVentaCobro>();
@@ -79,6 +87,25 @@ void Anticipo(TSalidaAlmacen& d) {
     d.AgregarAnticipo(std::move(a));
     d.SetAnticipo(d.GetTotal());
     d.SetAnticipoTotal(d.GetTotal());
+}
+
+// Stores a one-line document and commits it.
+void Guardar(TAlbaranVenta& d, TestDatabase& t, db::Statement& s, double precio) {
+    Rellenar(d);
+    Linea(d, "CAM", 1, precio);
+    d.CalcularTotales();
+    d.Insertar(s);
+    t.Tr().Commit();
+}
+
+// The message a call fails with, or "" when it succeeds.
+std::string Fallo(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const rtl::Exception& ex) {
+        return ex.what();
+    }
+    return "";
 }
 
 double Stock(TestDatabase& t, const std::string& articulo) {
@@ -150,12 +177,7 @@ TEST(AlbaranVentaBD, ChecksWriteNothing) {
         Linea(a, "CAM", 1, 10);
         a.CalcularTotales();
         c.estropear(a);
-        try {
-            a.Insertar(*s);
-            ADD_FAILURE() << c.mensaje;
-        } catch (const rtl::Exception& ex) {
-            EXPECT_STREQ(ex.what(), c.mensaje);
-        }
+        EXPECT_EQ(Fallo([&] { a.Insertar(*s); }), c.mensaje);
         EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN"), "0") << c.mensaje;
         EXPECT_EQ(e.t.Scalar("SELECT SIGALBARANVENTA FROM SERIE"), "5") << c.mensaje;
     }
@@ -242,10 +264,7 @@ TEST(PedidoClienteBD, AFailureWhileServingLeavesNothingHalfWritten) {
     {
         auto s = e.t.NewStatement();
         TPedidoCliente p;
-        Rellenar(p);
-        Linea(p, "CAM", 2, 10);
-        Linea(p, "LIB", 1, 5.5);
-        p.CalcularTotales();
+        DosLineas(p);
         p.Insertar(*s);
         e.t.Tr().Commit();
     }
@@ -292,10 +311,7 @@ TEST(AlbaranVentaBD, DeletingANoteGivesBackItsStockAndReopensTheOrder) {
     auto q = e.t.NewQuery();
     {
         TPedidoCliente p;
-        Rellenar(p);
-        Linea(p, "CAM", 2, 10);
-        Linea(p, "LIB", 1, 5.5);
-        p.CalcularTotales();
+        DosLineas(p);
         p.Insertar(*s);
         p.Cargar(*q);
         p.GenerarAlbaran(*q, *s);
@@ -400,11 +416,7 @@ TEST(AlbaranVentaBD, UpdateRewritesTheHeaderOrRefusesWithNothingWritten) {
     auto s = e.t.NewStatement();
     auto q = e.t.NewQuery();
     TAlbaranVenta a;
-    Rellenar(a);
-    Linea(a, "CAM", 1, 100);
-    a.CalcularTotales();
-    a.Insertar(*s);
-    e.t.Tr().Commit();
+    Guardar(a, e.t, *s, 100);
 
     a.SetReferencia("pedido web 77");
     a.SetPorRetencion(7);
@@ -433,12 +445,7 @@ TEST(AlbaranVentaBD, UpdateRewritesTheHeaderOrRefusesWithNothingWritten) {
         b.Cargar(*q);
         b.SetReferencia("cambiada");
         c.cambiar(b);
-        try {
-            b.Actualizar(*s);
-            ADD_FAILURE() << c.mensaje;
-        } catch (const rtl::Exception& ex) {
-            EXPECT_STREQ(ex.what(), c.mensaje);
-        }
+        EXPECT_EQ(Fallo([&] { b.Actualizar(*s); }), c.mensaje);
         e.t.Tr().Rollback();
         EXPECT_EQ(e.t.Scalar("SELECT REFERENCIA FROM SALIDAALMACEN"), "pedido web 77") << c.mensaje;
     }
@@ -449,18 +456,9 @@ TEST(PedidoClienteBD, OrderUpdateChecksItsCustomerAndRenumberingKeepsItsKind) {
     auto s = e.t.NewStatement();
     auto q = e.t.NewQuery();
     TPedidoCliente p;
-    Rellenar(p);
-    Linea(p, "CAM", 1, 10);
-    p.CalcularTotales();
-    p.Insertar(*s);
-    e.t.Tr().Commit();
+    Guardar(p, e.t, *s, 10);
     p.GetCliente().SetCodigo(0);
-    try {
-        p.Actualizar(*s);
-        ADD_FAILURE();
-    } catch (const rtl::Exception& ex) {
-        EXPECT_STREQ(ex.what(), "¡Indique un cliente/posible cliente!");
-    }
+    EXPECT_EQ(Fallo([&] { p.Actualizar(*s); }), "¡Indique un cliente/posible cliente!");
     e.t.Tr().Rollback();
     EXPECT_EQ(e.t.Scalar("SELECT CLIENTE_ FROM SALIDAALMACEN"), "6001");
 
@@ -475,4 +473,84 @@ TEST(PedidoClienteBD, OrderUpdateChecksItsCustomerAndRenumberingKeepsItsKind) {
     EXPECT_EQ(r.RecargarCabeceraFilas(*q), 1);
     EXPECT_EQ(r.GetCliente().GetCodigo(), 6001);
     EXPECT_EQ(r.GetNumLineas(), 0);
+}
+
+TEST(PedidoClienteBD, AnOrderWhoseAdvanceCannotBeStoredLeavesNothingBehind) {
+    Entorno e;
+    e.t.Exec("CREATE EXCEPTION E_ANTICIPO 'fallo de prueba';");
+    e.t.Exec("SET TERM ^ ;CREATE TRIGGER T_ANTICIPO FOR VTOANTICOBRO BEFORE INSERT AS BEGIN EXCEPTION E_ANTICIPO; "
+             "END^SET TERM ; ^");
+    auto s = e.t.NewStatement();
+    TPedidoCliente p;
+    DosLineas(p);
+    Anticipo(p);
+    EXPECT_THROW(p.Insertar(*s), std::exception);
+    e.t.Tr().Rollback();
+    for (const char* tabla : {"SALIDAALMACEN", "LINEASALIDA", "VENCIMIENTO", "MOVIMIENTOCARTERA"})
+        EXPECT_EQ(e.t.Count(tabla), 0) << tabla;
+    EXPECT_EQ(e.t.Scalar("SELECT SIGPEDIDOVENTA FROM SERIE"), "1");
+}
+
+namespace {
+
+// A rebate of code 3 worth a tenth of each line's amount.
+class TRapelPrueba : public TConsultaRapel {
+public:
+    int32_t Buscar(db::Query&, const TSalidaAlmacen&, const TLineaAlmacen& linea, double& importe) override {
+        importe = linea.GetImporteTotal() / 10;
+        return 3;
+    }
+};
+
+}  // namespace
+
+TEST(AlbaranVentaBD, StockMovesRefreshTheLinesRebates) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    TRapelPrueba rapel;
+    TConsultaRapel::Instalar(&rapel);
+    TAlbaranVenta a;
+    Rellenar(a);
+    Linea(a, "CAM", 2, 10);
+    a.CalcularTotales();
+    a.Insertar(*s);
+    a.AplicarStock(*s);
+    EXPECT_EQ(e.t.Scalar("SELECT CAST(RAPEL_GENERADO AS INTEGER) || '/' || RAPEL_CODIGO FROM LINEASALIDA"), "2/3");
+    a.RevertirStock(*s);
+    TConsultaRapel::Instalar(nullptr);
+    EXPECT_EQ(e.t.Scalar("SELECT CAST(RAPEL_GENERADO AS INTEGER) || '/' || COALESCE(RAPEL_CODIGO, 'nulo') FROM "
+                         "LINEASALIDA"),
+              "0/nulo");
+}
+
+TEST(AlbaranVentaBD, TheCustomersRebateIsGeneratedWhenStockIsTaken) {
+    Entorno e;
+    e.t.Exec("INSERT INTO RAPEL (RAPEL_, NOMBRE, CLIENTE_, FECHAINI, FECHAFIN, ARTICULO_, TIPO_RAPEL, CERRADO) "
+             "VALUES (4, 'Camisas', 6001, DATEADD(-1 DAY TO CURRENT_DATE), DATEADD(1 DAY TO CURRENT_DATE), 'CAM', 1, "
+             "'N');"
+             "INSERT INTO RAPEL_TRAMO VALUES (4, 1, 0, 1000, 0.5);");
+    // The rebate also counts point-of-sale sales; here there are none.
+    for (const char* tabla : {"TICKET (TICKET_ INTEGER, SERIE_ INTEGER, CAJA_ INTEGER, FECHA_APERTURA TIMESTAMP, "
+                              "CLIENTE_ INTEGER)",
+                              "FACTURA (FACTURA_ INTEGER, SERIE_ INTEGER, FECHA_APERTURA TIMESTAMP, CLIENTE_ INTEGER)"})
+        e.t.Exec(std::string("CREATE TABLE ") + tabla + ";");
+    for (const char* lineas : {"LINEAVENTA (TICKET_ INTEGER, CAJA_ INTEGER", "LINEAFACTURA (FACTURA_ INTEGER"})
+        e.t.Exec(std::string("CREATE TABLE ") + lineas +
+                 ", SERIE_ INTEGER, ARTICULO_ VARCHAR(14), FAMILIA_ VARCHAR(3), SUBFAMILIA_ VARCHAR(4), CANTIDAD "
+                 "DOUBLE PRECISION, BASE DOUBLE PRECISION, CUANTIAIVA DOUBLE PRECISION);");
+    auto s = e.t.NewStatement();
+    TAlbaranVenta a;
+    Rellenar(a);
+    a.SetFecha(rtl::Now());
+    Linea(a, "CAM", 2, 10);
+    Linea(a, "LIB", 1, 5);
+    a.CalcularTotales();
+    a.Insertar(*s);
+    a.AplicarStock(*s);
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(COALESCE(RAPEL_CODIGO, 0) || ':' || COALESCE(RAPEL_GENERADO, 0)) FROM "
+                         "(SELECT * FROM LINEASALIDA ORDER BY NUM_LIN)"),
+              "4:1.000000000000000,0:0.000000000000000");
+    a.RevertirStock(*s);
+    EXPECT_EQ(e.t.Scalar("SELECT COALESCE(RAPEL_CODIGO, 0) || ':' || RAPEL_GENERADO FROM LINEASALIDA WHERE NUM_LIN=0"),
+              "0:0.000000000000000");
 }

@@ -72,6 +72,23 @@ TLineaAlmacen& Linea(TSalidaAlmacen& d, const std::string& articulo, double cant
     return l;
 }
 
+// A line of the lot-numbered shirt with lot `lote` selected.
+TLineaAlmacen& LineaConLote(TSalidaAlmacen& d, db::Query& q, double cantidad, int lote) {
+    TLineaAlmacen& l = Linea(d, "CAM", cantidad);
+    l.GetArticulo().CargarPropiedades(q);
+    l.GetArticulo().GetDesgloses().Cargar(q, true);
+    l.GetArticulo().GetDesgloses().Seleccionar(lote);
+    return l;
+}
+
+// A database with the lot-numbered shirt and a statement and query on it.
+struct Lotes {
+    explicit Lotes(const std::string& mas = "") { t.Exec(std::string(kBase) + kLotes + mas); }
+    TestDatabase t;
+    std::unique_ptr<db::Statement> s = t.NewStatement();
+    std::unique_ptr<db::Query> q = t.NewQuery();
+};
+
 }  // namespace
 
 TEST(ServirPedido, DynamicPropertiesAllocateTheVariantsStock) {
@@ -102,10 +119,7 @@ TEST(ServirPedido, DynamicPropertiesAllocateTheVariantsStock) {
         auto q = t.NewQuery();
         TPedidoCliente p;
         Cabecera(p);
-        TLineaAlmacen& l = Linea(p, "CAM", 6);
-        l.GetArticulo().CargarPropiedades(*q);
-        l.GetArticulo().GetDesgloses().Cargar(*q, true);
-        l.GetArticulo().GetDesgloses().Seleccionar(1);
+        LineaConLote(p, *q, 6, 1);
         p.Insertar(*s);
 
         TAlbaranVenta a;
@@ -133,17 +147,13 @@ TEST(ServirPedido, DynamicPropertiesAllocateTheVariantsStock) {
 
 TEST(ServirPedido, TheCallersListReceivesTheIncidentOnce) {
     ContextoAjustes ctx({});
-    TestDatabase t;
-    t.Exec(std::string(kBase) + kLotes);
-    auto s = t.NewStatement();
-    auto q = t.NewQuery();
+    Lotes b;
+    auto& s = b.s;
+    auto& q = b.q;
     TPedidoCliente p;
     Cabecera(p);
     for (int i = 0; i < 2; ++i) {
-        TLineaAlmacen& l = Linea(p, "CAM", 1);
-        l.GetArticulo().CargarPropiedades(*q);
-        l.GetArticulo().GetDesgloses().Cargar(*q, true);
-        l.GetArticulo().GetDesgloses().Seleccionar(2);
+        LineaConLote(p, *q, 1, 2);
     }
     p.Insertar(*s);
     TAlbaranVenta a;
@@ -155,16 +165,12 @@ TEST(ServirPedido, TheCallersListReceivesTheIncidentOnce) {
 
 TEST(ServirPedido, ANegativeDynamicLineNeedsSomeoneToPickItsVariants) {
     ContextoAjustes ctx({});
-    TestDatabase t;
-    t.Exec(std::string(kBase) + kLotes);
-    auto s = t.NewStatement();
-    auto q = t.NewQuery();
+    Lotes b;
+    auto& s = b.s;
+    auto& q = b.q;
     TPedidoCliente p;
     Cabecera(p);
-    TLineaAlmacen& l = Linea(p, "CAM", -2);
-    l.GetArticulo().CargarPropiedades(*q);
-    l.GetArticulo().GetDesgloses().Cargar(*q, true);
-    l.GetArticulo().GetDesgloses().Seleccionar(1);
+    LineaConLote(p, *q, -2, 1);
     p.Insertar(*s);
     {
         TAlbaranVenta a;
@@ -308,13 +314,49 @@ TEST(ServirPedido, NothingToServeTouchesNoOtherDocumentAndCommitsNothing) {
     auto q = t.NewQuery();
     TPedidoCliente p;
     Cabecera(p);
-    TLineaAlmacen& l = Linea(p, "CAM", 2);
-    l.GetArticulo().CargarPropiedades(*q);
-    l.GetArticulo().GetDesgloses().Cargar(*q, true);
-    l.GetArticulo().GetDesgloses().Seleccionar(1);
+    LineaConLote(p, *q, 2, 1);
     p.Insertar(*s);
     p.GenerarAlbaran(*q, *s);
     EXPECT_TRUE(t.Tr().InTransaction());
     EXPECT_EQ(t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), "0");
     EXPECT_EQ(t.Scalar("SELECT FINALIZADA || FACTURADA FROM ORDEN_REPARACION"), "SS");
+}
+
+TEST(ServirPedido, OneLineAtATime) {
+    ContextoAjustes ctx({});
+    Lotes b;
+    TPedidoCliente p;
+    Cabecera(p);
+    Linea(p, "LIB", 5);
+    p.CalcularTotales();
+    p.Insertar(*b.s);
+
+    TAlbaranVenta a;
+    EXPECT_EQ(a.ServirLineaPedido(&p.GetLinea(0), *b.q, 2), 1);
+    EXPECT_EQ(a.GetNumero(), 1);
+    ASSERT_EQ(a.GetNumLineas(), 1);
+    EXPECT_DOUBLE_EQ(a.GetLinea(0).GetCantidad(), 2);
+    EXPECT_EQ(b.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), "1");
+    EXPECT_EQ(b.t.Scalar("SELECT CAST(CANT_SERVIDA AS INTEGER) FROM LINEASALIDA WHERE TIPO_=9"), "2");
+    EXPECT_EQ(b.t.Scalar("SELECT COUNT(*) FROM REFERENCIASSALIDA"), "2");
+
+    // A line of another customer's order is not taken.
+    b.t.Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (6002, 'Otro');");
+    TPedidoCliente otro;
+    Cabecera(otro);
+    otro.GetCliente().SetCodigo(6002);
+    Linea(otro, "LIB", 1);
+    otro.Insertar(*b.s);
+    EXPECT_EQ(a.ServirLineaPedido(&otro.GetLinea(0), *b.q, 1), 0);
+    EXPECT_EQ(a.GetNumLineas(), 1);
+
+    // A quote's line into an order, and not into an order of another customer.
+    TPresupuesto pre;
+    Cabecera(pre);
+    Linea(pre, "CAM", 4);
+    pre.Insertar(*b.s);
+    TPedidoCliente desde;
+    EXPECT_EQ(desde.ServirLineaPedido(&pre.GetLinea(0), *b.q, 3), 1);
+    EXPECT_EQ(b.t.Scalar("SELECT CAST(CANT_PEDIDA AS INTEGER) FROM LINEASALIDA WHERE TIPO_=8"), "3");
+    EXPECT_EQ(otro.ServirLineaPedido(&pre.GetLinea(0), *b.q, 1), 0);
 }

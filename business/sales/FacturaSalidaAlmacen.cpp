@@ -11,9 +11,11 @@
 #include "business/receivables/AnticiposDocumento.h"
 #include "business/receivables/UCartera.h"
 #include "business/receivables/VencimientoCobro.h"
+#include "business/receivables/VtoAnticipoCobro.h"
 #include "business/sales/AlbaranVenta.h"
 #include "business/sales/LineaAlmacen.h"
 #include "business/sales/SalidaAlmacen.h"
+#include "business/sales/TicketBai.h"
 #include "business/sales/Uimportes.h"
 #include "business/sales/Usentencias.h"
 #include "platform/rtl/Exception.h"
@@ -62,6 +64,7 @@ TFacturaSalidaAlmacen::TFacturaSalidaAlmacen()
 TFacturaSalidaAlmacen::~TFacturaSalidaAlmacen() {
     LimpiarLineas();
     LimpiarVencimientos();
+    LimpiarAnticipos();
 }
 
 void TFacturaSalidaAlmacen::LimpiarLineas() {
@@ -518,12 +521,8 @@ void TFacturaSalidaAlmacen::LeerDeDataSet(db::Query& ds) {
     }
     LeerEntero(ds, "NUMEROCONT_", FNumeroContacto);
     std::string texto;
-    if (LeerTexto(ds, "NIF", texto)) FCliente.SetNIF(texto);
-    if (LeerTexto(ds, "NOMCLI", texto)) {
-        FCliente.SetNombre(texto);
-        FNomCliente = texto;
-    }
-    if (LeerTexto(ds, "NOMCOMERCIALCLI", texto)) FCliente.SetNomComercial(texto);
+    LeerDatosCliente(ds, "NIF");
+    LeerTexto(ds, "NOMCLI", FNomCliente);
     if (LeerTexto(ds, "VENDEDOR_", texto)) FVendedor.SetVendedor(texto);
     LeerFecha(ds, "FECHACIERRE", FFechaCierre);
     LeerReal(ds, "PORDTO", FPorDto);
@@ -569,18 +568,93 @@ void TFacturaSalidaAlmacen::LeerDeDataSet(db::Query& ds) {
     LeerReal(ds, "TOTALIVA_TASAS", FTotalIvaTasas);
     LeerReal(ds, "TOTALRECARGO_TASAS", FTotalRecargoTasas);
     LeerReal(ds, "ANTICIPOTOTAL", FAnticipoTotal);
+    CargarAnticipos(aux);
     if (LeerTexto(ds, "CRITERIOCAJA", texto)) FCriterioCaja = texto.empty() ? '\0' : texto[0];
-    LeerFecha(ds, "fecha_operacion", FFechaOperacion);
-    LeerFecha(ds, "periodo_fac_ini", FPeriodoFacIni);
-    LeerFecha(ds, "periodo_fac_fin", FPeriodoFacFin);
-    LeerTexto(ds, "literal_legal", FLiteralLegal);
-    LeerTexto(ds, "OP_CODIGO", FOpCodigo);
-    LeerReal(ds, "SUBVEN_IMP", FSubvenImp);
-    LeerTexto(ds, "SUBVEN_DESC", FSubvenDesc);
+    LeerFace(ds);
     LeerSN(ds, "ENVIADO_EMAIL", FEnviadoEmail);
     LeerFirma(ds, "FV_FIRMA", "FV_FECHAFIRMA");
-    LeerEntero(ds, "TICKETBAI_ID", FIdTicketBai);
+    // The TicketBAI record is an extra: a failure to read it leaves the
+    // invoice without one.
+    FTicketBai.reset();
+    try {
+        LeerEntero(ds, "TICKETBAI_ID", FIdTicketBai);
+        if (FIdTicketBai >= 1) {
+            auto registro = TTicketBai::Crear();
+            if (registro) {
+                registro->SetCodigo(FIdTicketBai);
+                registro->Cargar(aux);
+                FTicketBai = std::move(registro);
+            }
+        }
+    } catch (const std::exception&) {
+        FTicketBai.reset();
+    }
     LeerSN(ds, "SINCRONIZADO", FSincronizado);
+}
+
+void TFacturaSalidaAlmacen::LeerFace(db::Query& ds) {
+    using namespace CamposBD;
+    try {
+        LeerFecha(ds, "fecha_operacion", FFechaOperacion);
+        LeerFecha(ds, "periodo_fac_ini", FPeriodoFacIni);
+        LeerFecha(ds, "periodo_fac_fin", FPeriodoFacFin);
+        LeerTexto(ds, "literal_legal", FLiteralLegal);
+        LeerTexto(ds, "OP_CODIGO", FOpCodigo);
+        LeerReal(ds, "SUBVEN_IMP", FSubvenImp);
+        LeerTexto(ds, "SUBVEN_DESC", FSubvenDesc);
+    } catch (const std::exception&) {
+    }
+}
+
+int TFacturaSalidaAlmacen::LeerResumenDeDataSet(db::Query& ds) {
+    using namespace CamposBD;
+    int32_t entero = 0;
+    if (LeerEntero(ds, "SERIE_", entero)) FSerie->SetCodigo(entero);
+    LeerEntero(ds, "FACTURA_", FNumero);
+    LeerEntero(ds, "CAJA_", FCaja);
+    if (LeerEntero(ds, "CLIENTE_", entero)) FCliente.SetCodigo(entero);
+    LeerTexto(ds, "NOMCLI", FNomCliente);
+    std::string texto;
+    if (LeerTexto(ds, "VENDEDOR_", texto)) FVendedor.SetVendedor(texto);
+    LeerFecha(ds, "FECHACIERRE", FFechaCierre);
+    LeerTexto(ds, "REFERENCIA", FReferencia);
+    LeerSN(ds, "VALIDADO", FValidado);
+    LeerSN(ds, "COBRADO", FCobrado);
+    LeerReal(ds, "IMPORTETOTAL", FTotal);
+    LeerTexto(ds, "OBSERVACIONES", FObservaciones);
+    LeerSN(ds, "EFACTURADO", FEFacturado);
+    LeerSN(ds, "EFAC_ENVIADA", FEFacEnviada);
+    LeerTexto(ds, "num_reg_face", FNumRegFace);
+    LeerFecha(ds, "fecha_recep_face", FFechaRecepFace);
+    LeerTexto(ds, "error_envio_face", FErrorEnvioFace);
+    if (LeerTexto(ds, "CRITERIOCAJA", texto)) FCriterioCaja = texto.empty() ? '\0' : texto[0];
+    LeerFace(ds);
+    FCliente.LeerDeDataSet(ds);
+    try {
+        LeerDatosCliente(ds, "NIFCLI");
+        bool efacturable = false;
+        if (LeerSN(ds, "efacturable", efacturable)) FCliente.SetEFacturable(efacturable);
+    } catch (const std::exception&) {
+    }
+    LeerSN(ds, "ENVIADO_EMAIL", FEnviadoEmail);
+    return 1;
+}
+
+void TFacturaSalidaAlmacen::LeerDatosCliente(db::Query& ds, const char* columnaNif) {
+    using namespace CamposBD;
+    std::string texto;
+    if (LeerTexto(ds, columnaNif, texto)) FCliente.SetNIF(texto);
+    if (LeerTexto(ds, "nomcli", texto)) FCliente.SetNombre(texto);
+    if (LeerTexto(ds, "nomcomercialcli", texto)) FCliente.SetNomComercial(texto);
+    if (LeerTexto(ds, "direccioncli", texto)) FCliente.SetDireccion(texto);
+    if (LeerTexto(ds, "cpostalcli", texto)) FCliente.SetCPostal(texto);
+    if (LeerTexto(ds, "poblacioncli", texto)) FCliente.SetPoblacion(texto);
+    if (LeerTexto(ds, "provinciacli", texto)) FCliente.SetProvincia(texto);
+}
+
+int TFacturaSalidaAlmacen::CargarAlbaranes(db::Query& q) {
+    for (const auto& d : FAlbaranes) d->Cargar(q);
+    return static_cast<int>(FAlbaranes.size());
 }
 
 int TFacturaSalidaAlmacen::CargarLineas(db::Query& q) {
@@ -747,4 +821,65 @@ int TFacturaSalidaAlmacen::CargarVencimientos(db::Query& q) {
     const int filas = static_cast<int>(FVencimientos.size());
     q.Close();
     return filas;
+}
+
+int TFacturaSalidaAlmacen::LimpiarAnticipos() {
+    const int n = static_cast<int>(FAnticipos.size());
+    FAnticipos.clear();
+    return n;
+}
+
+void TFacturaSalidaAlmacen::CargarAnticipos(db::Query& q) {
+    LimpiarAnticipos();
+    const std::string cabecera =
+        "SELECT V.*, C.*, R.*, M.CONCEPTO_ AS CON_CARTERA FROM VENCIMIENTO V "
+        "JOIN VTOANTICOBRO C ON V.VENCIMIENTO_=C.VENCIMIENTO_"
+        " JOIN REFERENCIASVTO R ON R.VENCIMIENTO_=V.VENCIMIENTO_"
+        " JOIN MOVIMIENTOCARTERA M ON M.VENCIMIENTO_=V.VENCIMIENTO_ AND M.NUMERO>1";
+    const std::string orden = "ORDER BY R.TIPODOC_, R.SERIE_, R.NUMERODOC_ ASC;";
+    // Each row: one advance with its references and, when asked or when the
+    // row names a delivery note, the document that holds it.
+    auto leer = [&](bool siempreDocumento) {
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) {
+            auto a = std::make_unique<TVtoAnticipoCobro>();
+            a->LeerDeDataSet(q);
+            if (!q.FieldByName("CON_CARTERA").IsNull()) a->SetConceptoCartera(q.FieldByName("CON_CARTERA").AsInteger());
+            const int32_t tipo = q.FieldByName("TIPODOC_").AsInteger();
+            if (siempreDocumento || tipo == TSalidaAlmacen::TipoAlbaran) {
+                auto d = std::make_unique<TDocumentoCartera>(TClaseDocumento::SalidaAlmacen);
+                d->Tipo = tipo;
+                d->Serie = q.FieldByName("SERIE_").AsInteger();
+                d->Numero = q.FieldByName("NUMERODOC_").AsInteger();
+                d->Cliente = q.FieldByName("CLIENTE_").AsInteger();
+                a->AdoptarDocumento(std::move(d));
+            }
+            FAnticipos.push_back(std::move(a));
+        }
+        q.Close();
+    };
+    Preparar(q, {cabecera,
+                 "WHERE R.SERIE_REF=:SERIE_REF AND R.FACTURA_REF=:FACTURA_REF AND (R.TIPODOC_=10 OR R.TIPODOC_=24 OR "
+                 "R.TIPODOC_=40)",
+                 orden});
+    q.ParamByName("SERIE_REF").SetInteger(FSerie->GetCodigo());
+    q.ParamByName("FACTURA_REF").SetInteger(FNumero);
+    leer(false);
+
+    db::Query notas(q.GetDatabase(), q.GetTransaction());
+    Preparar(notas, {"SELECT SERIE_, NUMEROSALIDA_ FROM SALIDAALMACEN ",
+                     "WHERE TIPO_=10 AND SERIEFAC_=:SERIE_FACTURA AND NUMEROFAC_=:NUMERO_FACTURA",
+                     "ORDER BY TIPO_, SERIE_, NUMEROSALIDA_ ASC;"});
+    notas.ParamByName("SERIE_FACTURA").SetInteger(FSerie->GetCodigo());
+    notas.ParamByName("NUMERO_FACTURA").SetInteger(FNumero);
+    notas.Open();
+    for (notas.First(); !notas.Eof(); notas.Next()) {
+        Preparar(q, {cabecera,
+                     "WHERE R.TIPO_REF=10 AND R.SERIE_REF=:SERIE_REF AND R.NUMDOC_REF=:NUMDOC_REF AND R.TIPODOC_=9",
+                     orden});
+        q.ParamByName("SERIE_REF").SetInteger(notas.FieldByName("SERIE_").AsInteger());
+        q.ParamByName("NUMDOC_REF").SetInteger(notas.FieldByName("NUMEROSALIDA_").AsInteger());
+        leer(true);
+    }
+    notas.Close();
 }

@@ -18,9 +18,11 @@
 #include "platform/rtl/Variant.h"
 
 class TSalidaAlmacen;
+class TTicketBai;
 class TIva;
 class TTipoVenta;
 class TVencimientoCobro;
+class TVtoAnticipoCobro;
 
 class TFacturaSalidaAlmacen : public TDocumentoVenta {
 public:
@@ -60,6 +62,10 @@ public:
     // Another name used for the same numbering.
     rtl::Variant SiguienteNumeroLibre(db::Query& query) { return SiguienteNumero(query); }
     int CargarConRelaciones(db::Query& query);
+    // A row of a browse list that joins the invoice with its customer; 1.
+    int LeerResumenDeDataSet(db::Query& dataset);
+    // Loads every delivery note already held; their count.
+    int CargarAlbaranes(db::Query& query);
     int VincularAlbaranes(db::Statement& statement);
     int GuardarDatosFace(db::Statement& statement);
     int SetEnviadoEmail(db::Statement& statement);
@@ -71,6 +77,13 @@ public:
     int InsertarVencimientos(db::Statement& statement);
     int EliminarVencimientos(db::Statement& statement);
     int CargarVencimientos(db::Query& query);
+    // The advances applied to the stored invoice: those of its delivery
+    // notes (and of kinds 24 and 40) and those of orders carried to its
+    // notes, one per later movement of each advance.
+    void CargarAnticipos(db::Query& query);
+    int LimpiarAnticipos();
+    int GetNumAnticipos() const { return static_cast<int>(FAnticipos.size()); }
+    TVtoAnticipoCobro& GetAnticipo(int i) const { return *FAnticipos.at(static_cast<size_t>(i)); }
     int GetNumVencimientos() const { return static_cast<int>(FVencimientos.size()); }
     TVencimientoCobro& GetVencimiento(int i) const { return *FVencimientos.at(static_cast<size_t>(i)); }
 
@@ -120,6 +133,8 @@ public:
     char GetCriterioCaja() const { return FCriterioCaja; }
     TIva& GetIvaPortes() const { return *FIvaPortes; }
     TTipoVenta& GetTipoVenta() const { return *FTipoVenta; }
+    // The stored TicketBAI record read with the invoice, or null.
+    TTicketBai* GetTicketBai() const { return FTicketBai.get(); }
     int32_t GetCaja() const { return FCaja; }
     void SetCaja(int32_t v) { FCaja = v; }
     int32_t GetNumeroContacto() const { return FNumeroContacto; }
@@ -131,11 +146,17 @@ protected:
     virtual TClaseDocumento ClaseCartera() const { return TClaseDocumento::FacturaVenta; }
     // Binds the columns shared by the insert and the update.
     void BindComunes(db::Statement& s);
+    // The e-invoicing columns; a failure leaves what was read before it.
+    void LeerFace(db::Query& ds);
+    // The customer's data as the invoice row keeps it.
+    void LeerDatosCliente(db::Query& ds, const char* columnaNif);
 
     std::unique_ptr<TIva> FIvaPortes;        // CODIVAPORTES
     std::unique_ptr<TTipoVenta> FTipoVenta;  // TIPOVENTA_, DESCTIPOVENTA
+    std::unique_ptr<TTicketBai> FTicketBai;
     std::vector<std::unique_ptr<TSalidaAlmacen>> FAlbaranes;
     std::vector<std::unique_ptr<TVencimientoCobro>> FVencimientos;
+    std::vector<std::unique_ptr<TVtoAnticipoCobro>> FAnticipos;
     // The carrier the due dates without a document of their own point at.
     std::unique_ptr<TDocumentoCartera> FCartera;
     int32_t FCaja = 0;                 // CAJA_

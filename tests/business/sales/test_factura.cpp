@@ -13,10 +13,12 @@
 #include "business/masterdata/TipoVenta.h"
 #include "business/receivables/AnticipoVentaCobro.h"
 #include "business/receivables/VencimientoCobro.h"
+#include "business/receivables/VtoAnticipoCobro.h"
 #include "business/sales/AlbaranVenta.h"
 #include "business/sales/FacturaSalidaAlmacen.h"
 #include "business/sales/FacturaSalidaRectificativa.h"
 #include "business/sales/LineaAlmacen.h"
+#include "business/sales/TicketBai.h"
 #include "platform/rtl/Exception.h"
 #include "tests/business/sales/VentasPrueba.h"
 #include "tests/support/ErpDatabase.h"
@@ -288,6 +290,18 @@ TEST(FacturaSalidaAlmacenBD, AdvanceOfANoteGoesToTheLastDueDate) {
     EXPECT_NEAR(std::stod(e.t.Scalar("SELECT HABER FROM CLIENTE WHERE CLIENTE_=6001")), 40 + 12.1, 1e-9);
     EXPECT_NEAR(std::stod(e.t.Scalar("SELECT DEBE FROM CLIENTE WHERE CLIENTE_=6001")), 100 + 36.3, 1e-9);
 
+    // Read back, the invoice lists the advance it applied with its note.
+    auto q = e.t.NewQuery();
+    TFacturaSalidaAlmacen leida;
+    leida.GetSerie().SetCodigo(1);
+    leida.SetNumero(3);
+    ASSERT_EQ(leida.Cargar(*q), 1);
+    ASSERT_EQ(leida.GetNumAnticipos(), 1);
+    EXPECT_NEAR(leida.GetAnticipo(0).GetImporteRef(), 12.1, 1e-9);
+    ASSERT_NE(leida.GetAnticipo(0).GetDocumento(), nullptr);
+    EXPECT_EQ(leida.GetAnticipo(0).GetDocumento()->Numero, a.GetNumero());
+    EXPECT_NEAR(leida.GetAnticipoTotal(), 12.1, 1e-9);
+
     // Deleting gives the amount back and frees the note.
     EXPECT_EQ(f.Eliminar(*s), 1);
     EXPECT_NEAR(std::stod(e.t.Scalar("SELECT SUM(USADO) FROM MOVIMIENTOCARTERA WHERE NUMERO > 1")), 0, 1e-9);
@@ -372,4 +386,45 @@ TEST(FacturaSalidaRectificativaBD, RectifiedInvoiceMustExist) {
     original.SetNumero(3);
     original.Cargar(*q);
     EXPECT_TRUE(original.GetRectificada());
+}
+
+namespace {
+
+// A TicketBAI record that remembers the code it loaded, or fails to load.
+class TicketBaiPrueba : public TTicketBai {
+public:
+    explicit TicketBaiPrueba(bool falla) : falla_(falla) {}
+    void SetCodigo(int32_t codigo) override { codigo_ = codigo; }
+    int Cargar(db::Query&) override {
+        if (falla_) throw rtl::Exception("sin registro");
+        return 1;
+    }
+    int32_t codigo_ = 0;
+
+private:
+    bool falla_;
+};
+
+}  // namespace
+
+TEST(FacturaSalidaAlmacenBD, ReadsItsTicketBaiRecordAndSurvivesItsFailure) {
+    Entorno e;
+    e.t.Exec("INSERT INTO FACTURA (SERIE_, FACTURA_, CLIENTE_, TICKETBAI_ID, IMPORTETOTAL) VALUES (1, 3, 6001, 7, 12.5)");
+    auto q = e.t.NewQuery();
+    for (bool falla : {false, true}) {
+        TTicketBai::InstalarFabrica([falla] { return std::make_unique<TicketBaiPrueba>(falla); });
+        TFacturaSalidaAlmacen f;
+        f.GetSerie().SetCodigo(1);
+        f.SetNumero(3);
+        ASSERT_EQ(f.Cargar(*q), 1);
+        EXPECT_EQ(f.GetIdTicketBai(), 7);
+        EXPECT_NEAR(f.GetTotal(), 12.5, 1e-9);
+        if (falla) {
+            EXPECT_EQ(f.GetTicketBai(), nullptr);
+        } else {
+            ASSERT_NE(f.GetTicketBai(), nullptr);
+            EXPECT_EQ(static_cast<TicketBaiPrueba*>(f.GetTicketBai())->codigo_, 7);
+        }
+    }
+    TTicketBai::InstalarFabrica(nullptr);
 }

@@ -199,13 +199,7 @@ rtl::Variant TFacturaSalidaAlmacen::SiguienteNumero(db::Query& q) {
                  "FACTURA_ ASC;"});
     q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
     q.ParamByName("NUMEROFACINI").SetInteger(inicio);
-    q.Open();
-    int64_t candidato = inicio;
-    while (!q.Eof() && q.Fields(0).AsLargeInt() == candidato && candidato < INT32_MAX) {
-        q.Next();
-        ++candidato;
-    }
-    q.Close();
+    const int64_t candidato = Usentencias::PrimerHueco(q, inicio);
     FNumero = static_cast<int32_t>(candidato);
     return rtl::Variant(candidato);
 }

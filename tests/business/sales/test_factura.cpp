@@ -97,14 +97,7 @@ std::unique_ptr<TVencimientoCobro> Vencimiento(double importe) {
     return v;
 }
 
-std::string Fallo(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rtl::Exception& ex) {
-        return ex.what();
-    }
-    return "";
-}
+using ventasprueba::Fallo;
 
 }  // namespace
 

@@ -90,15 +90,7 @@ void Guardar(TAlbaranVenta& d, TestDatabase& t, db::Statement& s, double precio)
     t.Tr().Commit();
 }
 
-// The message a call fails with, or "" when it succeeds.
-std::string Fallo(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rtl::Exception& ex) {
-        return ex.what();
-    }
-    return "";
-}
+using ventasprueba::Fallo;
 
 double Stock(TestDatabase& t, const std::string& articulo) {
     return std::stod(t.Scalar("SELECT STOCK FROM ARTALMACEN WHERE ARTICULO_='" + articulo + "' AND ALMACEN_='A01'"));

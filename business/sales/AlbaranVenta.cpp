@@ -27,7 +27,10 @@
 #include "business/sales/AnticipoVenta.h"
 #include "business/sales/PedidoCliente.h"
 #include "business/sales/Presupuesto.h"
+#include "business/promotions/Rapel.h"
 #include "business/promotions/TarjetaFidelizacion.h"
+#include "business/catalogue/SubFamilia.h"
+#include "business/masterdata/Familia.h"
 #include "business/sales/Usentencias.h"
 #include "business/staff/Vendedor.h"
 #include "platform/rtl/Exception.h"
@@ -76,7 +79,44 @@ bool EsClaveDuplicada(const db::Error& e) { return e.Code() == 335544665 || e.Co
 }  // namespace
 
 void TConsultaRapel::Instalar(TConsultaRapel* consulta) { RapelInstalado() = consulta; }
-TConsultaRapel* TConsultaRapel::Actual() { return RapelInstalado(); }
+
+namespace {
+
+// The ERP's rebates: the first rebate (by code) of the customer for the
+// article, its family or its subfamily whose period holds the date.
+class TRapelesERP : public TConsultaRapel {
+public:
+    int32_t Buscar(db::Query& q, const TSalidaAlmacen& d, const TLineaAlmacen& l, double& importe) override {
+        const TArticulo& a = l.GetArticulo();
+        Preparar(q, {"SELECT * FROM RAPEL R", "WHERE (CLIENTE_ = :CLIENTE_) ",
+                     "AND (ARTICULO_ = :ARTICULO_ OR FAMILIA_ = :FAMILIA_ OR SUBFAMILIA_ = :SUBFAMILIA_) ",
+                     "AND (FECHAINI <= :FECHA AND :FECHA <= FECHAFIN) ", "ORDER BY RAPEL_ ASC "});
+        q.ParamByName("CLIENTE_").SetInteger(d.GetCliente().GetCodigo());
+        q.ParamByName("ARTICULO_").SetString(a.GetCodigo());
+        q.ParamByName("FAMILIA_").SetString(a.Familia ? a.Familia->GetCodigo() : std::string());
+        q.ParamByName("SUBFAMILIA_").SetString(a.SubFamilia ? a.SubFamilia->GetCodigo() : std::string());
+        q.ParamByName("FECHA").SetDate(d.GetFecha());
+        q.Open();
+        const int32_t codigo = q.Eof() ? 0 : q.FieldByName("RAPEL_").AsInteger();
+        q.Close();
+        importe = 0;
+        if (codigo <= 0) return 0;
+        TRapel rapel;
+        rapel.SetClave(rtl::Variant(static_cast<int64_t>(codigo)));
+        if (rapel.Cargar(q) > 0) {
+            rapel.Recalcular(q);
+            importe = rapel.CalcularImporteLinea(l);
+        }
+        return codigo;
+    }
+};
+
+}  // namespace
+
+TConsultaRapel* TConsultaRapel::Actual() {
+    static TRapelesERP erp;
+    return RapelInstalado() ? RapelInstalado() : &erp;
+}
 
 TAlbaranVenta::TAlbaranVenta()
     : FDireccionEnvio(std::make_unique<TDireccionEnvio>()),
@@ -865,7 +905,6 @@ int TAlbaranVenta::MoverStock(db::Statement& s, int f) {
 
 void TAlbaranVenta::Rapeles(db::Statement& s, bool aplicar) {
     TConsultaRapel* rapeles = TConsultaRapel::Actual();
-    if (!rapeles) return;
     db::Query q(s.GetDatabase(), s.GetTransaction());
     db::Statement linea(s.GetDatabase(), s.GetTransaction());
     for (auto& pl : FLineas) {
@@ -902,7 +941,8 @@ bool PorCajas(const TArticulo& a) { return a.Magnitud && a.Magnitud->GetPorCajas
 
 void TAlbaranVenta::InstalarSelectorDesglose(TSelectorDesglose selector) { Selector() = std::move(selector); }
 
-void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Query& q, db::Statement& s) {
+void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Query& q, db::Statement& s,
+                                           bool completa) {
     SetNuevo(true);
     SetModificado(true);
     FSerie->SetCodigo(pedido.GetSerie().GetCodigo());
@@ -916,19 +956,14 @@ void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Que
     FNumTarjetaFidelizacion = pedido.GetCliente().GetTarjeta().GetNumero();
     FPorDto = pedido.GetPorDto();
     FPortes = pedido.GetPortes();
-    FNumBultos = pedido.GetNumBultos();
-    FFormaPago->Asignar(pedido.GetFormaPago());
-    FPorRecFinanciero = pedido.GetPorRecFinanciero();
     FIvaPortes->Asignar(pedido.GetIvaPortes());
+    if (completa) {
+        FNumBultos = pedido.GetNumBultos();
+        FFormaPago->Asignar(pedido.GetFormaPago());
+        FPorRecFinanciero = pedido.GetPorRecFinanciero();
+    }
     if (const auto* p = dynamic_cast<const TAlbaranVenta*>(&pedido); p && p->GetTipo() == TipoPedido) {
-        FDireccionEnvio->Asignar(p->GetDireccionEnvio());
-        FDireccionEnvio->Cliente = FCliente.get();
-        FFormaEnvio->Asignar(p->GetFormaEnvio());
-        FTransportista = p->GetTransportista();
-        FConductor = p->GetConductor();
-        FMatricula = p->GetMatricula();
-        FRepartidor = p->GetRepartidor();
-        FNomRepartidor = p->GetNomRepartidor();
+        if (completa) CopiarEnvio(*p);
         if (TPosibleCliente* posible = p->PosibleCliente(); posible && posible->GetCodigo() > 0) {
             // The prospect becomes a customer, once.
             TCliente& futuro = posible->GetCliente();
@@ -955,6 +990,61 @@ void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Que
     PrimerNumeroLibre(q);
 }
 
+void TAlbaranVenta::CopiarEnvio(const TAlbaranVenta& p) {
+    FDireccionEnvio->Asignar(p.GetDireccionEnvio());
+    FDireccionEnvio->Cliente = FCliente.get();
+    FFormaEnvio->Asignar(p.GetFormaEnvio());
+    FTransportista = p.GetTransportista();
+    FConductor = p.GetConductor();
+    FMatricula = p.GetMatricula();
+    FRepartidor = p.GetRepartidor();
+    FNomRepartidor = p.GetNomRepartidor();
+}
+
+void TAlbaranVenta::InsertarEnlaces(db::Statement& s) {
+    for (auto& l : FLineas) {
+        if (!l->LineaEnlazada) continue;
+        l->InsertarReferencia(s, l.get(), l->LineaEnlazada);
+        l->InsertarReferencia(s, l->LineaEnlazada, l.get());
+        if (l->LineaEnlazada->LineaEnlazada == l.get()) l->LineaEnlazada->LineaEnlazada = nullptr;
+        l->LineaEnlazada = nullptr;
+    }
+}
+
+int TAlbaranVenta::ServirLineaPedido(TLineaAlmacen* lp, db::Query& q, double cantidad) {
+    if (!lp || !lp->DocumentoSalida) return 0;
+    db::Statement s(q.GetDatabase(), q.GetTransaction());
+    if (lp->GetServido() == 1) return 0;
+    const TSalidaAlmacen& pedido = *lp->DocumentoSalida;
+    if (FLineas.empty()) {
+        CopiarCabeceraDePedido(pedido, q, s, false);
+        Insertar(s);
+    } else {
+        int32_t cliente = pedido.GetCliente().GetCodigo();
+        const auto* p = dynamic_cast<const TAlbaranVenta*>(&pedido);
+        const bool mismoCliente = FCliente->GetCodigo() == cliente ||
+                                  (p && p->PosibleCliente() &&
+                                   FCliente->GetCodigo() == p->PosibleCliente()->GetCliente().GetCodigo());
+        if (FSerie->GetCodigo() != pedido.GetSerie().GetCodigo() || !mismoCliente) return 0;
+    }
+    SetModificado(true);
+    lp->Cargar(q);
+    TLineaAlmacen& la = AgregarLinea(std::make_unique<TLineaAlmacen>());
+    la.Asignar(*lp);
+    la.DocumentoSalida = this;
+    la.GetReferencias().clear();
+    la.SetNumLin(static_cast<int32_t>(FLineas.size()) - 1);
+    la.LineaEnlazada = lp;
+    lp->LineaEnlazada = &la;
+    la.SetCantidad(cantidad);
+    la.SetCantServida(cantidad);
+    CalcularDescuentosLinea(la);
+    lp->SetCantServida(lp->GetCantServida() + cantidad);
+    lp->Actualizar(s);
+    InsertarEnlaces(s);
+    return 1;
+}
+
 int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statement& s,
                                 std::vector<std::string>* incidenciasDadas) {
     std::vector<std::string> propias;
@@ -963,7 +1053,7 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
     const bool exigirTodo = ctx.LeerAjuste("PrestaShop", "Pedidos propiedades dinamicas", "1") == "1";
     if (!pedido || pedido->GetServido() == 1) return 0;
     if (FLineas.empty()) {
-        CopiarCabeceraDePedido(*pedido, q, s);
+        CopiarCabeceraDePedido(*pedido, q, s, true);
     } else if (FSerie->GetCodigo() != pedido->GetSerie().GetCodigo() ||
                FCliente->GetCodigo() != pedido->GetCliente().GetCodigo()) {
         return 0;
@@ -1088,12 +1178,7 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
     }
     if (insertadas)
         for (size_t i = 0; i < FLineas.size(); ++i) FLineas[i]->SetNumLin(static_cast<int32_t>(i));
-    for (auto& l : FLineas) {
-        if (!l->LineaEnlazada) continue;
-        l->InsertarReferencia(s, l.get(), l->LineaEnlazada);
-        l->InsertarReferencia(s, l->LineaEnlazada, l.get());
-        l->LineaEnlazada = nullptr;
-    }
+    InsertarEnlaces(s);
     if (!incidenciasDadas && exigirTodo && !incidencias.empty()) throw rtl::Exception(kIncidencias);
     return 1;
 }

@@ -19,8 +19,8 @@ class TTipoVenta;
 class TPosibleCliente;
 
 // Looks up the customer rebate that applies to a line and what the line
-// generates of it. The rebates live elsewhere; until one is installed no
-// line has a rebate.
+// generates of it: the ERP's rebates (TRapel) unless another look-up is
+// installed.
 class TConsultaRapel {
 public:
     virtual ~TConsultaRapel() = default;
@@ -29,6 +29,7 @@ public:
     // generates of it.
     virtual int32_t Buscar(db::Query& consulta, const TSalidaAlmacen& documento, const TLineaAlmacen& linea,
                            double& importe) = 0;
+    // Installs a look-up (not owned); null restores the ERP's.
     static void Instalar(TConsultaRapel* consulta);
     static TConsultaRapel* Actual();
 };
@@ -103,6 +104,11 @@ public:
         std::function<void(TArticulo& articulo, const TAlmacen& almacen, const std::string& texto, double cantidad)>;
     static void InstalarSelectorDesglose(TSelectorDesglose selector);
 
+    // Serves a quantity of one order line into this note (inserting the
+    // note first when it has no lines); the note line itself is stored
+    // with the note. 1 when the line was taken.
+    virtual int ServirLineaPedido(TLineaAlmacen* lineaPedido, db::Query& consulta, double cantidad);
+
     double GetMargen() const { return FMargen; }
     double GetPorMargen() const { return FPorMargen; }
 
@@ -163,7 +169,14 @@ protected:
     // Reports a failure of reading the header as the system does.
     virtual const char* PrefijoLectura() const { return "SetDatos - Albarán de Venta: "; }
     int DocumentosOrigen(db::Statement& s, int32_t tipo, std::vector<std::unique_ptr<TAlbaranVenta>>& lista);
-    void CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Query& consulta, db::Statement& sentencia);
+    // The note's header from an order's; `completa` adds the payment,
+    // packages, financial surcharge and shipping data.
+    void CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Query& consulta, db::Statement& sentencia,
+                                bool completa);
+    void CopiarEnvio(const TAlbaranVenta& pedido);
+    // Writes both reference rows of every line linked to a partner and
+    // drops the links.
+    void InsertarEnlaces(db::Statement& sentencia);
 
     double FMargen = 0;
     double FPorMargen = 0;

@@ -187,19 +187,7 @@ int TPedidoCliente::GenerarDesdePresupuesto(TPresupuesto* presupuesto, db::Query
     if (presupuesto->GetPedido() != 1) {
         db::Statement s(q.GetDatabase(), q.GetTransaction());
         if (FLineas.empty()) {
-            SetNuevo(true);
-            SetModificado(true);
-            FSerie->SetCodigo(presupuesto->GetSerie().GetCodigo());
-            FSerie->Cargar(q);
-            FFecha = rtl::Now();
-            FVendedor->Asignar(presupuesto->GetVendedor());
-            FCodVendedor = presupuesto->GetCodVendedor();
-            FCliente->Asignar(presupuesto->GetCliente());
-            FPosibleCliente->Asignar(*presupuesto->PosibleCliente());
-            FNomCli = presupuesto->GetCliente().GetNombre();
-            FAlmacen->Asignar(presupuesto->GetAlmacen());
-            FPorDto = presupuesto->GetPorDto();
-            FIvaPortes->Asignar(presupuesto->GetIvaPortes());
+            CabeceraDesde(*presupuesto, q);
             FSubcuenta = presupuesto->GetSubcuenta();
             FPortes = presupuesto->GetPortes();
             FNumBultos = presupuesto->GetNumBultos();
@@ -240,18 +228,55 @@ int TPedidoCliente::GenerarDesdePresupuesto(TPresupuesto* presupuesto, db::Query
                 s.ParamByName("NUM_LIN").SetInteger(lq.GetNumLin());
                 Ejecutar(s);
             }
-            for (auto& l : FLineas) {
-                if (!l->LineaEnlazada) continue;
-                l->InsertarReferencia(s, l.get(), l->LineaEnlazada);
-                l->InsertarReferencia(s, l->LineaEnlazada, l.get());
-                l->LineaEnlazada->LineaEnlazada = nullptr;
-                l->LineaEnlazada = nullptr;
-            }
+            InsertarEnlaces(s);
         }
     }
     const rtl::TDateTime entrega = presupuesto->GetFechaEntrega();
     FFechaPrevEntrega = entrega >= rtl::Now() ? rtl::TDateTime(static_cast<double>(static_cast<int64_t>(entrega))) : 0;
     return aceptado ? 1 : 0;
+}
+
+void TPedidoCliente::CabeceraDesde(const TSalidaAlmacen& origen, db::Query& q) {
+    SetNuevo(true);
+    SetModificado(true);
+    FSerie->SetCodigo(origen.GetSerie().GetCodigo());
+    FSerie->Cargar(q);
+    FFecha = rtl::Now();
+    FVendedor->Asignar(origen.GetVendedor());
+    FCodVendedor = origen.GetCodVendedor();
+    FCliente->Asignar(origen.GetCliente());
+    if (const auto* p = dynamic_cast<const TPresupuesto*>(&origen)) FPosibleCliente->Asignar(*p->PosibleCliente());
+    FNomCli = origen.GetCliente().GetNombre();
+    FAlmacen->Asignar(origen.GetAlmacen());
+    FPorDto = origen.GetPorDto();
+    FIvaPortes->Asignar(origen.GetIvaPortes());
+}
+
+int TPedidoCliente::ServirLineaPedido(TLineaAlmacen* origen, db::Query& q, double cantidad) {
+    if (!origen || !origen->DocumentoSalida || origen->GetPedido() == 1) return 0;
+    db::Statement s(q.GetDatabase(), q.GetTransaction());
+    const TSalidaAlmacen& documento = *origen->DocumentoSalida;
+    if (FLineas.empty()) {
+        CabeceraDesde(documento, q);
+        PrimerNumeroLibre(q);
+    } else if (documento.GetSerie().GetCodigo() != FSerie->GetCodigo() ||
+               documento.GetCliente().GetCodigo() != FCliente->GetCodigo()) {
+        return 0;
+    }
+    auto nueva = std::make_unique<TLineaAlmacen>();
+    nueva->Asignar(*origen);
+    TLineaAlmacen& l = AgregarLinea(std::move(nueva));
+    l.GetReferencias().clear();
+    l.SetNumLin(static_cast<int32_t>(FLineas.size()) - 1);
+    l.LineaEnlazada = origen;
+    origen->LineaEnlazada = &l;
+    l.SetCantidad(cantidad);
+    l.SetCantPedida(cantidad);
+    origen->SetCantPedida(origen->GetCantPedida() + cantidad);
+    CalcularDescuentosLinea(l);
+    origen->IncrementarCantPedida(s, cantidad);
+    InsertarEnlaces(s);
+    return 1;
 }
 
 void TPedidoCliente::GenerarAlbaran(db::Query& q, db::Statement& s) {

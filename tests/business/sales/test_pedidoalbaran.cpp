@@ -69,6 +69,14 @@ TLineaAlmacen& Linea(TSalidaAlmacen& d, const std::string& articulo, double cant
     return l;
 }
 
+// A document of two lines (2 shirts, 1 book) with its totals.
+void DosLineas(TAlbaranVenta& d) {
+    Rellenar(d);
+    Linea(d, "CAM", 2, 10);
+    Linea(d, "LIB", 1, 5.5);
+    d.CalcularTotales();
+}
+
 // An advance equal to the document's total, as the import attaches it.
 void Anticipo(TSalidaAlmacen& d) {
     auto a = std::make_unique<TAnticipoVentaCobro>();
@@ -248,10 +256,7 @@ TEST(PedidoClienteBD, AFailureWhileServingLeavesNothingHalfWritten) {
     {
         auto s = e.t.NewStatement();
         TPedidoCliente p;
-        Rellenar(p);
-        Linea(p, "CAM", 2, 10);
-        Linea(p, "LIB", 1, 5.5);
-        p.CalcularTotales();
+        DosLineas(p);
         p.Insertar(*s);
         e.t.Tr().Commit();
     }
@@ -298,10 +303,7 @@ TEST(AlbaranVentaBD, DeletingANoteGivesBackItsStockAndReopensTheOrder) {
     auto q = e.t.NewQuery();
     {
         TPedidoCliente p;
-        Rellenar(p);
-        Linea(p, "CAM", 2, 10);
-        Linea(p, "LIB", 1, 5.5);
-        p.CalcularTotales();
+        DosLineas(p);
         p.Insertar(*s);
         p.Cargar(*q);
         p.GenerarAlbaran(*q, *s);
@@ -463,4 +465,84 @@ TEST(PedidoClienteBD, OrderUpdateChecksItsCustomerAndRenumberingKeepsItsKind) {
     EXPECT_EQ(r.RecargarCabeceraFilas(*q), 1);
     EXPECT_EQ(r.GetCliente().GetCodigo(), 6001);
     EXPECT_EQ(r.GetNumLineas(), 0);
+}
+
+TEST(PedidoClienteBD, AnOrderWhoseAdvanceCannotBeStoredLeavesNothingBehind) {
+    Entorno e;
+    e.t.Exec("CREATE EXCEPTION E_ANTICIPO 'fallo de prueba';");
+    e.t.Exec("SET TERM ^ ;CREATE TRIGGER T_ANTICIPO FOR VTOANTICOBRO BEFORE INSERT AS BEGIN EXCEPTION E_ANTICIPO; "
+             "END^SET TERM ; ^");
+    auto s = e.t.NewStatement();
+    TPedidoCliente p;
+    DosLineas(p);
+    Anticipo(p);
+    EXPECT_THROW(p.Insertar(*s), std::exception);
+    e.t.Tr().Rollback();
+    for (const char* tabla : {"SALIDAALMACEN", "LINEASALIDA", "VENCIMIENTO", "MOVIMIENTOCARTERA"})
+        EXPECT_EQ(e.t.Count(tabla), 0) << tabla;
+    EXPECT_EQ(e.t.Scalar("SELECT SIGPEDIDOVENTA FROM SERIE"), "1");
+}
+
+namespace {
+
+// A rebate of code 3 worth a tenth of each line's amount.
+class TRapelPrueba : public TConsultaRapel {
+public:
+    int32_t Buscar(db::Query&, const TSalidaAlmacen&, const TLineaAlmacen& linea, double& importe) override {
+        importe = linea.GetImporteTotal() / 10;
+        return 3;
+    }
+};
+
+}  // namespace
+
+TEST(AlbaranVentaBD, StockMovesRefreshTheLinesRebates) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    TRapelPrueba rapel;
+    TConsultaRapel::Instalar(&rapel);
+    TAlbaranVenta a;
+    Rellenar(a);
+    Linea(a, "CAM", 2, 10);
+    a.CalcularTotales();
+    a.Insertar(*s);
+    a.AplicarStock(*s);
+    EXPECT_EQ(e.t.Scalar("SELECT CAST(RAPEL_GENERADO AS INTEGER) || '/' || RAPEL_CODIGO FROM LINEASALIDA"), "2/3");
+    a.RevertirStock(*s);
+    TConsultaRapel::Instalar(nullptr);
+    EXPECT_EQ(e.t.Scalar("SELECT CAST(RAPEL_GENERADO AS INTEGER) || '/' || COALESCE(RAPEL_CODIGO, 'nulo') FROM "
+                         "LINEASALIDA"),
+              "0/nulo");
+}
+
+TEST(AlbaranVentaBD, TheCustomersRebateIsGeneratedWhenStockIsTaken) {
+    Entorno e;
+    e.t.Exec("INSERT INTO RAPEL (RAPEL_, NOMBRE, CLIENTE_, FECHAINI, FECHAFIN, ARTICULO_, TIPO_RAPEL, CERRADO) "
+             "VALUES (4, 'Camisas', 6001, DATEADD(-1 DAY TO CURRENT_DATE), DATEADD(1 DAY TO CURRENT_DATE), 'CAM', 1, "
+             "'N');"
+             "INSERT INTO RAPEL_TRAMO VALUES (4, 1, 0, 1000, 0.5);");
+    // The rebate also counts point-of-sale sales; here there are none.
+    for (const char* tabla : {"TICKET (TICKET_ INTEGER, SERIE_ INTEGER, CAJA_ INTEGER, FECHA_APERTURA TIMESTAMP, "
+                              "CLIENTE_ INTEGER)",
+                              "FACTURA (FACTURA_ INTEGER, SERIE_ INTEGER, FECHA_APERTURA TIMESTAMP, CLIENTE_ INTEGER)"})
+        e.t.Exec(std::string("CREATE TABLE ") + tabla + ";");
+    for (const char* lineas : {"LINEAVENTA (TICKET_ INTEGER, CAJA_ INTEGER", "LINEAFACTURA (FACTURA_ INTEGER"})
+        e.t.Exec(std::string("CREATE TABLE ") + lineas +
+                 ", SERIE_ INTEGER, ARTICULO_ VARCHAR(14), FAMILIA_ VARCHAR(3), SUBFAMILIA_ VARCHAR(4), CANTIDAD "
+                 "DOUBLE PRECISION, BASE DOUBLE PRECISION, CUANTIAIVA DOUBLE PRECISION);");
+    auto s = e.t.NewStatement();
+    TAlbaranVenta a;
+    Rellenar(a);
+    a.SetFecha(rtl::Now());
+    Linea(a, "CAM", 2, 10);
+    Linea(a, "LIB", 1, 5);
+    a.CalcularTotales();
+    a.Insertar(*s);
+    a.AplicarStock(*s);
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(COALESCE(RAPEL_CODIGO, 0) || ':' || COALESCE(RAPEL_GENERADO, 0)) FROM "
+                         "(SELECT * FROM LINEASALIDA ORDER BY NUM_LIN)"),
+              "4:1.000000000000000,0:0.000000000000000");
+    a.RevertirStock(*s);
+    EXPECT_EQ(e.t.Scalar("SELECT COALESCE(RAPEL_CODIGO, 0) || ':' || RAPEL_GENERADO FROM LINEASALIDA WHERE NUM_LIN=0"),
+              "0:0.000000000000000");
 }

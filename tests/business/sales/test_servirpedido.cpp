@@ -321,3 +321,42 @@ TEST(ServirPedido, NothingToServeTouchesNoOtherDocumentAndCommitsNothing) {
     EXPECT_EQ(t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), "0");
     EXPECT_EQ(t.Scalar("SELECT FINALIZADA || FACTURADA FROM ORDEN_REPARACION"), "SS");
 }
+
+TEST(ServirPedido, OneLineAtATime) {
+    ContextoAjustes ctx({});
+    Lotes b;
+    TPedidoCliente p;
+    Cabecera(p);
+    Linea(p, "LIB", 5);
+    p.CalcularTotales();
+    p.Insertar(*b.s);
+
+    TAlbaranVenta a;
+    EXPECT_EQ(a.ServirLineaPedido(&p.GetLinea(0), *b.q, 2), 1);
+    EXPECT_EQ(a.GetNumero(), 1);
+    ASSERT_EQ(a.GetNumLineas(), 1);
+    EXPECT_DOUBLE_EQ(a.GetLinea(0).GetCantidad(), 2);
+    EXPECT_EQ(b.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), "1");
+    EXPECT_EQ(b.t.Scalar("SELECT CAST(CANT_SERVIDA AS INTEGER) FROM LINEASALIDA WHERE TIPO_=9"), "2");
+    EXPECT_EQ(b.t.Scalar("SELECT COUNT(*) FROM REFERENCIASSALIDA"), "2");
+
+    // A line of another customer's order is not taken.
+    b.t.Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (6002, 'Otro');");
+    TPedidoCliente otro;
+    Cabecera(otro);
+    otro.GetCliente().SetCodigo(6002);
+    Linea(otro, "LIB", 1);
+    otro.Insertar(*b.s);
+    EXPECT_EQ(a.ServirLineaPedido(&otro.GetLinea(0), *b.q, 1), 0);
+    EXPECT_EQ(a.GetNumLineas(), 1);
+
+    // A quote's line into an order, and not into an order of another customer.
+    TPresupuesto pre;
+    Cabecera(pre);
+    Linea(pre, "CAM", 4);
+    pre.Insertar(*b.s);
+    TPedidoCliente desde;
+    EXPECT_EQ(desde.ServirLineaPedido(&pre.GetLinea(0), *b.q, 3), 1);
+    EXPECT_EQ(b.t.Scalar("SELECT CAST(CANT_PEDIDA AS INTEGER) FROM LINEASALIDA WHERE TIPO_=8"), "3");
+    EXPECT_EQ(otro.ServirLineaPedido(&pre.GetLinea(0), *b.q, 1), 0);
+}

@@ -252,6 +252,16 @@ TEST(FacturaSalidaAlmacenBD, InvoicesTwoNotesWithOneDueDate) {
     EXPECT_EQ(g.GetCliente().GetCodigo(), 6001);
     EXPECT_EQ(g.Titulo(), "Factura de Venta : 0001/0000003");
     EXPECT_TRUE(g.Existe(*q));
+
+    // An update rewrites the row, marks it not synchronised, relinks the
+    // notes and leaves the due dates and the paid state alone.
+    e.t.Exec("UPDATE FACTURA SET COBRADO='S'");
+    g.SetReferencia("REF-2");
+    g.SetSincronizado(true);
+    EXPECT_EQ(g.Actualizar(*s), 1);
+    EXPECT_EQ(e.t.Scalar("SELECT REFERENCIA || SINCRONIZADO || COBRADO FROM FACTURA"), "REF-2NS");
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE NUMEROFAC_=3 AND FACTURADO='S'"), "2");
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM VENCIMIENTOCOBRO"), "1");
 }
 
 TEST(FacturaSalidaAlmacenBD, AdvanceOfANoteGoesToTheLastDueDate) {

@@ -174,6 +174,7 @@ public:
     void SetExentoIva(bool v) { FExentoIva = v; }
     void SetCEE(char v) { FCEE = v; }
     void SetDebe(double v) { FDebe = v; }
+    void SetHaber(double v) { FHaber = v; }
     void SetCtaConAnticipos(const std::string& v) { FCtaConAnticipos = v; }
     void SetEFacturable(bool v) { FEFacturable = v; }
     void SetIntstCondiciones(const std::string& v) { FIntstCondiciones = v; }

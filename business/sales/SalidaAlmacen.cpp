@@ -163,13 +163,7 @@ rtl::Variant TSalidaAlmacen::PrimerNumeroLibre(db::Query& q) {
     q.ParamByName("tipo_").SetInteger(FTipo);
     q.ParamByName("serie_").SetInteger(FSerie->GetCodigo());
     q.ParamByName("salidaIni").SetInteger(inicio);
-    q.Open();
-    int64_t candidato = inicio;
-    while (!q.Eof() && q.Fields(0).AsLargeInt() == candidato && candidato < INT32_MAX) {
-        q.Next();
-        ++candidato;
-    }
-    q.Close();
+    const int64_t candidato = Usentencias::PrimerHueco(q, inicio);
     FNumero = static_cast<int32_t>(candidato);
     return rtl::Variant(candidato);
 }

@@ -16,4 +16,15 @@ int Ejecutar(db::Statement& s) {
     return filas;
 }
 
+int64_t PrimerHueco(db::Query& q, int64_t inicio) {
+    q.Open();
+    int64_t candidato = inicio;
+    while (!q.Eof() && q.Fields(0).AsLargeInt() == candidato && candidato < INT32_MAX) {
+        q.Next();
+        ++candidato;
+    }
+    q.Close();
+    return candidato;
+}
+
 }  // namespace Usentencias

@@ -1,7 +1,8 @@
 #pragma once
 // Test helpers for the sales lines and documents: a business context with
 // the decimals and store settings a test asks for, installed for the
-// test's scope, and a variant builder.
+// test's scope, a variant builder and the message a call fails with.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "business/core/ContextoNegocio.h"
 #include "business/masterdata/ConfigAlmacen.h"
 #include "business/sales/DocumentoVenta.h"
+#include "platform/rtl/Exception.h"
 
 namespace ventasprueba {
 
@@ -78,6 +80,16 @@ inline TDesglose& AgregarVariante(TArticulo& articulo, int numero,
     }
     d->Seleccionado = seleccionada;
     return articulo.GetDesgloses().Agregar(std::move(d));
+}
+
+// The message a call fails with, or "" when it succeeds.
+inline std::string Fallo(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const rtl::Exception& ex) {
+        return ex.what();
+    }
+    return "";
 }
 
 }  // namespace ventasprueba

@@ -98,15 +98,7 @@ void Guardar(TAlbaranVenta& d, TestDatabase& t, db::Statement& s, double precio)
     t.Tr().Commit();
 }
 
-// The message a call fails with, or "" when it succeeds.
-std::string Fallo(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rtl::Exception& ex) {
-        return ex.what();
-    }
-    return "";
-}
+using ventasprueba::Fallo;
 
 double Stock(TestDatabase& t, const std::string& articulo) {
     return std::stod(t.Scalar("SELECT STOCK FROM ARTALMACEN WHERE ARTICULO_='" + articulo + "' AND ALMACEN_='A01'"));
@@ -529,15 +521,18 @@ TEST(AlbaranVentaBD, TheCustomersRebateIsGeneratedWhenStockIsTaken) {
              "VALUES (4, 'Camisas', 6001, DATEADD(-1 DAY TO CURRENT_DATE), DATEADD(1 DAY TO CURRENT_DATE), 'CAM', 1, "
              "'N');"
              "INSERT INTO RAPEL_TRAMO VALUES (4, 1, 0, 1000, 0.5);");
-    // The rebate also counts point-of-sale sales; here there are none.
-    for (const char* tabla : {"TICKET (TICKET_ INTEGER, SERIE_ INTEGER, CAJA_ INTEGER, FECHA_APERTURA TIMESTAMP, "
-                              "CLIENTE_ INTEGER)",
-                              "FACTURA (FACTURA_ INTEGER, SERIE_ INTEGER, FECHA_APERTURA TIMESTAMP, CLIENTE_ INTEGER)"})
-        e.t.Exec(std::string("CREATE TABLE ") + tabla + ";");
-    for (const char* lineas : {"LINEAVENTA (TICKET_ INTEGER, CAJA_ INTEGER", "LINEAFACTURA (FACTURA_ INTEGER"})
-        e.t.Exec(std::string("CREATE TABLE ") + lineas +
-                 ", SERIE_ INTEGER, ARTICULO_ VARCHAR(14), FAMILIA_ VARCHAR(3), SUBFAMILIA_ VARCHAR(4), CANTIDAD "
-                 "DOUBLE PRECISION, BASE DOUBLE PRECISION, CUANTIAIVA DOUBLE PRECISION);");
+    // The rebate also counts point-of-sale sales; here there are none. The
+    // tables the fixtures do not hold get the columns the rebate reads.
+    auto crear = [&](const std::string& tabla, const std::string& columnas) {
+        if (e.t.Scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + tabla + "'") == "0")
+            e.t.Exec("CREATE TABLE " + tabla + " (" + columnas + ");");
+    };
+    crear("TICKET", "TICKET_ INTEGER, SERIE_ INTEGER, CAJA_ INTEGER, FECHA_APERTURA TIMESTAMP, CLIENTE_ INTEGER");
+    crear("FACTURA", "FACTURA_ INTEGER, SERIE_ INTEGER, FECHA_APERTURA TIMESTAMP, CLIENTE_ INTEGER");
+    const std::string lineas = ", SERIE_ INTEGER, ARTICULO_ VARCHAR(14), FAMILIA_ VARCHAR(3), SUBFAMILIA_ VARCHAR(4), "
+                               "CANTIDAD DOUBLE PRECISION, BASE DOUBLE PRECISION, CUANTIAIVA DOUBLE PRECISION";
+    crear("LINEAVENTA", "TICKET_ INTEGER, CAJA_ INTEGER" + lineas);
+    crear("LINEAFACTURA", "FACTURA_ INTEGER" + lineas);
     auto s = e.t.NewStatement();
     TAlbaranVenta a;
     Rellenar(a);

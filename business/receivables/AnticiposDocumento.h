@@ -74,10 +74,12 @@ public:
     static void RevertirFactura(db::Query& query, db::Statement& statement, const TDocumentoCartera& factura,
                                 const std::vector<int32_t>& vencimientos);
 
+    // Appends and writes the collection movement of an own advance.
+    void InsertarPago(db::Statement& s, TVtoAnticipo& a) const;
+
 private:
     std::string Lado() const { return FVenta ? "S" : "E"; }
     void InsertarReferencia(db::Statement& s, const TVtoAnticipo& a, const TDocumentoCartera* origen) const;
-    void InsertarPago(db::Statement& s, TVtoAnticipo& a) const;
 
     bool FVenta;
     std::vector<std::unique_ptr<TVtoAnticipo>> FPropios;

@@ -1,5 +1,8 @@
 #include "business/sales/AlbaranVenta.h"
 
+#include <cstdio>
+#include <set>
+
 #include "business/catalogue/Articulo.h"
 #include "business/catalogue/ConjuntoDesgloses.h"
 #include "business/catalogue/Desglose.h"
@@ -10,14 +13,80 @@
 #include "business/masterdata/Magnitud.h"
 #include "business/sales/LineaAlmacen.h"
 #include "business/sales/Uimportes.h"
+#include "business/catalogue/Almacen.h"
+#include "business/catalogue/Kit.h"
+#include "business/core/CamposBD.h"
+#include "business/core/Ustringsutils.h"
+#include "business/customers/DireccionEnvio.h"
+#include "business/customers/PosibleCliente.h"
+#include "business/masterdata/FormaEnvio.h"
+#include "business/masterdata/FormaPago.h"
+#include "business/masterdata/Serie.h"
+#include "business/masterdata/TipoVenta.h"
+#include "business/sales/AnticipoVenta.h"
+#include "business/promotions/TarjetaFidelizacion.h"
+#include "business/sales/Usentencias.h"
+#include "business/staff/Vendedor.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Reporter.h"
 #include "platform/rtl/RoundingDirectionGuard.h"
+#include "platform/rtl/Strings.h"
 
 using rtl::RoundingDirectionGuard;
+using Usentencias::Ejecutar;
+using Usentencias::Preparar;
 
-TAlbaranVenta::TAlbaranVenta() {
+namespace {
+
+TConsultaRapel*& RapelInstalado() {
+    static TConsultaRapel* consulta = nullptr;
+    return consulta;
+}
+
+// The header columns of SALIDAALMACEN that the insert and the update write
+// alike (the key, FACTURADO and the three states are the insert's own).
+const std::vector<std::string>& ColumnasComunes() {
+    static const std::vector<std::string> c = {
+        "CLIENTE_", "ALMACEN_", "VENDEDOR_", "NOMVENDEDOR", "FECHA", "NUMLINEAS", "NOMCLI", "PORDTO", "IMPORTEDTO",
+        "PORRECFINANCIERO", "IMPORTERECFINANCIERO", "BASE1", "BASE2", "BASE3", "BASEEXENTA", "IVA1", "IVA2", "IVA3",
+        "RECARGO1", "RECARGO2", "RECARGO3", "TOTALBASE", "TOTALIVA", "TOTALRECARGO", "TOTAL", "STOCK", "REFERENCIA",
+        "NUMBULTOS", "SUBTOTAL", "PORTES", "CODIVAPORTES", "CAJA_", "COBRADO", "IVAPORTES", "RECPORTES",
+        "FORMAPAGO_", "ENVIO_Direccion", "ENVIO_Poblacion", "ENVIO_Provincia", "ENVIO_CPostal", "ENVIO_Pais",
+        "ENVIO_Telefono1", "ENVIO_Telefono2", "ENVIO_Fax", "ENVIO_Email", "ENVIO_Obra", "FORMAENVIO_", "REPARTIDOR",
+        "NOMREPARTIDOR", "TRANSPORTISTA", "CONDUCTOR", "MATRICULA", "OBSERVACIONES", "NOMCOMERCIALCLI", "NIFCLI",
+        "DIRECCIONCLI", "CPOSTALCLI", "POBLACIONCLI", "PROVINCIACLI", "PORRETENCION", "IMPRETENCION", "TOTALTASAS",
+        "ANTICIPO", "CCARTANTICIPO", "ANTICIPOTOTAL", "FINALIZADO", "SUBCUENTA", "TOTALIVA_TASAS",
+        "TOTALRECARGO_TASAS", "SA_FIRMA", "SA_FECHAFIRMA", "NUMEROCONT_", "AUTORIZADO_", "ID_TERMINAL",
+        "ENVIADO_EMAIL", "TIPOVENTA_", "DESCTIPOVENTA", "TFIDE_NUMERO_", "TFIDE_MOV_PUNTOS", "SINCRONIZADO"};
+    return c;
+}
+
+std::string Clave(int32_t serie, int32_t numero) {
+    char texto[32];
+    std::snprintf(texto, sizeof texto, "%04d/%07d", serie, numero);
+    return texto;
+}
+
+// Firebird's unique and primary key violations.
+bool EsClaveDuplicada(const db::Error& e) { return e.Code() == 335544665 || e.Code() == 335544349; }
+
+}  // namespace
+
+void TConsultaRapel::Instalar(TConsultaRapel* consulta) { RapelInstalado() = consulta; }
+TConsultaRapel* TConsultaRapel::Actual() { return RapelInstalado(); }
+
+TAlbaranVenta::TAlbaranVenta()
+    : FDireccionEnvio(std::make_unique<TDireccionEnvio>()),
+      FFormaEnvio(std::make_unique<TFormaEnvio>()),
+      FTipoVenta(std::make_unique<TTipoVenta>()) {
     FTipo = TipoAlbaran;
     FNombreClase = "TAlbaranVenta";
+    FCaptionTipo = "Albarán Venta";
+    FMnemonico = "ALBV";
+    FDireccionEnvio->Cliente = FCliente.get();
 }
+
+TAlbaranVenta::~TAlbaranVenta() = default;
 
 double TAlbaranVenta::CantidadEfectiva(const TLineaAlmacen& l) {
     const TArticulo& a = l.GetArticulo();
@@ -102,4 +171,777 @@ void TAlbaranVenta::CalcularDescuentosLinea(TLineaAlmacen& l) {
     l.SetImpDto2((bruto - l.GetImpDto()) * l.GetDto2() / 100);
     l.SetImpDto3((bruto - l.GetImpDto() - l.GetImpDto2()) * l.GetDto3() / 100);
     l.SetImpDto4((bruto - l.GetImpDto() - l.GetImpDto2() - l.GetImpDto3()) * l.GetDto4() / 100);
+}
+
+std::string TAlbaranVenta::Titulo() { return "Albarán de Venta : " + Clave(FSerie->GetCodigo(), FNumero); }
+
+// ---------------------------------------------------------------- loading
+
+int TAlbaranVenta::Cargar(db::Query& q) {
+    Preparar(q, {"SELECT * FROM SALIDAALMACEN S ", "LEFT OUTER JOIN FORMAPAGO FP ON S.FORMAPAGO_=FP.FORMAPAGO_ ",
+                 "LEFT OUTER JOIN FORMAENVIO FE ON S.FORMAENVIO_=FE.FORMAENVIO_ ",
+                 "LEFT OUTER JOIN SUBCUENTA SC ON S.CLIENTE_=SC.CLIENTE_ AND S.SUBCUENTA=SC.NUMERO ",
+                 "LEFT OUTER JOIN AUTOMOVIL AUT ON SC.CLIENTE_=AUT.CLIENTE_ AND SC.NUMERO = AUT.NUMERO ",
+                 "LEFT OUTER JOIN INTST_DECLARACION INTST ON INTST.ES='S' AND S.TIPO_=INTST.TIPO_ AND "
+                 "S.SERIE_=INTST.SERIE_ AND S.NUMEROSALIDA_=INTST.NUMERO_ AND INTST.NUM_LIN=0",
+                 "WHERE S.NUMEROSALIDA_=:NUMEROSALIDA_ AND S.SERIE_=:SERIE_ AND S.TIPO_=:TIPO_"});
+    q.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    q.ParamByName("TIPO_").SetInteger(FTipo);
+    q.Open();
+    const int filas = q.RecordCount();
+    if (filas > 0) {
+        q.First();
+        FDireccionEnvio->LeerDeDataSet(q);
+        FFormaEnvio->LeerDeDataSet(q);
+        FTipoVenta->SetCodigo(q.FieldByName("TIPOVENTA_").AsString());
+        FTipoVenta->SetDescripcion(q.FieldByName("DESCTIPOVENTA").AsString());
+        LeerDeDataSet(q);
+    }
+    q.Close();
+    CargarLineas(q);
+    q.Close();
+    SetNuevo(false);
+    SetModificado(false);
+    return filas;
+}
+
+void TAlbaranVenta::LeerDeDataSet(db::Query& ds) {
+    // A failure is reported and raised again: a half-read header must never
+    // be saved back over the stored document.
+    try {
+        db::Query aux(ds.GetDatabase(), ds.GetTransaction());
+        auto texto = [&](const char* c) { return ds.FieldByName(c).AsString(); };
+        auto real = [&](const char* c) { return ds.FieldByName(c).AsFloat(); };
+        auto entero = [&](const char* c) { return ds.FieldByName(c).AsInteger(); };
+        auto sn = [&](const char* c) { return ds.FieldByName(c).AsString() == "S"; };
+        FTipo = entero("TIPO_");
+        FNumero = entero("NUMEROSALIDA_");
+        for (int i = 1; i <= 3; ++i) FBases[i - 1] = real(("BASE" + std::to_string(i)).c_str());
+        FBaseExenta = real("BASEEXENTA");
+        FTotalIva = real("TOTALIVA");
+        FTotalRecargo = real("TOTALRECARGO");
+        FTotalBase = real("TOTALBASE");
+        FFacturado = sn("FACTURADO");
+        if (db::Field* f = ds.FindField("TFIDE_NUMERO_")) FNumTarjetaFidelizacion = f->AsString();
+        if (db::Field* f = ds.FindField("TFIDE_MOV_PUNTOS")) FMovPuntosFidelizacion = f->AsInteger();
+        if (FFacturado) {
+            FSerieFac = entero("SERIEFAC_");
+            FNumeroFac = entero("NUMEROFAC_");
+            FFechaFac = ds.FieldByName("FECHAFAC").AsDateTime();
+        }
+        FFecha = ds.FieldByName("FECHA").AsDateTime();
+        FImporteDto = real("IMPORTEDTO");
+        FImporteRecFinanciero = real("IMPORTERECFINANCIERO");
+        for (int i = 1; i <= 3; ++i) FIvas[i - 1] = real(("IVA" + std::to_string(i)).c_str());
+        FTotal = real("TOTAL");
+        FNomCli = texto("NOMCLI");
+        FNumBultos = entero("NUMBULTOS");
+        FNumLineas = entero("NUMLINEAS");
+        FPorDto = real("PORDTO");
+        FPorRecFinanciero = real("PORRECFINANCIERO");
+        FIvaPortes->SetCodigo(entero("CODIVAPORTES"));
+        if (FIvaPortes->GetCodigo() > 0) FIvaPortes->Cargar(aux);
+        FPortes = real("PORTES");
+        FIvaPortesImporte = real("IVAPORTES");
+        FRecPortes = real("RECPORTES");
+        for (int i = 1; i <= 3; ++i) FRecargos[i - 1] = real(("RECARGO" + std::to_string(i)).c_str());
+        FReferencia = texto("REFERENCIA");
+        FSubtotal = real("SUBTOTAL");
+        FStock = sn("STOCK");
+        FCobrado = sn("COBRADO");
+        FSerie->SetCodigo(entero("SERIE_"));
+        FSerie->Cargar(aux);
+        FCliente->SetCodigo(entero("CLIENTE_"));
+        FCliente->Cargar(aux);
+        FNumeroContacto = entero("NUMEROCONT_");
+        FAutorizado = entero("AUTORIZADO_");
+        FCliente->SetNIF(texto("NIFcli"));
+        FCliente->SetNombre(texto("nomcli"));
+        FCliente->SetNomComercial(texto("nomcomercialcli"));
+        FCliente->SetDireccion(texto("direccioncli"));
+        FCliente->SetCPostal(texto("cpostalcli"));
+        FCliente->SetPoblacion(texto("poblacioncli"));
+        FCliente->SetProvincia(texto("provinciacli"));
+        FAlmacen->SetCodigo(texto("ALMACEN_"));
+        FAlmacen->Cargar(aux);
+        FVendedor->SetVendedor(texto("VENDEDOR_"));
+        if (!FVendedor->GetVendedor().empty()) FVendedor->Cargar(aux);
+        FCodVendedor = FVendedor->GetVendedor();
+        FFormaPago->LeerDeDataSet(ds);
+        FFormaEnvio->LeerDeDataSet(ds);
+        FTransportista = texto("TRANSPORTISTA");
+        FConductor = texto("CONDUCTOR");
+        FMatricula = texto("MATRICULA");
+        FRepartidor = texto("REPARTIDOR");
+        FNomRepartidor = texto("NOMREPARTIDOR");
+        FObservaciones = texto("OBSERVACIONES");
+        FPorRetencion = real("PORRETENCION");
+        FImpRetencion = real("IMPRETENCION");
+        FTotalTasas = real("TOTALTASAS");
+        FTotalIvaTasas = real("TOTALIVA_TASAS");
+        FTotalRecargoTasas = real("TOTALRECARGO_TASAS");
+        FCCartAnticipo = texto("CCARTANTICIPO");
+        if (FTipo == TipoAlbaran) {
+            FAnticipo = real("ANTICIPO");
+            FAnticipoTotal = real("ANTICIPOTOTAL");
+            CargarAnticipos(aux);
+        }
+        FFinalizado = sn("FINALIZADO");
+        FIdTerminal = texto("ID_TERMINAL");
+        FSubcuenta = entero("SUBCUENTA");
+        LeerFirma(ds, "SA_FIRMA", "SA_FECHAFIRMA");
+        FEnviadoEmail = sn("ENVIADO_EMAIL");
+        FSincronizado = sn("SINCRONIZADO");
+    } catch (const std::exception& e) {
+        rtl::CurrentReporter().Error("", std::string(PrefijoLectura()) + "\n\n" + e.what(), e.what());
+        throw;
+    }
+}
+
+int TAlbaranVenta::CargarLineas(db::Query& q) {
+    LimpiarLineas();
+    Preparar(q, {"SELECT L.*, A.*,I.*,IC.*,IVT.*,ICT.*,M.*,V.*,D.FACTOR AS FACTOR_DESG_V,D.FACTORCOMPRA AS "
+                 "FACTOR_DESG_C, D.PORTASA AS PORTASA_DESG, D.IMPTASA AS IMPTASA_DESG, O.TIPO_ AS TIPO_OFERTA",
+                 "FROM LINEASALIDA L JOIN ARTICULO A ON L.ARTICULO_=A.ARTICULO_",
+                 "LEFT OUTER JOIN IVA I ON A.IVA_=I.IVA_ ", "LEFT OUTER JOIN IVA IC ON A.IVACOMPRA_=IC.IVA_ ",
+                 "LEFT OUTER JOIN IVA IVT ON A.IVAVENTATASAS_=IVT.IVA_ ",
+                 "LEFT OUTER JOIN IVA ICT ON A.IVACOMPRATASAS_=ICT.IVA_ ",
+                 "LEFT OUTER JOIN MAGNITUD M ON A.MAGNITUD_=M.MAGNITUD_ LEFT OUTER JOIN VAL_PROP_LIN_SAL V ON "
+                 "(L.TIPO_=V.TIPO_ AND L.SERIE_=V.SERIE_ AND L.NUMERO_=V.NUMERO_ AND L.NUM_LIN=V.NUM_LIN AND "
+                 "L.ARTICULO_=V.ARTICULO_)",
+                 "LEFT OUTER JOIN DESGLOSE D ON (V.DESGLOSE_=D.DESGLOSE_ AND L.TIPO_=V.TIPO_ AND L.SERIE_=V.SERIE_ "
+                 "AND L.NUMERO_=V.NUMERO_ AND L.NUM_LIN=V.NUM_LIN AND L.ARTICULO_=D.ARTICULO_)",
+                 "LEFT OUTER JOIN OFERTA O ON O.OFERTA_=L.OFERTA_",
+                 "WHERE L.NUMERO_ = :NUMERO_ AND L.SERIE_ = :SERIE_ AND L.TIPO_ = :TIPO_ ",
+                 "ORDER BY L.NUM_LIN ASC, V.PROPIEDAD_ ASC"});
+    q.ParamByName("NUMERO_").SetInteger(FNumero);
+    q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    q.ParamByName("TIPO_").SetInteger(FTipo);
+    q.Open();
+    const int filas = q.RecordCount();
+    if (filas > 0) {
+        db::Query aux(q.GetDatabase(), q.GetTransaction());
+        for (q.First(); !q.Eof(); q.Next()) {
+            TLineaAlmacen& l = AgregarLinea(std::make_unique<TLineaAlmacen>());
+            try {
+                l.GetArticulo().LeerDeDataSet(q);
+            } catch (const std::exception&) {
+                // the line's own columns below are what counts
+            }
+            l.LeerFila(q, aux);
+            const double cantidad = l.GetCantidad();
+            if (FTipo == TipoPedido) l.SetCantidad(l.GetCantPedida() > 0 ? l.GetCantPedida() : cantidad);
+            else if (FTipo == TipoAlbaran) l.SetCantidad(l.GetCantServida() > 0 ? l.GetCantServida() : cantidad);
+            if (FTipo != TipoPresupuesto) l.SetPedido(1);
+            l.GetAlmacen().Asignar(*FAlmacen);
+        }
+        q.Close();
+        for (auto& l : FLineas) l->CargarDatosFace(aux);
+    }
+    q.Close();
+    SetServido(EstadoServido());
+    return filas;
+}
+
+// ---------------------------------------------------------------- insertion and update
+
+void TAlbaranVenta::Validar(db::Query& q) {
+    if (FSerie->Cargar(q) == 0) throw rtl::Exception("¡La serie indicada no existe!");
+    if (FFormaPago->GetCodigo() != 0 && !FFormaPago->Existe(q))
+        throw rtl::Exception("¡La forma de pago indicada no existe!");
+    if (TPosibleCliente* posible = PosibleCliente()) {
+        if (FCliente->GetCodigo() <= 0 && posible->GetCodigo() <= 0)
+            throw rtl::Exception("¡Indique un cliente/posible cliente!");
+        if (FCliente->GetCodigo() > 0 && !FCliente->Existe(q)) throw rtl::Exception("¡El cliente indicado no existe!");
+        if (posible->GetCodigo() > 0 && !posible->Existe(q))
+            throw rtl::Exception("¡El posible cliente indicado no existe!");
+    } else if (!FCliente->Existe(q)) {
+        throw rtl::Exception("¡El cliente indicado no existe!");
+    }
+    if (FAlmacen->Cargar(q) == 0) throw rtl::Exception("¡El almacén indicado no existe!");
+}
+
+void TAlbaranVenta::VincularCabecera(db::Statement& s) {
+    auto P = [&](const char* n) -> db::Param& { return s.ParamByName(n); };
+    P("CLIENTE_").SetInteger(FCliente->GetCodigo());
+    P("ALMACEN_").SetString(FAlmacen->GetCodigo());
+    P("VENDEDOR_").SetString(FVendedor->GetVendedor());
+    P("NOMVENDEDOR").SetString(FVendedor->GetNombre());
+    P("FECHA").SetDateTime(FFecha);
+    P("NUMLINEAS").SetInteger(GetNumLineas());
+    P("NOMCLI").SetString(FCliente->GetNombre());
+    P("PORDTO").SetFloat(FPorDto);
+    P("IMPORTEDTO").SetFloat(FImporteDto);
+    P("PORRECFINANCIERO").SetFloat(FPorRecFinanciero);
+    P("IMPORTERECFINANCIERO").SetFloat(FImporteRecFinanciero);
+    for (int i = 1; i <= 3; ++i) {
+        const std::string n = std::to_string(i);
+        s.ParamByName("BASE" + n).SetFloat(FBases[i - 1]);
+        s.ParamByName("IVA" + n).SetFloat(FIvas[i - 1]);
+        s.ParamByName("RECARGO" + n).SetFloat(FRecargos[i - 1]);
+    }
+    P("BASEEXENTA").SetFloat(FBaseExenta);
+    P("TOTALBASE").SetFloat(FTotalBase);
+    P("TOTALIVA").SetFloat(FTotalIva);
+    P("TOTALRECARGO").SetFloat(FTotalRecargo);
+    P("TOTAL").SetFloat(FTotal);
+    P("STOCK").SetString(CamposBD::SN(FStock));
+    P("REFERENCIA").SetString(FReferencia);
+    P("NUMBULTOS").SetInteger(FNumBultos);
+    P("SUBTOTAL").SetFloat(FSubtotal);
+    P("PORTES").SetFloat(FPortes);
+    P("CODIVAPORTES").SetInteger(FIvaPortes->GetCodigo());
+    P("CAJA_").SetInteger(0);
+    P("COBRADO").SetString(CamposBD::SN(FCobrado));
+    P("IVAPORTES").SetFloat(FIvaPortesImporte);
+    P("RECPORTES").SetFloat(FRecPortes);
+    CamposBD::EnteroONulo(P("FORMAPAGO_"), FFormaPago->GetCodigo());
+    const TDireccionEnvio& d = *FDireccionEnvio;
+    P("ENVIO_Direccion").SetString(d.Direccion);
+    P("ENVIO_Poblacion").SetString(d.Poblacion);
+    P("ENVIO_Provincia").SetString(d.TextoProvincia);
+    P("ENVIO_CPostal").SetString(d.CPostal);
+    P("ENVIO_Pais").SetString(d.TextoPais);
+    P("ENVIO_Telefono1").SetString(d.Telefono1);
+    P("ENVIO_Telefono2").SetString(d.Telefono2);
+    P("ENVIO_Fax").SetString(d.Fax);
+    P("ENVIO_Email").SetString(d.Email);
+    P("ENVIO_Obra").SetString(d.Obra);
+    CamposBD::TextoONulo(P("FORMAENVIO_"), FFormaEnvio->GetCodigo());
+    CamposBD::TextoONulo(P("REPARTIDOR"), FRepartidor);
+    if (FRepartidor.empty()) P("NOMREPARTIDOR").SetNull();
+    else P("NOMREPARTIDOR").SetString(FNomRepartidor);
+    CamposBD::TextoONulo(P("TRANSPORTISTA"), FTransportista);
+    CamposBD::TextoONulo(P("CONDUCTOR"), FConductor);
+    CamposBD::TextoONulo(P("MATRICULA"), FMatricula);
+    P("OBSERVACIONES").SetString(FObservaciones);
+    P("NOMCOMERCIALCLI").SetString(FCliente->GetNomComercial());
+    P("NIFCLI").SetString(FCliente->GetNIF());
+    P("DIRECCIONCLI").SetString(FCliente->GetDireccion());
+    P("CPOSTALCLI").SetString(FCliente->GetCPostal());
+    P("POBLACIONCLI").SetString(FCliente->GetPoblacion());
+    P("PROVINCIACLI").SetString(FCliente->GetProvinciaTexto());
+    // The header's withholding percentage and the advances account are kept,
+    // not dropped on every save.
+    P("PORRETENCION").SetFloat(FPorRetencion);
+    P("IMPRETENCION").SetFloat(FImpRetencion);
+    P("TOTALTASAS").SetFloat(FTotalTasas);
+    P("ANTICIPO").SetFloat(FAnticipo);
+    CamposBD::TextoONulo(P("CCARTANTICIPO"), FCCartAnticipo);
+    P("ANTICIPOTOTAL").SetFloat(FAnticipoTotal);
+    P("FINALIZADO").SetString(CamposBD::SN(FFinalizado));
+    if (FSubcuenta < 1) P("SUBCUENTA").SetNull();
+    else P("SUBCUENTA").SetInteger(FSubcuenta);
+    P("TOTALIVA_TASAS").SetFloat(FTotalIvaTasas);
+    P("TOTALRECARGO_TASAS").SetFloat(FTotalRecargoTasas);
+    EscribirFirma(s, "SA_FIRMA", "SA_FECHAFIRMA");
+    if (FNumeroContacto < 1) P("NUMEROCONT_").SetNull();
+    else P("NUMEROCONT_").SetInteger(FNumeroContacto);
+    if (FAutorizado < 1) P("AUTORIZADO_").SetNull();
+    else P("AUTORIZADO_").SetInteger(FAutorizado);
+    CamposBD::TextoONulo(P("ID_TERMINAL"), rtl::Trim(FIdTerminal).empty() ? std::string() : FIdTerminal);
+    P("ENVIADO_EMAIL").SetString(CamposBD::SN(FEnviadoEmail));
+    if (rtl::Trim(FTipoVenta->GetCodigo()).empty()) {
+        P("TIPOVENTA_").SetNull();
+        P("DESCTIPOVENTA").SetNull();
+    } else {
+        P("TIPOVENTA_").SetString(FTipoVenta->GetCodigo());
+        P("DESCTIPOVENTA").SetString(FTipoVenta->GetDescripcion());
+    }
+    if (rtl::Trim(FNumTarjetaFidelizacion).empty()) {
+        P("TFIDE_NUMERO_").SetNull();
+        P("TFIDE_MOV_PUNTOS").SetNull();
+    } else {
+        P("TFIDE_NUMERO_").SetString(FNumTarjetaFidelizacion);
+        P("TFIDE_MOV_PUNTOS").SetInteger(FMovPuntosFidelizacion);
+    }
+}
+
+int TAlbaranVenta::Insertar(db::Statement& s) {
+    if (FTipo == TipoAlbaran) {
+        const double anticipo = Ustringsutils::Redondear(FAnticipoTotal, 2);
+        const double total = Ustringsutils::Redondear(FTotal, 2);
+        if (anticipo > 0 && anticipo > total) throw rtl::Exception("El anticipo no puede superar el total del documento");
+        if (anticipo > 0 && total > 0 && anticipo >= total) FCobrado = true;
+    }
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    Validar(q);
+
+    const bool numerar = FNumero == 0 && (FTipo == TipoPedido || FTipo == TipoAlbaran);
+    const char* contador = FTipo == TipoPedido ? "SIGPEDIDOVENTA" : "SIGALBARANVENTA";
+    auto tomarNumero = [&] {
+        PrimerNumeroLibre(q);
+        if (FTipo == TipoPedido) FSerie->ActualizarSigPedidoVenta(s, FNumero + 1);
+        else FSerie->ActualizarSigAlbaranVenta(s, FNumero + 1);
+    };
+    if (numerar) tomarNumero();
+
+    std::string columnas = "NUMEROSALIDA_, SERIE_, TIPO_, FACTURADO, SERVIDO, PEDIDO, COMPRADO";
+    std::string valores = ":NUMEROSALIDA_, :SERIE_, :TIPO_, :FACTURADO, :SERVIDO, :PEDIDO, :COMPRADO";
+    for (const std::string& c : ColumnasComunes()) {
+        columnas += ", " + c;
+        valores += ", :" + c;
+    }
+    auto insertar = [&] {
+        Preparar(s, {"INSERT INTO SALIDAALMACEN (" + columnas + ")", " VALUES(" + valores + ")"});
+        s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+        s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+        s.ParamByName("TIPO_").SetInteger(FTipo);
+        s.ParamByName("FACTURADO").SetString(CamposBD::SN(FFacturado));
+        for (const char* c : {"SERVIDO", "PEDIDO", "COMPRADO"}) s.ParamByName(c).SetInteger(0);
+        VincularCabecera(s);
+        s.ParamByName("SINCRONIZADO").SetString(CamposBD::SN(FSincronizado));
+        return Ejecutar(s);
+    };
+    int filas = 0;
+    try {
+        filas = insertar();
+    } catch (const db::Error& e) {
+        // Another writer took the number between our look-up and our insert:
+        // take the next free one once, never lose the document.
+        if (!numerar || !EsClaveDuplicada(e)) throw;
+        s.Close();
+        FSerie->SetContador(contador, FNumero + 1);
+        tomarNumero();
+        filas = insertar();
+    }
+    GuardarLineas(s);
+    if (FTipo == TipoAlbaran) {
+        EliminarAnticipos(s);
+        if (GetNumAnticipos() > 0) GuardarAnticipos(s);
+        else if (GetNumAnticiposReferenciados() > 0) GuardarReferenciasAnticipos(s);
+    }
+    SetNuevo(false);
+    SetModificado(false);
+    NotificarCambio();
+    return filas;
+}
+
+int TAlbaranVenta::Actualizar(db::Statement& s) {
+    if (FTipo == TipoAlbaran) {
+        const double anticipo = Uimportes::RedondeoSimple(FAnticipoTotal, 2);
+        const double total = Uimportes::RedondeoSimple(FTotal, 2);
+        if (anticipo > 0 && anticipo > total) throw rtl::Exception("El anticipo no puede superar el total del documento");
+        if (anticipo > 0 && total > 0 && anticipo >= total) FCobrado = true;
+    }
+    SetNuevo(false);
+    SetModificado(false);
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    Validar(q);
+    std::string asignaciones;
+    for (const std::string& c : ColumnasComunes()) asignaciones += (asignaciones.empty() ? "" : ", ") + c + "=:" + c;
+    Preparar(s, {"UPDATE SALIDAALMACEN SET " + asignaciones,
+                 "WHERE NUMEROSALIDA_ =:NUMEROSALIDA_ AND SERIE_ =:SERIE_ AND TIPO_ =:TIPO_"});
+    VincularCabecera(s);
+    s.ParamByName("SINCRONIZADO").SetString("N");
+    s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    s.ParamByName("TIPO_").SetInteger(FTipo);
+    const int filas = Ejecutar(s);
+    if (FTipo == TipoAlbaran) {
+        EliminarAnticipos(s);
+        if (GetNumAnticipos() > 0) GuardarAnticipos(s);
+        else if (GetNumAnticiposReferenciados() > 0) GuardarReferenciasAnticipos(s);
+    }
+    EliminarLineasBorradas(s);
+    return filas;
+}
+
+int TAlbaranVenta::ActualizarNumeracion(db::Statement& s, int32_t serieAnterior, int32_t numeroAnterior) {
+    SetNuevo(false);
+    SetModificado(false);
+    auto vincular = [&] {
+        s.ParamByName("NEW_SERIE").SetInteger(FSerie->GetCodigo());
+        s.ParamByName("NEW_NUMEROSALIDA").SetInteger(FNumero);
+        s.ParamByName("OLD_SERIE").SetInteger(serieAnterior);
+        s.ParamByName("OLD_NUMEROSALIDA").SetInteger(numeroAnterior);
+        // The document's own kind: an order or a quote moves its own rows.
+        s.ParamByName("TIPO_").SetInteger(FTipo);
+    };
+    Preparar(s, {"UPDATE LINEASALIDA SET ", "SERIE_=:NEW_SERIE , NUMERO_=:NEW_NUMEROSALIDA",
+                 "WHERE NUMERO_=:OLD_NUMEROSALIDA AND SERIE_=:OLD_SERIE AND TIPO_=:TIPO_"});
+    vincular();
+    Ejecutar(s);
+    Preparar(s, {"UPDATE SALIDAALMACEN SET ", "SERIE_=:NEW_SERIE , NUMEROSALIDA_=:NEW_NUMEROSALIDA",
+                 "WHERE NUMEROSALIDA_=:OLD_NUMEROSALIDA AND SERIE_=:OLD_SERIE AND TIPO_=:TIPO_"});
+    vincular();
+    return Ejecutar(s);
+}
+
+// ---------------------------------------------------------------- deletion
+
+int TAlbaranVenta::EliminarReferencias(db::Statement& s) {
+    Preparar(s, {"DELETE FROM REFERENCIASSALIDA ", "WHERE (TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_) ",
+                 "OR (TIPO_REF=:TIPO_ AND SERIE_REF=:SERIE_ AND NUMERO_REF=:NUMERO_)"});
+    s.ParamByName("TIPO_").SetInteger(FTipo);
+    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    s.ParamByName("NUMERO_").SetInteger(FNumero);
+    Ejecutar(s);
+    return EliminarLineas(s);
+}
+
+int TAlbaranVenta::Eliminar(db::Statement& s) {
+    if (FMovPuntosFidelizacion != 0)
+        throw rtl::Exception("No se pueden eliminar documentos con movimiento de puntos de fidelización");
+    SetNuevo(false);
+    SetModificado(false);
+    // The goods come back to the warehouse and the order lines this note
+    // served are pending again.
+    RevertirStock(s);
+    {
+        db::Query q(s.GetDatabase(), s.GetTransaction());
+        Preparar(q, {"SELECT L.NUM_LIN, L.CANT_SERVIDA, R.TIPO_REF, R.SERIE_REF, R.NUMERO_REF, R.NUM_LIN_REF, "
+                     "L.CANTIDAD FROM REFERENCIASSALIDA R JOIN LINEASALIDA L ON L.TIPO_=R.TIPO_ AND "
+                     "L.SERIE_=R.SERIE_ AND L.NUMERO_=R.NUMERO_ AND L.NUM_LIN=R.NUM_LIN",
+                     "WHERE R.TIPO_=:TIPO_ AND R.SERIE_=:SERIE_ AND R.NUMERO_=:NUMERO_ AND R.TIPO_REF=9 AND "
+                     "R.ES='S' AND R.ES_REF='S'"});
+        q.ParamByName("TIPO_").SetInteger(FTipo);
+        q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+        q.ParamByName("NUMERO_").SetInteger(FNumero);
+        q.Open();
+        struct Servido {
+            int32_t serie, numero, linea;
+            double cantidad;
+        };
+        std::vector<Servido> servidos;
+        std::set<std::pair<int32_t, int32_t>> pedidos;
+        for (q.First(); !q.Eof(); q.Next()) {
+            const double cantidad = q.FieldByName("CANT_SERVIDA").AsFloat() > 0 ? q.FieldByName("CANT_SERVIDA").AsFloat()
+                                                                                  : q.FieldByName("CANTIDAD").AsFloat();
+            servidos.push_back({q.FieldByName("SERIE_REF").AsInteger(), q.FieldByName("NUMERO_REF").AsInteger(),
+                                q.FieldByName("NUM_LIN_REF").AsInteger(), cantidad});
+            pedidos.insert({servidos.back().serie, servidos.back().numero});
+        }
+        q.Close();
+        for (const Servido& v : servidos) {
+            Preparar(s, {"UPDATE LINEASALIDA SET CANT_SERVIDA=CANT_SERVIDA-:CANTIDAD, SERVIDO=CASE WHEN "
+                         "CANT_SERVIDA-:CANTIDAD>0 THEN 2 ELSE 0 END",
+                         "WHERE TIPO_=9 AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND NUM_LIN=:NUM_LIN"});
+            s.ParamByName("CANTIDAD").SetFloat(v.cantidad);
+            s.ParamByName("SERIE_").SetInteger(v.serie);
+            s.ParamByName("NUMERO_").SetInteger(v.numero);
+            s.ParamByName("NUM_LIN").SetInteger(v.linea);
+            Ejecutar(s);
+        }
+        for (const auto& [serie, numero] : pedidos) {
+            Preparar(s, {"UPDATE SALIDAALMACEN SET SERVIDO=(SELECT CASE WHEN MIN(L.SERVIDO)=1 AND MAX(L.SERVIDO)=1 "
+                         "THEN 1 WHEN MAX(L.SERVIDO)=0 THEN 0 ELSE 2 END FROM LINEASALIDA L WHERE L.TIPO_=9 AND "
+                         "L.SERIE_=:SERIE_ AND L.NUMERO_=:NUMERO_)",
+                         "WHERE TIPO_=9 AND SERIE_=:SERIE_ AND NUMEROSALIDA_=:NUMERO_"});
+            s.ParamByName("SERIE_").SetInteger(serie);
+            s.ParamByName("NUMERO_").SetInteger(numero);
+            Ejecutar(s);
+        }
+    }
+    EliminarReferencias(s);
+    EliminarAnticipos(s);
+    EliminarReferenciasAnticipos(s);
+    Preparar(s, {"UPDATE ORDEN_REPARACION SET FINALIZADA='N', FACTURADA='N' WHERE TIPO_ALB_ = :TIPO_ALB_ AND "
+                 "SERIE_ALB_ = :SERIE_ALB_ AND NUMERO_ALB_ = :NUMERO_ALB_ "});
+    s.ParamByName("TIPO_ALB_").SetInteger(FTipo);
+    s.ParamByName("SERIE_ALB_").SetInteger(FSerie->GetCodigo());
+    s.ParamByName("NUMERO_ALB_").SetInteger(FNumero);
+    Ejecutar(s);
+    Preparar(s, {"DELETE FROM SALIDAALMACEN WHERE TIPO_ = :TIPO_ AND SERIE_ = :SERIE_ AND NUMEROSALIDA_ = :NUMEROSALIDA_"});
+    s.ParamByName("TIPO_").SetInteger(FTipo);
+    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    return Ejecutar(s);
+}
+
+// ---------------------------------------------------------------- stock and rebates
+
+bool TAlbaranVenta::ExisteCabecera(db::Query& q) {
+    Preparar(q, {"SELECT numerosalida_ FROM salidaalmacen WHERE numerosalida_ = :NUMEROSALIDA_ AND SERIE_ = :SERIE_ "
+                 "AND TIPO_ = :TIPO_"});
+    q.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    q.ParamByName("TIPO_").SetInteger(FTipo);
+    q.Open();
+    const bool existe = q.RecordCount() == 1;
+    q.Close();
+    return existe;
+}
+
+int TAlbaranVenta::GuardarEstadoStock(db::Statement& s) {
+    Preparar(s, {"UPDATE SALIDAALMACEN SET STOCK = :STOCK, SINCRONIZADO = :SINCRONIZADO WHERE NUMEROSALIDA_ "
+                 "=:NUMEROSALIDA_ AND SERIE_ =:SERIE_ AND TIPO_ =:TIPO_"});
+    s.ParamByName("STOCK").SetString(CamposBD::SN(FStock));
+    s.ParamByName("SINCRONIZADO").SetString(CamposBD::SN(FSincronizado));
+    s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    s.ParamByName("TIPO_").SetInteger(FTipo);
+    return Ejecutar(s);
+}
+
+int TAlbaranVenta::AplicarStock(db::Statement& s) { return FStock ? 0 : MoverStock(s, 1); }
+
+int TAlbaranVenta::RevertirStock(db::Statement& s) { return FStock ? MoverStock(s, -1) : 0; }
+
+int TAlbaranVenta::MoverStock(db::Statement& s, int f) {
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    if (!ExisteCabecera(q)) return 0;
+    for (auto& pl : FLineas) {
+        TLineaAlmacen& l = *pl;
+        TArticulo& a = l.GetArticulo();
+        if (!a.GetAfectaStock()) continue;
+        TAlmacen& almacen = l.GetAlmacen();
+        if (almacen.GetCodigo().empty()) almacen.Asignar(*FAlmacen);
+        almacen.Articulo = &a;
+        almacen.SetSincronizado(false);
+        TDesglose* v = a.GetDesgloses().GetSeleccionado();
+        if (!v) almacen.DescontarStock(s, l.GetCantidad() * a.GetFactor() * f);
+        else if (v->SinValoresVariables()) almacen.DescontarStock(s, l.GetCantidad() * v->GetFactor() * f);
+        if (l.Compuesto) {
+            for (int i = 0; i < l.Compuesto->GetNumComponentes(); ++i) {
+                TArticulo* c = l.Compuesto->GetComponente(i);
+                almacen.Articulo = c;
+                almacen.DescontarStock(s, c->GetFactor() * l.GetCantidad() * f);
+            }
+        }
+        almacen.Articulo = nullptr;
+        if (v) v->DescontarStock(s, almacen, l.GetCantidad() * v->GetFactor() * f);
+    }
+    FStock = f > 0;
+    FSincronizado = false;
+    NotificarCambio();
+    GuardarEstadoStock(s);
+    Rapeles(s, f > 0);
+    return 1;
+}
+
+void TAlbaranVenta::Rapeles(db::Statement& s, bool aplicar) {
+    TConsultaRapel* rapeles = TConsultaRapel::Actual();
+    if (!rapeles) return;
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    db::Statement linea(s.GetDatabase(), s.GetTransaction());
+    for (auto& pl : FLineas) {
+        TLineaAlmacen& l = *pl;
+        if (l.GetAlmacen().GetCodigo().empty()) l.GetAlmacen().Asignar(*FAlmacen);
+        double importe = 0;
+        const int32_t codigo = rapeles->Buscar(q, *this, l, importe);
+        if (codigo <= 0) continue;
+        l.SetRapelGenerado(aplicar ? importe : 0);
+        l.SetRapelCodigo(aplicar ? codigo : 0);
+        l.ActualizarRapel(linea);
+    }
+}
+
+// ---------------------------------------------------------------- serving an order
+
+namespace {
+
+TAlbaranVenta::TSelectorDesglose& Selector() {
+    static TAlbaranVenta::TSelectorDesglose selector;
+    return selector;
+}
+
+const char* kNoServidoEntero =
+    "No es posible importar el pedido al no poder servirse en su totalidad. Revise la configuración del módulo en "
+    "caso de querer recibir este tipo de pedidos.";
+const char* kIncidencias =
+    "Se han detectado incidencias sirviendo el pedido. Es posible que contenga artículos con propiedades dinámicas y "
+    "no exista stock suficiente para servir el pedido como albarán.";
+
+bool PorCajas(const TArticulo& a) { return a.Magnitud && a.Magnitud->GetPorCajas(); }
+
+}  // namespace
+
+void TAlbaranVenta::InstalarSelectorDesglose(TSelectorDesglose selector) { Selector() = std::move(selector); }
+
+void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Query& q, db::Statement& s) {
+    SetNuevo(true);
+    SetModificado(true);
+    FSerie->SetCodigo(pedido.GetSerie().GetCodigo());
+    FSerie->Cargar(q);
+    FFecha = rtl::Now();
+    FVendedor->Asignar(pedido.GetVendedor());
+    FCodVendedor = pedido.GetCodVendedor();
+    FCliente->Asignar(pedido.GetCliente());
+    FAlmacen->Asignar(pedido.GetAlmacen());
+    FNomCli = FCliente->GetNombre();
+    FNumTarjetaFidelizacion = pedido.GetCliente().GetTarjeta().GetNumero();
+    FPorDto = pedido.GetPorDto();
+    FPortes = pedido.GetPortes();
+    FNumBultos = pedido.GetNumBultos();
+    FFormaPago->Asignar(pedido.GetFormaPago());
+    FPorRecFinanciero = pedido.GetPorRecFinanciero();
+    FIvaPortes->Asignar(pedido.GetIvaPortes());
+    if (const auto* p = dynamic_cast<const TAlbaranVenta*>(&pedido); p && p->GetTipo() == TipoPedido) {
+        FDireccionEnvio->Asignar(p->GetDireccionEnvio());
+        FDireccionEnvio->Cliente = FCliente.get();
+        FFormaEnvio->Asignar(p->GetFormaEnvio());
+        FTransportista = p->GetTransportista();
+        FConductor = p->GetConductor();
+        FMatricula = p->GetMatricula();
+        FRepartidor = p->GetRepartidor();
+        FNomRepartidor = p->GetNomRepartidor();
+        if (TPosibleCliente* posible = p->PosibleCliente(); posible && posible->GetCodigo() > 0) {
+            // The prospect becomes a customer, once.
+            TCliente& futuro = posible->GetCliente();
+            if (futuro.GetCodigo() <= 0) {
+                TCliente nuevo;
+                nuevo.Limpiar();
+                nuevo.CopiarDePosibleCliente(*posible);
+                nuevo.SetCodigo(nuevo.PrimerCodigoLibre(q, 1, 999999));
+                nuevo.Insertar(s);
+                futuro.SetCodigo(nuevo.GetCodigo());
+                posible->Actualizar(s);
+                FCliente->Asignar(nuevo);
+                rtl::CurrentReporter().Info("", "El posible cliente " + nuevo.GetNombre() +
+                                                    "\nha sido traspasado a la tabla clientes \ncon código '" +
+                                                    std::to_string(nuevo.GetCodigo()) + "'");
+            } else {
+                const int32_t codigo = futuro.GetCodigo();
+                FCliente->CopiarDePosibleCliente(*posible);
+                FCliente->SetCodigo(codigo);
+            }
+            FNomCli = FCliente->GetNombre();
+        }
+    }
+    PrimerNumeroLibre(q);
+}
+
+int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statement& s,
+                                std::vector<std::string>* incidenciasDadas) {
+    std::vector<std::string> propias;
+    std::vector<std::string>& incidencias = incidenciasDadas ? *incidenciasDadas : propias;
+    const TContextoNegocio& ctx = ContextoNegocio::Actual();
+    const bool exigirTodo = ctx.LeerAjuste("PrestaShop", "Pedidos propiedades dinamicas", "1") == "1";
+    if (!pedido || pedido->GetServido() == 1) return 0;
+    if (FLineas.empty()) {
+        CopiarCabeceraDePedido(*pedido, q, s);
+    } else if (FSerie->GetCodigo() != pedido->GetSerie().GetCodigo() ||
+               FCliente->GetCodigo() != pedido->GetCliente().GetCodigo()) {
+        return 0;
+    }
+    SetModificado(true);
+
+    const int tipoReparto = std::atoi(ctx.LeerAjuste("PrestaShop", "Propiedades dinamicas", "0").c_str());
+    for (int i = 0; i < pedido->GetNumLineas(); ++i) {
+        TLineaAlmacen& lp = pedido->GetLinea(i);
+        const double pedida = lp.GetCantidad();
+        if (lp.GetServido() == 1) continue;
+        TArticulo& a = lp.GetArticulo();
+        const bool dinamica = lp.Variante() && a.TieneValoresDinamicos() && pedido->GetTipo() == TipoPedido;
+        std::string textoVariante;
+        if (dinamica && (tipoReparto == 0 || tipoReparto == 1)) {
+            a.GetDesgloses().Cargar(q, false);
+            double pendiente = lp.GetCantidad() - lp.GetCantServida();
+            if (PorCajas(a)) pendiente *= a.GetFactor();
+            if (pendiente > 0) {
+                a.GetDesgloses().RepartirCantidad(q, lp.GetAlmacen().GetCodigo().empty() ? *FAlmacen : lp.GetAlmacen(),
+                                                  pendiente, static_cast<int16_t>(tipoReparto + 1));
+                double repartido = 0;
+                for (int k = 0; k < a.GetDesgloses().GetNumDesgloses(); ++k)
+                    if (a.GetDesgloses().GetDesglose(k)->Seleccionado)
+                        repartido += a.GetDesgloses().GetDesglose(k)->CantidadAsignada;
+                a.GetDesgloses().LimpiarSeleccion(false);
+                if (PorCajas(a)) lp.SetCantServida(lp.GetCantServida() * a.GetFactor());
+                if (repartido == 0) {
+                    char texto[512];
+                    std::snprintf(texto, sizeof texto, "%04d/%07d: Sin stock artículo %s - %s",
+                                  pedido->GetSerie().GetCodigo(), pedido->GetNumero(), a.GetCodigo().c_str(),
+                                  a.GetNombre().c_str());
+                    if (std::find(incidencias.begin(), incidencias.end(), texto) == incidencias.end())
+                        incidencias.push_back(texto);
+                    continue;
+                }
+                lp.SetCantidad(repartido + lp.GetCantServida());
+            } else {
+                char texto[160];
+                std::snprintf(texto, sizeof texto,
+                              "Sirviendo Pedido %04d/%07d (Línea negativa). Introduzca valores para el artículo ...",
+                              pedido->GetSerie().GetCodigo(), pedido->GetNumero());
+                if (!Selector())
+                    throw rtl::Exception(std::string(texto) + "\nNo hay quien elija las variantes de la línea negativa");
+                if (TDesglose* v = a.GetDesgloses().GetSeleccionado()) v->Seleccionado = false;
+                double resto = lp.GetCantidad() - lp.GetCantServida();
+                // Ends when the picker places nothing more: a remainder that
+                // can never be met exactly must not loop for ever.
+                while (std::abs(resto) > 1e-9) {
+                    Selector()(a, lp.GetAlmacen(), texto, resto);
+                    TDesglose* v = a.GetDesgloses().GetSeleccionado();
+                    if (!v) break;
+                    textoVariante = v->TextoPropiedades();
+                    const double puesto = a.GetDesgloses().CantidadRepartida();
+                    if (puesto == 0) break;
+                    resto -= puesto;
+                    v->Seleccionado = false;
+                }
+            }
+            if (TDesglose* v = a.GetDesgloses().GetSeleccionado()) textoVariante = v->TextoPropiedades();
+        }
+        lp.CargarImagen(q);
+        TLineaAlmacen& la = AgregarLinea(std::make_unique<TLineaAlmacen>());
+        la.Asignar(lp);
+        la.DocumentoSalida = this;
+        la.LineaEnlazada = &lp;
+        lp.LineaEnlazada = &la;
+        if (!textoVariante.empty()) la.SetConcepto(a.GetNombre() + " " + textoVariante);
+        const double servida = lp.GetCantidad() - lp.GetCantServida();
+        la.SetNumLin(static_cast<int32_t>(FLineas.size()) - 1);
+        lp.SetServido(1);
+        lp.SetCantServida(servida);
+        if (PorCajas(a) && dinamica && a.GetFactor() != 0) lp.SetCantServida(lp.GetCantServida() / a.GetFactor());
+        la.SetCantidad(lp.GetCantServida());
+        if (exigirTodo && std::abs(pedida - lp.GetCantServida()) > 1e-9) throw rtl::Exception(kNoServidoEntero);
+        la.GetReferencias().clear();
+        lp.SetCantidad(pedida);
+        lp.IncrementarCantServida(s, lp.GetCantServida());
+    }
+
+    // One note line per variant that received stock.
+    bool insertadas = false;
+    for (size_t i = 0; i < FLineas.size(); ++i) {
+        TLineaAlmacen* l = FLineas[i].get();
+        TArticulo& a = l->GetArticulo();
+        if (l->GetDesglosada() || a.GetDesgloses().GetNumDesgloses() == 0 || !a.TieneValoresDinamicos()) continue;
+        int k = 0;
+        for (int d = 0; d < a.GetDesgloses().GetNumDesgloses(); ++d) {
+            TDesglose* v = a.GetDesgloses().GetDesglose(d);
+            if (v->CantidadAsignada == 0) continue;
+            ++k;
+            if (PorCajas(a) && a.GetFactor() != 0) v->CantidadAsignada /= a.GetFactor();
+            if (a.GetAfectaStock()) v->DescontarStock(s, *FAlmacen, v->CantidadAsignada);
+            if (k == 1) {
+                l->SetCantidad(v->CantidadAsignada);
+                a.GetDesgloses().LimpiarSeleccion(false);
+                v->Seleccionado = true;
+                l->SetCantServida(l->GetCantidad());
+                if (!v->TextoPropiedades().empty()) l->SetConcepto(a.GetNombre() + " " + v->TextoPropiedades());
+            } else {
+                auto copia = std::make_unique<TLineaAlmacen>();
+                copia->Asignar(*l);
+                copia->DocumentoSalida = this;
+                TConjuntoDesgloses& cd = copia->GetArticulo().GetDesgloses();
+                const double cantidad = cd.GetDesglose(d)->CantidadAsignada;
+                cd.LimpiarSeleccion(true);
+                cd.GetDesglose(d)->Seleccionado = true;
+                copia->SetCantidad(cantidad);
+                copia->SetCantServida(cantidad);
+                if (!cd.GetDesglose(d)->TextoPropiedades().empty())
+                    copia->SetConcepto(a.GetNombre() + " " + cd.GetDesglose(d)->TextoPropiedades());
+                copia->LineaEnlazada = l->LineaEnlazada;
+                if (l->LineaEnlazada) l->LineaEnlazada->LineaEnlazada = copia.get();
+                copia->SetDesglosada(1);
+                l->SetDesglosada(1);
+                v->Seleccionado = false;
+                v->CantidadAsignada = 0;
+                FLineas.insert(FLineas.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(copia));
+                insertadas = true;
+            }
+        }
+    }
+    if (insertadas)
+        for (size_t i = 0; i < FLineas.size(); ++i) FLineas[i]->SetNumLin(static_cast<int32_t>(i));
+    for (auto& l : FLineas) {
+        if (!l->LineaEnlazada) continue;
+        l->InsertarReferencia(s, l.get(), l->LineaEnlazada);
+        l->InsertarReferencia(s, l->LineaEnlazada, l.get());
+        l->LineaEnlazada = nullptr;
+    }
+    if (!incidenciasDadas && exigirTodo && !incidencias.empty()) throw rtl::Exception(kIncidencias);
+    return 1;
 }

@@ -1,34 +1,149 @@
 #pragma once
 // The sales delivery note (SALIDAALMACEN, TIPO_ 10) and the base of the
-// customer order and the quote. So far its document arithmetic: the totals
-// computed from the lines (shared by orders and quotes) and the cascaded
-// discounts of one line.
+// customer order and the quote: loading by key, insertion with numbering
+// and advances, update, deletion, the totals computed from the lines, the
+// stock movement and serving an order into a note.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "business/sales/SalidaAlmacen.h"
 
 class TLineaAlmacen;
+class TArticulo;
+class TAlmacen;
+class TDireccionEnvio;
+class TFormaEnvio;
+class TTipoVenta;
+class TPosibleCliente;
+
+// Looks up the customer rebate that applies to a line and what the line
+// generates of it. The rebates live elsewhere; until one is installed no
+// line has a rebate.
+class TConsultaRapel {
+public:
+    virtual ~TConsultaRapel() = default;
+    // The rebate code for the customer, article (or its family or
+    // subfamily) and date, 0 when none; `importe` is what the line
+    // generates of it.
+    virtual int32_t Buscar(db::Query& consulta, const TSalidaAlmacen& documento, const TLineaAlmacen& linea,
+                           double& importe) = 0;
+    static void Instalar(TConsultaRapel* consulta);
+    static TConsultaRapel* Actual();
+};
 
 class TAlbaranVenta : public TSalidaAlmacen {
 public:
     TAlbaranVenta();
+    ~TAlbaranVenta() override;
 
-    // Recomputes every line and the header totals; no database access. The
-    // thread's rounding direction is the same after the call as before.
+    // --- storage ---
+    int Cargar(db::Query& consulta) override;
+    void LeerDeDataSet(db::Query& dataset) override;
+    int CargarLineas(db::Query& consulta) override;
+    // Validates, numbers (a number of 0 takes the first free one of the
+    // series and moves the counter) and inserts the header, its lines and,
+    // for a delivery note, its advances. Raises on every failure.
+    int Insertar(db::Statement& sentencia) override;
+    // Validates and rewrites the header, lines and advances. Raises on every
+    // failure, so that nothing half-written is committed.
+    int Actualizar(db::Statement& sentencia) override;
+    // Reverts the note's stock, lowers the served quantities of the order
+    // lines it served, then deletes references, lines, advances and the
+    // header; the rows deleted from SALIDAALMACEN.
+    int Eliminar(db::Statement& sentencia) override;
+    virtual int EliminarReferencias(db::Statement& sentencia);
+    bool ExisteCabecera(db::Query& consulta);
+    // Moves the stored note and its lines to the document's current series
+    // and number.
+    int ActualizarNumeracion(db::Statement& sentencia, int32_t serieAnterior, int32_t numeroAnterior);
+
+    // --- amounts and stock ---
     using TSalidaAlmacen::CalcularTotales;
     virtual void CalcularTotales();
     void CalcularTotales(db::Query&) override { CalcularTotales(); }
-    // Fills the four cascaded discount amounts of a line from its price and
-    // quantity; nothing else of the line changes.
     virtual void CalcularDescuentosLinea(TLineaAlmacen& linea);
+    int AplicarStock(db::Statement& sentencia) override;
+    int RevertirStock(db::Statement& sentencia) override;
+    int GuardarEstadoStock(db::Statement& sentencia);
+    void AplicarRapeles(db::Statement& sentencia) { Rapeles(sentencia, true); }
+    void RevertirRapeles(db::Statement& sentencia) { Rapeles(sentencia, false); }
+    std::string Titulo() override;
 
-    // Margin of the last computation (in memory only).
+    // --- serving an order ---
+    // Prepares this note for the order and serves every pending line
+    // (numbers it, links lines, raises the served quantities); inserts
+    // nothing of the note itself. 1 when the note took the order.
+    virtual int ServirPedido(TSalidaAlmacen* pedido, db::Query& consulta, db::Statement& sentencia,
+                             std::vector<std::string>* incidencias = nullptr);
+
+    // Asks the operator which variants a negative line of an article with
+    // dynamic properties returns (article, warehouse, prompt, quantity
+    // still to place); leaves its choice selected with its quantity. Where
+    // no one can answer (the service) none is installed and serving such a
+    // line fails.
+    using TSelectorDesglose =
+        std::function<void(TArticulo& articulo, const TAlmacen& almacen, const std::string& texto, double cantidad)>;
+    static void InstalarSelectorDesglose(TSelectorDesglose selector);
+
     double GetMargen() const { return FMargen; }
     double GetPorMargen() const { return FPorMargen; }
+
+    TDireccionEnvio& GetDireccionEnvio() const { return *FDireccionEnvio; }
+    TFormaEnvio& GetFormaEnvio() const { return *FFormaEnvio; }
+    TTipoVenta& GetTipoVenta() const { return *FTipoVenta; }
+    void SetTransportista(const std::string& v) { FTransportista = v; }
+    void SetConductor(const std::string& v) { FConductor = v; }
+    void SetMatricula(const std::string& v) { FMatricula = v; }
+    const std::string& GetTransportista() const { return FTransportista; }
+    const std::string& GetConductor() const { return FConductor; }
+    const std::string& GetMatricula() const { return FMatricula; }
+    void SetRepartidor(const std::string& codigo, const std::string& nombre) {
+        FRepartidor = codigo;
+        FNomRepartidor = nombre;
+    }
+    const std::string& GetRepartidor() const { return FRepartidor; }
+    const std::string& GetNomRepartidor() const { return FNomRepartidor; }
+    void SetSubcuenta(int32_t v) { FSubcuenta = v; }
+    int32_t GetSubcuenta() const { return FSubcuenta; }
+    void SetNumeroContacto(int32_t v) { FNumeroContacto = v; }
+    int32_t GetNumeroContacto() const { return FNumeroContacto; }
+    void SetAutorizado(int32_t v) { FAutorizado = v; }
+    int32_t GetAutorizado() const { return FAutorizado; }
+    void SetCCartAnticipo(const std::string& v) { FCCartAnticipo = v; }
+    const std::string& GetCCartAnticipo() const { return FCCartAnticipo; }
+
+    // The prospect an order or quote may carry instead of a customer.
+    virtual TPosibleCliente* PosibleCliente() const { return nullptr; }
 
 protected:
     // The line's quantity in units as the totals count it: boxes times
     // the factor when the unit counts in boxes.
     static double CantidadEfectiva(const TLineaAlmacen& linea);
+    // Series, payment method, customer (or prospect) and warehouse checks.
+    void Validar(db::Query& consulta);
+    // The header row as the insert and the update write it.
+    void VincularCabecera(db::Statement& s);
+    // Moves stock by f = +1 (apply) or -1 (revert).
+    int MoverStock(db::Statement& sentencia, int factor);
+    void Rapeles(db::Statement& sentencia, bool aplicar);
+    // Reports a failure of reading the header as the system does.
+    virtual const char* PrefijoLectura() const { return "SetDatos - Albarán de Venta: "; }
+    void CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Query& consulta, db::Statement& sentencia);
 
     double FMargen = 0;
     double FPorMargen = 0;
+    std::unique_ptr<TDireccionEnvio> FDireccionEnvio;  // ENVIO_*
+    std::unique_ptr<TFormaEnvio> FFormaEnvio;          // FORMAENVIO_
+    std::unique_ptr<TTipoVenta> FTipoVenta;            // TIPOVENTA_, DESCTIPOVENTA
+    std::string FTransportista;                        // TRANSPORTISTA
+    std::string FConductor;                            // CONDUCTOR
+    std::string FMatricula;                            // MATRICULA
+    std::string FRepartidor;                           // REPARTIDOR
+    std::string FNomRepartidor;                        // NOMREPARTIDOR
+    int32_t FSubcuenta = 0;                            // SUBCUENTA
+    int32_t FNumeroContacto = 0;                       // NUMEROCONT_
+    int32_t FAutorizado = 0;                           // AUTORIZADO_
+    std::string FCCartAnticipo;                        // CCARTANTICIPO
 };

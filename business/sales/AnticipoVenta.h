@@ -34,6 +34,14 @@ public:
     // Appends and writes the collection movement of the advance (on the due
     // date of its first movement); nothing when it has no movement.
     virtual void InsertarMovimientoCobro(db::Statement& sentencia, db::Query& consulta) = 0;
+    // The advance's amount (IMPORTE of its due date).
+    virtual double GetImporte() const = 0;
+    // What delivery notes have not yet used of the advance (invoices left
+    // out).
+    virtual double ImportePendienteAlbaranes(db::Query& consulta) = 0;
+    // A new advance with the same due date and fields, no owning document
+    // and no references: what a delivery note carries from its order.
+    virtual std::unique_ptr<TAnticipoVenta> Copia() const = 0;
 
     // The sales document that owns the advance; `propio` says whether the
     // advance owns that document object (a copy made while loading).

@@ -725,87 +725,90 @@ int TLineaAlmacen::Cargar(db::Query& q, bool cargarReferencias) {
     VincularClave(q);
     q.Open();
     const int filas = q.RecordCount();
-    if (filas > 0) {
-        TArticulo& a = *FArticulo;
-        a.SetCodigo(q.FieldByName("ARTICULO_").AsString());
-        FConcepto = q.FieldByName("CONCEPTO").AsString();
-        if (a.Magnitud) a.Magnitud->SetCodigo(q.FieldByName("MAGNITUD_").AsString());
-        if (a.Iva) {
-            a.Iva->SetCodigo(q.FieldByName("IVA_").AsInteger());
-            a.Iva->SetIva(q.FieldByName("IVA").AsFloat());
-            a.Iva->SetRecargo(q.FieldByName("RECARGO").AsFloat());
-        }
-        if (a.SubFamilia) a.SubFamilia->SetCodigo(q.FieldByName("SUBFAMILIA_").AsString());
-        if (a.Familia) a.Familia->SetCodigo(q.FieldByName("FAMILIA_").AsString());
-        if (a.Proveedor) a.Proveedor->SetCodigo(q.FieldByName("PROVEEDOR_").AsString());
-        FAlmacen->SetCodigo(q.FieldByName("ALMACEN_").AsString());
-        FComentario = q.FieldByName("COMENTARIO").AsString();
-        LeerDescuentos(q);
-        if (venta) {
-            FPorComi = q.FieldByName("PORCOMI").AsFloat();
-            Comision = q.FieldByName("IMPCOMI").AsFloat();
-        }
-        FImporteDto = q.FieldByName("IMPORTEDTO").AsFloat();
-        FCantidad = q.FieldByName("CANTIDAD").AsFloat();
-        FCantServida = q.FieldByName("CANT_SERVIDA").AsFloat();
-        FCantPedida = q.FieldByName("CANT_PEDIDA").AsFloat();
-        FPrecio = q.FieldByName("PRECIO").AsFloat();
-        a.SetPrecioCoste(q.FieldByName("PRECIOCOSTE").AsFloat());
-        FBase = q.FieldByName("BASE").AsFloat();
-        FIva = q.FieldByName("IVA").AsFloat();
-        FImporteIva = q.FieldByName("IMPORTEIVA").AsFloat();
-        FHora = q.FieldByName("HORA").AsDateTime();
-        FRecargo = q.FieldByName("RECARGO").AsFloat();
-        FImporteRecargo = q.FieldByName("IMPORTERECARGO").AsFloat();
-        FImporteTotal = q.FieldByName("IMPORTETOTAL").AsFloat();
-        FNumLin = q.FieldByName("NUM_LIN").AsInteger();
-        FPedido = q.FieldByName("PEDIDO").AsInteger();
-        FServido = q.FieldByName("SERVIDO").AsInteger();
-        FComprado = q.FieldByName("COMPRADO").AsInteger();
-        FPorRetencion = q.FieldByName("PORRETENCION").AsFloat();
-        FImpRetencion = q.FieldByName("IMPRETENCION").AsFloat();
-        if (!q.FieldByName("CODBARRAS").IsNull()) FCodBarrasAlmacen = q.FieldByName("CODBARRAS").AsString();
-        FCajasAlmacen = q.FieldByName("CAJAS").AsFloat();
-        FImporteTasas = q.FieldByName("IMPORTETASAS").AsFloat();
-        FIvaTasas = q.FieldByName("IVA_TASAS").AsFloat();
-        FImpIvaTasas = q.FieldByName("IMPIVA_TASAS").AsFloat();
-        FRecargoTasas = q.FieldByName("RECARGO_TASAS").AsFloat();
-        FImpRecargoTasas = q.FieldByName("IMPRECARGO_TASAS").AsFloat();
-
-        Tasa.reset();
-        if (!q.FieldByName("tasa_").IsNull()) {
-            Tasa = std::make_unique<TTasa>();
-            Tasa->SetCodigo(q.FieldByName("tasa_").AsInteger());
-        }
-        FDescripcionTasa = q.FieldByName("descripcion_tasa").AsString();
-        FPorcentajeTasa = q.FieldByName("porcentaje_tasa").AsFloat();
-        FImporteTasa = q.FieldByName("importe_tasa").AsFloat();
-        FRetoTipoPer = q.FieldByName("RETO_TIPOPER").AsString();
-        FTextoAmpliado = Lineas(q.FieldByName("TEXTO_AMP").AsString());
-
-        if (venta) {
-            FRapelGenerado = q.FieldByName("RAPEL_GENERADO").AsFloat();
-            FRapelCodigo = q.FieldByName("RAPEL_CODIGO").AsInteger();
-            if (!q.FieldByName("es_mano_obra").IsNull()) {
-                FEsManoObra = q.FieldByName("es_mano_obra").AsString() == "S";
-                FVendedorManoObra = q.FieldByName("vendedor_").AsString();
-            } else {
-                FEsManoObra = false;
-                FVendedorManoObra.clear();
-            }
-            Oferta.reset();
-            if (!q.FieldByName("oferta_").IsNull() && !q.FieldByName("tipo_oferta").IsNull()) {
-                Oferta = CrearOferta(q.FieldByName("tipo_oferta").AsInteger(), q.FieldByName("oferta_").AsInteger(), "");
-                if (Oferta) Oferta->Cargar(auxiliar);
-            }
-            FPuntosCanjeados = q.FieldByName("tfide_puntos_canjeados").AsInteger();
-            FTarifa = q.FieldByName("tarifa").AsString();
-        }
-        LeerVariante(q, auxiliar);
-    }
+    if (filas > 0) LeerFila(q, auxiliar);
     q.Close();
     if (venta) LeerDatosFace(q);
     return filas;
+}
+
+void TLineaAlmacen::LeerFila(db::Query& q, db::Query& auxiliar) {
+    const bool venta = EsVenta();
+    TArticulo& a = *FArticulo;
+    a.SetCodigo(q.FieldByName("ARTICULO_").AsString());
+    FConcepto = q.FieldByName("CONCEPTO").AsString();
+    if (a.Magnitud) a.Magnitud->SetCodigo(q.FieldByName("MAGNITUD_").AsString());
+    if (a.Iva) {
+        a.Iva->SetCodigo(q.FieldByName("IVA_").AsInteger());
+        a.Iva->SetIva(q.FieldByName("IVA").AsFloat());
+        a.Iva->SetRecargo(q.FieldByName("RECARGO").AsFloat());
+    }
+    if (a.SubFamilia) a.SubFamilia->SetCodigo(q.FieldByName("SUBFAMILIA_").AsString());
+    if (a.Familia) a.Familia->SetCodigo(q.FieldByName("FAMILIA_").AsString());
+    if (a.Proveedor) a.Proveedor->SetCodigo(q.FieldByName("PROVEEDOR_").AsString());
+    FAlmacen->SetCodigo(q.FieldByName("ALMACEN_").AsString());
+    FComentario = q.FieldByName("COMENTARIO").AsString();
+    LeerDescuentos(q);
+    if (venta) {
+        FPorComi = q.FieldByName("PORCOMI").AsFloat();
+        Comision = q.FieldByName("IMPCOMI").AsFloat();
+    }
+    FImporteDto = q.FieldByName("IMPORTEDTO").AsFloat();
+    FCantidad = q.FieldByName("CANTIDAD").AsFloat();
+    FCantServida = q.FieldByName("CANT_SERVIDA").AsFloat();
+    FCantPedida = q.FieldByName("CANT_PEDIDA").AsFloat();
+    FPrecio = q.FieldByName("PRECIO").AsFloat();
+    a.SetPrecioCoste(q.FieldByName("PRECIOCOSTE").AsFloat());
+    FBase = q.FieldByName("BASE").AsFloat();
+    FIva = q.FieldByName("IVA").AsFloat();
+    FImporteIva = q.FieldByName("IMPORTEIVA").AsFloat();
+    FHora = q.FieldByName("HORA").AsDateTime();
+    FRecargo = q.FieldByName("RECARGO").AsFloat();
+    FImporteRecargo = q.FieldByName("IMPORTERECARGO").AsFloat();
+    FImporteTotal = q.FieldByName("IMPORTETOTAL").AsFloat();
+    FNumLin = q.FieldByName("NUM_LIN").AsInteger();
+    FPedido = q.FieldByName("PEDIDO").AsInteger();
+    FServido = q.FieldByName("SERVIDO").AsInteger();
+    FComprado = q.FieldByName("COMPRADO").AsInteger();
+    FPorRetencion = q.FieldByName("PORRETENCION").AsFloat();
+    FImpRetencion = q.FieldByName("IMPRETENCION").AsFloat();
+    if (!q.FieldByName("CODBARRAS").IsNull()) FCodBarrasAlmacen = q.FieldByName("CODBARRAS").AsString();
+    FCajasAlmacen = q.FieldByName("CAJAS").AsFloat();
+    FImporteTasas = q.FieldByName("IMPORTETASAS").AsFloat();
+    FIvaTasas = q.FieldByName("IVA_TASAS").AsFloat();
+    FImpIvaTasas = q.FieldByName("IMPIVA_TASAS").AsFloat();
+    FRecargoTasas = q.FieldByName("RECARGO_TASAS").AsFloat();
+    FImpRecargoTasas = q.FieldByName("IMPRECARGO_TASAS").AsFloat();
+
+    Tasa.reset();
+    if (!q.FieldByName("tasa_").IsNull()) {
+        Tasa = std::make_unique<TTasa>();
+        Tasa->SetCodigo(q.FieldByName("tasa_").AsInteger());
+    }
+    FDescripcionTasa = q.FieldByName("descripcion_tasa").AsString();
+    FPorcentajeTasa = q.FieldByName("porcentaje_tasa").AsFloat();
+    FImporteTasa = q.FieldByName("importe_tasa").AsFloat();
+    FRetoTipoPer = q.FieldByName("RETO_TIPOPER").AsString();
+    FTextoAmpliado = Lineas(q.FieldByName("TEXTO_AMP").AsString());
+
+    if (venta) {
+        FRapelGenerado = q.FieldByName("RAPEL_GENERADO").AsFloat();
+        FRapelCodigo = q.FieldByName("RAPEL_CODIGO").AsInteger();
+        if (!q.FieldByName("es_mano_obra").IsNull()) {
+            FEsManoObra = q.FieldByName("es_mano_obra").AsString() == "S";
+            FVendedorManoObra = q.FieldByName("vendedor_").AsString();
+        } else {
+            FEsManoObra = false;
+            FVendedorManoObra.clear();
+        }
+        Oferta.reset();
+        if (!q.FieldByName("oferta_").IsNull() && !q.FieldByName("tipo_oferta").IsNull()) {
+            Oferta = CrearOferta(q.FieldByName("tipo_oferta").AsInteger(), q.FieldByName("oferta_").AsInteger(), "");
+            if (Oferta) Oferta->Cargar(auxiliar);
+        }
+        FPuntosCanjeados = q.FieldByName("tfide_puntos_canjeados").AsInteger();
+        FTarifa = q.FieldByName("tarifa").AsString();
+    }
+    LeerVariante(q, auxiliar);
 }
 
 void TLineaAlmacen::LeerVariante(db::Query& q, db::Query& auxiliar) {

@@ -71,6 +71,12 @@ public:
     virtual int Cargar(db::Query& consulta, bool cargarReferencias = false);
     // Re-reads the discounts and the total; rows found. Failures reach the
     // caller.
+    // Reads the line from the current row of a line query (its own columns,
+    // the offer, the variant rows that follow); the row after the call is
+    // the line's last one.
+    void LeerFila(db::Query& consulta, db::Query& auxiliar);
+    // Reads the line's e-invoice row.
+    void CargarDatosFace(db::Query& consulta) { LeerDatosFace(consulta); }
     virtual int CargarDescuentos(db::Query& consulta);
     // Reads the line's picture; rows found.
     int CargarImagen(db::Query& consulta);

@@ -26,6 +26,9 @@ public:
         return 1;
     }
     void InsertarMovimientoCobro(db::Statement&, db::Query&) override { ++movimientos; }
+    double GetImporte() const override { return 0; }
+    double ImportePendienteAlbaranes(db::Query&) override { return 0; }
+    std::unique_ptr<TAnticipoVenta> Copia() const override { return std::make_unique<TAnticipoPrueba>(vencimiento); }
 
     int32_t vencimiento;
     std::string texto;

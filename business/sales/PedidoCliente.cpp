@@ -1,0 +1,251 @@
+#include "business/sales/PedidoCliente.h"
+
+#include <cstdio>
+
+#include "business/core/CamposBD.h"
+#include "business/core/ContextoNegocio.h"
+#include "business/core/Ustringsutils.h"
+#include "business/customers/Cliente.h"
+#include "business/customers/PosibleCliente.h"
+#include "business/masterdata/Serie.h"
+#include "business/masterdata/TipoVenta.h"
+#include "business/sales/AnticipoVenta.h"
+#include "business/sales/LineaAlmacen.h"
+#include "business/sales/Usentencias.h"
+#include "business/masterdata/FormaPago.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Reporter.h"
+
+using Usentencias::Ejecutar;
+using Usentencias::Preparar;
+
+TPedidoCliente::TPedidoCliente() : FPosibleCliente(std::make_unique<TPosibleCliente>()) {
+    FTipo = TipoPedido;
+    FNombreClase = "TPedidoCliente";
+    FCaptionTipo = "Pedido Cliente";
+    FMnemonico = "PEDV";
+    FAfectaStock = false;
+    FEsAlbaran = false;
+    FCobrado = false;
+    FEsPedido = true;
+    FEsPresupuesto = false;
+}
+
+TPedidoCliente::~TPedidoCliente() = default;
+
+std::string TPedidoCliente::Titulo() {
+    char texto[64];
+    std::snprintf(texto, sizeof texto, "Pedido de Venta : %04d/%07d", FSerie->GetCodigo(), FNumero);
+    return texto;
+}
+
+void TPedidoCliente::ComprobarAnticipo() const {
+    const double anticipo = Ustringsutils::Redondear(FAnticipoTotal, 2);
+    if (anticipo > 0 && anticipo > Ustringsutils::Redondear(FTotal, 2))
+        throw rtl::Exception("El anticipo no puede superar el total del documento");
+}
+
+int TPedidoCliente::GuardarEstado(db::Statement& s, bool insercion, bool estado) {
+    if (!insercion && (FServido == 1 || FServido == 2)) FEstadoPedido = 1;
+    const bool servido = FServido == 1 || FServido == 2;
+    Preparar(s, {"UPDATE SALIDAALMACEN SET ",
+                 estado ? "SERVIDO=:SERVIDO, FECHAPREVENTREGA=:FECHAPREVENTREGA, "
+                        : "POSIBLECLIENTE_=:POSIBLECLIENTE_, SERVIDO=:SERVIDO, FECHAPREVENTREGA=:FECHAPREVENTREGA, ",
+                 "ESTADOPEDIDO=:ESTADOPEDIDO, COMPRADO=:COMPRADO, FINALIZADO=:FINALIZADO",
+                 servido ? ", FECHAREALENTREGA=:FECHAREALENTREGA" : "",
+                 "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMEROSALIDA_=:NUMEROSALIDA_"});
+    s.ParamByName("TIPO_").SetInteger(FTipo);
+    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    s.ParamByName("SERVIDO").SetInteger(FServido);
+    s.ParamByName("ESTADOPEDIDO").SetInteger(FEstadoPedido);
+    s.ParamByName("COMPRADO").SetInteger(FComprado);
+    s.ParamByName("FINALIZADO").SetString(CamposBD::SN(FFinalizado));
+    if (servido) s.ParamByName("FECHAREALENTREGA").SetDateTime(FFechaRealEntrega);
+    CamposBD::FechaONulo(s.ParamByName("FECHAPREVENTREGA"), static_cast<int64_t>(FFechaPrevEntrega) == 0 ? 0 : FFechaPrevEntrega);
+    if (!estado) CamposBD::EnteroONulo(s.ParamByName("POSIBLECLIENTE_"), FPosibleCliente->GetCodigo());
+    return Ejecutar(s);
+}
+
+int TPedidoCliente::Insertar(db::Statement& s) {
+    ComprobarAnticipo();
+    if (TAlbaranVenta::Insertar(s) == 0) return 0;
+    FServido = EstadoServido();
+    FComprado = EstadoComprado();
+    const int filas = GuardarEstado(s, true, false);
+    EliminarAnticipos(s);
+    if (GetNumAnticipos() > 0) GuardarAnticipos(s);
+    SetNuevo(false);
+    SetModificado(false);
+    NotificarCambio();
+    return filas;
+}
+
+int TPedidoCliente::Actualizar(db::Statement& s) {
+    ComprobarAnticipo();
+    const rtl::TDateTime prevista = FFechaPrevEntrega, real = FFechaRealEntrega;
+    TAlbaranVenta::Actualizar(s);
+    FFechaPrevEntrega = prevista;
+    FFechaRealEntrega = real;
+    FServido = EstadoServido();
+    FComprado = EstadoComprado();
+    const int filas = GuardarEstado(s, false, false);
+    EliminarAnticipos(s);
+    if (GetNumAnticipos() > 0) GuardarAnticipos(s);
+    return filas;
+}
+
+int TPedidoCliente::EliminarReferencias(db::Statement& s) {
+    int filas = 0;
+    for (const char* tabla : {"DELETE FROM REFERENCIASSALIDA ", "DELETE FROM REFERENCIASENTRADA "}) {
+        Preparar(s, {tabla, "WHERE (NUMERO_=:NUMERO_ AND SERIE_=:SERIE_ AND TIPO_=:TIPO_ ", "AND ES=:ES) ",
+                     "OR (NUMERO_REF=:NUMERO_ AND SERIE_REF=:SERIE_ AND TIPO_REF=:TIPO_ ", "AND ES_REF=:ES_REF) "});
+        s.ParamByName("NUMERO_").SetInteger(FNumero);
+        s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+        s.ParamByName("TIPO_").SetInteger(FTipo);
+        s.ParamByName("ES").SetString("S");
+        s.ParamByName("ES_REF").SetString("S");
+        filas = Ejecutar(s);
+    }
+    EliminarLineas(s);
+    return filas;
+}
+
+int TPedidoCliente::Eliminar(db::Statement& s) {
+    SetNuevo(false);
+    SetModificado(false);
+    EliminarReferencias(s);
+    EliminarAnticipos(s);
+    EliminarReferenciasAnticipos(s);
+    Preparar(s, {"DELETE FROM SALIDAALMACEN WHERE NUMEROSALIDA_ = :NUMEROSALIDA_ AND SERIE_ = :SERIE_ AND TIPO_ = :TIPO_"});
+    s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    s.ParamByName("TIPO_").SetInteger(FTipo);
+    return Ejecutar(s);
+}
+
+void TPedidoCliente::LeerDeDataSet(db::Query& ds) {
+    TAlbaranVenta::LeerDeDataSet(ds);
+    try {
+        db::Query aux(ds.GetDatabase(), ds.GetTransaction());
+        FFechaPrevEntrega = ds.FieldByName("FECHAPREVENTREGA").AsDateTime();
+        FFechaRealEntrega = ds.FieldByName("FECHAREALENTREGA").AsDateTime();
+        FServido = ds.FieldByName("SERVIDO").AsInteger();
+        FPosibleCliente->SetCodigo(ds.FieldByName("POSIBLECLIENTE_").AsInteger());
+        if (FPosibleCliente->GetCodigo() > 0) FPosibleCliente->Cargar(aux);
+        FComprado = ds.FieldByName("COMPRADO").AsInteger();
+        FEstadoPedido = static_cast<int16_t>(ds.FieldByName("ESTADOPEDIDO").AsInteger());
+        FAnticipo = ds.FieldByName("ANTICIPO").AsFloat();
+        FAnticipoTotal = ds.FieldByName("ANTICIPOTOTAL").AsFloat();
+        CargarAnticipos(aux);
+        FFinalizado = ds.FieldByName("FINALIZADO").AsString() == "S";
+    } catch (const std::exception& e) {
+        rtl::CurrentReporter().Error("", std::string(PrefijoLectura()) + "\n\n" + e.what(), e.what());
+        throw;
+    }
+}
+
+int TPedidoCliente::CargarLineas(db::Query& q) {
+    const int filas = TAlbaranVenta::CargarLineas(q);
+    FComprado = EstadoComprado();
+    return filas;
+}
+
+int TPedidoCliente::ActualizarEstado(db::Statement& s) {
+    // The served states follow the stored served quantities here, whether
+    // or not the database's own triggers keep them.
+    Preparar(s, {"UPDATE LINEASALIDA SET SERVIDO=CASE WHEN CANT_SERVIDA>=CANTIDAD THEN 1 WHEN CANT_SERVIDA>0 THEN 2 "
+                 "ELSE 0 END",
+                 "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMEROSALIDA_"});
+    s.ParamByName("TIPO_").SetInteger(FTipo);
+    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    Ejecutar(s);
+    Preparar(s, {"UPDATE SALIDAALMACEN SET SERVIDO=(SELECT CASE WHEN MIN(L.SERVIDO)=1 THEN 1 WHEN MAX(L.SERVIDO)=0 "
+                 "THEN 0 ELSE 2 END FROM LINEASALIDA L WHERE L.TIPO_=:TIPO_ AND L.SERIE_=:SERIE_ AND "
+                 "L.NUMERO_=:NUMEROSALIDA_)",
+                 "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMEROSALIDA_=:NUMEROSALIDA_"});
+    s.ParamByName("TIPO_").SetInteger(FTipo);
+    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    Ejecutar(s);
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    Preparar(q, {"SELECT SERVIDO, COMPRADO", "FROM SALIDAALMACEN ",
+                 "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMEROSALIDA_=:NUMEROSALIDA_"});
+    q.ParamByName("TIPO_").SetInteger(FTipo);
+    q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    q.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    q.Open();
+    if (!q.Eof()) {
+        FServido = q.FieldByName("SERVIDO").AsInteger();
+        FComprado = q.FieldByName("COMPRADO").AsInteger();
+    }
+    q.Close();
+    return GuardarEstado(s, false, true);
+}
+
+double TPedidoCliente::ImportePendiente(db::Query& q) {
+    if (FServido == 0) return FTotal;
+    if (FServido != 2) return 0;
+    Preparar(q, {"SELECT L.CANTIDAD, L.CANT_SERVIDA, L.IMPORTETOTAL, L.IMPORTEIVA, L.IMPORTERECARGO FROM LINEASALIDA L",
+                 "WHERE L.TIPO_=:TIPO_ AND L.SERIE_=:SERIE_ AND L.NUMERO_=:NUMERO_"});
+    q.ParamByName("TIPO_").SetInteger(FTipo);
+    q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    q.ParamByName("NUMERO_").SetInteger(FNumero);
+    q.Open();
+    double suma = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const double cantidad = q.FieldByName("CANTIDAD").AsFloat();
+        const double pendiente = cantidad - q.FieldByName("CANT_SERVIDA").AsFloat();
+        if (pendiente > 0 && cantidad != 0)
+            suma += pendiente *
+                    (q.FieldByName("IMPORTETOTAL").AsFloat() + q.FieldByName("IMPORTEIVA").AsFloat() +
+                     q.FieldByName("IMPORTERECARGO").AsFloat()) /
+                    cantidad;
+    }
+    q.Close();
+    return suma;
+}
+
+int TPedidoCliente::GenerarDesdePresupuesto(TPresupuesto*, db::Query&) { return 0; }
+
+void TPedidoCliente::GenerarAlbaran(db::Query& q, db::Statement& s) {
+    const std::string tipoVenta = ContextoNegocio::Actual().LeerAjuste("PrestaShop", "TipoVenta", "");
+    if (FLineas.empty()) return;
+    TAlbaranVenta albaran;
+    if (!tipoVenta.empty()) {
+        albaran.GetTipoVenta().SetCodigo(tipoVenta);
+        if (albaran.GetTipoVenta().Cargar(q) == 0) albaran.GetTipoVenta().SetCodigo("");
+    }
+    if (albaran.ServirPedido(this, q, s) <= 0) return;
+    // Nothing pending: the note was never stored, so there is nothing to
+    // delete, and the caller's transaction is the caller's to commit.
+    if (albaran.GetNumLineas() == 0) return;
+
+    char referencia[64];
+    std::snprintf(referencia, sizeof referencia, "N/Ped: %04d/%07d", FSerie->GetCodigo(), FNumero);
+    albaran.SetReferencia(referencia);
+    albaran.GetFormaPago().Asignar(GetFormaPago());
+    albaran.CalcularTotales();
+    albaran.SetSubcuenta(GetSubcuenta());
+    for (int i = 0; i < GetNumAnticipos(); ++i) {
+        TAnticipoVenta& a = GetAnticipo(i);
+        double pendiente = a.ImportePendienteAlbaranes(q);
+        if (pendiente <= 0.005) continue;
+        pendiente = std::min(pendiente, albaran.GetTotal() - albaran.GetAnticipoTotal());
+        if (pendiente <= 0.005) continue;
+        std::unique_ptr<TAnticipoVenta> usado = a.Copia();
+        usado->SetDocumento(this);
+        usado->TipoRef = TipoAlbaran;
+        usado->SerieRef = albaran.GetSerie().GetCodigo();
+        usado->NumDocRef = albaran.GetNumero();
+        usado->ImporteRef = pendiente;
+        albaran.AgregarAnticipoReferenciado(std::move(usado));
+        albaran.SetAnticipoTotal(albaran.GetAnticipoTotal() + pendiente);
+    }
+    albaran.Insertar(s);
+    FFechaRealEntrega = rtl::Now();
+    ActualizarEstado(s);
+    albaran.AplicarStock(s);
+    q.GetTransaction().Commit();
+}

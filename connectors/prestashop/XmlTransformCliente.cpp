@@ -45,6 +45,13 @@ int32_t Provincia(const std::string& iso, pugi::xml_node d, db::Query& query) {
     return DM().ObtenerProvinciaDeCodigoPostal(Texto(d, "postcode"), query);
 }
 
+// The customer's province, loaded: a province is keyed by its country too.
+void CargarProvincia(TCliente& c, int32_t provincia, int32_t pais, db::Query& query) {
+    c.GetProvincia().SetCodigo(provincia);
+    c.GetProvincia().GetPais().SetCodigo(pais);
+    c.GetProvincia().Cargar(query);
+}
+
 }  // namespace
 
 void TXmlTransform::ImportarCliente(pugi::xml_node clienteShop, net::HttpClient& cliente, db::Query& query,
@@ -79,10 +86,7 @@ void TXmlTransform::InsertarClienteTienda(pugi::xml_node clienteShop, net::HttpC
         const int32_t provincia = Provincia(iso, d, query);
         if (posicion++ == 0) {
             DatosDireccion(d, erp);
-            if (provincia > 0) {
-                erp.GetProvincia().SetCodigo(provincia);
-                erp.GetProvincia().Cargar(query);
-            }
+            if (provincia > 0) CargarProvincia(erp, provincia, pais, query);
             const int32_t longitud = dm.ObtenerLongitudCuenta(query);
             if (longitud >= 7 && longitud <= 10) erp.GenerarCuentasContables(longitud);
             erp.GetPais().SetCodigo(pais);
@@ -115,13 +119,11 @@ void TXmlTransform::ActualizarCliente(pugi::xml_node direccion, db::Query& query
     erp.SetNombre(Corto(Texto(direccion, "firstname") + " " + Texto(direccion, "lastname"), 80));
     DatosDireccion(direccion, erp);
     const std::string iso = IsoPais(direccion);
+    const int32_t pais = PaisErp(iso, query);
     const int32_t provincia = Provincia(iso, direccion, query);
-    if (provincia > 0) {
-        erp.GetProvincia().SetCodigo(provincia);
-        erp.GetProvincia().Cargar(query);
-    }
+    if (provincia > 0) CargarProvincia(erp, provincia, pais, query);
     if (erp.GetMunicipio().GetCodigo() != 0) erp.GetMunicipio().SetCodigo(0);
-    erp.GetPais().SetCodigo(PaisErp(iso, query));
+    erp.GetPais().SetCodigo(pais);
     try {
         db::Statement st(query.GetDatabase(), query.GetTransaction());
         if (erp.Actualizar(st) < 1) throw rtl::Exception("No se ha actualizado el cliente correctamente.");

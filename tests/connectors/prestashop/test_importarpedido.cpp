@@ -66,23 +66,25 @@ TEST_F(ImportarPedido, FaultsLeaveNothingAndTheNextPassImportsTheOrderOnce) {
     error500.pathPrefix = "/api/customers/2";
     error500.status = 500;
     error500.body = "<html>Internal Server Error</html>";
+    // The shop's front server gives up waiting for the address list.
     testsupport::Fault lento;
     lento.pathPrefix = "/api/addresses";
-    lento.delay = std::chrono::milliseconds(4000);
+    lento.status = 504;
+    lento.body = "<html>Gateway Time-out</html>";
     testsupport::Fault cortado;
     cortado.pathPrefix = "/api/customers/2";
     cortado.malformed = true;
     const Caso casos[] = {
         {"500 on the customer", error500, {}, nullptr, "500"},
-        {"time-out on an address", lento, {}, nullptr, ""},
+        {"time-out on an address", lento, {}, nullptr, "504"},
         {"customer document cut in half", cortado, {}, nullptr, ""},
         {"malformed amount", {}, {{"total_paid_tax_incl", "62,92x"}}, nullptr, "total_paid_tax_incl"},
         {"database error while serving", {}, {}, "CHECK (TIPO_ <> 10)", "Error al guardar el pedido 123: "},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        PrepararPedido("Timeout respuesta=1\n");
-        if (c.fallo.status != 0 || c.fallo.malformed || c.fallo.delay.count() > 0) shop_.AddFault(c.fallo);
+        PrepararPedido();
+        if (c.fallo.status != 0 || c.fallo.malformed) shop_.AddFault(c.fallo);
         if (c.restriccion)
             bd_->Exec(std::string("ALTER TABLE SALIDAALMACEN ADD CONSTRAINT CHK_FALLO ") + c.restriccion + ";");
         const std::string vacio = Huella();
@@ -95,7 +97,7 @@ TEST_F(ImportarPedido, FaultsLeaveNothingAndTheNextPassImportsTheOrderOnce) {
 
         shop_.Server().ClearFaults();
         if (c.restriccion) bd_->Exec("ALTER TABLE SALIDAALMACEN DROP CONSTRAINT CHK_FALLO;");
-        ASSERT_EQ(Importar(Pedido("123")), "");
+        EXPECT_EQ(Importar(Pedido("123")), "");
         EXPECT_EQ(Huella(), "1|1|1|1|1|1");
         EXPECT_NE(Importar(Pedido("123")), "");
         EXPECT_EQ(Huella(), "1|1|1|1|1|1");

@@ -9,8 +9,14 @@ bool TCorreoAvisoServicio::AlVencerTimer() {
     bool libre = false;
     if (!FEnCurso->compare_exchange_strong(libre, true)) return false;
     auto tarea = std::make_shared<TEnviarCorreoTask>(FDm);
-    FPool.Run([tarea, enCurso = FEnCurso] {
-        tarea->Invoke();
+    FPool.Run([tarea, enCurso = FEnCurso, envoltorio = FEnvoltorio] {
+        try {
+            if (envoltorio)
+                envoltorio([&tarea] { tarea->Invoke(); });
+            else
+                tarea->Invoke();
+        } catch (...) {
+        }
         enCurso->store(false);
     });
     return true;

@@ -11,6 +11,7 @@
 // module and the pool must outlive the sends started here (the host waits
 // for the pool before it frees the data module).
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "platform/rtl/TaskPool.h"
@@ -25,10 +26,15 @@ public:
     // on its way.
     bool AlVencerTimer();
     bool EnviandoCorreo() const { return FEnCurso->load(); }
+    // Runs each send inside `envoltorio` (the host's job lock, so that no
+    // send runs beside a job); set before the first tick.
+    using TEnvoltorio = std::function<void(const std::function<void()>& envio)>;
+    void SetEnvoltorio(TEnvoltorio envoltorio) { FEnvoltorio = std::move(envoltorio); }
 
 private:
     TPrestaShopServerData& FDm;
     rtl::TaskPool& FPool;
+    TEnvoltorio FEnvoltorio;
     // Shared with the send, which may end after this object is gone.
     std::shared_ptr<std::atomic<bool>> FEnCurso = std::make_shared<std::atomic<bool>>(false);
 };

@@ -80,6 +80,22 @@ bool FicheroBorrado(const std::string& ruta) {
     return !fs::exists(estado);
 }
 
+// Deletes one link row; a failure is logged and answers false.
+bool BorrarEnlace(TPrestaShopServerData& dm, db::Query& query, int32_t idProducto, int32_t idImagen) {
+    try {
+        ConsultasComun::Sentencia(query, {"DELETE FROM PS_IMAGEN_ARTICULO",
+                                          "WHERE ID_PRODUCT = :ID_PRODUCT AND DECLINATION=:DECLINATION"});
+        query.ParamByName("ID_PRODUCT").SetInteger(idProducto);
+        query.ParamByName("DECLINATION").SetInteger(idImagen);
+        query.ExecSQL();
+        return true;
+    } catch (const std::exception& e) {
+        dm.EscribirLog(0, true, "Sistema", "-",
+                       std::string("Ha ocurrido un error al eliminar la imagen en la tabla de enlace: ") + e.what());
+        return false;
+    }
+}
+
 // One pass over the article's link rows; `borrar` asks the shop to delete
 // one file. A failure of the pass is logged and ends it.
 void Pasada(TPrestaShopServerData& dm, db::Query& query, const std::string& articulo, const TPasada& pasada,
@@ -108,7 +124,7 @@ void Pasada(TPrestaShopServerData& dm, db::Query& query, const std::string& arti
             if (!FicheroBorrado(carpeta + "/" + f.nombre)) continue;
             const std::string producto = std::to_string(f.producto);
             if (borrar(f) == TBorrado::Borrado) {
-                dm.EliminarEnlaceImagen(query, f.producto, f.imagen);
+                if (!BorrarEnlace(dm, query, f.producto, f.imagen)) continue;
                 dm.EscribirLog(3, true, "Sistema", "-",
                                pasada.exito + f.nombre + " del artículo " + articulo + " (ID: " + producto + ")");
             } else {
@@ -172,14 +188,5 @@ void TPrestaShopServerData::EliminarImagenesBorradasWC(db::Query& query, const s
 }
 
 void TPrestaShopServerData::EliminarEnlaceImagen(db::Query& query, int32_t idProducto, int32_t idImagen) {
-    try {
-        ConsultasComun::Sentencia(query, {"DELETE FROM PS_IMAGEN_ARTICULO",
-                                          "WHERE ID_PRODUCT = :ID_PRODUCT AND DECLINATION=:DECLINATION"});
-        query.ParamByName("ID_PRODUCT").SetInteger(idProducto);
-        query.ParamByName("DECLINATION").SetInteger(idImagen);
-        query.ExecSQL();
-    } catch (const std::exception& e) {
-        EscribirLog(0, true, "Sistema", "-",
-                    std::string("Ha ocurrido un error al eliminar la imagen en la tabla de enlace: ") + e.what());
-    }
+    BorrarEnlace(*this, query, idProducto, idImagen);
 }

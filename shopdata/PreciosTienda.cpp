@@ -52,4 +52,16 @@ double SinIva(double precio, double iva, int decimales) {
     return Ustringsutils::Redondear(precio / (1 + iva / 100), decimales);
 }
 
+double HaciaTienda(double precio, bool ivaIncluidoERP, bool ivaIncluidoTienda, double iva) {
+    if (ivaIncluidoERP && !ivaIncluidoTienda) return precio / (1 + iva / 100);
+    if (!ivaIncluidoERP && ivaIncluidoTienda) return precio * (1 + iva / 100);
+    return precio;
+}
+
+double DesdeTienda(double precio, bool ivaIncluidoERP, bool ivaIncluidoTienda, double iva) {
+    if (ivaIncluidoERP && !ivaIncluidoTienda) return precio * (1 + iva / 100);
+    if (!ivaIncluidoERP && ivaIncluidoTienda) return precio / (1 + iva / 100);
+    return precio;
+}
+
 }  // namespace PreciosTienda

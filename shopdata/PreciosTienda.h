@@ -25,4 +25,12 @@ bool AsignarTarifa(TDesglose& desglose, int columna, double precio);
 // to the decimals.
 double SinIva(double precio, double iva, int decimales);
 
+// An ERP price as the shop takes it, when the ERP ("IvaIncPrecios") and the
+// shop may differ on whether prices include VAT: divided by (1 + iva / 100)
+// when only the ERP's include it, multiplied when only the shop's do,
+// unchanged otherwise. Not rounded.
+double HaciaTienda(double precio, bool ivaIncluidoERP, bool ivaIncluidoTienda, double iva);
+// A shop price as the ERP keeps it: the reverse move.
+double DesdeTienda(double precio, bool ivaIncluidoERP, bool ivaIncluidoTienda, double iva);
+
 }  // namespace PreciosTienda

@@ -1,6 +1,8 @@
 // The data module's operations on whole products of the shop: deletion
 // (with the product's link rows) and the existence checks by reference and
 // by SKU that keep the exports from creating duplicates.
+#include <functional>
+
 #include "platform/net/Url.h"
 #include "platform/rtl/Exception.h"
 #include "shopdata/PrestaShopServerData.h"
@@ -19,6 +21,23 @@ void Desenlazar(db::Query& query, int32_t idProducto) {
     query.SQL().Add("WHERE ID_PRODUCT = :ID_PRODUCT");
     query.ParamByName("ID_PRODUCT").SetInteger(idProducto);
     query.ExecSQL();
+}
+
+// The deletion of a product: `borrar` asks the shop and answers whether it
+// confirmed; then the link rows are cleared and the success logged. A
+// refusal returns false without a log line; a failure is logged.
+bool EliminarDeTienda(TPrestaShopServerData& dm, db::Query& query, int32_t idProducto,
+                      const std::function<bool(const std::string& id)>& borrar) {
+    const std::string id = std::to_string(idProducto);
+    try {
+        if (!borrar(id)) return false;
+        Desenlazar(query, idProducto);
+        dm.EscribirLog(3, true, "Sistema", "-", "Artículo con ID " + id + " eliminado de la tienda online correctamente.");
+        return true;
+    } catch (const std::exception& e) {
+        dm.EscribirLog(0, true, "Sistema", "-", "Error al eliminar el artículo con el ID " + id + ": " + e.what());
+        return false;
+    }
 }
 
 // A client of its own for an existence check: the shop's CA file and TLS
@@ -47,31 +66,19 @@ net::HttpResponse Comprobar(net::HttpClient& cliente, const std::string& url, co
 }  // namespace
 
 bool TPrestaShopServerData::EliminarProducto(int32_t idProducto, db::Query& query) {
-    const std::string id = std::to_string(idProducto);
-    try {
+    return EliminarDeTienda(*this, query, idProducto, [&](const std::string& id) {
         const WebServicePS::TAjustes a = WebServicePS::LeerAjustes(*this);
         const std::string direccion = WebServicePS::ConClave(WebServicePS::Direccion(a, "products/" + id), a,
                                                              WebServicePS::TFormaClave::TrasId);
-        net::HttpResponse r;
-        {
-            std::lock_guard<std::mutex> lock(FMutexNetHTTPClient1);
-            const WebServicePS::TPeticion p =
-                WebServicePS::Preparar(*this, NetHTTPClient1, WebServicePS::TUso::Escritura, a);
-            r = WebServicePS::Enviar(NetHTTPClient1, p, net::Method::Delete, direccion);
-        }
-        if (!BorradoConfirmado(r.status)) return false;
-        Desenlazar(query, idProducto);
-        EscribirLog(3, true, "Sistema", "-", "Artículo con ID " + id + " eliminado de la tienda online correctamente.");
-        return true;
-    } catch (const std::exception& e) {
-        EscribirLog(0, true, "Sistema", "-", "Error al eliminar el artículo con el ID " + id + ": " + e.what());
-        return false;
-    }
+        std::lock_guard<std::mutex> lock(FMutexNetHTTPClient1);
+        const WebServicePS::TPeticion p =
+            WebServicePS::Preparar(*this, NetHTTPClient1, WebServicePS::TUso::Escritura, a);
+        return BorradoConfirmado(WebServicePS::Enviar(NetHTTPClient1, p, net::Method::Delete, direccion).status);
+    });
 }
 
 bool TPrestaShopServerData::EliminarProductoWC(int32_t idProducto, db::Query& query) {
-    const std::string id = std::to_string(idProducto);
-    try {
+    return EliminarDeTienda(*this, query, idProducto, [&](const std::string& id) {
         const RestWC::TAjustes a = RestWC::LeerAjustes(*this);
         // The keys always travel in the query here; no "force", so the shop
         // applies its own default (the product goes to the bin).
@@ -84,16 +91,9 @@ bool TPrestaShopServerData::EliminarProductoWC(int32_t idProducto, db::Query& qu
         }
         // A 404 of a route the site does not have (a wrong "Version WC")
         // says nothing about the product: only a missing product counts.
-        if (!BorradoConfirmado(r.status) ||
-            (r.status == 404 && RestWC::Texto(RestWC::LeerJson(r.body), "code") == "rest_no_route"))
-            return false;
-        Desenlazar(query, idProducto);
-        EscribirLog(3, true, "Sistema", "-", "Artículo con ID " + id + " eliminado de la tienda online correctamente.");
-        return true;
-    } catch (const std::exception& e) {
-        EscribirLog(0, true, "Sistema", "-", "Error al eliminar el artículo con el ID " + id + ": " + e.what());
-        return false;
-    }
+        return BorradoConfirmado(r.status) &&
+               !(r.status == 404 && RestWC::Texto(RestWC::LeerJson(r.body), "code") == "rest_no_route");
+    });
 }
 
 TExistenciaTienda TPrestaShopServerData::ExisteReferenciaEnTienda(const std::string& referencia) {

@@ -1,9 +1,11 @@
 #include "business/promotions/Oferta.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "business/catalogue/Articulo.h"
 #include "business/core/CamposBD.h"
+#include "business/sales/LineaVenta.h"
 #include "business/masterdata/Marca.h"
 #include "business/catalogue/SubFamilia.h"
 #include "platform/rtl/DateTime.h"
@@ -524,4 +526,18 @@ void TOferta::VincularValidez(db::Statement& s) const {
     s.ParamByName("SINCRONIZADO").SetString(CamposBD::SN(FSincronizado));
     s.ParamByName("TIPO_").SetInteger(FTipoOferta);
     s.ParamByName("DIASEMANA").SetString(TextoDiasSemana());
+}
+
+double TOferta::DescontarLinea(TLineaVenta& linea, double dto) {
+    const double importe = linea.GetPrecio() * linea.GetCantidad() * dto / 100;
+    // "###0.00" with a point whatever the process locale.
+    char texto[64];
+    auto fin = std::to_chars(texto, texto + sizeof texto, dto, std::chars_format::fixed, 2).ptr;
+    linea.SetConcepto(linea.GetConcepto() + " " + std::string(texto, fin) + "%");
+    linea.SetDto(dto);
+    linea.SetImpDto(linea.GetCantidad() == 0 ? 0 : importe / linea.GetCantidad());
+    linea.SetImporteDto(importe);
+    linea.SetEnOferta(true);
+    linea.CalcularImportes();
+    return importe;
 }

@@ -21,6 +21,7 @@
 class TArticulo;
 class TSubFamilia;
 class TMarca;
+class TLineaVenta;
 
 // One time window of an offer: only the time of day of both ends counts.
 struct THorarioOferta {
@@ -145,6 +146,13 @@ protected:
 
     // "DTO", "XY" or "VOL" for the kind; empty for any other kind.
     static std::string TextoTipo(int32_t tipo);
+
+    // Gives a line a percentage discount: its text gains " 12.50%", its
+    // discount, discount per unit and total discount are set, it is marked
+    // as on offer and its amounts are recomputed. Returns the total
+    // discount, by which the caller lowers its subtotal. A line of quantity
+    // 0 gets no discount per unit (0) instead of a division by zero.
+    static double DescontarLinea(TLineaVenta& linea, double dto);
 
     // The kind's hooks.
     // SELECT of the OFERTA row joined with the kind's row, by :OFERTA_.

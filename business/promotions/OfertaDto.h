@@ -28,6 +28,10 @@ public:
     void SetDto(double v) { FDto = v; }
     void SetPrecio(double v) { FPrecio = v; }
     double GetDto() const { return FDto; }
+
+    // Gives a ticket's line this offer's discount; the amount the ticket's
+    // subtotal drops by (0 for a line of quantity 0).
+    double AplicarDescuento(TLineaVenta& linea) const { return DescontarLinea(linea, FDto); }
     double GetPrecio() const { return FPrecio; }
 
 protected:

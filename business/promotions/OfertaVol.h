@@ -33,6 +33,10 @@ public:
     double GetVolVentaMin() const { return FVolVentaMin; }
     double GetVolVentaMax() const { return FVolVentaMax; }
     double GetDto() const { return FDto; }
+
+    // Gives a ticket's line this offer's discount; the amount the ticket's
+    // subtotal drops by (0 for a line of quantity 0).
+    double AplicarDescuento(TLineaVenta& linea) const { return DescontarLinea(linea, FDto); }
     double GetPrecio() const { return FPrecio; }
 
 protected:

@@ -103,6 +103,6 @@ bool TOfertaXY::ContieneSubfamiliaDto(const std::string& codigo, bool marcado) c
 }
 
 int32_t TOfertaXY::UnidadesGratis(double cantidad) const {
-    if (FX == 0) throw rtl::Exception("La oferta X por Y no tiene unidades X");
+    if (FX == 0) return 0;  // an offer without X gives nothing away
     return static_cast<int32_t>(std::trunc(cantidad / FX)) * (FX - FY);
 }

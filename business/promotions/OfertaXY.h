@@ -33,8 +33,8 @@ public:
     bool ContieneArticuloDto(const std::string& codigo, bool marcado) const;
     bool ContieneMarcaDto(const std::string& codigo, bool marcado) const;
     bool ContieneSubfamiliaDto(const std::string& codigo, bool marcado) const;
-    // The free units of a quantity: trunc(cantidad / X) * (X - Y). X 0
-    // raises rtl::Exception.
+    // The free units of a quantity: trunc(cantidad / X) * (X - Y); none for
+    // an offer whose X is 0.
     int32_t UnidadesGratis(double cantidad) const;
 
     void SetX(int32_t v) { FX = v; }

@@ -2,9 +2,9 @@
 // A customer's loyalty card: number, points balance, consolidated balance
 // with its date, active flag and card type. It has no table of its own: it
 // lives in the TFIDE_ columns of its customer's CLIENTE row, and the
-// customer reads, clears, copies and writes it with itself. The card
-// creates and owns its type. Its own load by number and its own writes of
-// those columns are still to come.
+// customer reads, clears, copies and writes it with itself; the card can
+// also load itself by number and write or clear those columns on its own.
+// The card creates and owns its type.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +32,20 @@ public:
     // row's joined type columns are empty. A complete read marks the card
     // loaded; a failed one keeps what it read and leaves the flags.
     void LeerDeDataSet(db::Query& dataset) override;
+    // The customer row that carries the number, joined with its card type,
+    // and the type's rules; the rows found (0 leaves the card as it was).
+    // The owning customer is not set: the card keeps the customer code read.
+    int Cargar(db::Query& query) override;
+    // Nothing: a card is inserted with its customer's row.
+    int Insertar(db::Statement& statement) override;
+    // Writes the card's columns to the row of its customer (the owning
+    // customer, else the customer code read) that carries its number, and
+    // marks that row unsynchronised; a row with another number is left.
+    int Actualizar(db::Statement& statement) override;
+    // Clears the six card columns of its customer's row and marks the row
+    // unsynchronised. A card without an owning customer clears only the row
+    // of the customer code read that carries its number.
+    int Eliminar(db::Statement& statement) override;
     rtl::Variant GetClave() override { return rtl::Variant(FNumero); }
     void SetClave(const rtl::Variant& clave) override { FNumero = clave.AsString(); }
 
@@ -61,6 +75,7 @@ public:
 
 private:
     void LeerFila(db::Query& ds);
+    int32_t CodigoClienteClave() const;
 
     std::string FNumero;               // TFIDE_NUMERO_
     int32_t FSaldo = 0;                // TFIDE_SALDO

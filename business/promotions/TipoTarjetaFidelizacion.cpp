@@ -2,7 +2,10 @@
 
 #include "business/core/CamposBD.h"
 #include "business/promotions/DetalleTjtaFidelizacion.h"
+#include "business/sales/Usentencias.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Reporter.h"
+#include "platform/rtl/Strings.h"
 
 namespace {
 
@@ -94,6 +97,7 @@ void TTipoTarjetaFidelizacion::Limpiar() {
     FEquivCostePtos = 0;
     FEquivCosteImp = 0;
     FSincronizado = false;
+    LimpiarDetalles();
     SetNuevo(true);
     SetModificado(false);
     SetCargado(false);
@@ -157,5 +161,194 @@ TTipoTarjetaFidelizacion& TTipoTarjetaFidelizacion::Asignar(const TTipoTarjetaFi
     FEquivCostePtos = otro.FEquivCostePtos;
     FEquivCosteImp = otro.FEquivCosteImp;
     FSincronizado = otro.FSincronizado;
+    LimpiarDetalles();
+    for (const auto& d : otro.FDetalles) {
+        auto copia = std::make_unique<TDetalleTjtaFidelizacion>();
+        copia->Asignar(*d);
+        AnadirDetalle(std::move(copia));
+    }
     return *this;
+}
+
+void TTipoTarjetaFidelizacion::LimpiarDetalles() { FDetalles.clear(); }
+
+TDetalleTjtaFidelizacion& TTipoTarjetaFidelizacion::AnadirDetalle(std::unique_ptr<TDetalleTjtaFidelizacion> detalle) {
+    detalle->SetTipoTarjeta(this);
+    FDetalles.push_back(std::move(detalle));
+    return *FDetalles.back();
+}
+
+int TTipoTarjetaFidelizacion::Cargar(db::Query& q) {
+    Usentencias::Preparar(q, {"SELECT * FROM FIDE_TIPO_TARJETA ",
+                              "WHERE FIDE_TT_TIPO_=:FIDE_TT_TIPO_"});
+    q.ParamByName("FIDE_TT_TIPO_").SetInteger(FCodigo);
+    q.Open();
+    if (q.IsEmpty()) {
+        q.Close();
+        return 0;
+    }
+    q.First();
+    LeerDeDataSet(q);
+    CargarDetalles(q);
+    SetNuevo(false);
+    SetModificado(false);
+    q.Close();
+    return 1;
+}
+
+int TTipoTarjetaFidelizacion::CargarDetalles(db::Query& q) {
+    LimpiarDetalles();
+    Usentencias::Preparar(q, {"SELECT T.*, A.NOMBRE AS NOMBRE_ART, S.NOMBRE AS NOMBRE_SUBF, M.MARCA AS NOMBRE_MARCA "
+                              "FROM FIDE_DETALLE_TIPO_TARJETA T ",
+                              "LEFT OUTER JOIN ARTICULO A ON A.ARTICULO_ = T.FIDE_TT_ARTICULO_",
+                              "LEFT OUTER JOIN SUBFAMILIA S ON S.SUBFAMILIA_ = T.FIDE_TT_SUBFAMILIA_",
+                              "LEFT OUTER JOIN MARCA M ON M.MARCA_ = T.FIDE_TT_MARCA_",
+                              "WHERE T.FIDE_TT_TIPO_=:FIDE_TT_TIPO_"});
+    q.ParamByName("FIDE_TT_TIPO_").SetInteger(FCodigo);
+    q.Open();
+    int filas = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        auto detalle = std::make_unique<TDetalleTjtaFidelizacion>();
+        detalle->LeerDeDataSet(q);
+        AnadirDetalle(std::move(detalle));
+        ++filas;
+    }
+    q.Close();
+    return filas;
+}
+
+int TTipoTarjetaFidelizacion::EliminarDetalles(db::Statement& s) {
+    Usentencias::Preparar(s, {"DELETE FROM FIDE_DETALLE_TIPO_TARJETA WHERE FIDE_TT_TIPO_=:FIDE_TT_TIPO_"});
+    s.ParamByName("FIDE_TT_TIPO_").SetInteger(FCodigo);
+    return Usentencias::Ejecutar(s);
+}
+
+int TTipoTarjetaFidelizacion::InsertarDetalles(db::Statement& s) {
+    int insertadas = 0;
+    for (auto& d : FDetalles) {
+        d->SetTipoTarjeta(this);
+        insertadas += d->Insertar(s);
+    }
+    return insertadas;
+}
+
+namespace {
+
+// Optional values: blank texts, codes and counts not above 0 and amounts not
+// above 0 are stored as NULL.
+void TextoONulo(db::Param& p, const std::string& v) {
+    if (rtl::Trim(v).empty()) p.SetNull();
+    else p.SetString(v);
+}
+void EnteroONulo(db::Param& p, int32_t v) {
+    if (v <= 0) p.SetNull();
+    else p.SetInteger(v);
+}
+void RealONulo(db::Param& p, double v) {
+    if (!(v > 0)) p.SetNull();
+    else p.SetFloat(v);
+}
+
+const char* const kColumnas[] = {
+    "FIDE_TT_DESCRIPCION",     "FIDE_TT_CTA_CONTABLE",   "FIDE_TT_PUNTOS_ACUM",      "FIDE_TT_IMPORTE_ACUM",
+    "FIDE_TT_TODOS_ART",       "FIDE_TT_PUNTOS_META",    "FIDE_TT_CANJE_DTO",        "FIDE_TT_IMP_DTO",
+    "FIDE_TT_PUNTOS_DTO",      "FIDE_TT_CANJE_ART",      "FIDE_TT_EQUIV_PUNTOS",     "FIDE_TT_EQUIV_IMPORTE",
+    "FIDE_TT_OBSERVACIONES",   "FIDE_TT_SINCRONIZADO",   "FIDE_TT_TODOS_ART_CANJ",   "FIDE_TT_APLI_COSTE_ART",
+    "FIDE_TT_EQUIV_COSTE_PTOS", "FIDE_TT_EQUIV_COSTE_IMP", "FIDE_TT_SUP_SALDO_CANJE", "FIDE_TT_IMP_MIN_VENTA",
+};
+
+std::string SqlInsertar() {
+    std::string columnas = "FIDE_TT_TIPO_", valores = ":FIDE_TT_TIPO_";
+    for (const char* c : kColumnas) {
+        columnas += std::string(", ") + c;
+        valores += std::string(", :") + c;
+    }
+    return "INSERT INTO FIDE_TIPO_TARJETA (" + columnas + ") VALUES (" + valores + ")";
+}
+
+std::string SqlActualizar() {
+    std::string sql = "UPDATE FIDE_TIPO_TARJETA SET ";
+    bool primera = true;
+    for (const char* c : kColumnas) {
+        sql += std::string(primera ? "" : ", ") + c + "=:" + c;
+        primera = false;
+    }
+    return sql + " WHERE FIDE_TT_TIPO_=:FIDE_TT_TIPO_";
+}
+
+}  // namespace
+
+void TTipoTarjetaFidelizacion::Vincular(db::Statement& s) const {
+    using CamposBD::SN;
+    s.ParamByName("FIDE_TT_TIPO_").SetInteger(FCodigo);
+    TextoONulo(s.ParamByName("FIDE_TT_DESCRIPCION"), FDescripcion);
+    TextoONulo(s.ParamByName("FIDE_TT_CTA_CONTABLE"), FCtaContable);
+    EnteroONulo(s.ParamByName("FIDE_TT_PUNTOS_ACUM"), FPuntosAcum);
+    RealONulo(s.ParamByName("FIDE_TT_IMPORTE_ACUM"), FImporteAcum);
+    s.ParamByName("FIDE_TT_TODOS_ART").SetString(SN(FTodosArt));
+    EnteroONulo(s.ParamByName("FIDE_TT_PUNTOS_META"), FPuntosMeta);
+    s.ParamByName("FIDE_TT_CANJE_DTO").SetString(SN(FCanjeDto));
+    RealONulo(s.ParamByName("FIDE_TT_IMP_DTO"), FImpDto);
+    EnteroONulo(s.ParamByName("FIDE_TT_PUNTOS_DTO"), FPuntosDto);
+    s.ParamByName("FIDE_TT_CANJE_ART").SetString(SN(FCanjeArt));
+    EnteroONulo(s.ParamByName("FIDE_TT_EQUIV_PUNTOS"), FEquivPuntos);
+    RealONulo(s.ParamByName("FIDE_TT_EQUIV_IMPORTE"), FEquivImporte);
+    TextoONulo(s.ParamByName("FIDE_TT_OBSERVACIONES"), FObservaciones);
+    s.ParamByName("FIDE_TT_SINCRONIZADO").SetString(SN(FSincronizado));
+    s.ParamByName("FIDE_TT_TODOS_ART_CANJ").SetString(SN(FTodosArtCanj));
+    s.ParamByName("FIDE_TT_APLI_COSTE_ART").SetString(SN(FApliCosteArt));
+    EnteroONulo(s.ParamByName("FIDE_TT_EQUIV_COSTE_PTOS"), FEquivCostePtos);
+    RealONulo(s.ParamByName("FIDE_TT_EQUIV_COSTE_IMP"), FEquivCosteImp);
+    s.ParamByName("FIDE_TT_SUP_SALDO_CANJE").SetString(SN(FSupSaldoCanje));
+    RealONulo(s.ParamByName("FIDE_TT_IMP_MIN_VENTA"), FImpMinVenta);
+}
+
+int TTipoTarjetaFidelizacion::EscribirFila(db::Statement& s, const std::string& sql) {
+    Usentencias::Preparar(s, {sql});
+    Vincular(s);
+    return Usentencias::Ejecutar(s);
+}
+
+int TTipoTarjetaFidelizacion::Insertar(db::Statement& s) {
+    // Any failure reaches the caller, which rolls back: a type is never left
+    // for it to commit with some of its rules missing.
+    struct Banderas {
+        TTipoTarjetaFidelizacion& t;
+        ~Banderas() {
+            t.SetNuevo(false);
+            t.SetModificado(false);
+            t.SetCargado(false);
+        }
+    } banderas{*this};
+    int filas = 0;
+    try {
+        filas = EscribirFila(s, SqlInsertar());
+        EliminarDetalles(s);
+    } catch (const std::exception& e) {
+        s.Close();
+        rtl::CurrentReporter().Error("", e.what(), e.what());
+        throw;
+    }
+    InsertarDetalles(s);  // a rule that fails tells the user itself
+    return filas;
+}
+
+int TTipoTarjetaFidelizacion::Actualizar(db::Statement& s) {
+    int filas = EscribirFila(s, SqlActualizar());
+    EliminarDetalles(s);
+    InsertarDetalles(s);
+    SetCargado(true);
+    SetNuevo(false);
+    SetModificado(false);
+    return filas;
+}
+
+int TTipoTarjetaFidelizacion::Eliminar(db::Statement& s) {
+    Usentencias::Preparar(s, {"DELETE FROM FIDE_TIPO_TARJETA WHERE FIDE_TT_TIPO_=:FIDE_TT_TIPO_"});
+    s.ParamByName("FIDE_TT_TIPO_").SetInteger(FCodigo);
+    int filas = Usentencias::Ejecutar(s);
+    SetNuevo(false);
+    SetModificado(false);
+    SetCargado(false);
+    return filas;
 }

@@ -3,13 +3,13 @@
 // card earns points (so many points for every so much amount of sale, from a
 // minimum sale on, for every article or only for those a rule names), the
 // redemption settings that are stored and loaded only, and the look-up of
-// the rule that applies to a sales line. So far the type reads itself from a
-// row (a customer row joined with its card's type fills it), resets and
-// copies its fields; its own load and save, and the list of its rules, are
-// still to come.
+// the rule that applies to a sales line. It owns its rules (FIDE_DETALLE_
+// TIPO_TARJETA), each pointing back to it; saving the type replaces its
+// stored rules by the ones in memory, in list order.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "business/core/ObjetoGestion.h"
 #include "platform/db/Query.h"
@@ -31,12 +31,37 @@ public:
     // the type loaded; a read that fails stops at that column, keeps what it
     // read and leaves the flags.
     void LeerDeDataSet(db::Query& dataset) override;
+    // The type's row and its rules; the rows found (0 leaves the object as
+    // it was).
+    int Cargar(db::Query& query) override;
+    // The type's row, then its stored rules replaced by the ones in memory.
+    // Any failure is reported to the user and reaches the caller, which
+    // rolls back: a type is never left saved with some of its rules
+    // missing. The flags are cleared, also after a failure.
+    int Insertar(db::Statement& statement) override;
+    // The type's row, then its rules replaced as by Insertar.
+    int Actualizar(db::Statement& statement) override;
+    // The type's row only; its stored rules stay.
+    int Eliminar(db::Statement& statement) override;
     rtl::Variant GetClave() override { return rtl::Variant(static_cast<int64_t>(FCodigo)); }
     void SetClave(const rtl::Variant& clave) override { FCodigo = clave.AsInteger(); }
     std::string TextoDescripcion() override { return FDescripcion; }
 
-    // Copies every field; not the flags.
+    // Copies every field and the rules (new copies owned by this type);
+    // not the flags.
     TTipoTarjetaFidelizacion& Asignar(const TTipoTarjetaFidelizacion& otro);
+
+    void LimpiarDetalles();
+    // Replaces the rules by the stored ones, with the names of their
+    // article, subfamily and brand.
+    int CargarDetalles(db::Query& query);
+    int EliminarDetalles(db::Statement& statement);
+    // Every rule under this type's code, in list order; the rules inserted.
+    int InsertarDetalles(db::Statement& statement);
+    // Appends a rule and makes this type its owner.
+    TDetalleTjtaFidelizacion& AnadirDetalle(std::unique_ptr<TDetalleTjtaFidelizacion> detalle);
+    int GetNumDetalles() const { return static_cast<int>(FDetalles.size()); }
+    TDetalleTjtaFidelizacion& GetDetalle(int indice) const { return *FDetalles.at(static_cast<size_t>(indice)); }
 
     void SetCodigo(int32_t codigo) { FCodigo = codigo; }
     int32_t GetCodigo() const { return FCodigo; }
@@ -44,6 +69,8 @@ public:
     const std::string& GetDescripcion() const { return FDescripcion; }
     const std::string& GetCtaContable() const { return FCtaContable; }
     const std::string& GetObservaciones() const { return FObservaciones; }
+    void SetCtaContable(const std::string& v) { FCtaContable = v; }
+    void SetObservaciones(const std::string& v) { FObservaciones = v; }
 
     // Earning: so many points for every so much amount of sale, from a
     // minimum sale on, for every article or only for those a rule names.
@@ -57,6 +84,19 @@ public:
     bool GetTodosArt() const { return FTodosArt; }
 
     // Redemption settings, stored and loaded only.
+    void SetPuntosMeta(int32_t v) { FPuntosMeta = v; }
+    void SetCanjeDto(bool v) { FCanjeDto = v; }
+    void SetPuntosDto(int32_t v) { FPuntosDto = v; }
+    void SetImpDto(double v) { FImpDto = v; }
+    void SetCanjeArt(bool v) { FCanjeArt = v; }
+    void SetSupSaldoCanje(bool v) { FSupSaldoCanje = v; }
+    void SetEquivPuntos(int32_t v) { FEquivPuntos = v; }
+    void SetEquivImporte(double v) { FEquivImporte = v; }
+    void SetTodosArtCanj(bool v) { FTodosArtCanj = v; }
+    void SetApliCosteArt(bool v) { FApliCosteArt = v; }
+    void SetEquivCostePtos(int32_t v) { FEquivCostePtos = v; }
+    void SetEquivCosteImp(double v) { FEquivCosteImp = v; }
+    void SetSincronizado(bool v) { FSincronizado = v; }
     int32_t GetPuntosMeta() const { return FPuntosMeta; }
     bool GetCanjeDto() const { return FCanjeDto; }
     int32_t GetPuntosDto() const { return FPuntosDto; }
@@ -82,6 +122,8 @@ public:
 
 private:
     void LeerFila(db::Query& ds);
+    void Vincular(db::Statement& s) const;
+    int EscribirFila(db::Statement& s, const std::string& sql);
 
     int32_t FCodigo = 0;            // FIDE_TT_TIPO_
     std::string FDescripcion;       // FIDE_TT_DESCRIPCION
@@ -104,4 +146,5 @@ private:
     int32_t FEquivCostePtos = 0;    // FIDE_TT_EQUIV_COSTE_PTOS
     double FEquivCosteImp = 0;      // FIDE_TT_EQUIV_COSTE_IMP
     bool FSincronizado = false;     // FIDE_TT_SINCRONIZADO
+    std::vector<std::unique_ptr<TDetalleTjtaFidelizacion>> FDetalles;  // FIDE_DETALLE_TIPO_TARJETA
 };

@@ -23,8 +23,14 @@
 #include "business/masterdata/FormaPago.h"
 #include "business/masterdata/Serie.h"
 #include "business/masterdata/TipoVenta.h"
+#include "business/receivables/AnticipoVentaCobro.h"
 #include "business/sales/AnticipoVenta.h"
+#include "business/sales/PedidoCliente.h"
+#include "business/sales/Presupuesto.h"
+#include "business/promotions/Rapel.h"
 #include "business/promotions/TarjetaFidelizacion.h"
+#include "business/catalogue/SubFamilia.h"
+#include "business/masterdata/Familia.h"
 #include "business/sales/Usentencias.h"
 #include "business/staff/Vendedor.h"
 #include "platform/rtl/Exception.h"
@@ -73,7 +79,44 @@ bool EsClaveDuplicada(const db::Error& e) { return e.Code() == 335544665 || e.Co
 }  // namespace
 
 void TConsultaRapel::Instalar(TConsultaRapel* consulta) { RapelInstalado() = consulta; }
-TConsultaRapel* TConsultaRapel::Actual() { return RapelInstalado(); }
+
+namespace {
+
+// The ERP's rebates: the first rebate (by code) of the customer for the
+// article, its family or its subfamily whose period holds the date.
+class TRapelesERP : public TConsultaRapel {
+public:
+    int32_t Buscar(db::Query& q, const TSalidaAlmacen& d, const TLineaAlmacen& l, double& importe) override {
+        const TArticulo& a = l.GetArticulo();
+        Preparar(q, {"SELECT * FROM RAPEL R", "WHERE (CLIENTE_ = :CLIENTE_) ",
+                     "AND (ARTICULO_ = :ARTICULO_ OR FAMILIA_ = :FAMILIA_ OR SUBFAMILIA_ = :SUBFAMILIA_) ",
+                     "AND (FECHAINI <= :FECHA AND :FECHA <= FECHAFIN) ", "ORDER BY RAPEL_ ASC "});
+        q.ParamByName("CLIENTE_").SetInteger(d.GetCliente().GetCodigo());
+        q.ParamByName("ARTICULO_").SetString(a.GetCodigo());
+        q.ParamByName("FAMILIA_").SetString(a.Familia ? a.Familia->GetCodigo() : std::string());
+        q.ParamByName("SUBFAMILIA_").SetString(a.SubFamilia ? a.SubFamilia->GetCodigo() : std::string());
+        q.ParamByName("FECHA").SetDate(d.GetFecha());
+        q.Open();
+        const int32_t codigo = q.Eof() ? 0 : q.FieldByName("RAPEL_").AsInteger();
+        q.Close();
+        importe = 0;
+        if (codigo <= 0) return 0;
+        TRapel rapel;
+        rapel.SetClave(rtl::Variant(static_cast<int64_t>(codigo)));
+        if (rapel.Cargar(q) > 0) {
+            rapel.Recalcular(q);
+            importe = rapel.CalcularImporteLinea(l);
+        }
+        return codigo;
+    }
+};
+
+}  // namespace
+
+TConsultaRapel* TConsultaRapel::Actual() {
+    static TRapelesERP erp;
+    return RapelInstalado() ? RapelInstalado() : &erp;
+}
 
 TAlbaranVenta::TAlbaranVenta()
     : FDireccionEnvio(std::make_unique<TDireccionEnvio>()),
@@ -84,6 +127,13 @@ TAlbaranVenta::TAlbaranVenta()
     FCaptionTipo = "Albarán Venta";
     FMnemonico = "ALBV";
     FDireccionEnvio->Cliente = FCliente.get();
+    // Notes, orders and quotes load and carry the receivables' advances
+    // unless the program installed others first.
+    static const bool instalada = [] {
+        if (!TAnticipoVenta::HayFabrica()) TAnticipoVentaCobro::Instalar();
+        return true;
+    }();
+    (void)instalada;
 }
 
 TAlbaranVenta::~TAlbaranVenta() = default;
@@ -173,6 +223,88 @@ void TAlbaranVenta::CalcularDescuentosLinea(TLineaAlmacen& l) {
     l.SetImpDto4((bruto - l.GetImpDto() - l.GetImpDto2() - l.GetImpDto3()) * l.GetDto4() / 100);
 }
 
+void TAlbaranVenta::VincularDocumento(db::Command& c, const char* numero) const {
+    c.ParamByName("TIPO_").SetInteger(FTipo);
+    c.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    c.ParamByName(numero).SetInteger(FNumero);
+}
+
+int TAlbaranVenta::EliminarCabecera(db::Statement& s) {
+    Preparar(s, {"DELETE FROM SALIDAALMACEN WHERE TIPO_ = :TIPO_ AND SERIE_ = :SERIE_ AND NUMEROSALIDA_ = :NUMEROSALIDA_"});
+    VincularDocumento(s, "NUMEROSALIDA_");
+    return Ejecutar(s);
+}
+
+void TAlbaranVenta::DefinirClase(int32_t tipo, const char* clase, const char* titulo, const char* mnemonico,
+                                 bool pedido) {
+    FTipo = tipo;
+    FNombreClase = clase;
+    FCaptionTipo = titulo;
+    FMnemonico = mnemonico;
+    FAfectaStock = false;
+    FEsAlbaran = false;
+    FCobrado = false;
+    FEsPedido = pedido;
+    FEsPresupuesto = !pedido;
+}
+
+void TAlbaranVenta::ComprobarAnticipo(bool marcarCobrado) {
+    const double anticipo = Ustringsutils::Redondear(FAnticipoTotal, 2);
+    const double total = Ustringsutils::Redondear(FTotal, 2);
+    if (anticipo > 0 && anticipo > total) throw rtl::Exception("El anticipo no puede superar el total del documento");
+    if (marcarCobrado && anticipo > 0 && total > 0 && anticipo >= total) FCobrado = true;
+}
+
+void TAlbaranVenta::LeerImportesCabecera(db::Query& q) {
+    auto real = [&](const std::string& c) { return q.FieldByName(c).AsFloat(); };
+    auto entero = [&](const char* c) { return q.FieldByName(c).AsInteger(); };
+    auto texto = [&](const char* c) { return q.FieldByName(c).AsString(); };
+    FTipo = entero("TIPO_");
+    FNumero = entero("NUMEROSALIDA_");
+    for (int i = 1; i <= 3; ++i) FBases[i - 1] = real("BASE" + std::to_string(i));
+    FBaseExenta = real("BASEEXENTA");
+    FTotalIva = real("TOTALIVA");
+    FTotalRecargo = real("TOTALRECARGO");
+    FTotalBase = real("TOTALBASE");
+    FFacturado = texto("FACTURADO") == "S";
+    if (FFacturado && Factura) {
+        FSerieFac = Factura->GetSerie().GetCodigo();
+        FNumeroFac = Factura->GetNumero();
+    } else if (FFacturado) {
+        FSerieFac = entero("SERIEFAC_");
+        FNumeroFac = entero("NUMEROFAC_");
+        FFechaFac = q.FieldByName("FECHAFAC").AsDateTime();
+    }
+    FFecha = q.FieldByName("FECHA").AsDateTime();
+    FImporteDto = real("IMPORTEDTO");
+    FImporteRecFinanciero = real("IMPORTERECFINANCIERO");
+    for (int i = 1; i <= 3; ++i) FIvas[i - 1] = real("IVA" + std::to_string(i));
+    FTotal = real("TOTAL");
+    FNomCli = texto("NOMCLI");
+    FNumBultos = entero("NUMBULTOS");
+    FNumLineas = entero("NUMLINEAS");
+    FPorDto = real("PORDTO");
+    FPorRecFinanciero = real("PORRECFINANCIERO");
+    FIvaPortes->SetCodigo(entero("CODIVAPORTES"));
+    FPortes = real("PORTES");
+    FIvaPortesImporte = real("IVAPORTES");
+    FRecPortes = real("RECPORTES");
+    for (int i = 1; i <= 3; ++i) FRecargos[i - 1] = real("RECARGO" + std::to_string(i));
+    FReferencia = texto("REFERENCIA");
+    FSubtotal = real("SUBTOTAL");
+    FStock = texto("STOCK") == "S";
+    FCobrado = texto("COBRADO") == "S";
+}
+
+void TAlbaranVenta::LeerRetencionYTasas(db::Query& q) {
+    FObservaciones = q.FieldByName("OBSERVACIONES").AsString();
+    FPorRetencion = q.FieldByName("PORRETENCION").AsFloat();
+    FImpRetencion = q.FieldByName("IMPRETENCION").AsFloat();
+    FTotalTasas = q.FieldByName("TOTALTASAS").AsFloat();
+    FTotalIvaTasas = q.FieldByName("TOTALIVA_TASAS").AsFloat();
+    FTotalRecargoTasas = q.FieldByName("TOTALRECARGO_TASAS").AsFloat();
+}
+
 std::string TAlbaranVenta::Titulo() { return "Albarán de Venta : " + Clave(FSerie->GetCodigo(), FNumero); }
 
 // ---------------------------------------------------------------- loading
@@ -185,9 +317,7 @@ int TAlbaranVenta::Cargar(db::Query& q) {
                  "LEFT OUTER JOIN INTST_DECLARACION INTST ON INTST.ES='S' AND S.TIPO_=INTST.TIPO_ AND "
                  "S.SERIE_=INTST.SERIE_ AND S.NUMEROSALIDA_=INTST.NUMERO_ AND INTST.NUM_LIN=0",
                  "WHERE S.NUMEROSALIDA_=:NUMEROSALIDA_ AND S.SERIE_=:SERIE_ AND S.TIPO_=:TIPO_"});
-    q.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
-    q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-    q.ParamByName("TIPO_").SetInteger(FTipo);
+    VincularDocumento(q, "NUMEROSALIDA_");
     q.Open();
     const int filas = q.RecordCount();
     if (filas > 0) {
@@ -215,41 +345,10 @@ void TAlbaranVenta::LeerDeDataSet(db::Query& ds) {
         auto real = [&](const char* c) { return ds.FieldByName(c).AsFloat(); };
         auto entero = [&](const char* c) { return ds.FieldByName(c).AsInteger(); };
         auto sn = [&](const char* c) { return ds.FieldByName(c).AsString() == "S"; };
-        FTipo = entero("TIPO_");
-        FNumero = entero("NUMEROSALIDA_");
-        for (int i = 1; i <= 3; ++i) FBases[i - 1] = real(("BASE" + std::to_string(i)).c_str());
-        FBaseExenta = real("BASEEXENTA");
-        FTotalIva = real("TOTALIVA");
-        FTotalRecargo = real("TOTALRECARGO");
-        FTotalBase = real("TOTALBASE");
-        FFacturado = sn("FACTURADO");
+        LeerImportesCabecera(ds);
         if (db::Field* f = ds.FindField("TFIDE_NUMERO_")) FNumTarjetaFidelizacion = f->AsString();
         if (db::Field* f = ds.FindField("TFIDE_MOV_PUNTOS")) FMovPuntosFidelizacion = f->AsInteger();
-        if (FFacturado) {
-            FSerieFac = entero("SERIEFAC_");
-            FNumeroFac = entero("NUMEROFAC_");
-            FFechaFac = ds.FieldByName("FECHAFAC").AsDateTime();
-        }
-        FFecha = ds.FieldByName("FECHA").AsDateTime();
-        FImporteDto = real("IMPORTEDTO");
-        FImporteRecFinanciero = real("IMPORTERECFINANCIERO");
-        for (int i = 1; i <= 3; ++i) FIvas[i - 1] = real(("IVA" + std::to_string(i)).c_str());
-        FTotal = real("TOTAL");
-        FNomCli = texto("NOMCLI");
-        FNumBultos = entero("NUMBULTOS");
-        FNumLineas = entero("NUMLINEAS");
-        FPorDto = real("PORDTO");
-        FPorRecFinanciero = real("PORRECFINANCIERO");
-        FIvaPortes->SetCodigo(entero("CODIVAPORTES"));
         if (FIvaPortes->GetCodigo() > 0) FIvaPortes->Cargar(aux);
-        FPortes = real("PORTES");
-        FIvaPortesImporte = real("IVAPORTES");
-        FRecPortes = real("RECPORTES");
-        for (int i = 1; i <= 3; ++i) FRecargos[i - 1] = real(("RECARGO" + std::to_string(i)).c_str());
-        FReferencia = texto("REFERENCIA");
-        FSubtotal = real("SUBTOTAL");
-        FStock = sn("STOCK");
-        FCobrado = sn("COBRADO");
         FSerie->SetCodigo(entero("SERIE_"));
         FSerie->Cargar(aux);
         FCliente->SetCodigo(entero("CLIENTE_"));
@@ -275,12 +374,7 @@ void TAlbaranVenta::LeerDeDataSet(db::Query& ds) {
         FMatricula = texto("MATRICULA");
         FRepartidor = texto("REPARTIDOR");
         FNomRepartidor = texto("NOMREPARTIDOR");
-        FObservaciones = texto("OBSERVACIONES");
-        FPorRetencion = real("PORRETENCION");
-        FImpRetencion = real("IMPRETENCION");
-        FTotalTasas = real("TOTALTASAS");
-        FTotalIvaTasas = real("TOTALIVA_TASAS");
-        FTotalRecargoTasas = real("TOTALRECARGO_TASAS");
+        LeerRetencionYTasas(ds);
         FCCartAnticipo = texto("CCARTANTICIPO");
         if (FTipo == TipoAlbaran) {
             FAnticipo = real("ANTICIPO");
@@ -315,9 +409,7 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
                  "LEFT OUTER JOIN OFERTA O ON O.OFERTA_=L.OFERTA_",
                  "WHERE L.NUMERO_ = :NUMERO_ AND L.SERIE_ = :SERIE_ AND L.TIPO_ = :TIPO_ ",
                  "ORDER BY L.NUM_LIN ASC, V.PROPIEDAD_ ASC"});
-    q.ParamByName("NUMERO_").SetInteger(FNumero);
-    q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-    q.ParamByName("TIPO_").SetInteger(FTipo);
+    VincularDocumento(q, "NUMERO_");
     q.Open();
     const int filas = q.RecordCount();
     if (filas > 0) {
@@ -459,12 +551,7 @@ void TAlbaranVenta::VincularCabecera(db::Statement& s) {
 }
 
 int TAlbaranVenta::Insertar(db::Statement& s) {
-    if (FTipo == TipoAlbaran) {
-        const double anticipo = Ustringsutils::Redondear(FAnticipoTotal, 2);
-        const double total = Ustringsutils::Redondear(FTotal, 2);
-        if (anticipo > 0 && anticipo > total) throw rtl::Exception("El anticipo no puede superar el total del documento");
-        if (anticipo > 0 && total > 0 && anticipo >= total) FCobrado = true;
-    }
+    if (FTipo == TipoAlbaran) ComprobarAnticipo(true);
     db::Query q(s.GetDatabase(), s.GetTransaction());
     Validar(q);
 
@@ -485,9 +572,7 @@ int TAlbaranVenta::Insertar(db::Statement& s) {
     }
     auto insertar = [&] {
         Preparar(s, {"INSERT INTO SALIDAALMACEN (" + columnas + ")", " VALUES(" + valores + ")"});
-        s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
-        s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-        s.ParamByName("TIPO_").SetInteger(FTipo);
+        VincularDocumento(s, "NUMEROSALIDA_");
         s.ParamByName("FACTURADO").SetString(CamposBD::SN(FFacturado));
         for (const char* c : {"SERVIDO", "PEDIDO", "COMPRADO"}) s.ParamByName(c).SetInteger(0);
         VincularCabecera(s);
@@ -520,10 +605,16 @@ int TAlbaranVenta::Insertar(db::Statement& s) {
 
 int TAlbaranVenta::Actualizar(db::Statement& s) {
     if (FTipo == TipoAlbaran) {
-        const double anticipo = Uimportes::RedondeoSimple(FAnticipoTotal, 2);
-        const double total = Uimportes::RedondeoSimple(FTotal, 2);
-        if (anticipo > 0 && anticipo > total) throw rtl::Exception("El anticipo no puede superar el total del documento");
-        if (anticipo > 0 && total > 0 && anticipo >= total) FCobrado = true;
+        if (!FStock) RecalcularPuntos(s);
+        if (FCliente->GetTarjeta().GetSaldo() < 0 &&
+            rtl::CurrentReporter().Ask("", "El saldo de puntos del cliente quedará en NEGATIVO.\n¿Está seguro de continuar?",
+                                       rtl::Answer::Cancel, true) != rtl::Answer::Yes) {
+            db::Query recarga(s.GetDatabase(), s.GetTransaction());
+            Cargar(recarga);
+            NotificarCambio();
+            throw rtl::Exception("Edición cancelada");
+        }
+        ComprobarAnticipo(true);
     }
     SetNuevo(false);
     SetModificado(false);
@@ -535,9 +626,7 @@ int TAlbaranVenta::Actualizar(db::Statement& s) {
                  "WHERE NUMEROSALIDA_ =:NUMEROSALIDA_ AND SERIE_ =:SERIE_ AND TIPO_ =:TIPO_"});
     VincularCabecera(s);
     s.ParamByName("SINCRONIZADO").SetString("N");
-    s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
-    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-    s.ParamByName("TIPO_").SetInteger(FTipo);
+    VincularDocumento(s, "NUMEROSALIDA_");
     const int filas = Ejecutar(s);
     if (FTipo == TipoAlbaran) {
         EliminarAnticipos(s);
@@ -545,7 +634,122 @@ int TAlbaranVenta::Actualizar(db::Statement& s) {
         else if (GetNumAnticiposReferenciados() > 0) GuardarReferenciasAnticipos(s);
     }
     EliminarLineasBorradas(s);
+    if (FFacturado) {
+        // The invoice is paid when every note it took is.
+        auto contar = [&](const std::string& sql) {
+            Preparar(q, {sql});
+            q.ParamByName("SERIEFAC_").SetInteger(FSerieFac);
+            q.ParamByName("NUMEROFAC_").SetInteger(FNumeroFac);
+            q.Open();
+            const int64_t n = q.Fields(0).AsLargeInt();
+            q.Close();
+            return n;
+        };
+        const int64_t cobrados = contar("SELECT COUNT(*) AS NUMALB_COBRADOS FROM SALIDAALMACEN S WHERE "
+                                        "S.SERIEFAC_=:SERIEFAC_ AND S.NUMEROFAC_=:NUMEROFAC_ AND S.COBRADO='S'");
+        const int64_t todos = contar("SELECT COUNT(*) AS NUMALBS_FACTURA FROM SALIDAALMACEN S WHERE "
+                                     "S.SERIEFAC_=:SERIEFAC_ AND S.NUMEROFAC_=:NUMEROFAC_");
+        Preparar(s, {cobrados == todos ? "UPDATE FACTURA SET COBRADO='S' WHERE FACTURA_=:NUMEROFAC_ AND SERIE_=:SERIEFAC_"
+                                       : "UPDATE FACTURA SET COBRADO='N' WHERE FACTURA_=:NUMEROFAC_ AND SERIE_=:SERIEFAC_"});
+        s.ParamByName("NUMEROFAC_").SetInteger(FNumeroFac);
+        s.ParamByName("SERIEFAC_").SetInteger(FSerieFac);
+        Ejecutar(s);
+    }
     return filas;
+}
+
+int TAlbaranVenta::RecargarCabeceraFilas(db::Query& q) {
+    Preparar(q, {"SELECT * FROM salidaalmacen WHERE numerosalida_ = :NUMEROSALIDA_ AND SERIE_ = :SERIE_ AND TIPO_ = "
+                 ":TIPO_"});
+    VincularDocumento(q, "NUMEROSALIDA_");
+    q.Open();
+    const int filas = q.RecordCount();
+    if (filas > 0) {
+        auto entero = [&](const char* c) { return q.FieldByName(c).AsInteger(); };
+        auto texto = [&](const char* c) { return q.FieldByName(c).AsString(); };
+        LeerImportesCabecera(q);
+        FServido = entero("SERVIDO");
+        FPedido = entero("PEDIDO");
+        FSerie->SetCodigo(entero("SERIE_"));
+        FCliente->SetCodigo(entero("CLIENTE_"));
+        FAlmacen->SetCodigo(texto("ALMACEN_"));
+        FVendedor->SetVendedor(texto("VENDEDOR_"));
+        FCodVendedor = FVendedor->GetVendedor();
+        FDireccionEnvio->LeerDeDataSet(q);
+        LeerRetencionYTasas(q);
+        FEnviadoEmail = texto("ENVIADO_EMAIL") == "S";
+        LeerRecarga(q);
+    }
+    q.Close();
+    SetNuevo(false);
+    SetModificado(false);
+    return filas;
+}
+
+int TAlbaranVenta::DocumentosOrigen(db::Statement& s, int32_t tipo, std::vector<std::unique_ptr<TAlbaranVenta>>& lista) {
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    Preparar(q, {"SELECT DISTINCT TIPO_REF, SERIE_REF, NUMERO_REF ", "FROM REFERENCIASSALIDA ",
+                 "WHERE NUMERO_=:NUMERO_ AND SERIE_=:SERIE_ AND TIPO_=:TIPO_"});
+    VincularDocumento(q, "NUMERO_");
+    q.Open();
+    int filas = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        if (q.FieldByName("TIPO_REF").AsInteger() != tipo) continue;
+        std::unique_ptr<TAlbaranVenta> d;
+        if (tipo == TipoPedido) d = std::make_unique<TPedidoCliente>();
+        else d = std::make_unique<TPresupuesto>();
+        d->SetTipo(tipo);
+        d->GetSerie().SetCodigo(q.FieldByName("SERIE_REF").AsInteger());
+        d->SetNumero(q.FieldByName("NUMERO_REF").AsInteger());
+        lista.push_back(std::move(d));
+        ++filas;
+    }
+    q.Close();
+    return filas;
+}
+
+int TAlbaranVenta::ActualizarDocumentosOrigen(db::Statement& s, std::vector<std::unique_ptr<TAlbaranVenta>>& pedidos) {
+    return DocumentosOrigen(s, TipoPedido, pedidos);
+}
+
+int TAlbaranVenta::CargarPresupuestosOrigen(db::Statement& s,
+                                            std::vector<std::unique_ptr<TAlbaranVenta>>& presupuestos) {
+    return DocumentosOrigen(s, TipoPresupuesto, presupuestos);
+}
+
+int TAlbaranVenta::ActualizarServido(db::Statement& s, std::vector<std::unique_ptr<TAlbaranVenta>>& pedidos) {
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    int filas = 0;
+    for (auto& p : pedidos) {
+        p->Cargar(q);
+        Preparar(s, {"UPDATE SALIDAALMACEN SET ", "SERVIDO =:SERVIDO",
+                     "WHERE NUMEROSALIDA_ =:NUMEROSALIDA_ AND SERIE_ =:SERIE_ AND TIPO_ =:TIPO_"});
+        s.ParamByName("SERVIDO").SetInteger(p->GetServido());
+        s.ParamByName("NUMEROSALIDA_").SetInteger(p->GetNumero());
+        s.ParamByName("SERIE_").SetInteger(p->GetSerie().GetCodigo());
+        s.ParamByName("TIPO_").SetInteger(TipoPedido);
+        filas = Ejecutar(s);
+    }
+    return filas;
+}
+
+TAlbaranVenta& TAlbaranVenta::Asignar(const TAlbaranVenta& o) {
+    if (&o == this) return *this;
+    for (int i = 0; i < o.GetNumLineas(); ++i) {
+        auto l = std::make_unique<TLineaAlmacen>();
+        l->Asignar(o.GetLinea(i));
+        l->SetPedido(0);
+        l->SetServido(0);
+        l->DocumentoEntrada = nullptr;
+        AgregarLinea(std::move(l));
+    }
+    FAlmacen->Asignar(o.GetAlmacen());
+    FPortes = o.FPortes;
+    FIvaPortes->Asignar(o.GetIvaPortes());
+    FNumeroContacto = o.FNumeroContacto;
+    FAutorizado = o.FAutorizado;
+    FTipoVenta->Asignar(*o.FTipoVenta);
+    return *this;
 }
 
 int TAlbaranVenta::ActualizarNumeracion(db::Statement& s, int32_t serieAnterior, int32_t numeroAnterior) {
@@ -574,9 +778,7 @@ int TAlbaranVenta::ActualizarNumeracion(db::Statement& s, int32_t serieAnterior,
 int TAlbaranVenta::EliminarReferencias(db::Statement& s) {
     Preparar(s, {"DELETE FROM REFERENCIASSALIDA ", "WHERE (TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_) ",
                  "OR (TIPO_REF=:TIPO_ AND SERIE_REF=:SERIE_ AND NUMERO_REF=:NUMERO_)"});
-    s.ParamByName("TIPO_").SetInteger(FTipo);
-    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-    s.ParamByName("NUMERO_").SetInteger(FNumero);
+    VincularDocumento(s, "NUMERO_");
     Ejecutar(s);
     return EliminarLineas(s);
 }
@@ -596,9 +798,7 @@ int TAlbaranVenta::Eliminar(db::Statement& s) {
                      "L.SERIE_=R.SERIE_ AND L.NUMERO_=R.NUMERO_ AND L.NUM_LIN=R.NUM_LIN",
                      "WHERE R.TIPO_=:TIPO_ AND R.SERIE_=:SERIE_ AND R.NUMERO_=:NUMERO_ AND R.TIPO_REF=9 AND "
                      "R.ES='S' AND R.ES_REF='S'"});
-        q.ParamByName("TIPO_").SetInteger(FTipo);
-        q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-        q.ParamByName("NUMERO_").SetInteger(FNumero);
+        VincularDocumento(q, "NUMERO_");
         q.Open();
         struct Servido {
             int32_t serie, numero, linea;
@@ -643,11 +843,7 @@ int TAlbaranVenta::Eliminar(db::Statement& s) {
     s.ParamByName("SERIE_ALB_").SetInteger(FSerie->GetCodigo());
     s.ParamByName("NUMERO_ALB_").SetInteger(FNumero);
     Ejecutar(s);
-    Preparar(s, {"DELETE FROM SALIDAALMACEN WHERE TIPO_ = :TIPO_ AND SERIE_ = :SERIE_ AND NUMEROSALIDA_ = :NUMEROSALIDA_"});
-    s.ParamByName("TIPO_").SetInteger(FTipo);
-    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-    s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
-    return Ejecutar(s);
+    return EliminarCabecera(s);
 }
 
 // ---------------------------------------------------------------- stock and rebates
@@ -655,9 +851,7 @@ int TAlbaranVenta::Eliminar(db::Statement& s) {
 bool TAlbaranVenta::ExisteCabecera(db::Query& q) {
     Preparar(q, {"SELECT numerosalida_ FROM salidaalmacen WHERE numerosalida_ = :NUMEROSALIDA_ AND SERIE_ = :SERIE_ "
                  "AND TIPO_ = :TIPO_"});
-    q.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
-    q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-    q.ParamByName("TIPO_").SetInteger(FTipo);
+    VincularDocumento(q, "NUMEROSALIDA_");
     q.Open();
     const bool existe = q.RecordCount() == 1;
     q.Close();
@@ -669,9 +863,7 @@ int TAlbaranVenta::GuardarEstadoStock(db::Statement& s) {
                  "=:NUMEROSALIDA_ AND SERIE_ =:SERIE_ AND TIPO_ =:TIPO_"});
     s.ParamByName("STOCK").SetString(CamposBD::SN(FStock));
     s.ParamByName("SINCRONIZADO").SetString(CamposBD::SN(FSincronizado));
-    s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
-    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-    s.ParamByName("TIPO_").SetInteger(FTipo);
+    VincularDocumento(s, "NUMEROSALIDA_");
     return Ejecutar(s);
 }
 
@@ -713,7 +905,6 @@ int TAlbaranVenta::MoverStock(db::Statement& s, int f) {
 
 void TAlbaranVenta::Rapeles(db::Statement& s, bool aplicar) {
     TConsultaRapel* rapeles = TConsultaRapel::Actual();
-    if (!rapeles) return;
     db::Query q(s.GetDatabase(), s.GetTransaction());
     db::Statement linea(s.GetDatabase(), s.GetTransaction());
     for (auto& pl : FLineas) {
@@ -750,7 +941,8 @@ bool PorCajas(const TArticulo& a) { return a.Magnitud && a.Magnitud->GetPorCajas
 
 void TAlbaranVenta::InstalarSelectorDesglose(TSelectorDesglose selector) { Selector() = std::move(selector); }
 
-void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Query& q, db::Statement& s) {
+void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Query& q, db::Statement& s,
+                                           bool completa) {
     SetNuevo(true);
     SetModificado(true);
     FSerie->SetCodigo(pedido.GetSerie().GetCodigo());
@@ -764,19 +956,14 @@ void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Que
     FNumTarjetaFidelizacion = pedido.GetCliente().GetTarjeta().GetNumero();
     FPorDto = pedido.GetPorDto();
     FPortes = pedido.GetPortes();
-    FNumBultos = pedido.GetNumBultos();
-    FFormaPago->Asignar(pedido.GetFormaPago());
-    FPorRecFinanciero = pedido.GetPorRecFinanciero();
     FIvaPortes->Asignar(pedido.GetIvaPortes());
+    if (completa) {
+        FNumBultos = pedido.GetNumBultos();
+        FFormaPago->Asignar(pedido.GetFormaPago());
+        FPorRecFinanciero = pedido.GetPorRecFinanciero();
+    }
     if (const auto* p = dynamic_cast<const TAlbaranVenta*>(&pedido); p && p->GetTipo() == TipoPedido) {
-        FDireccionEnvio->Asignar(p->GetDireccionEnvio());
-        FDireccionEnvio->Cliente = FCliente.get();
-        FFormaEnvio->Asignar(p->GetFormaEnvio());
-        FTransportista = p->GetTransportista();
-        FConductor = p->GetConductor();
-        FMatricula = p->GetMatricula();
-        FRepartidor = p->GetRepartidor();
-        FNomRepartidor = p->GetNomRepartidor();
+        if (completa) CopiarEnvio(*p);
         if (TPosibleCliente* posible = p->PosibleCliente(); posible && posible->GetCodigo() > 0) {
             // The prospect becomes a customer, once.
             TCliente& futuro = posible->GetCliente();
@@ -803,6 +990,61 @@ void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Que
     PrimerNumeroLibre(q);
 }
 
+void TAlbaranVenta::CopiarEnvio(const TAlbaranVenta& p) {
+    FDireccionEnvio->Asignar(p.GetDireccionEnvio());
+    FDireccionEnvio->Cliente = FCliente.get();
+    FFormaEnvio->Asignar(p.GetFormaEnvio());
+    FTransportista = p.GetTransportista();
+    FConductor = p.GetConductor();
+    FMatricula = p.GetMatricula();
+    FRepartidor = p.GetRepartidor();
+    FNomRepartidor = p.GetNomRepartidor();
+}
+
+void TAlbaranVenta::InsertarEnlaces(db::Statement& s) {
+    for (auto& l : FLineas) {
+        if (!l->LineaEnlazada) continue;
+        l->InsertarReferencia(s, l.get(), l->LineaEnlazada);
+        l->InsertarReferencia(s, l->LineaEnlazada, l.get());
+        if (l->LineaEnlazada->LineaEnlazada == l.get()) l->LineaEnlazada->LineaEnlazada = nullptr;
+        l->LineaEnlazada = nullptr;
+    }
+}
+
+int TAlbaranVenta::ServirLineaPedido(TLineaAlmacen* lp, db::Query& q, double cantidad) {
+    if (!lp || !lp->DocumentoSalida) return 0;
+    db::Statement s(q.GetDatabase(), q.GetTransaction());
+    if (lp->GetServido() == 1) return 0;
+    const TSalidaAlmacen& pedido = *lp->DocumentoSalida;
+    if (FLineas.empty()) {
+        CopiarCabeceraDePedido(pedido, q, s, false);
+        Insertar(s);
+    } else {
+        int32_t cliente = pedido.GetCliente().GetCodigo();
+        const auto* p = dynamic_cast<const TAlbaranVenta*>(&pedido);
+        const bool mismoCliente = FCliente->GetCodigo() == cliente ||
+                                  (p && p->PosibleCliente() &&
+                                   FCliente->GetCodigo() == p->PosibleCliente()->GetCliente().GetCodigo());
+        if (FSerie->GetCodigo() != pedido.GetSerie().GetCodigo() || !mismoCliente) return 0;
+    }
+    SetModificado(true);
+    lp->Cargar(q);
+    TLineaAlmacen& la = AgregarLinea(std::make_unique<TLineaAlmacen>());
+    la.Asignar(*lp);
+    la.DocumentoSalida = this;
+    la.GetReferencias().clear();
+    la.SetNumLin(static_cast<int32_t>(FLineas.size()) - 1);
+    la.LineaEnlazada = lp;
+    lp->LineaEnlazada = &la;
+    la.SetCantidad(cantidad);
+    la.SetCantServida(cantidad);
+    CalcularDescuentosLinea(la);
+    lp->SetCantServida(lp->GetCantServida() + cantidad);
+    lp->Actualizar(s);
+    InsertarEnlaces(s);
+    return 1;
+}
+
 int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statement& s,
                                 std::vector<std::string>* incidenciasDadas) {
     std::vector<std::string> propias;
@@ -811,7 +1053,7 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
     const bool exigirTodo = ctx.LeerAjuste("PrestaShop", "Pedidos propiedades dinamicas", "1") == "1";
     if (!pedido || pedido->GetServido() == 1) return 0;
     if (FLineas.empty()) {
-        CopiarCabeceraDePedido(*pedido, q, s);
+        CopiarCabeceraDePedido(*pedido, q, s, true);
     } else if (FSerie->GetCodigo() != pedido->GetSerie().GetCodigo() ||
                FCliente->GetCodigo() != pedido->GetCliente().GetCodigo()) {
         return 0;
@@ -936,12 +1178,7 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
     }
     if (insertadas)
         for (size_t i = 0; i < FLineas.size(); ++i) FLineas[i]->SetNumLin(static_cast<int32_t>(i));
-    for (auto& l : FLineas) {
-        if (!l->LineaEnlazada) continue;
-        l->InsertarReferencia(s, l.get(), l->LineaEnlazada);
-        l->InsertarReferencia(s, l->LineaEnlazada, l.get());
-        l->LineaEnlazada = nullptr;
-    }
+    InsertarEnlaces(s);
     if (!incidenciasDadas && exigirTodo && !incidencias.empty()) throw rtl::Exception(kIncidencias);
     return 1;
 }

@@ -19,8 +19,8 @@ class TTipoVenta;
 class TPosibleCliente;
 
 // Looks up the customer rebate that applies to a line and what the line
-// generates of it. The rebates live elsewhere; until one is installed no
-// line has a rebate.
+// generates of it: the ERP's rebates (TRapel) unless another look-up is
+// installed.
 class TConsultaRapel {
 public:
     virtual ~TConsultaRapel() = default;
@@ -29,6 +29,7 @@ public:
     // generates of it.
     virtual int32_t Buscar(db::Query& consulta, const TSalidaAlmacen& documento, const TLineaAlmacen& linea,
                            double& importe) = 0;
+    // Installs a look-up (not owned); null restores the ERP's.
     static void Instalar(TConsultaRapel* consulta);
     static TConsultaRapel* Actual();
 };
@@ -55,6 +56,22 @@ public:
     int Eliminar(db::Statement& sentencia) override;
     virtual int EliminarReferencias(db::Statement& sentencia);
     bool ExisteCabecera(db::Query& consulta);
+    // Re-reads the stored header (not the lines); the rows found.
+    void RecargarCabecera(db::Query& consulta) override { RecargarCabeceraFilas(consulta); }
+    virtual int RecargarCabeceraFilas(db::Query& consulta);
+    // The orders (kind 9) and quotes (kind 8) this document's lines were
+    // made from, as new documents holding only their keys.
+    using TSalidaAlmacen::ActualizarDocumentosOrigen;
+    int ActualizarDocumentosOrigen(db::Statement& sentencia, std::vector<std::unique_ptr<TAlbaranVenta>>& pedidos);
+    int CargarPresupuestosOrigen(db::Statement& sentencia, std::vector<std::unique_ptr<TAlbaranVenta>>& presupuestos);
+    // Loads each order of the list and stores its served state.
+    using TSalidaAlmacen::ActualizarServido;
+    int ActualizarServido(db::Statement& sentencia, std::vector<std::unique_ptr<TAlbaranVenta>>& pedidos);
+    // Appends copies of the other note's lines (unserved, unordered, owned
+    // by this note) and copies its warehouse, carriage and sale type.
+    TAlbaranVenta& Asignar(const TAlbaranVenta& otro);
+    // Recomputes the loyalty-points movement; nothing to recompute here.
+    int RecalcularPuntos(db::Statement&) { return 0; }
     // Moves the stored note and its lines to the document's current series
     // and number.
     int ActualizarNumeracion(db::Statement& sentencia, int32_t serieAnterior, int32_t numeroAnterior);
@@ -86,6 +103,11 @@ public:
     using TSelectorDesglose =
         std::function<void(TArticulo& articulo, const TAlmacen& almacen, const std::string& texto, double cantidad)>;
     static void InstalarSelectorDesglose(TSelectorDesglose selector);
+
+    // Serves a quantity of one order line into this note (inserting the
+    // note first when it has no lines); the note line itself is stored
+    // with the note. 1 when the line was taken.
+    virtual int ServirLineaPedido(TLineaAlmacen* lineaPedido, db::Query& consulta, double cantidad);
 
     double GetMargen() const { return FMargen; }
     double GetPorMargen() const { return FPorMargen; }
@@ -121,6 +143,22 @@ protected:
     // The line's quantity in units as the totals count it: boxes times
     // the factor when the unit counts in boxes.
     static double CantidadEfectiva(const TLineaAlmacen& linea);
+    // Refuses an advance above the total (both to 2 decimals); a note whose
+    // advance reaches its total is paid.
+    void ComprobarAnticipo(bool marcarCobrado);
+    // The header's kind, number, amounts, invoice, carriage, reference and
+    // stock and paid flags, as every header reading takes them.
+    void LeerImportesCabecera(db::Query& fila);
+    // Remarks, withholding and special-tax totals of a header row.
+    void LeerRetencionYTasas(db::Query& fila);
+    // Binds TIPO_, SERIE_ and the number parameter of the document's key.
+    void VincularDocumento(db::Command& c, const char* numero) const;
+    // Deletes the header row; the rows deleted.
+    int EliminarCabecera(db::Statement& sentencia);
+    // Reads an order's or quote's own columns when its header is reloaded.
+    virtual void LeerRecarga(db::Query&) {}
+    // Sets the kind and the names and flags of an order or a quote.
+    void DefinirClase(int32_t tipo, const char* clase, const char* titulo, const char* mnemonico, bool pedido);
     // Series, payment method, customer (or prospect) and warehouse checks.
     void Validar(db::Query& consulta);
     // The header row as the insert and the update write it.
@@ -130,7 +168,15 @@ protected:
     void Rapeles(db::Statement& sentencia, bool aplicar);
     // Reports a failure of reading the header as the system does.
     virtual const char* PrefijoLectura() const { return "SetDatos - Albarán de Venta: "; }
-    void CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Query& consulta, db::Statement& sentencia);
+    int DocumentosOrigen(db::Statement& s, int32_t tipo, std::vector<std::unique_ptr<TAlbaranVenta>>& lista);
+    // The note's header from an order's; `completa` adds the payment,
+    // packages, financial surcharge and shipping data.
+    void CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Query& consulta, db::Statement& sentencia,
+                                bool completa);
+    void CopiarEnvio(const TAlbaranVenta& pedido);
+    // Writes both reference rows of every line linked to a partner and
+    // drops the links.
+    void InsertarEnlaces(db::Statement& sentencia);
 
     double FMargen = 0;
     double FPorMargen = 0;

@@ -19,6 +19,8 @@ void TAnticipoVenta::SetDocumento(TSalidaAlmacen* documento, std::unique_ptr<TSa
 
 void TAnticipoVenta::InstalarFabrica(TFabrica fabrica) { Fabrica() = std::move(fabrica); }
 
+bool TAnticipoVenta::HayFabrica() { return static_cast<bool>(Fabrica()); }
+
 std::unique_ptr<TAnticipoVenta> TAnticipoVenta::Crear() {
     if (!Fabrica()) throw rtl::Exception("No se pueden cargar los anticipos: la cartera de cobros no está disponible");
     return Fabrica()();

@@ -64,6 +64,7 @@ public:
     // install it. Without one, loading advances raises an error.
     using TFabrica = std::function<std::unique_ptr<TAnticipoVenta>()>;
     static void InstalarFabrica(TFabrica fabrica);
+    static bool HayFabrica();
     static std::unique_ptr<TAnticipoVenta> Crear();
 
 protected:

@@ -1,5 +1,9 @@
 #include "business/sales/LineaAlmacen.h"
 
+#include "business/sales/AlbaranVenta.h"
+#include "business/sales/PedidoCliente.h"
+#include "business/sales/Presupuesto.h"
+
 #include <cmath>
 #include <sstream>
 
@@ -50,7 +54,7 @@ TLineaAlmacen& TLineaAlmacen::Asignar(const TLineaAlmacen& o) {
     DocumentoSalida = o.DocumentoSalida;
     DocumentoEntrada = o.DocumentoEntrada;
     FTextoAmpliado = o.FTextoAmpliado;
-    FReferencias.clear();
+    CopiarReferencias(o);
 
     FPorComi = o.FPorComi;
     Comision = o.Comision;
@@ -707,7 +711,6 @@ std::vector<std::string> Lineas(const std::string& texto) {
 }  // namespace
 
 int TLineaAlmacen::Cargar(db::Query& q, bool cargarReferencias) {
-    (void)cargarReferencias;  // the linked lines are loaded by their own operation
     ComprobarDocumento();
     const bool venta = EsVenta();
     db::Query auxiliar(q.GetDatabase(), q.GetTransaction());
@@ -728,6 +731,7 @@ int TLineaAlmacen::Cargar(db::Query& q, bool cargarReferencias) {
     if (filas > 0) LeerFila(q, auxiliar);
     q.Close();
     if (venta) LeerDatosFace(q);
+    if (cargarReferencias) CargarReferencias(q);
     return filas;
 }
 
@@ -989,4 +993,116 @@ int TLineaAlmacen::ActualizarRapel(db::Statement& s) {
     if (FRapelCodigo <= 0) s.ParamByName("RAPEL_CODIGO").SetNull();
     else s.ParamByName("RAPEL_CODIGO").SetInteger(FRapelCodigo);
     return Ejecutar(s);
+}
+
+// ---------------------------------------------------------------- linked lines
+
+namespace {
+
+// The document object of a linked line of the given kind and side; null for
+// kinds that name no document.
+void CrearDocumentoEnlazado(TLineaAlmacen& l, int32_t tipo, bool venta, int32_t serie, int32_t numero,
+                            std::unique_ptr<TSalidaAlmacen>& salida, std::unique_ptr<TEntradaAlmacen>& entrada) {
+    if (tipo != TSalidaAlmacen::TipoPresupuesto && tipo != TSalidaAlmacen::TipoPedido &&
+        tipo != TSalidaAlmacen::TipoAlbaran)
+        return;
+    if (venta) {
+        if (tipo == TSalidaAlmacen::TipoPresupuesto) salida = std::make_unique<TPresupuesto>();
+        else if (tipo == TSalidaAlmacen::TipoPedido) salida = std::make_unique<TPedidoCliente>();
+        else salida = std::make_unique<TAlbaranVenta>();
+        salida->GetSerie().SetCodigo(serie);
+        salida->SetNumero(numero);
+        l.DocumentoSalida = salida.get();
+        l.DocumentoEntrada = nullptr;
+    } else {
+        // The purchase documents are seen through their warehouse owner:
+        // kind, series and number.
+        entrada = std::make_unique<TEntradaAlmacen>();
+        entrada->SetTipo(tipo);
+        entrada->GetSerie().SetCodigo(serie);
+        entrada->SetNumero(numero);
+        l.DocumentoEntrada = entrada.get();
+        l.DocumentoSalida = nullptr;
+    }
+}
+
+}  // namespace
+
+int TLineaAlmacen::LimpiarReferencias() {
+    const int n = static_cast<int>(FReferencias.size());
+    FReferencias.clear();
+    return n;
+}
+
+int TLineaAlmacen::CargarReferencias(db::Query& q) {
+    ComprobarDocumento();
+    LimpiarReferencias();
+    const bool venta = EsVenta();
+    const std::string ventas = "SELECT R.ES, R.TIPO_, R.SERIE_, R.NUMERO_, R.NUM_LIN, L.ARTICULO_, L.CONCEPTO, "
+                               "L.CANTIDAD, L.CANT_SERVIDA FROM REFERENCIASSALIDA R "
+                               "JOIN LINEASALIDA L ON L.TIPO_=R.TIPO_ AND L.SERIE_=R.SERIE_ AND L.NUMERO_=R.NUMERO_ "
+                               "AND L.NUM_LIN=R.NUM_LIN ";
+    const std::string compras = "SELECT R.ES, R.TIPO_, R.SERIE_, R.NUMERO_, R.NUM_LIN, L.ARTICULO_, L.CONCEPTO, "
+                                "L.CANTIDAD, L.CANT_SERVIDA FROM REFERENCIASENTRADA R "
+                                "JOIN LINEAENTRADA L ON L.TIPO_=R.TIPO_ AND L.SERIE_=R.SERIE_ AND L.NUMERO_=R.NUMERO_ "
+                                "AND L.NUM_LIN=R.NUM_LIN ";
+    const std::string lado = venta ? "'S'" : "'E'";
+    const std::string donde =
+        "AND TIPO_REF=:TIPO_ AND SERIE_REF=:SERIE_ AND NUMERO_REF=:NUMERO_ AND NUM_LIN_REF=:NUM_LIN";
+    const std::string propia = venta ? ventas + "WHERE ES='S' AND ES_REF=" + lado : compras + "WHERE ES='E' AND ES_REF=" + lado;
+    const std::string otra = venta ? compras + "WHERE ES='E' AND ES_REF=" + lado : ventas + "WHERE ES='S' AND ES_REF=" + lado;
+    PrepararConsulta(q, {propia, donde, "UNION ALL", otra, donde, "ORDER BY 5"});
+    VincularClave(q);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+        auto l = std::make_unique<TLineaAlmacen>();
+        LineaEnlazada = l.get();
+        const int32_t tipo = q.FieldByName("TIPO_").AsInteger();
+        // Quotes and delivery notes are always of this line's side; an
+        // order follows the row's side.
+        const bool ventaEnlazada = tipo == TSalidaAlmacen::TipoPedido ? q.FieldByName("ES").AsString() == "S" : venta;
+        if (tipo > 0)
+            CrearDocumentoEnlazado(*l, tipo, ventaEnlazada, q.FieldByName("SERIE_").AsInteger(),
+                                   q.FieldByName("NUMERO_").AsInteger(), l->FDocumentoSalidaPropio,
+                                   l->FDocumentoEntradaPropio);
+        if (l->DocumentoSalida || l->DocumentoEntrada) {
+            l->SetNumLin(q.FieldByName("NUM_LIN").AsInteger());
+            l->GetArticulo().SetCodigo(q.FieldByName("ARTICULO_").AsString());
+            l->SetConcepto(q.FieldByName("CONCEPTO").AsString());
+            l->SetCantidad(q.FieldByName("CANTIDAD").AsFloat());
+            l->SetCantServida(q.FieldByName("CANT_SERVIDA").AsFloat());
+        }
+        FReferencias.push_back(std::move(l));
+    }
+    q.Close();
+    return static_cast<int>(FReferencias.size());
+}
+
+void TLineaAlmacen::GuardarReferencias(db::Statement& s) {
+    if (FReferencias.empty()) return;
+    ComprobarDocumento();
+    Usentencias::Preparar(s, {EsVenta() ? "DELETE FROM REFERENCIASSALIDA " : "DELETE FROM REFERENCIASENTRADA ",
+                         "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND NUM_LIN=:NUM_LIN"});
+    VincularClave(s);
+    Ejecutar(s);
+    for (auto& r : FReferencias) {
+        LineaEnlazada = r.get();
+        InsertarReferencia(s, this, r.get());
+    }
+    s.Close();
+}
+
+void TLineaAlmacen::CopiarReferencias(const TLineaAlmacen& o) {
+    FReferencias.clear();
+    const bool venta = o.DocumentoSalida != nullptr;
+    for (const auto& r : o.FReferencias) {
+        const bool tieneDocumento = venta ? r->DocumentoSalida != nullptr : r->DocumentoEntrada != nullptr;
+        if (!tieneDocumento) continue;
+        auto copia = std::make_unique<TLineaAlmacen>();
+        copia->Asignar(*r);
+        const int32_t tipo = r->TipoDocumento();
+        CrearDocumentoEnlazado(*copia, tipo, venta, r->SerieDocumento(), r->NumeroDocumento(),
+                               copia->FDocumentoSalidaPropio, copia->FDocumentoEntradaPropio);
+        FReferencias.push_back(std::move(copia));
+    }
 }

@@ -84,6 +84,17 @@ public:
     // --- links and quantities ---
     // Writes one reference row belonging to `linea` and pointing at `otra`.
     // Nothing but closing the statement when either is missing.
+    // --- linked lines: the lines of other documents whose reference rows
+    // point at this one, each owning a document object that holds only its
+    // kind, series and number ---
+    // Replaces the list from the reference rows; the lines found.
+    virtual int CargarReferencias(db::Query& consulta);
+    // Rewrites this line's own reference rows from the list; nothing when
+    // the list is empty.
+    virtual void GuardarReferencias(db::Statement& sentencia);
+    // Empties the list; the entries it had.
+    int LimpiarReferencias();
+
     virtual void InsertarReferencia(db::Statement& sentencia, TLineaAlmacen* linea, TLineaAlmacen* otra);
     int IncrementarCantServida(db::Statement& sentencia, double cantidad);
     int IncrementarCantPedida(db::Statement& sentencia, double cantidad);
@@ -236,6 +247,9 @@ private:
     void LeerDescuentos(db::Query& q);
     void LeerVariante(db::Query& q, db::Query& auxiliar);
     void LeerDatosFace(db::Query& q);
+    // Copies the linked lines of the origin that have a document of the
+    // origin's side, each with a new document object of its own.
+    void CopiarReferencias(const TLineaAlmacen& origen);
     int IncrementarColumna(db::Statement& s, const std::string& columna, double cantidad);
 
     std::unique_ptr<TAlmacen> FAlmacen;   // ALMACEN_
@@ -266,6 +280,9 @@ private:
     rtl::TDateTime FPeriodIni = 0, FPeriodFin = 0;  // PERIOD_INI, PERIOD_FIN
     std::vector<std::string> FTextoAmpliado;        // TEXTO_AMP
     std::vector<std::unique_ptr<TLineaAlmacen>> FReferencias;
+    // The document objects of a linked-line entry, owned by the entry.
+    std::unique_ptr<TSalidaAlmacen> FDocumentoSalidaPropio;
+    std::unique_ptr<TEntradaAlmacen> FDocumentoEntradaPropio;
     int32_t FServido = 0;         // SERVIDO
     int32_t FPedido = 0;          // PEDIDO
     int32_t FComprado = 0;        // COMPRADO

@@ -11,6 +11,10 @@
 #include "business/masterdata/TipoVenta.h"
 #include "business/sales/AnticipoVenta.h"
 #include "business/sales/LineaAlmacen.h"
+#include "business/sales/Presupuesto.h"
+#include "business/staff/Vendedor.h"
+#include "business/catalogue/Almacen.h"
+#include "business/masterdata/Iva.h"
 #include "business/sales/Usentencias.h"
 #include "business/masterdata/FormaPago.h"
 #include "platform/rtl/Exception.h"
@@ -20,15 +24,7 @@ using Usentencias::Ejecutar;
 using Usentencias::Preparar;
 
 TPedidoCliente::TPedidoCliente() : FPosibleCliente(std::make_unique<TPosibleCliente>()) {
-    FTipo = TipoPedido;
-    FNombreClase = "TPedidoCliente";
-    FCaptionTipo = "Pedido Cliente";
-    FMnemonico = "PEDV";
-    FAfectaStock = false;
-    FEsAlbaran = false;
-    FCobrado = false;
-    FEsPedido = true;
-    FEsPresupuesto = false;
+    DefinirClase(TipoPedido, "TPedidoCliente", "Pedido Cliente", "PEDV", true);
 }
 
 TPedidoCliente::~TPedidoCliente() = default;
@@ -37,12 +33,6 @@ std::string TPedidoCliente::Titulo() {
     char texto[64];
     std::snprintf(texto, sizeof texto, "Pedido de Venta : %04d/%07d", FSerie->GetCodigo(), FNumero);
     return texto;
-}
-
-void TPedidoCliente::ComprobarAnticipo() const {
-    const double anticipo = Ustringsutils::Redondear(FAnticipoTotal, 2);
-    if (anticipo > 0 && anticipo > Ustringsutils::Redondear(FTotal, 2))
-        throw rtl::Exception("El anticipo no puede superar el total del documento");
 }
 
 int TPedidoCliente::GuardarEstado(db::Statement& s, bool insercion, bool estado) {
@@ -54,9 +44,7 @@ int TPedidoCliente::GuardarEstado(db::Statement& s, bool insercion, bool estado)
                  "ESTADOPEDIDO=:ESTADOPEDIDO, COMPRADO=:COMPRADO, FINALIZADO=:FINALIZADO",
                  servido ? ", FECHAREALENTREGA=:FECHAREALENTREGA" : "",
                  "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMEROSALIDA_=:NUMEROSALIDA_"});
-    s.ParamByName("TIPO_").SetInteger(FTipo);
-    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-    s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    VincularDocumento(s, "NUMEROSALIDA_");
     s.ParamByName("SERVIDO").SetInteger(FServido);
     s.ParamByName("ESTADOPEDIDO").SetInteger(FEstadoPedido);
     s.ParamByName("COMPRADO").SetInteger(FComprado);
@@ -68,7 +56,7 @@ int TPedidoCliente::GuardarEstado(db::Statement& s, bool insercion, bool estado)
 }
 
 int TPedidoCliente::Insertar(db::Statement& s) {
-    ComprobarAnticipo();
+    ComprobarAnticipo(false);
     if (TAlbaranVenta::Insertar(s) == 0) return 0;
     FServido = EstadoServido();
     FComprado = EstadoComprado();
@@ -82,7 +70,7 @@ int TPedidoCliente::Insertar(db::Statement& s) {
 }
 
 int TPedidoCliente::Actualizar(db::Statement& s) {
-    ComprobarAnticipo();
+    ComprobarAnticipo(false);
     const rtl::TDateTime prevista = FFechaPrevEntrega, real = FFechaRealEntrega;
     TAlbaranVenta::Actualizar(s);
     FFechaPrevEntrega = prevista;
@@ -100,9 +88,7 @@ int TPedidoCliente::EliminarReferencias(db::Statement& s) {
     for (const char* tabla : {"DELETE FROM REFERENCIASSALIDA ", "DELETE FROM REFERENCIASENTRADA "}) {
         Preparar(s, {tabla, "WHERE (NUMERO_=:NUMERO_ AND SERIE_=:SERIE_ AND TIPO_=:TIPO_ ", "AND ES=:ES) ",
                      "OR (NUMERO_REF=:NUMERO_ AND SERIE_REF=:SERIE_ AND TIPO_REF=:TIPO_ ", "AND ES_REF=:ES_REF) "});
-        s.ParamByName("NUMERO_").SetInteger(FNumero);
-        s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-        s.ParamByName("TIPO_").SetInteger(FTipo);
+        VincularDocumento(s, "NUMERO_");
         s.ParamByName("ES").SetString("S");
         s.ParamByName("ES_REF").SetString("S");
         filas = Ejecutar(s);
@@ -117,11 +103,7 @@ int TPedidoCliente::Eliminar(db::Statement& s) {
     EliminarReferencias(s);
     EliminarAnticipos(s);
     EliminarReferenciasAnticipos(s);
-    Preparar(s, {"DELETE FROM SALIDAALMACEN WHERE NUMEROSALIDA_ = :NUMEROSALIDA_ AND SERIE_ = :SERIE_ AND TIPO_ = :TIPO_"});
-    s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
-    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-    s.ParamByName("TIPO_").SetInteger(FTipo);
-    return Ejecutar(s);
+    return EliminarCabecera(s);
 }
 
 void TPedidoCliente::LeerDeDataSet(db::Query& ds) {
@@ -157,24 +139,18 @@ int TPedidoCliente::ActualizarEstado(db::Statement& s) {
     Preparar(s, {"UPDATE LINEASALIDA SET SERVIDO=CASE WHEN CANT_SERVIDA>=CANTIDAD THEN 1 WHEN CANT_SERVIDA>0 THEN 2 "
                  "ELSE 0 END",
                  "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMEROSALIDA_"});
-    s.ParamByName("TIPO_").SetInteger(FTipo);
-    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-    s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    VincularDocumento(s, "NUMEROSALIDA_");
     Ejecutar(s);
     Preparar(s, {"UPDATE SALIDAALMACEN SET SERVIDO=(SELECT CASE WHEN MIN(L.SERVIDO)=1 THEN 1 WHEN MAX(L.SERVIDO)=0 "
                  "THEN 0 ELSE 2 END FROM LINEASALIDA L WHERE L.TIPO_=:TIPO_ AND L.SERIE_=:SERIE_ AND "
                  "L.NUMERO_=:NUMEROSALIDA_)",
                  "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMEROSALIDA_=:NUMEROSALIDA_"});
-    s.ParamByName("TIPO_").SetInteger(FTipo);
-    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-    s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    VincularDocumento(s, "NUMEROSALIDA_");
     Ejecutar(s);
     db::Query q(s.GetDatabase(), s.GetTransaction());
     Preparar(q, {"SELECT SERVIDO, COMPRADO", "FROM SALIDAALMACEN ",
                  "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMEROSALIDA_=:NUMEROSALIDA_"});
-    q.ParamByName("TIPO_").SetInteger(FTipo);
-    q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-    q.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+    VincularDocumento(q, "NUMEROSALIDA_");
     q.Open();
     if (!q.Eof()) {
         FServido = q.FieldByName("SERVIDO").AsInteger();
@@ -189,9 +165,7 @@ double TPedidoCliente::ImportePendiente(db::Query& q) {
     if (FServido != 2) return 0;
     Preparar(q, {"SELECT L.CANTIDAD, L.CANT_SERVIDA, L.IMPORTETOTAL, L.IMPORTEIVA, L.IMPORTERECARGO FROM LINEASALIDA L",
                  "WHERE L.TIPO_=:TIPO_ AND L.SERIE_=:SERIE_ AND L.NUMERO_=:NUMERO_"});
-    q.ParamByName("TIPO_").SetInteger(FTipo);
-    q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-    q.ParamByName("NUMERO_").SetInteger(FNumero);
+    VincularDocumento(q, "NUMERO_");
     q.Open();
     double suma = 0;
     for (q.First(); !q.Eof(); q.Next()) {
@@ -207,7 +181,103 @@ double TPedidoCliente::ImportePendiente(db::Query& q) {
     return suma;
 }
 
-int TPedidoCliente::GenerarDesdePresupuesto(TPresupuesto*, db::Query&) { return 0; }
+int TPedidoCliente::GenerarDesdePresupuesto(TPresupuesto* presupuesto, db::Query& q) {
+    if (!presupuesto) return 0;
+    bool aceptado = false;
+    if (presupuesto->GetPedido() != 1) {
+        db::Statement s(q.GetDatabase(), q.GetTransaction());
+        if (FLineas.empty()) {
+            CabeceraDesde(*presupuesto, q);
+            FSubcuenta = presupuesto->GetSubcuenta();
+            FPortes = presupuesto->GetPortes();
+            FNumBultos = presupuesto->GetNumBultos();
+            FFormaPago->Asignar(presupuesto->GetFormaPago());
+            FPorRecFinanciero = presupuesto->GetPorRecFinanciero();
+            PrimerNumeroLibre(q);
+            aceptado = true;
+        } else {
+            aceptado = presupuesto->GetSerie().GetCodigo() == FSerie->GetCodigo() &&
+                       presupuesto->GetCliente().GetCodigo() == FCliente->GetCodigo();
+        }
+        if (aceptado) {
+            for (int i = 0; i < presupuesto->GetNumLineas(); ++i) {
+                TLineaAlmacen& lq = presupuesto->GetLinea(i);
+                if (lq.GetPedido() == 1) continue;
+                lq.CargarImagen(q);
+                auto nueva = std::make_unique<TLineaAlmacen>();
+                nueva->Asignar(lq);
+                lq.Cargar(q);
+                const double pendiente = lq.GetCantidad() - lq.GetCantPedida();
+                TLineaAlmacen& ln = AgregarLinea(std::move(nueva));
+                ln.SetNumLin(static_cast<int32_t>(FLineas.size()) - 1);
+                ln.LineaEnlazada = &lq;
+                lq.LineaEnlazada = &ln;
+                lq.SetCantPedida(lq.GetCantPedida() + pendiente);
+                lq.SetPedido(1);
+                ln.SetCantPedida(pendiente);
+                ln.SetCantidad(pendiente);
+                lq.IncrementarCantPedida(s, pendiente);
+                // The quote line's stored ordered state follows its ordered
+                // quantity, so the quote reads as ordered when reloaded.
+                Preparar(s, {"UPDATE LINEASALIDA SET PEDIDO=CASE WHEN CANT_PEDIDA>=CANTIDAD THEN 1 WHEN "
+                             "CANT_PEDIDA>0 THEN 2 ELSE 0 END",
+                             "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND NUM_LIN=:NUM_LIN"});
+                s.ParamByName("TIPO_").SetInteger(presupuesto->GetTipo());
+                s.ParamByName("SERIE_").SetInteger(presupuesto->GetSerie().GetCodigo());
+                s.ParamByName("NUMERO_").SetInteger(presupuesto->GetNumero());
+                s.ParamByName("NUM_LIN").SetInteger(lq.GetNumLin());
+                Ejecutar(s);
+            }
+            InsertarEnlaces(s);
+        }
+    }
+    const rtl::TDateTime entrega = presupuesto->GetFechaEntrega();
+    FFechaPrevEntrega = entrega >= rtl::Now() ? rtl::TDateTime(static_cast<double>(static_cast<int64_t>(entrega))) : 0;
+    return aceptado ? 1 : 0;
+}
+
+void TPedidoCliente::CabeceraDesde(const TSalidaAlmacen& origen, db::Query& q) {
+    SetNuevo(true);
+    SetModificado(true);
+    FSerie->SetCodigo(origen.GetSerie().GetCodigo());
+    FSerie->Cargar(q);
+    FFecha = rtl::Now();
+    FVendedor->Asignar(origen.GetVendedor());
+    FCodVendedor = origen.GetCodVendedor();
+    FCliente->Asignar(origen.GetCliente());
+    if (const auto* p = dynamic_cast<const TPresupuesto*>(&origen)) FPosibleCliente->Asignar(*p->PosibleCliente());
+    FNomCli = origen.GetCliente().GetNombre();
+    FAlmacen->Asignar(origen.GetAlmacen());
+    FPorDto = origen.GetPorDto();
+    FIvaPortes->Asignar(origen.GetIvaPortes());
+}
+
+int TPedidoCliente::ServirLineaPedido(TLineaAlmacen* origen, db::Query& q, double cantidad) {
+    if (!origen || !origen->DocumentoSalida || origen->GetPedido() == 1) return 0;
+    db::Statement s(q.GetDatabase(), q.GetTransaction());
+    const TSalidaAlmacen& documento = *origen->DocumentoSalida;
+    if (FLineas.empty()) {
+        CabeceraDesde(documento, q);
+        PrimerNumeroLibre(q);
+    } else if (documento.GetSerie().GetCodigo() != FSerie->GetCodigo() ||
+               documento.GetCliente().GetCodigo() != FCliente->GetCodigo()) {
+        return 0;
+    }
+    auto nueva = std::make_unique<TLineaAlmacen>();
+    nueva->Asignar(*origen);
+    TLineaAlmacen& l = AgregarLinea(std::move(nueva));
+    l.GetReferencias().clear();
+    l.SetNumLin(static_cast<int32_t>(FLineas.size()) - 1);
+    l.LineaEnlazada = origen;
+    origen->LineaEnlazada = &l;
+    l.SetCantidad(cantidad);
+    l.SetCantPedida(cantidad);
+    origen->SetCantPedida(origen->GetCantPedida() + cantidad);
+    CalcularDescuentosLinea(l);
+    origen->IncrementarCantPedida(s, cantidad);
+    InsertarEnlaces(s);
+    return 1;
+}
 
 void TPedidoCliente::GenerarAlbaran(db::Query& q, db::Statement& s) {
     const std::string tipoVenta = ContextoNegocio::Actual().LeerAjuste("PrestaShop", "TipoVenta", "");
@@ -248,4 +318,10 @@ void TPedidoCliente::GenerarAlbaran(db::Query& q, db::Statement& s) {
     ActualizarEstado(s);
     albaran.AplicarStock(s);
     q.GetTransaction().Commit();
+}
+
+void TPedidoCliente::LeerRecarga(db::Query& q) {
+    FPosibleCliente->SetCodigo(q.FieldByName("POSIBLECLIENTE_").AsInteger());
+    FComprado = q.FieldByName("COMPRADO").AsInteger();
+    FEstadoPedido = static_cast<int16_t>(q.FieldByName("ESTADOPEDIDO").AsInteger());
 }

@@ -31,6 +31,9 @@ public:
     int ActualizarEstado(db::Statement& sentencia);
     // Takes every line of the quote not yet ordered; 1 when it did.
     int GenerarDesdePresupuesto(TPresupuesto* presupuesto, db::Query& consulta);
+    // Adds a quantity of one line of another document (a quote) to this
+    // order; 1 when the line was taken.
+    int ServirLineaPedido(TLineaAlmacen* lineaOrigen, db::Query& consulta, double cantidad) override;
     // Amount of the order not yet served.
     double ImportePendiente(db::Query& consulta);
 
@@ -44,12 +47,15 @@ public:
     int32_t GetComprado() const { return FComprado; }
 
 protected:
+    void LeerRecarga(db::Query& fila) override;
     const char* PrefijoLectura() const override { return "SetDatos - Pedido de Venta: "; }
 
 private:
+    // Series, date, salesperson, customer, prospect, warehouse, discount and
+    // carriage VAT from the document a first line comes from; not numbered.
+    void CabeceraDesde(const TSalidaAlmacen& origen, db::Query& consulta);
     // The order's own columns; `estado` is the form used after serving.
     int GuardarEstado(db::Statement& sentencia, bool insercion, bool estado);
-    void ComprobarAnticipo() const;
 
     rtl::TDateTime FFechaPrevEntrega = 0;  // FECHAPREVENTREGA
     rtl::TDateTime FFechaRealEntrega = 0;  // FECHAREALENTREGA

@@ -99,13 +99,15 @@ std::unique_ptr<TPropiedad> TXmlTransform::ImportarValorPropiedad(pugi::xml_node
                              " ya existe en Quilto ERP. Deberás asociarlo en 'Asociación de Elementos'");
 
     // The property's list holds its own copy: the caller's value and the
-    // property each have one owner.
+    // property each have one owner. Only the new value is written: rewriting
+    // the whole property deletes its values first, and with them (by cascade)
+    // the shop links of the values it already had.
     auto copia = std::make_unique<TValorPropiedad>();
     copia->Asignar(valor);
-    propiedad->AgregarValor(std::move(copia));
+    TValorPropiedad& agregado = propiedad->AgregarValor(std::move(copia));
     if (!query.GetTransaction().InTransaction()) query.GetTransaction().StartTransaction();
 
-    if (propiedad->Actualizar(st) > 0) {
+    if (agregado.Insertar(st) > 0) {
         try {
             const std::string codigo = rtl::Trim(dm.ObtenerPropiedad(query, G));
             Sentencia(query, {"INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE,PROPIEDAD_,VALOR) VALUES "

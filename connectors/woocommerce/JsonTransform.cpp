@@ -1,6 +1,10 @@
 #include "connectors/woocommerce/JsonTransform.h"
 
+#include <charconv>
+
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Number.h"
+#include "shopdata/RestWC.h"
 
 namespace {
 
@@ -25,6 +29,14 @@ nlohmann::json TJsonTransform::Importe(double valor) {
     return rtl::FloatToStr(valor);
 }
 
+nlohmann::json TJsonTransform::ImporteSimple(float valor) {
+    char buf[64];
+    const auto fin = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::fixed).ptr;
+    double doble = 0;
+    std::from_chars(buf, fin, doble);
+    return rtl::FloatToStr(doble);
+}
+
 nlohmann::json TJsonTransform::Id(int64_t id) {
     return rtl::IntToStr(id);
 }
@@ -33,6 +45,18 @@ nlohmann::json TJsonTransform::Booleano(bool valor) {
     return valor ? "true" : "false";
 }
 
-std::string TJsonTransform::Cuerpo(const nlohmann::json& objeto) {
+
+std::string TJsonTransform::Cuerpo(const Objeto& objeto) {
     return objeto.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string TJsonTransform::Izquierda(const std::string& texto, size_t n) {
+    size_t pos = 0;
+    for (size_t i = 0; i < n && pos < texto.size(); ++i)
+        rtl::NextUtf8Char(texto, pos);
+    return texto.substr(0, pos);
+}
+
+double TJsonTransform::Numero(const nlohmann::json& objeto, const char* clave) {
+    return rtl::TryStrToFloat(RestWC::Texto(objeto, clave)).value_or(0);
 }

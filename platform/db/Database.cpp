@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 
 #include "platform/db/Query.h"
 
@@ -17,16 +18,110 @@ Firebird::IMaster* Master() {
     return master;
 }
 
-[[noreturn]] void RethrowFirebird() {
+namespace {
+
+bool HasPosition(ISC_STATUS code) {
+    return code == isc_dsql_token_unk_err || code == isc_command_end_err2 || code == isc_dsql_line_col_error;
+}
+
+// Codes that only say that SQL failed, before the code that says why.
+bool IsGeneric(ISC_STATUS code) { return code == isc_dsql_error || code == isc_sqlerr; }
+
+unsigned CallerColumn(unsigned line, unsigned column, const std::vector<TextShift>& shifts) {
+    unsigned moved = 0;
+    for (const auto& sh : shifts)
+        if (sh.line == line && sh.column < column) moved += sh.shorter;
+    return column + moved;
+}
+
+// The call stack of a failing PSQL statement: its "At block line: L, col: C"
+// entries are positions in the EXECUTE BLOCK text that the caller wrote
+// (those of procedures and triggers are in their own source).
+std::string RelocatedTrace(std::string trace, const std::vector<TextShift>& shifts) {
+    static const std::string kBlock = "At block line: ", kCol = ", col: ";
+    for (size_t at = trace.find(kBlock); at != std::string::npos; at = trace.find(kBlock, at + 1)) {
+        size_t p = at + kBlock.size();
+        const size_t lineEnd = trace.find_first_not_of("0123456789", p);
+        if (lineEnd == p || lineEnd == std::string::npos || trace.compare(lineEnd, kCol.size(), kCol) != 0) continue;
+        const size_t colStart = lineEnd + kCol.size();
+        size_t colEnd = trace.find_first_not_of("0123456789", colStart);
+        if (colEnd == std::string::npos) colEnd = trace.size();
+        if (colEnd == colStart) continue;
+        const auto line = static_cast<unsigned>(std::stoul(trace.substr(p, lineEnd - p)));
+        const auto column = static_cast<unsigned>(std::stoul(trace.substr(colStart, colEnd - colStart)));
+        trace.replace(colStart, colEnd - colStart, std::to_string(CallerColumn(line, column, shifts)));
+    }
+    return trace;
+}
+
+// A copy of the status vector with the line and column numbers moved back
+// to the caller's text; `texts` keeps the rewritten strings it points to.
+std::vector<ISC_STATUS> Relocated(const ISC_STATUS* v, const std::vector<TextShift>& shifts,
+                                  std::deque<std::string>& texts) {
+    std::vector<ISC_STATUS> out;
+    size_t i = 0;
+    while (v[i] != isc_arg_end) {
+        const ISC_STATUS type = v[i];
+        const size_t words = type == isc_arg_cstring ? 3 : 2;
+        out.insert(out.end(), v + i, v + i + words);
+        if (type == isc_arg_gds && HasPosition(v[i + 1]) && v[i + 2] == isc_arg_number &&
+            v[i + 4] == isc_arg_number) {
+            const auto line = static_cast<unsigned>(v[i + 3]);
+            const unsigned column = CallerColumn(line, static_cast<unsigned>(v[i + 5]), shifts);
+            out.insert(out.end(), {isc_arg_number, v[i + 3], isc_arg_number, static_cast<ISC_STATUS>(column)});
+            i += words + 4;
+            continue;
+        }
+        if (type == isc_arg_gds && v[i + 1] == isc_stack_trace && v[i + 2] == isc_arg_string) {
+            texts.push_back(RelocatedTrace(reinterpret_cast<const char*>(v[i + 3]), shifts));
+            out.insert(out.end(), {isc_arg_string, reinterpret_cast<ISC_STATUS>(texts.back().c_str())});
+            i += words + 2;
+            continue;
+        }
+        i += words;
+    }
+    out.push_back(isc_arg_end);
+    return out;
+}
+
+std::string FormatStatus(Firebird::IStatus* status) {
+    std::vector<char> buf(8192);
+    for (;;) {
+        unsigned n = Master()->getUtilInterface()->formatStatus(buf.data(), static_cast<unsigned>(buf.size()), status);
+        if (n + 1 < buf.size() || buf.size() >= (1u << 20)) return std::string(buf.data(), std::min<size_t>(n, buf.size()));
+        buf.resize(buf.size() * 4);
+    }
+}
+
+}  // namespace
+
+[[noreturn]] void RethrowFirebird(const std::vector<TextShift>* shifts) {
     try {
         throw;
     } catch (const Firebird::FbException& e) {
-        char buf[2048];
-        Master()->getUtilInterface()->formatStatus(buf, sizeof buf, e.getStatus());
         const ISC_STATUS* v = e.getStatus()->getErrors();
-        long code = (v && v[0] == isc_arg_gds) ? static_cast<long>(v[1]) : 0;
+        std::vector<ISC_STATUS> moved;
+        std::deque<std::string> texts;
+        if (v && shifts && !shifts->empty()) {
+            moved = Relocated(v, *shifts, texts);
+            v = moved.data();
+        }
+        Firebird::IStatus* st = Master()->getStatus();
+        if (v) st->setErrors(v);
+        std::string text = FormatStatus(st);
+        st->dispose();
+        // The most specific code: the first one past the generic "SQL error".
+        long code = 0;
+        for (size_t i = 0; v && v[i] != isc_arg_end; i += v[i] == isc_arg_cstring ? 3 : 2) {
+            if (v[i] != isc_arg_gds) continue;
+            if (!code) code = static_cast<long>(v[i + 1]);
+            if (!IsGeneric(v[i + 1])) {
+                code = static_cast<long>(v[i + 1]);
+                break;
+            }
+        }
         int sqlCode = v ? static_cast<int>(isc_sqlcode(v)) : 0;
-        throw Error(buf, code, sqlCode);
+        throw Error(text, code, sqlCode);
     }
 }
 
@@ -43,6 +138,11 @@ struct Status {
     ThrowStatusWrapper* operator&() { return &w; }
 };
 
+struct XpbDisposer {
+    void operator()(Firebird::IXpbBuilder* b) const { b->dispose(); }
+};
+using XpbBuilder = std::unique_ptr<Firebird::IXpbBuilder, XpbDisposer>;
+
 std::string Lower(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -58,12 +158,16 @@ Database::~Database() {
     } catch (...) {
         // a failure to detach cleanly at destruction cannot be reported
     }
+    // Whatever still refers to this database learns that it is gone.
+    std::lock_guard<std::mutex> lock(registryMutex_);
+    for (Command* c : commands_) c->Orphan();
+    for (Transaction* t : transactions_) t->Orphan();
 }
 
 std::vector<unsigned char> Database::BuildDpb(bool create, const std::string& defaultCharset, int pageSize) const {
     Status s;
     auto* util = detail::Master()->getUtilInterface();
-    Firebird::IXpbBuilder* b = util->getXpbBuilder(&s, Firebird::IXpbBuilder::DPB, nullptr, 0);
+    XpbBuilder b(util->getXpbBuilder(&s, Firebird::IXpbBuilder::DPB, nullptr, 0));
     if (!user_.empty()) b->insertString(&s, isc_dpb_user_name, user_.c_str());
     if (!password_.empty()) b->insertString(&s, isc_dpb_password, password_.c_str());
     if (!role_.empty()) b->insertString(&s, isc_dpb_sql_role_name, role_.c_str());
@@ -73,38 +177,29 @@ std::vector<unsigned char> Database::BuildDpb(bool create, const std::string& de
         b->insertInt(&s, isc_dpb_sql_dialect, 3);
         if (!defaultCharset.empty()) b->insertString(&s, isc_dpb_set_db_charset, defaultCharset.c_str());
     }
-    std::vector<unsigned char> dpb(b->getBuffer(&s), b->getBuffer(&s) + b->getBufferLength(&s));
-    b->dispose();
-    return dpb;
+    return std::vector<unsigned char>(b->getBuffer(&s), b->getBuffer(&s) + b->getBufferLength(&s));
 }
 
 void Database::Open() {
     if (attachment_) return;
     if (name_.empty()) throw Error("No se ha indicado la base de datos");
-    try {
-        Status s;
-        auto dpb = BuildDpb(false, "", 0);
-        Firebird::IProvider* prov = detail::Master()->getDispatcher();
-        try {
-            attachment_ = prov->attachDatabase(&s, name_.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
-        } catch (...) {
-            prov->release();
-            throw;
-        }
-        prov->release();
-    } catch (const Firebird::FbException&) {
-        detail::RethrowFirebird();
-    }
+    Attach(false, "", 0);
 }
 
 void Database::Create(const std::string& defaultCharset, int pageSize) {
     if (attachment_) throw Error("La base de datos ya está abierta");
+    Attach(true, defaultCharset, pageSize);
+}
+
+void Database::Attach(bool create, const std::string& defaultCharset, int pageSize) {
     try {
         Status s;
-        auto dpb = BuildDpb(true, defaultCharset, pageSize);
+        auto dpb = BuildDpb(create, defaultCharset, pageSize);
         Firebird::IProvider* prov = detail::Master()->getDispatcher();
         try {
-            attachment_ = prov->createDatabase(&s, name_.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
+            const auto length = static_cast<unsigned>(dpb.size());
+            attachment_ = create ? prov->createDatabase(&s, name_.c_str(), length, dpb.data())
+                                 : prov->attachDatabase(&s, name_.c_str(), length, dpb.data());
         } catch (...) {
             prov->release();
             throw;
@@ -129,6 +224,10 @@ void Database::ReleaseDependents() {
 
 void Database::Close() {
     if (!attachment_) return;
+    Detach(true);
+}
+
+void Database::Detach(bool reportFailure) {
     ReleaseDependents();
     Firebird::IAttachment* a = attachment_;
     attachment_ = nullptr;
@@ -137,7 +236,7 @@ void Database::Close() {
         a->detach(&s);
     } catch (const Firebird::FbException&) {
         a->release();
-        detail::RethrowFirebird();
+        if (reportFailure) detail::RethrowFirebird();
     }
 }
 
@@ -153,6 +252,19 @@ void Database::Drop() {
         a->release();
         detail::RethrowFirebird();
     }
+}
+
+bool Database::Connected() {
+    if (!attachment_) return false;
+    try {
+        Status s;
+        attachment_->ping(&s);
+        return true;
+    } catch (const Firebird::FbException&) {
+        // The attachment is dead: what hangs on it goes, and so does it.
+    }
+    Detach(false);
+    return false;
 }
 
 Firebird::IAttachment* Database::Attachment() const {
@@ -180,8 +292,13 @@ void Database::Unregister(Command* c) {
 // ---------------------------------------------------------------- Transaction
 
 Transaction::Transaction(Database& database, std::vector<std::string> params)
-    : db_(database), params_(std::move(params)) {
-    db_.Register(this);
+    : db_(&database), params_(std::move(params)) {
+    db_->Register(this);
+}
+
+Database& Transaction::GetDatabase() const {
+    if (!db_) throw Error("La base de datos de la transacción ya no existe");
+    return *db_;
 }
 
 Transaction::~Transaction() {
@@ -192,15 +309,17 @@ Transaction::~Transaction() {
             // the attachment may already be gone; nothing more can be done
         }
     }
-    db_.Unregister(this);
+    if (db_) db_->Unregister(this);
 }
 
 void Transaction::StartTransaction() {
     if (handle_) throw Error("La transacción ya está activa");
+    Firebird::IAttachment* a = GetDatabase().Attachment();
+    lost_ = false;
     try {
         Status s;
         auto* util = detail::Master()->getUtilInterface();
-        Firebird::IXpbBuilder* b = util->getXpbBuilder(&s, Firebird::IXpbBuilder::TPB, nullptr, 0);
+        XpbBuilder b(util->getXpbBuilder(&s, Firebird::IXpbBuilder::TPB, nullptr, 0));
         for (const auto& raw : params_) {
             std::string p = Lower(raw);
             std::string value;
@@ -219,14 +338,9 @@ void Transaction::StartTransaction() {
             else if (p == "concurrency") b->insertTag(&s, isc_tpb_concurrency);
             else if (p == "consistency") b->insertTag(&s, isc_tpb_consistency);
             else if (p == "lock_timeout") b->insertInt(&s, isc_tpb_lock_timeout, std::stoi(value.empty() ? "0" : value));
-            else {
-                b->dispose();
-                throw Error("Parámetro de transacción desconocido: " + raw);
-            }
+            else throw Error("Parámetro de transacción desconocido: " + raw);
         }
-        Firebird::IAttachment* a = db_.Attachment();
         handle_ = a->startTransaction(&s, b->getBufferLength(&s), b->getBuffer(&s));
-        b->dispose();
     } catch (const Firebird::FbException&) {
         detail::RethrowFirebird();
     }
@@ -237,8 +351,14 @@ Firebird::ITransaction* Transaction::Handle() {
     return handle_;
 }
 
+void Transaction::ThrowIfLost() {
+    if (!lost_) return;
+    lost_ = false;
+    throw Error("La transacción se deshizo al cerrarse la conexión con la base de datos: no se ha confirmado nada");
+}
+
 void Transaction::Commit() {
-    if (!handle_) return;
+    if (!handle_) return ThrowIfLost();
     try {
         Status s;
         handle_->commit(&s);
@@ -249,7 +369,7 @@ void Transaction::Commit() {
 }
 
 void Transaction::CommitRetaining() {
-    if (!handle_) return;
+    if (!handle_) return ThrowIfLost();
     try {
         Status s;
         handle_->commitRetaining(&s);
@@ -259,6 +379,7 @@ void Transaction::CommitRetaining() {
 }
 
 void Transaction::Rollback() {
+    lost_ = false;
     if (!handle_) return;
     Firebird::ITransaction* h = handle_;
     handle_ = nullptr;
@@ -285,6 +406,7 @@ void Transaction::Abandon() {
     if (!handle_) return;
     Firebird::ITransaction* h = handle_;
     handle_ = nullptr;
+    lost_ = true;
     try {
         Status s;
         h->rollback(&s);

@@ -2,6 +2,10 @@
 // Firebird access over the OO API. A Database is one attachment; several
 // Transactions can run on it; Queries and Statements work on a database and a
 // transaction that their creator hands in.
+//
+// A Database may go before the transactions and queries made on it: it rolls
+// back their work when it closes, and from its destruction on they refuse
+// every use with a db::Error (their own destruction stays safe).
 #include <memory>
 #include <mutex>
 #include <set>
@@ -41,7 +45,10 @@ public:
 
     void Open();
     void Close();
-    bool Connected() const { return attachment_ != nullptr; }
+    // Asks the server: after the server has dropped the attachment (shut
+    // down, the connection killed or lost) it answers false, having let go of
+    // the dead attachment, so that Open attaches again.
+    bool Connected();
 
     // Creates the database file named by DatabaseName (tests, demo) and stays
     // attached to it.
@@ -61,6 +68,9 @@ public:
 private:
     std::vector<unsigned char> BuildDpb(bool create, const std::string& defaultCharset, int pageSize) const;
     void ReleaseDependents();
+    // Lets go of the attachment and of every handle hung on it.
+    void Detach(bool reportFailure);
+    void Attach(bool create, const std::string& defaultCharset, int pageSize);
 
     std::string name_;
     std::string user_ = "SYSDBA";
@@ -87,7 +97,8 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 
     void SetParams(std::vector<std::string> params) { params_ = std::move(params); }
-    Database& GetDatabase() const { return db_; }
+    // Throws when the database has been destroyed.
+    Database& GetDatabase() const;
 
     void StartTransaction();
     void Commit();
@@ -98,19 +109,37 @@ public:
 
     // The running transaction, started on first use.
     Firebird::ITransaction* Handle();
-    // Called by the database when it closes.
+    // Called by the database when it closes: the work is rolled back, and
+    // the next Commit says so instead of passing for a commit.
     void Abandon();
+    // Called by the database when it is destroyed.
+    void Orphan() { db_ = nullptr; }
 
 private:
-    Database& db_;
+    void ThrowIfLost();
+
+    Database* db_;
     std::vector<std::string> params_;
     Firebird::ITransaction* handle_ = nullptr;
+    bool lost_ = false;  // rolled back by the database closing, not yet reported
 };
 
 namespace detail {
 Firebird::IMaster* Master();
-// Runs f and turns a Firebird failure into db::Error.
-[[noreturn]] void RethrowFirebird();
+
+// Where the text that the server was given differs from the caller's: a
+// parameter written :NAME is sent as "?", so on its line every later column
+// stands `shorter` bytes further left.
+struct TextShift {
+    unsigned line;    // 1-based
+    unsigned column;  // 1-based column of the "?" in the text sent
+    unsigned shorter;
+};
+
+// Called from a catch block: turns the Firebird failure in flight into
+// db::Error, with line and column numbers given back in the caller's text
+// when `shifts` describes it.
+[[noreturn]] void RethrowFirebird(const std::vector<TextShift>* shifts = nullptr);
 }  // namespace detail
 
 }  // namespace db

@@ -4,6 +4,7 @@
 #include <ibase.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,9 @@ std::vector<unsigned> ReadEventCounts(const std::vector<unsigned char>& block) {
 
 namespace {
 
+// A safety net only: the server answers a new request at once.
+constexpr auto kFirstDeliveryLimit = std::chrono::minutes(2);
+
 struct Status {
     Firebird::IStatus* st = detail::Master()->getStatus();
     Firebird::ThrowStatusWrapper w{st};
@@ -63,6 +67,8 @@ struct Events::State : std::enable_shared_from_this<Events::State> {
     bool hasPending = false;
     std::vector<unsigned char> pending;  // the last block the server delivered
     unsigned generation = 0;             // which queued request a delivery belongs to
+    bool ready = false;                  // the counts to start from are known
+    bool failed = false;                 // the server cancelled the request (attachment gone)
 
     // Used only by the delivery thread (and by Register before it starts).
     Firebird::IAttachment* attachment = nullptr;
@@ -75,7 +81,12 @@ struct Events::State : std::enable_shared_from_this<Events::State> {
 
     void Deliver(unsigned gen, unsigned length, const unsigned char* events) {
         std::lock_guard<std::mutex> lock(m);
-        if (stop || gen != generation || length == 0 || !events) return;
+        if (stop || gen != generation) return;
+        if (length == 0 || !events) {
+            failed = true;
+            cv.notify_all();
+            return;
+        }
         pending.assign(events, events + length);
         hasPending = true;
         cv.notify_all();
@@ -174,9 +185,13 @@ void Events::State::Run() {
             }
             seen.swap(block);
         }
-        initial = false;
         {
             std::lock_guard<std::mutex> lock(m);
+            if (initial) {
+                initial = false;
+                ready = true;
+                cv.notify_all();
+            }
             if (stop) break;
         }
         try {
@@ -240,6 +255,20 @@ void Events::Register() {
     st->Queue();
     state_ = st;
     st->worker = std::thread([st] { st->Run(); });
+    // The server's first delivery gives the counts to start from, read when
+    // it is made, not when it was asked for. Until it is in, a post would be
+    // taken for part of them and never reported: so wait for it here, and a
+    // post committed after Register returns is always reported.
+    bool ready;
+    {
+        std::unique_lock<std::mutex> lock(st->m);
+        st->cv.wait_for(lock, kFirstDeliveryLimit, [&] { return st->ready || st->failed || st->stop; });
+        ready = st->ready;
+    }
+    if (!ready) {
+        Unregister();
+        throw Error("El servidor no ha respondido al registro de los eventos de la base de datos");
+    }
 }
 
 void Events::Unregister() {

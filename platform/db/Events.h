@@ -46,8 +46,9 @@ public:
     const std::vector<std::string>& EventNames() const { return names_; }
     void SetCallback(Callback callback);
 
-    // Starts listening on the database (which must be open). Posts committed
-    // before Register are not reported.
+    // Starts listening on the database (which must be open). Returns once the
+    // server has given the counts to start from: every post committed after
+    // Register returns is reported; posts committed before it began are not.
     void Register();
     void Unregister();
     bool Registered() const;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/rtl/Number.h"
+#include "platform/rtl/Strings.h"
 
 namespace db {
 
@@ -20,6 +21,7 @@ namespace {
 constexpr unsigned kCharsetOctets = 1;
 constexpr unsigned kCharsetUnicodeFss = 3;
 constexpr unsigned kCharsetUtf8 = 4;
+constexpr size_t kMaxVarChar = 32765;  // bytes of the longest VARCHAR
 constexpr int kDateOffset = 15018;  // ISC_DATE of 1899-12-30 (days since 1858-11-17)
 
 struct Status {
@@ -62,16 +64,28 @@ std::string ScaledToString(int64_t raw, int scale) {
 }
 
 // A double as a scaled integer with `decimals` decimals, rounded half away
-// from zero on its shortest decimal form (so 1.005 stores as 1.01).
-int64_t ToScaled(double v, int decimals) {
+// from zero on its shortest decimal form (so 1.005 stores as 1.01). False
+// when it does not fit in 64 bits.
+bool ToScaled(double v, int decimals, int64_t& out) {
+    if (!std::isfinite(v)) return false;
     std::string t = rtl::FloatToStrF(v, decimals);
     std::string digits;
     for (char c : t)
         if (c != '.') digits += c;
-    int64_t r = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), r);
-    return r;
+    auto r = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+    return r.ec == std::errc() && r.ptr == digits.data() + digits.size();
 }
+
+Error OutOfRange(const std::string& param, const rtl::Variant& v) {
+    return Error("El valor " + v.AsString() + " no cabe en el parámetro " + param);
+}
+
+struct MetadataReleaser {
+    void operator()(Firebird::IMessageMetadata* m) const { m->release(); }
+};
+struct BuilderReleaser {
+    void operator()(Firebird::IMetadataBuilder* b) const { b->release(); }
+};
 
 ISC_TIMESTAMP ToTimestamp(rtl::TDateTime v) {
     auto p = rtl::DecodeDateTime(v);
@@ -108,6 +122,7 @@ const Cell& NullCell() {
 
 void SqlText::SetText(const std::string& text) {
     lines_.clear();
+    ++generation_;
     size_t start = 0;
     while (true) {
         size_t nl = text.find('\n', start);
@@ -129,7 +144,7 @@ std::string SqlText::Text() const {
     return out;
 }
 
-void Param::SetDate(rtl::TDateTime v) { SetDateTime(std::floor(v)); }
+void Param::SetDate(rtl::TDateTime v) { SetDateTime(rtl::DateOf(v)); }
 
 // ---------------------------------------------------------------------- Field
 
@@ -178,7 +193,7 @@ int64_t Field::AsLargeInt() const {
         case FieldType::Double: return std::llround(AsFloat());
         case FieldType::Date:
         case FieldType::Time:
-        case FieldType::Timestamp: return static_cast<int64_t>(std::floor(c.d));
+        case FieldType::Timestamp: return static_cast<int64_t>(rtl::DateOf(c.d));
         default: return rtl::StrToInt64(c.s);
     }
 }
@@ -257,22 +272,34 @@ Command::Command(Database& database, Transaction& transaction) : db_(&database),
 
 Command::~Command() {
     Unprepare();
-    db_->Unregister(this);
+    if (db_) db_->Unregister(this);
+}
+
+Database& Command::GetDatabase() const {
+    if (!db_) throw Error("La base de datos de la sentencia ya no existe");
+    return *db_;
 }
 
 void Command::ParseSql() {
     std::string text = sql_.Text();
-    if (parsed_ && text == parsedFrom_) return;
+    const bool sameText = parsed_ && sql_.Generation() == parsedGeneration_;
+    if (sameText && text == parsedFrom_) return;
+    // Lines added keep the values already set; a text started anew does not.
+    if (!sameText) params_.clear();
     parsedFrom_ = text;
+    parsedGeneration_ = sql_.Generation();
     parsed_ = true;
     positions_.clear();
-    params_.clear();
+    shifts_.clear();
     if (!paramCheck_) {
         execSql_ = text;
         return;
     }
     std::string out;
     out.reserve(text.size());
+    // line and start of line in `out` where each "?" goes, for error positions
+    unsigned line = 1;
+    size_t lineStart = 0, scanned = 0;
     size_t i = 0;
     while (i < text.size()) {
         char c = text[i];
@@ -297,6 +324,13 @@ void Command::ParseSql() {
             std::string name = Upper(text.substr(i + 1, j - i - 1));
             positions_.push_back(name);
             if (!params_.count(name)) params_.emplace(name, std::make_unique<Param>(name));
+            for (; scanned < out.size(); ++scanned) {
+                if (out[scanned] == '\n') {
+                    ++line;
+                    lineStart = scanned + 1;
+                }
+            }
+            shifts_.push_back({line, static_cast<unsigned>(out.size() - lineStart + 1), static_cast<unsigned>(j - i - 1)});
             out += '?';
             i = j;
         } else {
@@ -308,15 +342,13 @@ void Command::ParseSql() {
 }
 
 Param& Command::ParamByName(const std::string& name) {
-    ParseSql();
-    auto it = params_.find(Upper(name));
-    if (it == params_.end()) throw Error("Parámetro no encontrado: " + name);
-    return *it->second;
+    if (!HasParam(name)) throw Error("Parámetro no encontrado: " + name);
+    return *params_.at(Upper(name));
 }
 
 bool Command::HasParam(const std::string& name) {
     ParseSql();
-    return params_.count(Upper(name)) > 0;
+    return std::find(positions_.begin(), positions_.end(), Upper(name)) != positions_.end();
 }
 
 std::vector<std::string> Command::ParamNames() {
@@ -334,14 +366,23 @@ void Command::Prepare() {
     if (stmt_ && preparedSql_ == parsedFrom_) return;
     Unprepare();
     if (execSql_.find_first_not_of(" \t\r\n") == std::string::npos) throw Error("La sentencia SQL está vacía");
+    Firebird::IAttachment* attachment = GetDatabase().Attachment();
     try {
         Status s;
-        stmt_ = db_->Attachment()->prepare(&s, tr_->Handle(), 0, execSql_.c_str(), SQL_DIALECT_V6,
-                                           Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        stmt_ = attachment->prepare(&s, tr_->Handle(), 0, execSql_.c_str(), SQL_DIALECT_V6,
+                                    Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        const unsigned type = stmt_->getType(&s);
+        if (type == isc_info_sql_stmt_commit || type == isc_info_sql_stmt_rollback ||
+            type == isc_info_sql_stmt_start_trans) {
+            Unprepare();
+            throw Error(
+                "COMMIT, ROLLBACK y SET TRANSACTION no se ejecutan como sentencias: la transacción se confirma o "
+                "se deshace con su propio objeto");
+        }
         preparedSql_ = parsedFrom_;
         DescribeOutput();
     } catch (const Firebird::FbException&) {
-        detail::RethrowFirebird();
+        detail::RethrowFirebird(&shifts_);
     }
 }
 
@@ -412,18 +453,15 @@ void Command::DescribeOutput() {
 
 void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageMetadata*& meta) {
     Status s;
-    Firebird::IMessageMetadata* in = stmt_->getInputMetadata(&s);
+    std::unique_ptr<Firebird::IMessageMetadata, MetadataReleaser> in(stmt_->getInputMetadata(&s));
     unsigned n = in->getCount(&s);
-    if (n != positions_.size()) {
-        in->release();
-        throw Error("El número de parámetros de la sentencia no coincide");
-    }
+    if (n != positions_.size()) throw Error("El número de parámetros de la sentencia no coincide");
     if (n == 0) {
-        meta = in;
         buffer.assign(in->getMessageLength(&s), 0);
+        meta = in.release();
         return;
     }
-    Firebird::IMetadataBuilder* b = in->getBuilder(&s);
+    std::unique_ptr<Firebird::IMetadataBuilder, BuilderReleaser> b(in->getBuilder(&s));
     struct Plan {
         enum { Keep, Int16, Int32, Int64, Double, Text, Bool, Stamp, Blob } kind;
         int scale = 0;
@@ -457,7 +495,8 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
                     pl.kind = Plan::Int64;
                     if (scaledInt) {
                         pl.scale = dscale;
-                        pl.iv = v.AsInt64() * Pow10(-dscale);
+                        if (__builtin_mul_overflow(v.AsInt64(), Pow10(-dscale), &pl.iv))
+                            throw OutOfRange(positions_[i], v);
                     } else {
                         pl.iv = v.AsInt64();
                     }
@@ -474,10 +513,13 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
                     }
                     break;
                 case K::Double:
+                    // No column of the system holds a NaN or an infinity:
+                    // such a value is a fault upstream, never an amount.
+                    if (!std::isfinite(v.AsFloat())) throw OutOfRange(positions_[i], v);
                     if (scaledInt) {
                         pl.kind = Plan::Int64;
                         pl.scale = dscale;
-                        pl.iv = ToScaled(v.AsFloat(), -dscale);
+                        if (!ToScaled(v.AsFloat(), -dscale, pl.iv)) throw OutOfRange(positions_[i], v);
                         set(SQL_INT64, 8, dscale, 0, 0);
                     } else {
                         pl.kind = Plan::Double;
@@ -495,7 +537,9 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
                 default: {
                     pl.kind = Plan::Text;
                     size_t len = v.AsString().size();
-                    if (len > 32765) throw Error("Texto demasiado largo para el parámetro " + positions_[i]);
+                    if (len > kMaxVarChar)
+                        throw Error("Texto demasiado largo para el parámetro " + positions_[i] + ": " +
+                                    std::to_string(len) + " bytes; el máximo es " + std::to_string(kMaxVarChar));
                     set(SQL_VARYING, static_cast<unsigned>(std::max<size_t>(len, 1)), 0,
                         p.Binary() ? kCharsetOctets : kCharsetUtf8, 0);
                 }
@@ -503,8 +547,8 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
         }
     }
     meta = b->getMetadata(&s);
-    b->release();
-    in->release();
+    b.reset();
+    in.reset();
     buffer.assign(meta->getMessageLength(&s), 0);
     unsigned char* buf = buffer.data();
     for (unsigned i = 0; i < n; ++i) {
@@ -550,7 +594,7 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
             case Plan::Blob: {
                 std::string t = v.AsString();
                 ISC_QUAD id{};
-                Firebird::IBlob* blob = db_->Attachment()->createBlob(&s, tr_->Handle(), &id, 0, nullptr);
+                Firebird::IBlob* blob = GetDatabase().Attachment()->createBlob(&s, tr_->Handle(), &id, 0, nullptr);
                 size_t pos = 0;
                 while (pos < t.size()) {
                     unsigned chunk = static_cast<unsigned>(std::min<size_t>(t.size() - pos, 32768));
@@ -616,7 +660,7 @@ void Command::ReadRow(const unsigned char* buf, std::vector<Cell>& row) {
             case SQL_BLOB: {
                 ISC_QUAD id;
                 std::memcpy(&id, data, sizeof id);
-                Firebird::IBlob* blob = db_->Attachment()->openBlob(&s, tr_->Handle(), &id, 0, nullptr);
+                Firebird::IBlob* blob = GetDatabase().Attachment()->openBlob(&s, tr_->Handle(), &id, 0, nullptr);
                 char chunk[32768];
                 for (;;) {
                     unsigned got = 0;
@@ -642,11 +686,14 @@ void Command::Run() {
         Status s;
         std::vector<unsigned char> inBuf;
         Firebird::IMessageMetadata* inMeta = nullptr;
-        BuildInput(inBuf, inMeta);
+        // in place before BuildInput: it can fail after making the metadata
         struct Releaser {
-            Firebird::IMessageMetadata* m;
-            ~Releaser() { m->release(); }
+            Firebird::IMessageMetadata*& m;
+            ~Releaser() {
+                if (m) m->release();
+            }
         } rel{inMeta};
+        BuildInput(inBuf, inMeta);
         unsigned type = stmt_->getType(&s);
         Firebird::ITransaction* tra = tr_->Handle();
         if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
@@ -676,7 +723,7 @@ void Command::Run() {
         }
     } catch (const Firebird::FbException&) {
         rows_.clear();
-        detail::RethrowFirebird();
+        detail::RethrowFirebird(&shifts_);
     }
     active_ = true;
     cur_ = 0;
@@ -760,13 +807,13 @@ void Query::Last() {
 bool Query::Locate(const std::string& fieldName, const rtl::Variant& value, LocateOptions options) {
     Field& f = FieldByName(fieldName);
     std::string wanted = value.AsString();
-    if (options.caseInsensitive) wanted = Upper(wanted);
+    if (options.caseInsensitive) wanted = rtl::UpperCase(wanted);
     size_t keep = cur_;
     for (size_t r = 0; r < rows_.size(); ++r) {
         cur_ = r;
         if (f.IsNull() != value.IsNull()) continue;
         std::string have = f.AsString();
-        if (options.caseInsensitive) have = Upper(have);
+        if (options.caseInsensitive) have = rtl::UpperCase(have);
         bool match = options.partialKey ? have.compare(0, wanted.size(), wanted) == 0 : have == wanted;
         if (match) {
             eof_ = bof_ = false;

@@ -20,17 +20,25 @@ class IMessageMetadata;
 
 namespace db {
 
+// Lines added to the text keep the values already set on its parameters;
+// Clear and SetText start a new text whose parameters are all NULL.
 class SqlText {
 public:
-    void Clear() { lines_.clear(); }
+    void Clear() {
+        lines_.clear();
+        ++generation_;
+    }
     void Add(const std::string& line) { lines_.push_back(line); }
     SqlText& operator<<(const std::string& line) { Add(line); return *this; }
     void SetText(const std::string& text);
     std::string Text() const;
     bool Empty() const { return lines_.empty(); }
+    // Changes when the text is started anew.
+    unsigned Generation() const { return generation_; }
 
 private:
     std::vector<std::string> lines_;
+    unsigned generation_ = 0;
 };
 
 class Param {
@@ -101,7 +109,9 @@ private:
     int scale_;
 };
 
-// The common ground of Query and Statement.
+// The common ground of Query and Statement. Transactions are ended through
+// their Transaction object: COMMIT, ROLLBACK and SET TRANSACTION as SQL text
+// are refused (the Transaction would go on holding an ended transaction).
 class Command {
 public:
     Command(Database& database, Transaction& transaction);
@@ -109,7 +119,8 @@ public:
     Command(const Command&) = delete;
     Command& operator=(const Command&) = delete;
 
-    Database& GetDatabase() const { return *db_; }
+    // Throws when the database has been destroyed.
+    Database& GetDatabase() const;
     Transaction& GetTransaction() const { return *tr_; }
 
     SqlText& SQL() { return sql_; }
@@ -136,6 +147,9 @@ public:
 
     int64_t RowsAffected() const { return rowsAffected_; }
 
+    // Called by the database when it is destroyed.
+    void Orphan() { db_ = nullptr; }
+
 protected:
     // Runs the statement: a select fills the row buffer, anything else
     // executes (with its RETURNING row, if any).
@@ -158,9 +172,11 @@ private:
     SqlText sql_;
     bool paramCheck_ = true;
     std::string parsedFrom_;
+    unsigned parsedGeneration_ = 0;
     bool parsed_ = false;
     std::string execSql_;
     std::vector<std::string> positions_;  // parameter name per "?"
+    std::vector<detail::TextShift> shifts_;  // where execSql_ differs from the caller's text
     std::map<std::string, std::unique_ptr<Param>> params_;  // by upper-case name
     Firebird::IStatement* stmt_ = nullptr;
     std::string preparedSql_;

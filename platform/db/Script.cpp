@@ -30,6 +30,24 @@ bool IsDdl(const std::string& sql) {
            w == "GRANT" || w == "REVOKE";
 }
 
+// COMMIT and ROLLBACK ([WORK] [RETAIN]) of a script end the transaction
+// through its Transaction object, which then knows it has ended. False for
+// anything else (ROLLBACK TO SAVEPOINT is the server's own).
+bool EndsTransaction(Transaction& transaction, const std::string& sql) {
+    size_t at = 0;
+    const std::string verb = UpperWord(sql, 0, &at);
+    if (verb != "COMMIT" && verb != "ROLLBACK") return false;
+    std::string word = UpperWord(sql, at, &at);
+    if (word == "WORK") word = UpperWord(sql, at, &at);
+    const bool retain = word == "RETAIN";
+    if (retain) word = UpperWord(sql, at, &at);
+    if (!word.empty() || (at != std::string::npos && sql.find_first_not_of(" \t\r\n", at) != std::string::npos))
+        return false;
+    if (verb == "COMMIT") retain ? transaction.CommitRetaining() : transaction.Commit();
+    else retain ? transaction.RollbackRetaining() : transaction.Rollback();
+    return true;
+}
+
 }  // namespace
 
 std::vector<ScriptStatement> SplitScript(const std::string& script) {
@@ -86,12 +104,8 @@ std::vector<ScriptStatement> SplitScript(const std::string& script) {
 
 void ExecuteScript(Database& database, Transaction& transaction, const std::string& script) {
     for (const auto& st : SplitScript(script)) {
-        std::string w = UpperWord(st.sql, 0);
-        if (w == "COMMIT") {
-            transaction.Commit();
-            continue;
-        }
         try {
+            if (EndsTransaction(transaction, st.sql)) continue;
             Statement s(database, transaction);
             s.SetParamCheck(false);
             s.SQL().SetText(st.sql);

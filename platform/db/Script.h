@@ -31,8 +31,8 @@ private:
     int line_;
 };
 
-// Executes every statement of the script in the transaction; "COMMIT" in the
-// script commits. Data-definition statements are committed at once. The first
+// Executes every statement of the script in the transaction; "COMMIT" and
+// "ROLLBACK" in the script commit or roll it back. Data-definition statements are committed at once. The first
 // failing statement stops the script with a ScriptError naming it; the caller
 // decides whether to roll back what was not yet committed.
 void ExecuteScript(Database& database, Transaction& transaction, const std::string& script);

@@ -249,7 +249,8 @@ bool TryStrToDateTime(const std::string& text, TDateTime& out) {
         if (*rest && *rest != 'Z' && *rest != '+' && *rest != '-') return false;
         if (h > 23 || n > 59 || s > 59 || h < 0 || n < 0 || s < 0) return false;
     }
-    out = date + (((h * 60.0 + n) * 60.0 + s) * 1000.0 + z) / kMsPerDay;
+    const TDateTime time = (((h * 60.0 + n) * 60.0 + s) * 1000.0 + z) / kMsPerDay;
+    out = date >= 0 ? date + time : date - time;  // away from zero, as EncodeDateTime
     return true;
 }
 

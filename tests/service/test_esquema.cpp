@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "tests/service/EsquemaPrueba.h"
 
@@ -215,6 +217,21 @@ std::string Marcas(BaseConEsquema& b) {
     return s.substr(0, s.size() - 1);
 }
 
+// Commits a post of the marker and waits until it has arrived: events arrive
+// in commit order, so by then every post committed before it has arrived
+// too. The limit is no timing: it only turns a lost event into a failure
+// rather than a hang.
+bool LlegaLaMarca(BaseConEsquema& b, Escucha& escucha) {
+    const int antes = escucha.Cuenta("FIN_PRUEBA");
+    b.Exec("SET TERM ^ ;\nEXECUTE BLOCK AS BEGIN POST_EVENT 'FIN_PRUEBA'; END^\nSET TERM ; ^\n");
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (escucha.Cuenta("FIN_PRUEBA") == antes) {
+        if (std::chrono::steady_clock::now() > limite) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 class Disparadores : public ::testing::Test {
 protected:
     void SetUp() override { b_.Exec(kDatos); }
@@ -266,7 +283,7 @@ TEST_F(Disparadores, ChangesOfTheErpMarkTheRightLinkRowAndPostTheRightEvent) {
         b.Exec(kDatos);
         Escucha escucha(b.Db());
         b.Exec(std::string(c.sql) + ";");
-        ASSERT_TRUE(escucha.Sync());
+        ASSERT_TRUE(LlegaLaMarca(b, escucha));
         EXPECT_EQ(escucha.Cuenta("REFRESH_ART_PS"), c.art);
         EXPECT_EQ(escucha.Cuenta("REFRESH_COMB_PS"), c.comb);
         EXPECT_EQ(::Marcas(b), c.marcas);
@@ -280,7 +297,7 @@ TEST_F(Disparadores, NothingIsPostedForAChangeThatIsRolledBack) {
     st.ExecQuery();
     st.Unprepare();
     b_.Tr().Rollback();
-    ASSERT_TRUE(escucha.Sync());
+    ASSERT_TRUE(LlegaLaMarca(b_, escucha));
     EXPECT_EQ(escucha.Cuenta("REFRESH_ART_PS"), 0);
     EXPECT_EQ(Marcas(), "A1|S A2|S A3|S / 1|S 2|S / 1A1|S 1A2|S 2A1|S");
 }

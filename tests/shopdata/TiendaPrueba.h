@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/db/Query.h"
 #include "platform/rtl/Encoding.h"
 #include "shopdata/PrestaShopServerData.h"
@@ -115,6 +117,8 @@ protected:
 
     // The ERP database with the connector schema and a query on it.
     void CrearBase(const std::string& filas = "") {
+        query_.reset();
+        bd_.reset();
         bd_ = std::make_unique<esquemaprueba::BaseConEsquema>();
         if (!filas.empty()) bd_->Exec(filas);
         query_ = std::make_unique<db::Query>(bd_->Db(), bd_->Tr());

@@ -351,11 +351,15 @@ struct WooCommerceStandIn::Impl {
                     return Error(400, "term_exists", "A term with the name provided already exists with this parent.",
                                  json{{"resource_id", id}});
         }
-        if (pattern == "products" && !Text(body, "sku").empty()) {
-            for (const auto& [id, item] : items)
-                if (id != self && Text(item, "sku") == Text(body, "sku"))
-                    return Error(400, "product_invalid_sku", "Invalid or duplicated SKU.",
-                                 json{{"resource_id", id}, {"unique_sku", Text(body, "sku")}});
+        // The shop keeps a SKU unique across its products and their variations.
+        if ((pattern == "products" || pattern == "products/{id}/variations") && !Text(body, "sku").empty()) {
+            for (const auto& [name, coll] : collections) {
+                if (name != "products" && !(name.starts_with("products/") && name.ends_with("/variations"))) continue;
+                for (const auto& [id, item] : coll)
+                    if (!(&coll == &items && id == self) && Text(item, "sku") == Text(body, "sku"))
+                        return Error(400, "product_invalid_sku", "Invalid or duplicated SKU.",
+                                     json{{"resource_id", id}, {"unique_sku", Text(body, "sku")}});
+            }
         }
         return std::nullopt;
     }

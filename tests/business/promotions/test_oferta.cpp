@@ -11,6 +11,7 @@
 #include "business/promotions/OfertaDto.h"
 #include "business/promotions/OfertaVol.h"
 #include "business/promotions/OfertaXY.h"
+#include "business/sales/LineaVenta.h"
 #include "business/catalogue/SubFamilia.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
@@ -524,21 +525,48 @@ TEST(OfertaLogicaTest, ScopeTestsAndMarks) {
     EXPECT_FALSE(o.ContieneSubfamiliaDto("S9", false));
 }
 
+TEST(OfertaLogicaTest, DiscountOnALine) {
+    struct Caso {
+        double cantidad, dto, importe, porUnidad;
+        const char* concepto;
+    } casos[] = {{3, 10, 3, 1, "Vino 10.00%"}, {3, 12.5, 3.75, 1.25, "Vino 12.50%"}, {0, 10, 0, 0, "Vino 10.00%"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.concepto);
+        TLineaVenta linea;
+        linea.SetConcepto("Vino");
+        linea.SetPrecio(10);
+        linea.SetCantidad(c.cantidad);
+        TOfertaDto dto;
+        dto.SetDto(c.dto);
+        EXPECT_DOUBLE_EQ(dto.AplicarDescuento(linea), c.importe);
+        EXPECT_EQ(linea.GetConcepto(), c.concepto);
+        EXPECT_EQ(linea.GetDto(), c.dto);
+        EXPECT_DOUBLE_EQ(linea.GetImpDto(), c.porUnidad);  // quantity 0: no division by zero
+        EXPECT_DOUBLE_EQ(linea.GetImporteDto(), c.importe);
+        EXPECT_TRUE(linea.GetEnOferta());
+    }
+    TLineaVenta linea;
+    linea.SetPrecio(4);
+    linea.SetCantidad(2);
+    TOfertaVol vol;
+    vol.SetDto(50);
+    EXPECT_DOUBLE_EQ(vol.AplicarDescuento(linea), 4);
+}
+
 TEST(OfertaLogicaTest, FreeUnits) {
     struct Caso {
         int x, y;
         double cantidad;
         int gratis;
     };
-    const Caso casos[] = {{3, 2, 7, 2}, {3, 2, 2, 0}, {2, 1, 5, 2}, {3, 2, 8.9, 2}, {3, 2, -7, -2}};
+    const Caso casos[] = {{3, 2, 7, 2}, {3, 2, 2, 0}, {2, 1, 5, 2}, {3, 2, 8.9, 2}, {3, 2, -7, -2}, {0, 0, 3, 0},
+                          {0, 2, 5, 0}};
     for (const auto& c : casos) {
         TOfertaXY o;
         o.SetX(c.x);
         o.SetY(c.y);
         EXPECT_EQ(o.UnidadesGratis(c.cantidad), c.gratis) << c.x << "x" << c.y << " of " << c.cantidad;
     }
-    TOfertaXY sinX;
-    EXPECT_THROW(sinX.UnidadesGratis(3), rtl::Exception);
 }
 
 TEST(OfertaLogicaTest, IdentityAndClear) {

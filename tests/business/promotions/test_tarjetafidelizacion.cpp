@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "business/customers/Cliente.h"
+#include "business/promotions/DetalleTjtaFidelizacion.h"
 #include "business/promotions/TarjetaFidelizacion.h"
 #include "business/promotions/TipoTarjetaFidelizacion.h"
 #include "tests/support/ErpDatabase.h"
@@ -78,6 +80,84 @@ TEST(TarjetaFidelizacionTest, ActiveFlagReadsTrueOnlyForS) {
         c.LeerDeDataSet(*Fila(t, std::string(caso.valor) + " AS TFIDE_ACTIVA"));
         EXPECT_EQ(c.GetActiva(), caso.activa);
     }
+}
+
+// Customer 7 carries card T-7 of type 2 (with one rule); customer 8 carries
+// the same number, as a stale copy would.
+void ClientesConTarjeta(TestDatabase& t) {
+    t.Exec("INSERT INTO FIDE_TIPO_TARJETA (FIDE_TT_TIPO_, FIDE_TT_DESCRIPCION) VALUES (2, 'Oro');"
+           "INSERT INTO FIDE_DETALLE_TIPO_TARJETA (FIDE_TT_TIPO_, FIDE_TT_MARCA_, FIDE_TT_PTOS_ACUM) VALUES (2, 'M1', 4);"
+           "INSERT INTO CLIENTE (CLIENTE_, NOMBRE, SINCRONIZADO, TFIDE_NUMERO_, TFIDE_TIPO_, TFIDE_SALDO, TFIDE_ACTIVA, "
+           "TFIDE_SALDO_CONSOL, TFIDE_FECHA_CONSOL) VALUES (7, 'Ana', 'S', 'T-7', 2, 120, 'S', 100, '2025-01-31');"
+           "INSERT INTO CLIENTE (CLIENTE_, NOMBRE, SINCRONIZADO, TFIDE_NUMERO_, TFIDE_TIPO_, TFIDE_SALDO, TFIDE_ACTIVA) "
+           "VALUES (8, 'Luis', 'S', 'T-8', 2, 5, 'S');");
+}
+
+std::string FilaCliente(TestDatabase& t, int cliente) {
+    return t.Scalar("SELECT NOMBRE || '|' || SINCRONIZADO || '|' || COALESCE(TFIDE_NUMERO_, '~') || '|' || "
+                    "COALESCE(TFIDE_TIPO_, -1) || '|' || COALESCE(TFIDE_SALDO, -1) || '|' || COALESCE(TFIDE_ACTIVA, '~') "
+                    "|| '|' || COALESCE(TFIDE_SALDO_CONSOL, -1) || '|' || "
+                    "COALESCE(CAST(CAST(TFIDE_FECHA_CONSOL AS DATE) AS VARCHAR(10)), '~') FROM CLIENTE WHERE CLIENTE_ = " +
+                    std::to_string(cliente));
+}
+
+// A card loaded by its number has no customer object: it writes and clears
+// the row it was read from, by its customer code and number.
+TEST(TarjetaFidelizacionTest, CardLoadedByNumberWritesAndClearsItsOwnRow) {
+    TestDatabase t;
+    ClientesConTarjeta(t);
+    auto q = t.NewQuery();
+    auto s = t.NewStatement();
+    TTarjetaFidelizacion c;
+    c.SetNumero("T-7");
+    ASSERT_EQ(c.Cargar(*q), 1);
+    EXPECT_EQ(c.GetCliente(), nullptr);
+    EXPECT_EQ(c.GetCodigoCliente(), 7);
+    EXPECT_EQ(c.GetSaldo(), 120);
+    EXPECT_EQ(c.GetTipoTarjeta().GetDescripcion(), "Oro");
+    ASSERT_EQ(c.GetTipoTarjeta().GetNumDetalles(), 1);
+    EXPECT_EQ(c.GetTipoTarjeta().GetDetalle(0).GetPuntosAcumulados(), 4);
+
+    c.SetSaldo(90);
+    c.SetActiva(false);
+    c.SetFechaConsol(0);  // no consolidation: NULL
+    EXPECT_EQ(c.Actualizar(*s), 1);
+    EXPECT_EQ(FilaCliente(t, 7), "Ana|N|T-7|2|90|N|100|~");
+    EXPECT_EQ(FilaCliente(t, 8), "Luis|S|T-8|2|5|S|-1|~");
+
+    // A number changed in memory matches no row.
+    c.SetNumero("T-8");
+    EXPECT_EQ(c.Actualizar(*s), 0);
+    EXPECT_EQ(c.Eliminar(*s), 0);
+    EXPECT_EQ(FilaCliente(t, 8), "Luis|S|T-8|2|5|S|-1|~");
+
+    c.SetNumero("T-7");
+    EXPECT_EQ(c.Eliminar(*s), 1);
+    EXPECT_EQ(FilaCliente(t, 7), "Ana|N|~|-1|-1|~|-1|~");
+
+    TTarjetaFidelizacion ninguna;
+    ninguna.SetNumero("NO-HAY");
+    EXPECT_EQ(ninguna.Cargar(*q), 0);
+    EXPECT_TRUE(ninguna.GetNuevo());
+}
+
+TEST(TarjetaFidelizacionTest, CustomersCardIsClearedByTheCustomersCode) {
+    TestDatabase t;
+    ClientesConTarjeta(t);
+    auto q = t.NewQuery();
+    auto s = t.NewStatement();
+    TCliente cliente;
+    cliente.SetCodigo(7);
+    ASSERT_EQ(cliente.Cargar(*q), 1);
+    TTarjetaFidelizacion& c = cliente.GetTarjeta();
+    EXPECT_EQ(c.GetCliente(), &cliente);
+    c.SetSaldo(130);
+    EXPECT_EQ(c.Actualizar(*s), 1);
+    EXPECT_EQ(FilaCliente(t, 7), "Ana|N|T-7|2|130|S|100|2025-01-31");
+    EXPECT_EQ(c.Eliminar(*s), 1);
+    EXPECT_EQ(FilaCliente(t, 7), "Ana|N|~|-1|-1|~|-1|~");
+    EXPECT_EQ(FilaCliente(t, 8), "Luis|S|T-8|2|5|S|-1|~");
+    EXPECT_EQ(c.Insertar(*s), 0);  // a card is inserted with its customer's row
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/Articulo.h"
 #include "business/customers/Cliente.h"
+#include "business/customers/PosibleCliente.h"
 #include "business/masterdata/FormaPago.h"
 #include "business/masterdata/Iva.h"
 #include "business/masterdata/Serie.h"
+#include "business/promotions/TarjetaFidelizacion.h"
 #include "business/receivables/AnticipoVentaCobro.h"
 #include "business/sales/AlbaranVenta.h"
 #include "business/sales/LineaAlmacen.h"
@@ -67,6 +69,14 @@ TLineaAlmacen& Linea(TSalidaAlmacen& d, const std::string& articulo, double cant
     return l;
 }
 
+// A document of two lines (2 shirts, 1 book) with its totals.
+void DosLineas(TAlbaranVenta& d) {
+    Rellenar(d);
+    Linea(d, "CAM", 2, 10);
+    Linea(d, "LIB", 1, 5.5);
+    d.CalcularTotales();
+}
+
 // An advance equal to the document's total, as the import attaches it.
 void Anticipo(TSalidaAlmacen& d) {
     auto a = std::make_unique<TAnticipoVentaCobro>();
@@ -77,6 +87,25 @@ void Anticipo(TSalidaAlmacen& d) {
     d.AgregarAnticipo(std::move(a));
     d.SetAnticipo(d.GetTotal());
     d.SetAnticipoTotal(d.GetTotal());
+}
+
+// Stores a one-line document and commits it.
+void Guardar(TAlbaranVenta& d, TestDatabase& t, db::Statement& s, double precio) {
+    Rellenar(d);
+    Linea(d, "CAM", 1, precio);
+    d.CalcularTotales();
+    d.Insertar(s);
+    t.Tr().Commit();
+}
+
+// The message a call fails with, or "" when it succeeds.
+std::string Fallo(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const rtl::Exception& ex) {
+        return ex.what();
+    }
+    return "";
 }
 
 double Stock(TestDatabase& t, const std::string& articulo) {
@@ -148,12 +177,7 @@ TEST(AlbaranVentaBD, ChecksWriteNothing) {
         Linea(a, "CAM", 1, 10);
         a.CalcularTotales();
         c.estropear(a);
-        try {
-            a.Insertar(*s);
-            ADD_FAILURE() << c.mensaje;
-        } catch (const rtl::Exception& ex) {
-            EXPECT_STREQ(ex.what(), c.mensaje);
-        }
+        EXPECT_EQ(Fallo([&] { a.Insertar(*s); }), c.mensaje);
         EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN"), "0") << c.mensaje;
         EXPECT_EQ(e.t.Scalar("SELECT SIGALBARANVENTA FROM SERIE"), "5") << c.mensaje;
     }
@@ -240,10 +264,7 @@ TEST(PedidoClienteBD, AFailureWhileServingLeavesNothingHalfWritten) {
     {
         auto s = e.t.NewStatement();
         TPedidoCliente p;
-        Rellenar(p);
-        Linea(p, "CAM", 2, 10);
-        Linea(p, "LIB", 1, 5.5);
-        p.CalcularTotales();
+        DosLineas(p);
         p.Insertar(*s);
         e.t.Tr().Commit();
     }
@@ -282,4 +303,254 @@ TEST(PedidoClienteBD, PendingAmountOfAPartlyServedOrder) {
     EXPECT_NEAR(p.ImportePendiente(*q), 121, 1e-9);
     p.SetServido(1);
     EXPECT_EQ(p.ImportePendiente(*q), 0);
+}
+
+TEST(AlbaranVentaBD, DeletingANoteGivesBackItsStockAndReopensTheOrder) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    auto q = e.t.NewQuery();
+    {
+        TPedidoCliente p;
+        DosLineas(p);
+        p.Insertar(*s);
+        p.Cargar(*q);
+        p.GenerarAlbaran(*q, *s);
+    }
+    e.t.Exec("INSERT INTO ORDEN_REPARACION (ORDEN_REPARACION_, FINALIZADA, FACTURADA, TIPO_ALB_, SERIE_ALB_, "
+             "NUMERO_ALB_) VALUES (1, 'S', 'S', 10, 1, 5);");
+    EXPECT_DOUBLE_EQ(Stock(e.t, "CAM"), 8);
+    TAlbaranVenta a;
+    a.GetSerie().SetCodigo(1);
+    a.SetNumero(5);
+    ASSERT_EQ(a.Cargar(*q), 1);
+    EXPECT_EQ(a.Eliminar(*s), 1);
+    EXPECT_DOUBLE_EQ(Stock(e.t, "CAM"), 10);
+    EXPECT_DOUBLE_EQ(Stock(e.t, "LIB"), 10);
+    EXPECT_EQ(e.t.Scalar("SELECT CAST(SUM(CANT_SERVIDA) AS INTEGER) || '/' || MAX(SERVIDO) FROM LINEASALIDA WHERE TIPO_=9"), "0/0");
+    EXPECT_EQ(e.t.Scalar("SELECT SERVIDO FROM SALIDAALMACEN WHERE TIPO_=9"), "0");
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), "0");
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM LINEASALIDA WHERE TIPO_=10"), "0");
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASSALIDA"), "0");
+    EXPECT_EQ(e.t.Scalar("SELECT FINALIZADA || FACTURADA FROM ORDEN_REPARACION"), "NN");
+
+    // With loyalty points moved nothing is deleted.
+    TAlbaranVenta b;
+    Rellenar(b);
+    Linea(b, "CAM", 1, 10);
+    b.CalcularTotales();
+    b.Insertar(*s);
+    b.SetMovPuntosFidelizacion(5);
+    EXPECT_THROW(b.Eliminar(*s), rtl::Exception);
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), "1");
+}
+
+TEST(AlbaranVentaBD, AHeaderThatCannotBeReadIsReportedAndRaised) {
+    Entorno e;
+    e.t.Exec("INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_, CLIENTE_) VALUES (9, 1, 3, 6001);");
+    auto q = e.t.NewQuery();
+    q->SQL().Add("SELECT TIPO_, NUMEROSALIDA_ FROM SALIDAALMACEN");
+    q->Open();
+    TPedidoCliente p;
+    EXPECT_THROW(p.LeerDeDataSet(*q), std::exception);
+}
+
+TEST(AlbaranVentaBD, ANumberTakenMeanwhileIsReplacedByTheNextOne) {
+    Entorno e;
+    // This writer's snapshot cannot see the note another writer commits
+    // after it started.
+    db::Transaction instantanea(e.t.Db(), std::vector<std::string>{"concurrency", "nowait"});
+    db::Query q(e.t.Db(), instantanea);
+    q.SQL().Add("SELECT COUNT(*) FROM SALIDAALMACEN");
+    q.Open();
+    q.Close();
+    e.t.Exec("INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_, CLIENTE_) VALUES (10, 1, 5, 6001);");
+    db::Statement s(e.t.Db(), instantanea);
+    TAlbaranVenta a;
+    Rellenar(a);
+    Linea(a, "CAM", 1, 10);
+    a.CalcularTotales();
+    EXPECT_EQ(a.Insertar(s), 1);
+    EXPECT_EQ(a.GetNumero(), 6);
+    instantanea.Commit();
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(NUMEROSALIDA_) FROM SALIDAALMACEN"), "5,6");
+    EXPECT_EQ(e.t.Scalar("SELECT SIGALBARANVENTA FROM SERIE"), "7");
+}
+
+TEST(PedidoClienteBD, AProspectBecomesACustomerWhenServed) {
+    Entorno e;
+    e.t.Exec("INSERT INTO POSIBLECLIENTE (POSIBLECLIENTE_, NOMBRE) VALUES (40, 'Luis Gil');"
+             "INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (1, 'Primero');");
+    auto s = e.t.NewStatement();
+    auto q = e.t.NewQuery();
+    TPedidoCliente p;
+    Rellenar(p);
+    p.GetCliente().SetCodigo(0);
+    p.PosibleCliente()->SetCodigo(40);
+    Linea(p, "CAM", 1, 10);
+    p.CalcularTotales();
+    p.Insertar(*s);
+    EXPECT_EQ(e.t.Scalar("SELECT CLIENTE_ || '/' || POSIBLECLIENTE_ FROM SALIDAALMACEN"), "0/40");
+    TPedidoCliente cargado;
+    cargado.GetSerie().SetCodigo(1);
+    cargado.SetNumero(p.GetNumero());
+    cargado.Cargar(*q);
+    cargado.GenerarAlbaran(*q, *s);
+    EXPECT_EQ(e.t.Scalar("SELECT NOMBRE FROM CLIENTE WHERE CLIENTE_=2"), "Luis Gil");
+    EXPECT_EQ(e.t.Scalar("SELECT CLIENTE_ FROM POSIBLECLIENTE"), "2");
+    EXPECT_EQ(e.t.Scalar("SELECT CLIENTE_ FROM SALIDAALMACEN WHERE TIPO_=10"), "2");
+
+    // An order without lines creates and commits nothing.
+    TPedidoCliente vacio;
+    Rellenar(vacio, 50);
+    e.t.Exec("INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_, CLIENTE_) VALUES (9, 1, 50, 6001);");
+    auto q2 = e.t.NewQuery();
+    q2->SQL().Add("SELECT COUNT(*) FROM SALIDAALMACEN");
+    q2->Open();
+    q2->Close();
+    vacio.GenerarAlbaran(*q2, *s);
+    EXPECT_TRUE(e.t.Tr().InTransaction());
+}
+
+TEST(AlbaranVentaBD, UpdateRewritesTheHeaderOrRefusesWithNothingWritten) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    auto q = e.t.NewQuery();
+    TAlbaranVenta a;
+    Guardar(a, e.t, *s, 100);
+
+    a.SetReferencia("pedido web 77");
+    a.SetPorRetencion(7);
+    Linea(a, "LIB", 2, 1);
+    a.CalcularTotales();
+    EXPECT_EQ(a.Actualizar(*s), 1);
+    EXPECT_EQ(e.t.Scalar("SELECT REFERENCIA || '/' || CAST(PORRETENCION AS INTEGER) || '/' || NUMLINEAS || '/' || "
+                         "SINCRONIZADO FROM SALIDAALMACEN"),
+              "pedido web 77/7/2/N");
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM LINEASALIDA"), "2");
+    e.t.Tr().Commit();
+
+    struct Caso {
+        std::function<void(TAlbaranVenta&)> cambiar;
+        const char* mensaje;
+    } casos[] = {
+        {[](TAlbaranVenta& d) { d.SetAnticipoTotal(d.GetTotal() + 20); },
+         "El anticipo no puede superar el total del documento"},
+        {[](TAlbaranVenta& d) { d.GetAlmacen().SetCodigo("ZZ"); }, "¡El almacén indicado no existe!"},
+        {[](TAlbaranVenta& d) { d.GetCliente().GetTarjeta().SetSaldo(-5); }, "Edición cancelada"},
+    };
+    for (const Caso& c : casos) {
+        TAlbaranVenta b;
+        b.GetSerie().SetCodigo(1);
+        b.SetNumero(a.GetNumero());
+        b.Cargar(*q);
+        b.SetReferencia("cambiada");
+        c.cambiar(b);
+        EXPECT_EQ(Fallo([&] { b.Actualizar(*s); }), c.mensaje);
+        e.t.Tr().Rollback();
+        EXPECT_EQ(e.t.Scalar("SELECT REFERENCIA FROM SALIDAALMACEN"), "pedido web 77") << c.mensaje;
+    }
+}
+
+TEST(PedidoClienteBD, OrderUpdateChecksItsCustomerAndRenumberingKeepsItsKind) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    auto q = e.t.NewQuery();
+    TPedidoCliente p;
+    Guardar(p, e.t, *s, 10);
+    p.GetCliente().SetCodigo(0);
+    EXPECT_EQ(Fallo([&] { p.Actualizar(*s); }), "¡Indique un cliente/posible cliente!");
+    e.t.Tr().Rollback();
+    EXPECT_EQ(e.t.Scalar("SELECT CLIENTE_ FROM SALIDAALMACEN"), "6001");
+
+    p.GetCliente().SetCodigo(6001);
+    p.SetNumero(30);
+    EXPECT_EQ(p.ActualizarNumeracion(*s, 1, 1), 1);
+    EXPECT_EQ(e.t.Scalar("SELECT TIPO_ || '/' || NUMEROSALIDA_ FROM SALIDAALMACEN"), "9/30");
+    EXPECT_EQ(e.t.Scalar("SELECT NUMERO_ FROM LINEASALIDA"), "30");
+    TPedidoCliente r;
+    r.GetSerie().SetCodigo(1);
+    r.SetNumero(30);
+    EXPECT_EQ(r.RecargarCabeceraFilas(*q), 1);
+    EXPECT_EQ(r.GetCliente().GetCodigo(), 6001);
+    EXPECT_EQ(r.GetNumLineas(), 0);
+}
+
+TEST(PedidoClienteBD, AnOrderWhoseAdvanceCannotBeStoredLeavesNothingBehind) {
+    Entorno e;
+    e.t.Exec("CREATE EXCEPTION E_ANTICIPO 'fallo de prueba';");
+    e.t.Exec("SET TERM ^ ;CREATE TRIGGER T_ANTICIPO FOR VTOANTICOBRO BEFORE INSERT AS BEGIN EXCEPTION E_ANTICIPO; "
+             "END^SET TERM ; ^");
+    auto s = e.t.NewStatement();
+    TPedidoCliente p;
+    DosLineas(p);
+    Anticipo(p);
+    EXPECT_THROW(p.Insertar(*s), std::exception);
+    e.t.Tr().Rollback();
+    for (const char* tabla : {"SALIDAALMACEN", "LINEASALIDA", "VENCIMIENTO", "MOVIMIENTOCARTERA"})
+        EXPECT_EQ(e.t.Count(tabla), 0) << tabla;
+    EXPECT_EQ(e.t.Scalar("SELECT SIGPEDIDOVENTA FROM SERIE"), "1");
+}
+
+namespace {
+
+// A rebate of code 3 worth a tenth of each line's amount.
+class TRapelPrueba : public TConsultaRapel {
+public:
+    int32_t Buscar(db::Query&, const TSalidaAlmacen&, const TLineaAlmacen& linea, double& importe) override {
+        importe = linea.GetImporteTotal() / 10;
+        return 3;
+    }
+};
+
+}  // namespace
+
+TEST(AlbaranVentaBD, StockMovesRefreshTheLinesRebates) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    TRapelPrueba rapel;
+    TConsultaRapel::Instalar(&rapel);
+    TAlbaranVenta a;
+    Rellenar(a);
+    Linea(a, "CAM", 2, 10);
+    a.CalcularTotales();
+    a.Insertar(*s);
+    a.AplicarStock(*s);
+    EXPECT_EQ(e.t.Scalar("SELECT CAST(RAPEL_GENERADO AS INTEGER) || '/' || RAPEL_CODIGO FROM LINEASALIDA"), "2/3");
+    a.RevertirStock(*s);
+    TConsultaRapel::Instalar(nullptr);
+    EXPECT_EQ(e.t.Scalar("SELECT CAST(RAPEL_GENERADO AS INTEGER) || '/' || COALESCE(RAPEL_CODIGO, 'nulo') FROM "
+                         "LINEASALIDA"),
+              "0/nulo");
+}
+
+TEST(AlbaranVentaBD, TheCustomersRebateIsGeneratedWhenStockIsTaken) {
+    Entorno e;
+    e.t.Exec("INSERT INTO RAPEL (RAPEL_, NOMBRE, CLIENTE_, FECHAINI, FECHAFIN, ARTICULO_, TIPO_RAPEL, CERRADO) "
+             "VALUES (4, 'Camisas', 6001, DATEADD(-1 DAY TO CURRENT_DATE), DATEADD(1 DAY TO CURRENT_DATE), 'CAM', 1, "
+             "'N');"
+             "INSERT INTO RAPEL_TRAMO VALUES (4, 1, 0, 1000, 0.5);");
+    // The rebate also counts point-of-sale sales; here there are none.
+    for (const char* tabla : {"TICKET (TICKET_ INTEGER, SERIE_ INTEGER, CAJA_ INTEGER, FECHA_APERTURA TIMESTAMP, "
+                              "CLIENTE_ INTEGER)",
+                              "FACTURA (FACTURA_ INTEGER, SERIE_ INTEGER, FECHA_APERTURA TIMESTAMP, CLIENTE_ INTEGER)"})
+        e.t.Exec(std::string("CREATE TABLE ") + tabla + ";");
+    for (const char* lineas : {"LINEAVENTA (TICKET_ INTEGER, CAJA_ INTEGER", "LINEAFACTURA (FACTURA_ INTEGER"})
+        e.t.Exec(std::string("CREATE TABLE ") + lineas +
+                 ", SERIE_ INTEGER, ARTICULO_ VARCHAR(14), FAMILIA_ VARCHAR(3), SUBFAMILIA_ VARCHAR(4), CANTIDAD "
+                 "DOUBLE PRECISION, BASE DOUBLE PRECISION, CUANTIAIVA DOUBLE PRECISION);");
+    auto s = e.t.NewStatement();
+    TAlbaranVenta a;
+    Rellenar(a);
+    a.SetFecha(rtl::Now());
+    Linea(a, "CAM", 2, 10);
+    Linea(a, "LIB", 1, 5);
+    a.CalcularTotales();
+    a.Insertar(*s);
+    a.AplicarStock(*s);
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(COALESCE(RAPEL_CODIGO, 0) || ':' || COALESCE(RAPEL_GENERADO, 0)) FROM "
+                         "(SELECT * FROM LINEASALIDA ORDER BY NUM_LIN)"),
+              "4:1.000000000000000,0:0.000000000000000");
+    a.RevertirStock(*s);
+    EXPECT_EQ(e.t.Scalar("SELECT COALESCE(RAPEL_CODIGO, 0) || ':' || RAPEL_GENERADO FROM LINEASALIDA WHERE NUM_LIN=0"),
+              "0:0.000000000000000");
 }

@@ -243,6 +243,10 @@ TEST_F(ImportarPropiedad, AValueJoinsItsPropertyWithItsOwnOwner) {
               (std::vector<std::string>{"A|Azul|1", "B|Blanco|2", "Azul_marino|Azul marino|3"}));
     EXPECT_EQ(Fila("SELECT PROPIEDAD_, VALOR FROM PS_VALOR_PROP WHERE ID_PRODUCT_OPTION_VALUE = 60"),
               "COLOR|Azul_marino");
+    // The values the property already had keep their shop links.
+    EXPECT_EQ(Filas("SELECT ID_PRODUCT_OPTION_VALUE, VALOR FROM PS_VALOR_PROP WHERE PROPIEDAD_ = 'COLOR' "
+                    "ORDER BY ID_PRODUCT_OPTION_VALUE"),
+              (std::vector<std::string>{"40|A", "41|B", "60|Azul_marino"}));
 }
 
 TEST_F(ImportarPropiedad, AValueIsRefusedWhenItsPropertyIsUnlinkedOrHasIt) {

@@ -212,6 +212,36 @@ TEST_F(StandInWC, UpdatesOfUnknownIdsAreBadRequests) {
     }
 }
 
+// A SKU is unique across products and variations: the shop refuses one
+// already taken, on creation and on update, and names who has it.
+TEST_F(StandInWC, TakenSkusAreRefused) {
+    struct Caso {
+        const char* nombre;
+        net::Method metodo;
+        std::string ruta;
+        std::string sku;
+        int status;
+        int64_t dueno;  // resource_id of the refusal
+    };
+    const Caso casos[] = {
+        {"product with a product's SKU", net::Method::Post, "products", "CAM-001", 400, 1201},
+        {"product with a variation's SKU", net::Method::Post, "products", "CAM-001-S", 400, 1202},
+        {"variation with a product's SKU", net::Method::Post, "products/1201/variations", "TAZ-010", 400, 1210},
+        {"variation with a sibling's SKU", net::Method::Put, "products/1201/variations/1203", "CAM-001-S", 400, 1202},
+        {"variation keeping its own SKU", net::Method::Put, "products/1201/variations/1203", "CAM-001-M", 200, 0},
+        {"new SKU", net::Method::Post, "products/1201/variations", "CAM-001-L", 201, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const auto r = cliente_.Send({c.metodo, Url(c.ruta), {}, json{{"sku", c.sku}}.dump(), "application/json"});
+        EXPECT_EQ(r.status, c.status);
+        if (c.status == 400) {
+            EXPECT_EQ(Code(r), "product_invalid_sku");
+            EXPECT_EQ(json::parse(r.body).at("data").at("resource_id"), c.dueno);
+        }
+    }
+}
+
 TEST(StandInWCHttp, KeysAndPasswordsOverPlainHttpAreRefused) {
     WooCommerceStandIn::Options http;
     http.https = false;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include <firebird/Interface.h>
 
 #include "platform/db/Events.h"
 #include "platform/db/Query.h"
@@ -13,6 +16,10 @@
 using testsupport::TestDatabase;
 
 namespace {
+
+// Only a guard against hanging when something is lost: every wait is for a
+// condition, and this is far beyond what any delivery takes.
+constexpr auto kLostAfter = std::chrono::minutes(2);
 
 // Collects what the callback receives; the test thread waits on it.
 class Received {
@@ -26,10 +33,10 @@ public:
             cv_.notify_all();
         };
     }
-    // Waits until the name has reached the count (or a few seconds passed).
+    // Waits until the name has reached the count.
     int WaitFor(const std::string& name, int count) {
         std::unique_lock<std::mutex> lock(m_);
-        cv_.wait_for(lock, std::chrono::seconds(10), [&] { return counts_[name] >= count; });
+        cv_.wait_for(lock, kLostAfter, [&] { return counts_[name] >= count; });
         return counts_[name];
     }
     std::map<std::string, int> Counts() {
@@ -47,6 +54,63 @@ private:
     std::map<std::string, int> counts_;
     int calls_ = 0;
     std::vector<std::thread::id> threads_;
+};
+
+// Holds up the engine's delivery of events to this process: a request of
+// its own, whose first delivery (the current counts, which the engine sends
+// at once) does not return until Release. Deliveries to other listeners of
+// the same database wait behind it.
+class DeliveryBlocker {
+public:
+    explicit DeliveryBlocker(db::Database& d) : sink_(new Sink) {
+        sink_->addRef();
+        auto block = db::detail::BuildEventBlock({"BLOQUEO"}, 0);
+        Firebird::IStatus* st = db::detail::Master()->getStatus();
+        Firebird::ThrowStatusWrapper w(st);
+        events_ = d.Attachment()->queEvents(&w, sink_, static_cast<unsigned>(block.size()), block.data());
+        st->dispose();
+        std::unique_lock<std::mutex> lock(sink_->m);
+        sink_->cv.wait(lock, [&] { return sink_->held; });
+    }
+    ~DeliveryBlocker() {
+        Release();
+        Firebird::IStatus* st = db::detail::Master()->getStatus();
+        Firebird::ThrowStatusWrapper w(st);
+        try {
+            events_->cancel(&w);
+        } catch (const Firebird::FbException&) {
+            events_->release();
+        }
+        st->dispose();
+        sink_->release();
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(sink_->m);
+        sink_->released = true;
+        sink_->cv.notify_all();
+    }
+
+private:
+    struct Sink final : Firebird::IEventCallbackImpl<Sink, Firebird::ThrowStatusWrapper> {
+        std::mutex m;
+        std::condition_variable cv;
+        bool held = false, released = false;
+        std::atomic<int> refs{0};
+        void addRef() override { ++refs; }
+        int release() override {
+            int r = --refs;
+            if (r == 0) delete this;
+            return r;
+        }
+        void eventCallbackFunction(unsigned, const unsigned char*) override {
+            std::unique_lock<std::mutex> lock(m);
+            held = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return released; });
+        }
+    };
+    Sink* sink_;
+    Firebird::IEvents* events_ = nullptr;
 };
 
 class EventsTest : public ::testing::Test {
@@ -81,6 +145,11 @@ SET TERM ; ^
         Post({marker});
         ASSERT_EQ(r.WaitFor(marker, before + 1), before + 1);
     }
+    static void Listen(db::Events& ev, std::vector<std::string> names, Received& r) {
+        ev.SetEvents(std::move(names));
+        ev.SetCallback(r.Callback());
+        ev.Register();
+    }
     std::unique_ptr<TestDatabase> t_;
     int next_ = 0;
 };
@@ -88,9 +157,7 @@ SET TERM ; ^
 TEST_F(EventsTest, CommittedPostsAreDeliveredWithTheirCounts) {
     Received r;
     db::Events ev(t_->Db());
-    ev.SetEvents({"REFRESH_ART_PS", "REFRESH_COMB_PS", "MARCA"});
-    ev.SetCallback(r.Callback());
-    ev.Register();
+    Listen(ev, {"REFRESH_ART_PS", "REFRESH_COMB_PS", "MARCA"}, r);
     EXPECT_TRUE(ev.Registered());
 
     Post({"REFRESH_ART_PS", "REFRESH_ART_PS", "REFRESH_COMB_PS", "OTRO"});
@@ -117,9 +184,7 @@ TEST_F(EventsTest, RolledBackAndEarlierPostsAreNotDelivered) {
 
     Received r;
     db::Events ev(t_->Db());
-    ev.SetEvents({"REFRESH_ART_PS", "MARCA"});
-    ev.SetCallback(r.Callback());
-    ev.Register();
+    Listen(ev, {"REFRESH_ART_PS", "MARCA"}, r);
 
     db::Statement st(t_->Db(), t_->Tr());
     st.SQL().Add("INSERT INTO AVISOS (ID, NOMBRE) VALUES (1000, 'REFRESH_ART_PS')");
@@ -133,15 +198,20 @@ TEST_F(EventsTest, RolledBackAndEarlierPostsAreNotDelivered) {
 TEST_F(EventsTest, NothingArrivesAfterUnregisterAndListeningCanResume) {
     Received r;
     db::Events ev(t_->Db());
-    ev.SetEvents({"REFRESH_ART_PS", "MARCA"});
-    ev.SetCallback(r.Callback());
-    ev.Register();
+    Listen(ev, {"REFRESH_ART_PS", "MARCA"}, r);
     Sync(r, "MARCA");
     ev.Unregister();
     EXPECT_FALSE(ev.Registered());
 
-    Post({"REFRESH_ART_PS"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    {
+        // a listener of its own tells when the post has been delivered
+        Received p;
+        db::Events probe(t_->Db());
+        Listen(probe, {"REFRESH_ART_PS", "MARCA"}, p);
+        Post({"REFRESH_ART_PS"});
+        Sync(p, "MARCA");
+        EXPECT_EQ(p.Counts()["REFRESH_ART_PS"], 1);
+    }
     EXPECT_EQ(r.Counts()["REFRESH_ART_PS"], 0);
 
     // registering again reports only what is posted from then on
@@ -174,10 +244,12 @@ TEST_F(EventsTest, CallbackMayUnregisterItsOwnListener) {
     Post({"MARCA"});
     {
         std::unique_lock<std::mutex> lock(m);
-        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return calls == 1; }));
+        ASSERT_TRUE(cv.wait_for(lock, kLostAfter, [&] { return calls == 1; }));
     }
-    Post({"MARCA"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Received p;
+    db::Events probe(t_->Db());
+    Listen(probe, {"MARCA"}, p);
+    Sync(p, "MARCA");  // delivered to every listener that still listens
     std::lock_guard<std::mutex> lock(m);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(reRegisterRefused);
@@ -208,10 +280,78 @@ TEST_F(EventsTest, PostsDuringASlowCallbackAreAddedUpNotLost) {
     ev.Register();
     for (int i = 0; i < 5; ++i) Post({"MARCA"});
     std::unique_lock<std::mutex> lock(m);
-    EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return total >= 5; }));
+    EXPECT_TRUE(cv.wait_for(lock, kLostAfter, [&] { return total >= 5; }));
     EXPECT_EQ(total, 5);
     EXPECT_LE(calls, 5);
     EXPECT_EQ(maxConcurrent, 1);
+}
+
+// Many posts from several attachments at once, while the listener keeps
+// taking deliveries and asking for the next one: a post that lands between a
+// delivery and the next request must still be counted, exactly once.
+TEST_F(EventsTest, ManyConcurrentPostsAreAllCountedOnce) {
+    Received r;
+    db::Events ev(t_->Db());
+    Listen(ev, {"REFRESH_ART_PS", "REFRESH_COMB_PS", "MARCA"}, r);
+
+    constexpr int kThreads = 3, kPosts = 400;
+    std::vector<std::thread> posters;
+    for (int k = 0; k < kThreads; ++k) {
+        posters.emplace_back([this, k] {
+            db::Database d;
+            d.SetDatabaseName(t_->Path());
+            d.Open();
+            db::Transaction tr(d);
+            for (int i = 0; i < kPosts; ++i) {
+                db::Statement st(d, tr);
+                st.SQL().Add("EXECUTE BLOCK (N VARCHAR(20) = :N) AS BEGIN POST_EVENT N; END");
+                st.ParamByName("N").SetString(i % 3 == 2 ? "REFRESH_COMB_PS" : "REFRESH_ART_PS");
+                st.ExecQuery();
+                tr.Commit();
+            }
+        });
+    }
+    for (auto& p : posters) p.join();
+    const int art = kThreads * (kPosts - kPosts / 3), comb = kThreads * (kPosts / 3);
+    EXPECT_EQ(r.WaitFor("REFRESH_ART_PS", art), art);
+    EXPECT_EQ(r.WaitFor("REFRESH_COMB_PS", comb), comb);
+    Sync(r, "MARCA");
+    EXPECT_EQ(r.Counts()["REFRESH_ART_PS"], art);
+    EXPECT_EQ(r.Counts()["REFRESH_COMB_PS"], comb);
+}
+
+// The counts that Register starts from are the engine's when Register
+// returns: a post committed right after it is reported even when the
+// engine's first delivery comes late (it carries the counts of its own
+// moment, which then already hold that post).
+TEST_F(EventsTest, APostRightAfterRegisterIsReportedWhenTheFirstDeliveryIsLate) {
+    Received r;
+    db::Events ev(t_->Db());
+    ev.SetEvents({"REFRESH_ART_PS", "MARCA"});
+    ev.SetCallback(r.Callback());
+    {
+        DeliveryBlocker blocker(t_->Db());
+        std::mutex m;
+        std::condition_variable cv;
+        bool posted = false;
+        std::thread registering([&] {
+            ev.Register();
+            Post({"REFRESH_ART_PS"});
+            std::lock_guard<std::mutex> lock(m);
+            posted = true;
+            cv.notify_all();
+        });
+        {
+            // Register may wait for the held delivery; then the post can
+            // only follow once it is let go.
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait_for(lock, std::chrono::milliseconds(500), [&] { return posted; });
+        }
+        blocker.Release();
+        registering.join();
+    }
+    Sync(r, "MARCA");
+    EXPECT_EQ(r.Counts()["REFRESH_ART_PS"], 1);
 }
 
 TEST_F(EventsTest, RegisterNeedsNamesAndAnOpenDatabase) {

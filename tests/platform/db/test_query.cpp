@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
 
 #include "platform/db/Query.h"
 #include "platform/db/Script.h"
@@ -150,6 +153,106 @@ TEST_F(DbTest, ScaledNumericsAreExact) {
     }
 }
 
+// An amount that the column cannot hold is refused, never stored as 0 or as
+// a wrapped-around value; the largest that fits still goes in.
+TEST_F(DbTest, AmountsOutOfRangeAreRefusedNotChanged) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    struct Case {
+        const char* column;
+        rtl::Variant value;
+    } cases[] = {
+        {"N", rtl::Variant(nan)},
+        {"N", rtl::Variant(inf)},
+        {"N", rtl::Variant(-inf)},
+        {"D", rtl::Variant(1e15)},                                 // NUMERIC(18,4) holds less than 9.3e14
+        {"D", rtl::Variant(-1e15)},
+        {"D", rtl::Variant(int64_t{1000000000000000})},
+        {"D", rtl::Variant(std::numeric_limits<int64_t>::min())},
+        {"N", rtl::Variant(1e300)},
+        {"DP", rtl::Variant(nan)},
+        {"DP", rtl::Variant(inf)},
+        {"F", rtl::Variant(1e300)},
+        {"I", rtl::Variant(1e10)},
+        {"S", rtl::Variant(int64_t{70000})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " = " + c.value.AsString());
+        db::Statement st(Db(), Tr());
+        st.SQL().Add(std::string("INSERT INTO TIPOS (ID, ") + c.column + ") VALUES (1, :V)");
+        st.ParamByName("V").SetVariant(c.value);
+        EXPECT_THROW(st.ExecQuery(), db::Error);
+        EXPECT_EQ(t_->Count("TIPOS"), 0);
+        st.Unprepare();
+        Tr().Rollback();
+    }
+
+    db::Statement st(Db(), Tr());
+    st.SQL().Add("INSERT INTO TIPOS (ID, D, N) VALUES (2, :D, :N)");
+    st.ParamByName("D").SetInteger(922337203685477);
+    st.ParamByName("N").SetFloat(-92233720368547.75);
+    st.ExecQuery();
+    EXPECT_EQ(t_->Scalar("SELECT D FROM TIPOS"), "922337203685477");
+    EXPECT_EQ(t_->Scalar("SELECT N FROM TIPOS"), "-92233720368547.75");
+}
+
+// Before 1899-12-30 a TDateTime counts the time of day away from zero: the
+// day is the whole part taken towards zero, not the next lower whole number.
+TEST_F(DbTest, DatesBefore1899WithATimeKeepTheirDay) {
+    const rtl::TDateTime when = rtl::EncodeDateTime(1850, 6, 15, 12, 0, 0);
+    db::Statement st(Db(), Tr());
+    st.SQL().Add("INSERT INTO TIPOS (ID, FE, TS, V) VALUES (1, :FE, :TS, '15/06/1850 12:00')");
+    st.ParamByName("FE").SetDate(when);
+    st.ParamByName("TS").SetDateTime(when);
+    st.ExecQuery();
+    EXPECT_EQ(t_->Scalar("SELECT CAST(FE AS VARCHAR(10)) FROM TIPOS"), "1850-06-15");
+    EXPECT_EQ(t_->Scalar("SELECT CAST(TS AS VARCHAR(24)) FROM TIPOS"), "1850-06-15 12:00:00.0000");
+
+    db::Query q(Db(), Tr());
+    q.SQL().Add("SELECT FE, TS, V FROM TIPOS");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("FE").AsDateTime(), rtl::EncodeDate(1850, 6, 15));
+    EXPECT_EQ(q.FieldByName("TS").AsDateTime(), when);
+    EXPECT_EQ(q.FieldByName("V").AsDateTime(), when);
+    EXPECT_EQ(q.FieldByName("TS").AsString(), "15/06/1850 12:00:00");
+}
+
+TEST_F(DbTest, ValuesSetBeforeMoreTextIsAddedAreKept) {
+    db::Query q(Db(), Tr());
+    q.SQL().Add("SELECT CAST(:A AS VARCHAR(5)) AS A,");
+    q.ParamByName("A").SetString("uno");
+    q.SQL().Add("CAST(:B AS INTEGER) AS B, CAST(:a AS VARCHAR(5)) AS A2 FROM RDB$DATABASE");
+    q.ParamByName("B").SetInteger(2);
+    q.Open();
+    EXPECT_EQ(q.FieldByName("A").AsString(), "uno");
+    EXPECT_EQ(q.FieldByName("A2").AsString(), "uno");
+    EXPECT_EQ(q.FieldByName("B").AsInteger(), 2);
+
+    // new text from the start: its parameters start out NULL
+    q.SQL().Clear();
+    q.SQL().Add("SELECT CAST(:A AS VARCHAR(5)) AS A FROM RDB$DATABASE");
+    q.Open();
+    EXPECT_TRUE(q.FieldByName("A").IsNull());
+}
+
+TEST_F(DbTest, LocateWithoutRegardToCaseMatchesAccentedLetters) {
+    t_->Exec("INSERT INTO NOMBRES VALUES ('1', 'nata'); INSERT INTO NOMBRES VALUES ('2', 'añil azul');"
+             "INSERT INTO NOMBRES VALUES ('3', 'Éxito');");
+    db::Query q(Db(), Tr());
+    q.SQL().Add("SELECT CODIGO, NOMBRE FROM NOMBRES ORDER BY CODIGO");
+    q.Open();
+    db::LocateOptions ci;
+    ci.caseInsensitive = true;
+    EXPECT_TRUE(q.Locate("NOMBRE", rtl::Variant("AÑIL AZUL"), ci));
+    EXPECT_EQ(q.FieldByName("CODIGO").AsString(), "2");
+    EXPECT_TRUE(q.Locate("NOMBRE", rtl::Variant("éXITO"), ci));
+    EXPECT_EQ(q.FieldByName("CODIGO").AsString(), "3");
+    EXPECT_FALSE(q.Locate("NOMBRE", rtl::Variant("ANIL AZUL"), ci));  // Ñ is not N
+    ci.partialKey = true;
+    EXPECT_TRUE(q.Locate("NOMBRE", rtl::Variant("AÑ"), ci));
+    EXPECT_EQ(q.FieldByName("CODIGO").AsString(), "2");
+    EXPECT_FALSE(q.Locate("NOMBRE", rtl::Variant("AÑIL"), {}));  // with regard to case
+}
+
 TEST_F(DbTest, BufferedNavigationForwardAndBack) {
     t_->Exec("INSERT INTO NOMBRES VALUES ('1', 'a'); INSERT INTO NOMBRES VALUES ('2', 'b');"
              "INSERT INTO NOMBRES VALUES ('3', 'c');");
@@ -250,6 +353,89 @@ TEST_F(DbTest, DatabaseErrorCarriesMessageAndCode) {
         EXPECT_EQ(e.Code(), 335544665L);  // unique key violation
         EXPECT_NE(e.Message().find("NOMBRES"), std::string::npos);
     }
+}
+
+// The most specific engine code, the whole of the engine's text, and the
+// line and column in the text the caller wrote (not in the text with its
+// parameters replaced by markers).
+TEST_F(DbTest, ErrorsCarryTheSpecificCodeTheFullTextAndTheCallersPositions) {
+    try {
+        db::Statement st(Db(), Tr());
+        st.SQL().Add("INSERT INTO NOMBRES (CODIGO) VALUES (:CODIGO)");
+        st.ParamByName("CODIGO").SetString("ABCDEFGHIJKLMNOPQRST");
+        st.ExecQuery();
+        FAIL() << "a text longer than its column must fail";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.Code(), 335544321L) << e.Message();  // arithmetic exception ... or string truncation
+        EXPECT_NE(e.Message().find("string right truncation"), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find("expected length 10, actual 20"), std::string::npos) << e.Message();
+    }
+    struct Case {
+        std::vector<const char*> lines;
+        const char* where;
+    } cases[] = {
+        {{"SELECT CAST(:PRIMERO AS INTEGER), CAST(:SEGUNDO AS INTEGER), NO_EXISTE FROM RDB$DATABASE"},
+         "line 1, column 62"},
+        {{"SELECT CAST(:PRIMERO AS INTEGER),", "  CAST(:SEGUNDO AS INTEGER) AS B AS C FROM RDB$DATABASE"},
+         "line 2, column 34"},
+        {{"SELECT 1 FROM RDB$DATABASE WHERE CAST(:PRIMERO AS INTEGER) = 1 AND"}, "line 1, column 64"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        db::Query q(Db(), Tr());
+        for (const char* l : c.lines) q.SQL().Add(l);
+        try {
+            q.Prepare();
+            FAIL() << "must not prepare";
+        } catch (const db::Error& e) {
+            EXPECT_NE(e.Message().find(c.where), std::string::npos) << e.Message();
+            EXPECT_NE(e.Code(), 335544569L) << e.Message();  // not the generic "Dynamic SQL Error"
+        }
+    }
+    // a failure while the block runs: its place in the block as written
+    db::Query q(Db(), Tr());
+    q.SQL().Add("EXECUTE BLOCK (A INTEGER = :PARAMETRO) RETURNS (R INTEGER) AS BEGIN R = A / 0; SUSPEND; END");
+    q.ParamByName("PARAMETRO").SetInteger(1);
+    try {
+        q.Open();
+        FAIL() << "a division by zero must fail";
+    } catch (const db::Error& e) {
+        EXPECT_NE(e.Message().find("At block line: 1, col: 69"), std::string::npos) << e.Message();
+    }
+}
+
+long ResidentKb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+TEST_F(DbTest, ATextParameterOverTheLimitFailsClearlyAndLeaksNothing) {
+    db::Statement st(Db(), Tr());
+    st.SQL().Add("INSERT INTO NOMBRES (CODIGO, NOMBRE) VALUES ('1', :NOMBRE)");
+    st.ParamByName("NOMBRE").SetString(std::string(40000, 'x'));
+    try {
+        st.ExecQuery();
+        FAIL();
+    } catch (const db::Error& e) {
+        EXPECT_NE(e.Message().find("NOMBRE"), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find("32765"), std::string::npos) << e.Message();
+    }
+    // Each failure used to keep the engine's description of the parameters:
+    // some hundreds of bytes that many failures add up to megabytes.
+    for (int i = 0; i < 2000; ++i) EXPECT_THROW(st.ExecQuery(), db::Error);
+    const long before = ResidentKb();
+    for (int i = 0; i < 20000; ++i) {
+        try {
+            st.ExecQuery();
+            ADD_FAILURE();
+        } catch (const db::Error&) {
+        }
+    }
+    EXPECT_LT(ResidentKb() - before, 2048) << "kB grown over 20000 failures";
+    EXPECT_EQ(t_->Count("NOMBRES"), 0);
 }
 
 TEST(DbOpen, MissingFileGivesIoError) {

@@ -1,0 +1,25 @@
+#pragma once
+// The data module as the service builds it: besides the common creation,
+// the connector's version table is made sure of when the ERP database opens,
+// and then the ERP database's version is checked and the connector schema
+// brought up to date. A version check that fails ends the service: the
+// creation returns normally and reports it through Terminar().
+#include <memory>
+
+#include "shopdata/PrestaShopServerData.h"
+
+class TArranqueServicio {
+public:
+    TArranqueServicio() = default;
+
+    // A new data module for the service (each start-up retry makes one).
+    std::unique_ptr<TPrestaShopServerData> CrearServerData();
+    // True after a creation whose ERP database check failed: the service
+    // must end, with a non-zero exit code.
+    bool Terminar() const { return FTerminar; }
+
+    TAmpliacionesServerData Ampliaciones();
+
+private:
+    bool FTerminar = false;
+};

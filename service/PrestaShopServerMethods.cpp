@@ -1,0 +1,112 @@
+#include "service/PrestaShopServerMethods.h"
+
+#include <cmath>
+
+#include "business/core/Ustringsutils.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Number.h"
+#include "service/ActualizacionBD.h"
+#include "service/ShopBridgeSessionData.h"
+#include "service/TextoLog.h"
+#include "shopdata/CorreoAviso.h"
+#include "shopdata/PrestaShopServerData.h"
+#include "shopdata/WebServicePS.h"
+
+namespace {
+
+const char* const kCategoria = "RecibirPedido";
+
+}  // namespace
+
+TPrestaShopServerMethods::TPrestaShopServerMethods(const TContextoServidor& contexto)
+    : FContexto(contexto), FDm(*contexto.dm) {}
+
+bool TPrestaShopServerMethods::IdValido(const std::string& idOrder) {
+    if (idOrder.empty() || idOrder.size() > 18) return false;
+    for (char c : idOrder)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::string TPrestaShopServerMethods::LineaImportado(const std::string& idPedido, const TPedidoImportado& pedido) {
+    return "Pedido " + idPedido + " importado correctamente a Quilto ERP. (" +
+           Ustringsutils::RellenarCeros(std::to_string(pedido.serie), 2) + "/" +
+           Ustringsutils::RellenarCeros(std::to_string(pedido.numero), 7) + ")";
+}
+
+bool TPrestaShopServerMethods::update() {
+    std::lock_guard<std::mutex> lock(*FContexto.bloqueoTrabajos);
+    TActualizacionBD act(TEntornoActualizacion::DeServerData(FDm));
+    act.LeerVersionBD();
+    return act.ActualizarBaseDatos();
+}
+
+void TPrestaShopServerMethods::ErrorPedido(const std::string& idOrder, const std::string& mensaje, bool aviso) {
+    const std::string limpio = TextoLog::Limpio(mensaje);
+    FDm.EscribirLog(0, true, kCategoria, "-", "Error al recibir pedido " + idOrder + ":" + limpio);
+    if (aviso) CorreoAviso::AgregarLineaCorreoAviso(FDm, limpio);
+}
+
+bool TPrestaShopServerMethods::RecibirPedido(const std::string& idOrder) {
+    if (!IdValido(idOrder)) {
+        ErrorPedido(TextoLog::Limpio(idOrder.substr(0, 40)), "El identificador del pedido debe ser un número", false);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(*FContexto.bloqueoTrabajos);
+    try {
+        // A call that waited for the last job of a stopping service imports
+        // nothing: the pending-order job of the next start takes the order.
+        if (FContexto.parada && FContexto.parada->load()) throw rtl::Exception("El servicio se está deteniendo");
+        ImportarPedido(idOrder);
+    } catch (const std::exception& e) {
+        ErrorPedido(idOrder, e.what(), false);
+    }
+    return true;
+}
+
+void TPrestaShopServerMethods::ImportarPedido(const std::string& idOrder) {
+    TShopBridgeSessionData sesion(FDm);
+    const rtl::TDateTime ahora = FContexto.ahora ? FContexto.ahora() : rtl::Now();
+    auto ini = FDm.Ini();
+    const bool conEstado = ini->ReadInteger("PrestaShop", "Pedidos estado", 0) != 0;
+    const bool soloErrores = ini->ReadBool("Email avisos", "NotificarSoloErrores", false);
+
+    sesion.AbrirBaseDatos();
+    const WebServicePS::TAjustes a = WebServicePS::LeerAjustes(FDm);
+    const WebServicePS::TPeticion peticion =
+        WebServicePS::Preparar(FDm, sesion.IdHTTP1, WebServicePS::TUso::Lectura, a);
+    const std::string url = WebServicePS::ConClave(WebServicePS::Direccion(a, "orders/" + idOrder), a);
+    const net::HttpResponse respuesta = WebServicePS::Enviar(sesion.IdHTTP1, peticion, net::Method::Get, url);
+    pugi::xml_document doc;
+    WebServicePS::CargarXml(doc, respuesta.body);
+    const pugi::xml_node pedido = doc.document_element().child("order");
+
+    try {
+        if (!pedido) throw rtl::Exception("La respuesta de la tienda no contiene el pedido");
+        const std::string id = TextoLog::Limpio(WebServicePS::Valor(pedido, "id"));
+        if (FDm.ExistePedido(sesion.IBQuery, id)) {
+            // already imported: no line
+        } else if (conEstado && !FDm.EstadoPedidoImportable(
+                                    sesion.IBQuery, rtl::StrToInt(WebServicePS::Valor(pedido, "current_state")))) {
+            // not in an accepted state: no line
+        } else {
+            const int minutos = ini->ReadInteger("PrestaShop", "MinutosPedido", 2);
+            const rtl::TDateTime alta = rtl::StrToDateTime(WebServicePS::Valor(pedido, "date_add"));
+            const double diferencia = std::floor(std::fabs(ahora - alta) * 24.0 * 60.0 + 1e-7);
+            if (diferencia < minutos) {
+                FDm.EscribirLog(1, true, "Sistema", "-",
+                                "El Pedido " + id + " no se importa. Debe de llevar al menos " +
+                                    std::to_string(minutos) + " minutos guardado en la tienda online.");
+                return;
+            }
+            const TPedidoImportado creado = FContexto.trabajos->ImportarPedidoPS(pedido, sesion.IBQuery);
+            const std::string linea = LineaImportado(id, creado);
+            FDm.EscribirLog(3, true, "Sistema", "-", linea);
+            if (!soloErrores) CorreoAviso::AgregarLineaCorreoAviso(FDm, linea);
+        }
+    } catch (const std::exception& e) {
+        ErrorPedido(idOrder, e.what(), true);
+    }
+    if (ini->ReadInteger("PrestaShop", "Importar Pedidos Pendientes", 0) > 0)
+        FContexto.trabajos->Ejecutar(TTrabajo::PedidosPS, FDm, *FContexto.parada);
+}

@@ -1,0 +1,111 @@
+#include "service/ServidorREST.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Strings.h"
+#include "service/TextoLog.h"
+#include "shopdata/PrestaShopServerData.h"
+
+namespace {
+
+net::HttpServer::Response Json(int status, const nlohmann::json& v) {
+    net::HttpServer::Response r;
+    r.status = status;
+    r.contentType = "application/json";
+    r.body = v.dump();
+    return r;
+}
+
+net::HttpServer::Response Error(int status, const std::string& mensaje) {
+    return Json(status, nlohmann::json{{"error", mensaje}});
+}
+
+bool IgualesSeguro(const std::string& a, const std::string& b) {
+    if (a.size() != b.size() || b.empty()) return false;
+    unsigned char diferencia = 0;
+    for (size_t i = 0; i < a.size(); ++i) diferencia |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diferencia == 0;
+}
+
+}  // namespace
+
+TServidorREST::TServidorREST(TContextoServidor contexto) : FContexto(std::move(contexto)) {}
+
+TServidorREST::~TServidorREST() { Detener(); }
+
+bool TServidorREST::Local(const std::string& direccion) {
+    return direccion == "127.0.0.1" || direccion == "::1" || direccion == "::ffff:127.0.0.1";
+}
+
+void TServidorREST::Iniciar() {
+    TPrestaShopServerData& dm = *FContexto.dm;
+    auto ini = dm.Ini();
+    net::HttpServer::Options o;
+    FHttps = ini->ReadBool(kSeccion, "Habilitar https", false);
+    o.address = ini->ReadString(kSeccion, "Direccion", "0.0.0.0");
+    o.port = static_cast<uint16_t>(FHttps ? ini->ReadInteger(kSeccion, "HttpsPort", 8086)
+                                          : ini->ReadInteger(kSeccion, "HttpPort", 8085));
+    o.threads = 8;
+    if (FHttps) {
+        const std::string carpeta = ini->ReadString(kSeccion, "Carpeta certificados", dm.FRutaDatos);
+        o.certFile = carpeta + "/server.crt";
+        o.keyFile = carpeta + "/server.key";
+    }
+    FPuerto = o.port;
+    FServidor = std::make_unique<net::HttpServer>([this](const net::HttpServer::Request& r) { return Atender(r); },
+                                                  std::move(o));
+    FServidor->Start();
+}
+
+void TServidorREST::Detener() {
+    if (FServidor) FServidor->Stop();
+}
+
+bool TServidorREST::Activo() const { return FServidor && FServidor->Running(); }
+
+uint16_t TServidorREST::Puerto() const { return Activo() ? FServidor->Port() : FPuerto; }
+
+net::HttpServer::Response TServidorREST::Atender(const net::HttpServer::Request& peticion) {
+    TPrestaShopServerData& dm = *FContexto.dm;
+    std::string ruta = rtl::LowerCase(peticion.path);
+    while (ruta.size() > 1 && ruta.back() == '/') ruta.pop_back();
+    const std::string prefijo = kRuta;
+    if (ruta.compare(0, prefijo.size(), prefijo) != 0 || (peticion.method != "GET" && peticion.method != "POST"))
+        return Error(404, "Método desconocido");
+    const std::string resto = peticion.path.substr(prefijo.size(), ruta.size() - prefijo.size());
+    const size_t barra = resto.find('/');
+    const std::string metodo = rtl::LowerCase(resto.substr(0, barra));
+    const std::string argumento = barra == std::string::npos ? "" : resto.substr(barra + 1);
+
+    if (metodo != "conectado" && metodo != "update" && metodo != "recibirpedido")
+        return Error(404, "Método desconocido");
+
+    if (metodo != "conectado") {
+        const std::string secreto = dm.LeerCredencial(kSeccion, kClaveSecreto);
+        const std::string autorizacion = peticion.headers.Get("Authorization");
+        const std::string bearer = "Bearer ";
+        const bool conSecreto = !secreto.empty() && autorizacion.compare(0, bearer.size(), bearer) == 0 &&
+                                IgualesSeguro(autorizacion.substr(bearer.size()), secreto);
+        const bool permitido = secreto.empty() ? (metodo != "update" || Local(peticion.peerAddress)) : conSecreto;
+        if (!permitido) {
+            dm.EscribirLog(1, true, "Sistema", "-",
+                           "Llamada rechazada a " + metodo + " desde " + TextoLog::Limpio(peticion.peerAddress));
+            return Error(403, "Llamada no autorizada");
+        }
+    }
+
+    try {
+        TPrestaShopServerMethods metodos(FContexto);
+        if (metodo == "conectado") return Json(200, nlohmann::json{{"result", nlohmann::json::array({metodos.Conectado()})}});
+        if (metodo == "update") {
+            if (!metodos.update()) return Error(500, "La base de datos no se ha actualizado: vea el registro del servicio");
+            return Json(200, nlohmann::json{{"result", nlohmann::json::array()}});
+        }
+        if (!metodos.RecibirPedido(argumento)) return Error(400, "El identificador del pedido debe ser un número");
+        return Json(200, nlohmann::json{{"result", nlohmann::json::array()}});
+    } catch (const std::exception& e) {
+        dm.EscribirLog(0, true, "Sistema", "-", "Server Error: " + TextoLog::Limpio(e.what()));
+        return Error(500, e.what());
+    }
+}

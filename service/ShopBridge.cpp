@@ -1,0 +1,330 @@
+#include "service/ShopBridge.h"
+
+#include <csignal>
+
+#include <boost/asio/post.hpp>
+
+#include "platform/rtl/Exception.h"
+#include "service/ArranqueServicio.h"
+#include "service/CorreoAvisoServicio.h"
+#include "service/ServidorREST.h"
+#include "service/TextoLog.h"
+#include "shopdata/IPExterna.h"
+#include "shopdata/PrestaShopServerData.h"
+
+namespace {
+
+int64_t Intervalo(int64_t minutos) { return minutos * 60000; }
+
+}  // namespace
+
+TShopBridge::TShopBridge(TOpcionesServicio opciones)
+    : FOpciones(std::move(opciones)),
+      FPool(FOpciones.pool ? *FOpciones.pool : rtl::TaskPool::Default()),
+      FTimerStart(FIo),
+      FTimerMail(FIo),
+      FTimerNoIp(FIo),
+      FTimerActualizar(FIo),
+      FTimerActualizarPedidos(FIo),
+      FTimerMemoryStatus(FIo) {
+    if (!FOpciones.trabajos) throw rtl::Exception("El servicio necesita sus trabajos");
+    if (!FOpciones.crearServerData)
+        FOpciones.crearServerData = [](bool& terminar) {
+            TArranqueServicio arranque;
+            auto dm = arranque.CrearServerData();
+            terminar = arranque.Terminar();
+            return dm;
+        };
+    if (!FOpciones.leerMemoria) FOpciones.leerMemoria = TVigilanteMemoria::LeerProc;
+}
+
+TShopBridge::~TShopBridge() {
+    FCola.Detener();
+    FServidor.reset();
+    FPool.WaitIdle();
+    FCorreo.reset();
+    FDm.reset();
+    while (!FReemplazados.empty()) FReemplazados.pop_back();
+}
+
+TConfiguracionTimers TShopBridge::ConfigurarTimers(const rtl::IniFile& ini) {
+    TConfiguracionTimers t;
+    t.mail = ini.ReadBool("Email avisos", "HabilitarEnvio", false);
+    const int64_t cantidad = ini.ReadInteger("Email avisos", "Cantidad", 1);
+    switch (ini.ReadInteger("Email avisos", "Medida", 0)) {
+        case 0: t.intervaloMail = cantidad * 60000; break;
+        case 1: t.intervaloMail = cantidad * 3600000; break;
+        case 2: t.intervaloMail = cantidad * 86400000; break;
+        default: t.intervaloMail = 0; break;
+    }
+    t.noIp = ini.ReadBool("No-Ip", "HabilitarNoIp", false);
+    t.productos = ini.ReadInteger("PrestaShop", "Tipo intervalo productos", 0) == 0;
+    if (t.productos) t.intervaloProductos = Intervalo(ini.ReadInteger("PrestaShop", "Intervalo productos", 30));
+    t.pedidos = ini.ReadInteger("PrestaShop", "Tipo intervalo pedidos", 0) == 0;
+    if (t.pedidos) t.intervaloPedidos = Intervalo(ini.ReadInteger("PrestaShop", "Intervalo pedidos", 30));
+    return t;
+}
+
+void TShopBridge::Log(uint8_t nivel, bool alUsuario, const std::string& mensaje) {
+    if (FDm) FDm->EscribirLog(nivel, alUsuario, "Sistema", "-", mensaje);
+}
+
+void TShopBridge::NuevoServerData(std::unique_ptr<TPrestaShopServerData> dm) {
+    if (FDm) FReemplazados.push_back(std::move(FDm));
+    FDm = std::move(dm);
+    // One watchdog and one notice-mail step, on the current module.
+    FVigilante = std::make_unique<TVigilanteMemoria>(TVigilanteMemoria::DeServerData(*FDm, FOpciones.leerMemoria));
+    FCorreo = std::make_unique<TCorreoAvisoServicio>(*FDm, FPool);
+    FCorreo->SetEnvoltorio([this](const std::function<void()>& envio) {
+        std::lock_guard<std::mutex> lock(FBloqueoTrabajos);
+        envio();
+    });
+}
+
+int TShopBridge::Ejecutar() {
+    try {
+        bool terminar = false;
+        auto dm = FOpciones.crearServerData(terminar);
+        NuevoServerData(std::move(dm));
+        if (terminar) {
+            Finalizar();
+            return kSalidaVersionERP;
+        }
+    } catch (const std::exception& e) {
+        if (FDm) Log(0, true, std::string("Error iniciando servicio: ") + TextoLog::Limpio(e.what()));
+        Finalizar();
+        return kSalidaSinBaseDatos;
+    }
+    FTimers = ConfigurarTimers(*FDm->Ini());
+
+    if (FOpciones.senales) {
+        FSenales = std::make_unique<boost::asio::signal_set>(FIo, SIGTERM, SIGINT);
+        FSenales->async_wait([this](const boost::system::error_code& ec, int) {
+            if (!ec) DetenerServicio(kSalidaNormal);
+        });
+    }
+    boost::asio::post(FIo, [this] { ServiceStart(); });
+    if (!FOpciones.unaVez) {
+        if (FTimers.productos) Armar(FTimerActualizar, FTimers.intervaloProductos, &TShopBridge::TimerActualizarTimer);
+        if (FTimers.pedidos)
+            Armar(FTimerActualizarPedidos, FTimers.intervaloPedidos, &TShopBridge::TimerActualizarPedidosTimer);
+        if (FTimers.mail) Armar(FTimerMail, FTimers.intervaloMail, &TShopBridge::TimerMailTimer);
+        if (FTimers.noIp) Armar(FTimerNoIp, FTimers.intervaloNoIp, &TShopBridge::TimerNoIpTimer);
+    }
+    Armar(FTimerMemoryStatus, FOpciones.intervaloMemoria, &TShopBridge::TimerMemoryStatusTimer);
+
+    FIo.run();
+    Finalizar();
+    return FCodigoSalida.load();
+}
+
+void TShopBridge::Finalizar() {
+    FParada = true;
+    if (FServidor) FServidor->Detener();
+    const bool estabaActivo = FServidorActivo.exchange(false);
+    FCola.Detener();
+    FPool.WaitIdle();
+    if (estabaActivo || FOpciones.unaVez) Log(2, true, "Tendalia se ha detenido");
+    {
+        std::lock_guard<std::mutex> lock(FMutexEstado);
+        FTerminado = true;
+    }
+    FCambioEstado.notify_all();
+}
+
+void TShopBridge::DetenerServicio(int codigo) {
+    int esperado = kSalidaNormal;
+    if (codigo != kSalidaNormal) FCodigoSalida.compare_exchange_strong(esperado, codigo);
+    FParada = true;
+    boost::asio::post(FIo, [this] {
+        FTimerStart.cancel();
+        FTimerMail.cancel();
+        FTimerNoIp.cancel();
+        FTimerActualizar.cancel();
+        FTimerActualizarPedidos.cancel();
+        FTimerMemoryStatus.cancel();
+        if (FSenales) FSenales->cancel();
+        FIo.stop();
+    });
+}
+
+void TShopBridge::Armar(boost::asio::steady_timer& timer, int64_t milisegundos, void (TShopBridge::*tick)()) {
+    // An interval of 0 never fires, as the settings' timers behave.
+    if (milisegundos <= 0) return;
+    Armar(timer, FOpciones.milisegundo * milisegundos, tick);
+}
+
+void TShopBridge::Armar(boost::asio::steady_timer& timer, std::chrono::microseconds espera,
+                        void (TShopBridge::*tick)()) {
+    if (FParada) return;
+    timer.expires_after(espera);
+    timer.async_wait([this, tick](const boost::system::error_code& ec) {
+        if (!ec && !FParada) (this->*tick)();
+    });
+}
+
+// --- start-up -----------------------------------------------------------------------
+
+void TShopBridge::ServiceStart() {
+    try {
+        if (!FDm->BDSISTEMA.DatabaseName().empty()) {
+            Arrancado();
+            IniciarServidor(true);
+        } else {
+            Log(2, true, "Error conectando con base de datos de sistema. Reintentando...");
+            FReintentos = 0;
+            Armar(FTimerStart, FOpciones.intervaloReintento, &TShopBridge::TimerStartTimer);
+        }
+    } catch (const std::exception& e) {
+        Log(0, true, std::string("Error iniciando servicio: ") + TextoLog::Limpio(e.what()));
+        DetenerServicio(kSalidaSinBaseDatos);
+    }
+}
+
+void TShopBridge::TimerStartTimer() {
+    const int n = ++FReintentos;
+    if (n >= kReintentosMaximos) {
+        Log(0, true, "Error. No se ha podido conectar con la base de datos de sistema.");
+        DetenerServicio(kSalidaSinBaseDatos);
+        return;
+    }
+    try {
+        bool terminar = false;
+        auto dm = FOpciones.crearServerData(terminar);
+        NuevoServerData(std::move(dm));
+        if (terminar) {
+            DetenerServicio(kSalidaVersionERP);
+            return;
+        }
+        if (!FDm->BDSISTEMA.DatabaseName().empty()) {
+            Arrancado();
+            IniciarServidor(false);
+            Log(2, true, "Conectado. Servicio activo y configurado.");
+            return;
+        }
+    } catch (const std::exception& e) {
+        Log(0, true, std::string("Error iniciando servicio: ") + TextoLog::Limpio(e.what()));
+    }
+    Armar(FTimerStart, FOpciones.intervaloReintento, &TShopBridge::TimerStartTimer);
+}
+
+// In a run of --once: every enabled job once, then the stop.
+void TShopBridge::Arrancado() {
+    if (!FOpciones.unaVez) return;
+    TPrestaShopServerData* dm = FDm.get();
+    if (FTimers.pedidos) FCola.Encolar([this, dm] { EjecutarPedidos(*dm); });
+    if (FTimers.productos) FCola.Encolar([this, dm] { EjecutarProductos(*dm); });
+    if (FTimers.mail)
+        FCola.Encolar([this] {
+            if (FCorreo->AlVencerTimer()) FPool.WaitIdle();
+        });
+    FCola.Encolar([this] { DetenerServicio(kSalidaNormal); });
+}
+
+void TShopBridge::IniciarServidor(bool conLineas) {
+    if (FOpciones.unaVez) return;
+    TContextoServidor contexto;
+    contexto.dm = FDm.get();
+    contexto.bloqueoTrabajos = &FBloqueoTrabajos;
+    contexto.trabajos = FOpciones.trabajos;
+    contexto.parada = &FParada;
+    FServidor = std::make_unique<TServidorREST>(contexto);
+    auto ini = FDm->Ini();
+    const bool https = ini->ReadBool(TServidorREST::kSeccion, "Habilitar https", false);
+    const std::string puerto = std::to_string(
+        https ? ini->ReadInteger(TServidorREST::kSeccion, "HttpsPort", 8086)
+              : ini->ReadInteger(TServidorREST::kSeccion, "HttpPort", 8085));
+    if (conLineas)
+        Log(2, true, (https ? "Iniciando conexión segura Tendalia en el puerto " : "Iniciando servicio Tendalia en el puerto ") +
+                         puerto);
+    FServidor->Iniciar();
+    FPuerto = FServidor->Puerto();
+    if (conLineas) Log(2, true, "Tendalia se ha iniciado en el puerto " + std::to_string(FPuerto.load()));
+    {
+        std::lock_guard<std::mutex> lock(FMutexEstado);
+        FServidorActivo = true;
+    }
+    FCambioEstado.notify_all();
+}
+
+// --- observers -------------------------------------------------------------------------
+
+bool TShopBridge::ServidorActivo() const { return FServidorActivo.load(); }
+uint16_t TShopBridge::PuertoServidor() const { return FPuerto.load(); }
+
+bool TShopBridge::EsperarServidor(std::chrono::milliseconds tope) {
+    std::unique_lock<std::mutex> lock(FMutexEstado);
+    return FCambioEstado.wait_for(lock, tope, [this] { return FServidorActivo.load() || FTerminado; }) &&
+           FServidorActivo.load();
+}
+
+// --- timers -------------------------------------------------------------------------------
+
+void TShopBridge::TimerActualizarTimer() {
+    TPrestaShopServerData* dm = FDm.get();
+    FCola.Encolar([this, dm] {
+        EjecutarProductos(*dm);
+        boost::asio::post(FIo, [this] {
+            Armar(FTimerActualizar, FTimers.intervaloProductos, &TShopBridge::TimerActualizarTimer);
+        });
+    });
+}
+
+void TShopBridge::TimerActualizarPedidosTimer() {
+    TPrestaShopServerData* dm = FDm.get();
+    FCola.Encolar([this, dm] {
+        EjecutarPedidos(*dm);
+        boost::asio::post(FIo, [this] {
+            Armar(FTimerActualizarPedidos, FTimers.intervaloPedidos, &TShopBridge::TimerActualizarPedidosTimer);
+        });
+    });
+}
+
+void TShopBridge::EjecutarProductos(TPrestaShopServerData& dm) {
+    std::lock_guard<std::mutex> lock(FBloqueoTrabajos);
+    if (FParada) return;
+    try {
+        dm.LeerNDecimales();
+        const int cms = dm.Ini()->ReadInteger("Ecommerce", "CMS", 0);
+        const bool ps = cms == 0;
+        if (cms == 0 || cms == 1) {
+            FOpciones.trabajos->Ejecutar(ps ? TTrabajo::ProductosPS : TTrabajo::ProductosWC, dm, FParada);
+            if (!FParada)
+                FOpciones.trabajos->Ejecutar(ps ? TTrabajo::CombinacionesPS : TTrabajo::VariacionesWC, dm, FParada);
+        }
+    } catch (const std::exception& e) {
+        dm.EscribirLog(0, true, "Sistema", "-", std::string("Error en TimerActualizar: ") + TextoLog::Limpio(e.what()));
+    }
+}
+
+void TShopBridge::EjecutarPedidos(TPrestaShopServerData& dm) {
+    std::lock_guard<std::mutex> lock(FBloqueoTrabajos);
+    if (FParada) return;
+    try {
+        const int cms = dm.Ini()->ReadInteger("Ecommerce", "CMS", 0);
+        if (cms == 0 || cms == 1)
+            FOpciones.trabajos->Ejecutar(cms == 0 ? TTrabajo::PedidosPS : TTrabajo::PedidosWC, dm, FParada);
+    } catch (const std::exception& e) {
+        dm.EscribirLog(0, true, "Sistema", "-",
+                       std::string("Error en TimerActualizarPedidos: ") + TextoLog::Limpio(e.what()));
+    }
+}
+
+void TShopBridge::TimerMailTimer() {
+    FCorreo->AlVencerTimer();
+    Armar(FTimerMail, FTimers.intervaloMail, &TShopBridge::TimerMailTimer);
+}
+
+void TShopBridge::TimerNoIpTimer() {
+    FDm->EscribirLog(2, false, "Sistema", "-", "TimerNoIpTimer");
+    IPExterna::IniciarTareaIPExterna(*FDm, 2, FPool);
+    Armar(FTimerNoIp, FTimers.intervaloNoIp, &TShopBridge::TimerNoIpTimer);
+}
+
+void TShopBridge::TimerMemoryStatusTimer() {
+    if (FVigilante && FVigilante->Comprobar()) {
+        DetenerServicio(kSalidaReinicioMemoria);
+        return;
+    }
+    Armar(FTimerMemoryStatus, FOpciones.intervaloMemoria, &TShopBridge::TimerMemoryStatusTimer);
+}

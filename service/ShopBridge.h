@@ -1,0 +1,149 @@
+#pragma once
+// The synchronisation service: its loop (Boost.Asio on the main thread) with
+// the timers of the orders and products jobs, the notice e-mail, the
+// dynamic-DNS update, the start-up retry and the memory watchdog; the server
+// methods over HTTP; and the stop.
+//
+// Jobs run one at a time on the job thread, each under the job lock, which
+// the server methods that import or update and the notice e-mail take too.
+// A job's timer is off while its job runs and starts its interval again when
+// the job ends. A stop request (SIGTERM, DoStop) lets the running job end
+// the element it is handling, then ends the loop; the exit code tells
+// systemd whether to start the service again.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/TaskPool.h"
+#include "service/ColaTrabajos.h"
+#include "service/Trabajos.h"
+#include "service/VigilanteMemoria.h"
+
+class TPrestaShopServerData;
+class TServidorREST;
+class TCorreoAvisoServicio;
+
+// Switches and intervals of the timers, in milliseconds; an interval of 0
+// never fires.
+struct TConfiguracionTimers {
+    bool mail = false;
+    int64_t intervaloMail = 0;
+    bool noIp = false;
+    int64_t intervaloNoIp = 600000;
+    bool productos = true;
+    int64_t intervaloProductos = 30 * 60000;
+    bool pedidos = true;
+    int64_t intervaloPedidos = 30 * 60000;
+};
+
+struct TOpcionesServicio {
+    // Start up, run each enabled job once, and stop (no server methods).
+    bool unaVez = false;
+    // Install the SIGTERM and SIGINT handlers.
+    bool senales = true;
+    std::chrono::milliseconds intervaloReintento{10000};
+    std::chrono::milliseconds intervaloMemoria{200};
+    // Length of a millisecond of the settings' intervals (tests shorten it).
+    std::chrono::microseconds milisegundo{1000};
+    // A new data module for the service; sets `terminar` when the ERP
+    // database check failed. Empty: TArranqueServicio.
+    std::function<std::unique_ptr<TPrestaShopServerData>(bool& terminar)> crearServerData;
+    // Empty: /proc.
+    TVigilanteMemoria::TLector leerMemoria;
+    TTrabajos* trabajos = nullptr;  // required
+    rtl::TaskPool* pool = nullptr;  // empty: the process's pool
+};
+
+class TShopBridge {
+public:
+    // Exit codes.
+    static constexpr int kSalidaNormal = 0;
+    static constexpr int kSalidaSinBaseDatos = 1;    // start-up failed; systemd tries again
+    static constexpr int kSalidaVersionERP = 2;      // the ERP database is not usable; not restarted
+    static constexpr int kSalidaReinicioMemoria = 3; // the watchdog asks for a new process
+
+    static constexpr int kReintentosMaximos = 6;
+
+    explicit TShopBridge(TOpcionesServicio opciones);
+    ~TShopBridge();
+    TShopBridge(const TShopBridge&) = delete;
+    TShopBridge& operator=(const TShopBridge&) = delete;
+
+    static TConfiguracionTimers ConfigurarTimers(const rtl::IniFile& ini);
+
+    // Creates the data module, starts and runs the loop until the service
+    // stops; returns the exit code.
+    int Ejecutar();
+    // Stop request, from any thread (the SIGTERM handler calls it): the
+    // running job ends after its element, then the loop ends. The first
+    // non-zero code asked for is the exit code.
+    void DetenerServicio(int codigo = kSalidaNormal);
+
+    // Observers (any thread).
+    bool ServidorActivo() const;
+    uint16_t PuertoServidor() const;
+    int Reintentos() const { return FReintentos.load(); }
+    std::mutex& BloqueoTrabajos() { return FBloqueoTrabajos; }
+    const std::atomic<bool>& Parada() const { return FParada; }
+    // Waits until the server methods answer or the service has stopped (tests).
+    bool EsperarServidor(std::chrono::milliseconds tope);
+
+private:
+    void ServiceStart();
+    void Arrancado();
+    void IniciarServidor(bool conLineas);
+    void TimerStartTimer();
+    void TimerActualizarTimer();
+    void TimerActualizarPedidosTimer();
+    void TimerMailTimer();
+    void TimerNoIpTimer();
+    void TimerMemoryStatusTimer();
+    void EjecutarProductos(TPrestaShopServerData& dm);
+    void EjecutarPedidos(TPrestaShopServerData& dm);
+    void NuevoServerData(std::unique_ptr<TPrestaShopServerData> dm);
+    void Armar(boost::asio::steady_timer& timer, int64_t milisegundos, void (TShopBridge::*tick)());
+    void Armar(boost::asio::steady_timer& timer, std::chrono::microseconds espera, void (TShopBridge::*tick)());
+    void Log(uint8_t nivel, bool alUsuario, const std::string& mensaje);
+    void Finalizar();
+
+    TOpcionesServicio FOpciones;
+    rtl::TaskPool& FPool;
+    boost::asio::io_context FIo;
+    boost::asio::steady_timer FTimerStart;
+    boost::asio::steady_timer FTimerMail;
+    boost::asio::steady_timer FTimerNoIp;
+    boost::asio::steady_timer FTimerActualizar;
+    boost::asio::steady_timer FTimerActualizarPedidos;
+    boost::asio::steady_timer FTimerMemoryStatus;
+    std::unique_ptr<boost::asio::signal_set> FSenales;
+    TConfiguracionTimers FTimers;
+
+    // The current data module, and the ones that start-up retries replaced
+    // (kept until the end: a send of the notice e-mail may still use one).
+    std::unique_ptr<TPrestaShopServerData> FDm;
+    std::vector<std::unique_ptr<TPrestaShopServerData>> FReemplazados;
+    std::unique_ptr<TCorreoAvisoServicio> FCorreo;
+    std::unique_ptr<TVigilanteMemoria> FVigilante;
+    std::unique_ptr<TServidorREST> FServidor;
+
+    std::mutex FBloqueoTrabajos;
+    std::atomic<bool> FParada{false};
+    std::atomic<int> FCodigoSalida{kSalidaNormal};
+    std::atomic<int> FReintentos{0};
+    std::atomic<bool> FServidorActivo{false};
+    std::atomic<uint16_t> FPuerto{0};
+    mutable std::mutex FMutexEstado;
+    std::condition_variable FCambioEstado;
+    bool FTerminado = false;
+    TColaTrabajos FCola;
+};

@@ -1,0 +1,75 @@
+#include "service/UnidadSystemd.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/rtl/Exception.h"
+
+namespace fs = std::filesystem;
+
+TUnidadSystemd::TUnidadSystemd(os::CommandRunner& runner, std::string carpetaUnidades)
+    : FRunner(runner), FCarpeta(std::move(carpetaUnidades)) {}
+
+std::string TUnidadSystemd::Texto(const std::string& ejecutable, const std::string& usuario) {
+    if (ejecutable.empty() || ejecutable.front() != '/' || ejecutable.find_first_of(" \t\n\"'\\%$") != std::string::npos)
+        throw rtl::Exception("La ruta del programa no es válida para la unidad de systemd: " + ejecutable);
+    std::string t;
+    t += "# " + std::string(kNombreVisible) + "\n";
+    t += "[Unit]\n";
+    t += "Description=" + std::string(kNombreVisible) + " - " + kDescripcion + "\n";
+    t += "After=network-online.target\n";
+    t += "Wants=network-online.target\n\n";
+    t += "[Service]\n";
+    t += "Type=simple\n";
+    t += "ExecStart=" + ejecutable + "\n";
+    t += "User=" + usuario + "\n";
+    t += "Group=" + usuario + "\n";
+    // The data folder (/var/lib/Varnelia/<ERP>), created for the account.
+    t += "StateDirectory=Varnelia\n";
+    t += "StateDirectoryMode=0770\n";
+    t += "WorkingDirectory=/var/lib/Varnelia\n";
+    // SIGTERM lets the running job finish its element; exit code 2 (the ERP
+    // database is too old or unreadable) is not retried.
+    t += "KillSignal=SIGTERM\n";
+    t += "TimeoutStopSec=300\n";
+    t += "Restart=on-failure\n";
+    t += "RestartSec=10\n";
+    t += "RestartPreventExitStatus=2\n";
+    t += "\n[Install]\n";
+    t += "WantedBy=multi-user.target\n";
+    return t;
+}
+
+std::string TUnidadSystemd::RutaUnidad() const { return FCarpeta + "/" + kNombre + ".service"; }
+
+void TUnidadSystemd::Systemctl(const std::vector<std::string>& argumentos) {
+    std::vector<std::string> argv{"systemctl"};
+    argv.insert(argv.end(), argumentos.begin(), argumentos.end());
+    const os::CommandResult r = FRunner.Run(argv);
+    if (r.exitCode != 0) {
+        std::string orden;
+        for (const auto& a : argv) orden += (orden.empty() ? "" : " ") + a;
+        std::string motivo = r.errors.empty() ? r.output : r.errors;
+        while (!motivo.empty() && (motivo.back() == '\n' || motivo.back() == '\r')) motivo.pop_back();
+        throw rtl::Exception("Error en \"" + orden + "\": " + motivo);
+    }
+}
+
+void TUnidadSystemd::Instalar(const std::string& ejecutable, const std::string& usuario) {
+    const std::string texto = Texto(ejecutable, usuario);
+    const std::string temporal = RutaUnidad() + ".tmp";
+    {
+        std::ofstream out(temporal, std::ios::binary | std::ios::trunc);
+        out << texto;
+        if (!out.flush()) throw rtl::Exception("No se puede escribir " + temporal);
+    }
+    std::error_code ec;
+    fs::permissions(temporal, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                    ec);
+    fs::rename(temporal, RutaUnidad(), ec);
+    if (ec) throw rtl::Exception("No se puede escribir " + RutaUnidad() + ": " + ec.message());
+    Systemctl({"daemon-reload"});
+    Systemctl({"enable", std::string(kNombre) + ".service"});
+}
+
+void TUnidadSystemd::Desinstalar() { os::SystemdServiceManager(FRunner, FCarpeta).Uninstall(kNombre); }

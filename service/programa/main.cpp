@@ -1,0 +1,78 @@
+// ShopSyncSvc: the synchronisation daemon.
+//
+//   ShopSyncSvc              runs the service in the foreground (systemd starts it so)
+//   ShopSyncSvc --once       starts up as the service does, runs each enabled job once, stops
+//   ShopSyncSvc --install    installs the systemd unit "shopbridge.service" (as root)
+//   ShopSyncSvc --uninstall  removes it
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "platform/os/KnownFolders.h"
+#include "platform/os/ServiceControl.h"
+#include "service/ShopBridge.h"
+#include "service/TrabajosNoDisponibles.h"
+#include "service/UnidadSystemd.h"
+
+namespace {
+
+int Uso() {
+    std::cerr << "Uso: ShopSyncSvc [--once | --install | --uninstall]\n";
+    return 64;
+}
+
+int Instalar(bool instalar) {
+    try {
+        os::ProcessCommandRunner runner;
+        if (os::DetectServiceBackend() == os::ServiceBackend::Systemd) {
+            TUnidadSystemd unidad(runner);
+            if (instalar) {
+                unidad.Instalar(os::ExecutablePath());
+                std::cout << "Servicio instalado: " << unidad.RutaUnidad() << "\n";
+            } else {
+                unidad.Desinstalar();
+                std::cout << "Servicio desinstalado\n";
+            }
+        } else {
+            auto gestor = os::CreateServiceManager();
+            if (instalar) {
+                os::ServiceDefinition d;
+                d.name = TUnidadSystemd::kNombre;
+                d.displayName = TUnidadSystemd::kNombreVisible;
+                d.description = TUnidadSystemd::kDescripcion;
+                d.executable = os::ExecutablePath();
+                gestor->Install(d);
+                std::cout << "Servicio instalado\n";
+            } else {
+                gestor->Uninstall(TUnidadSystemd::kNombre);
+                std::cout << "Servicio desinstalado\n";
+            }
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 2) return Uso();
+    const std::string opcion = argc == 2 ? argv[1] : "";
+    if (opcion == "--install") return Instalar(true);
+    if (opcion == "--uninstall") return Instalar(false);
+    if (!opcion.empty() && opcion != "--once") return Uso();
+
+    TTrabajosNoDisponibles trabajos;
+    TOpcionesServicio opciones;
+    opciones.unaVez = opcion == "--once";
+    opciones.trabajos = &trabajos;
+    try {
+        TShopBridge servicio(std::move(opciones));
+        return servicio.Ejecutar();
+    } catch (const std::exception& e) {
+        std::cerr << "Error iniciando servicio: " << e.what() << "\n";
+        return 1;
+    }
+}

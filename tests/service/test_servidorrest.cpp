@@ -1,0 +1,251 @@
+// The server methods over HTTP, on a data module of the service against the
+// ERP database with the connector schema and the stand-in PrestaShop shop;
+// the order import itself is a fake that writes the link row.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/net/HttpClient.h"
+#include "service/PrestaShopServerMethods.h"
+#include "service/ServidorREST.h"
+#include "tests/service/EsquemaPrueba.h"
+#include "tests/service/TrabajosFalsos.h"
+#include "tests/shopdata/EntornoAvisos.h"
+#include "tests/support/PrestaShopStandIn.h"
+#include "tests/support/TestPki.h"
+
+using avisos::TEntorno;
+using avisos::TRegistro;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+const char* const kRuta = "/datasnap/rest/TPrestaShopServerMethods/";
+const rtl::TDateTime kAlta41 = rtl::EncodeDateTime(2024, 3, 1, 18, 20, 0);
+
+struct Respuesta {
+    int status = 0;
+    std::string body;
+};
+
+// The service's data module on the ERP database, the stand-in shop and the
+// server methods on a free port of 127.0.0.1. `prestashop`: more keys of
+// section "PrestaShop"; `secciones`: further sections.
+struct Banco {
+    explicit Banco(const std::string& prestashop = "", const std::string& secciones = "") {
+        env = std::make_unique<TEntorno>(
+            instalacion::IniConBases(erp.Path(), sistema.carpeta,
+                                     "URL PrestaShop=" + shop.ShopUrl() + "\nWebservice API Key=" + shop.Key() + "\n" +
+                                         prestashop + "[DataSnap Server]\nDireccion=127.0.0.1\nHttpPort=0\n" + secciones),
+            TTipoPrograma::Servicio);
+        contexto.dm = env->dm.get();
+        contexto.bloqueoTrabajos = &bloqueo;
+        contexto.trabajos = &trabajos;
+        contexto.parada = &parada;
+        contexto.ahora = [this] { return ahora; };
+        servidor = std::make_unique<TServidorREST>(contexto);
+        servidor->Iniciar();
+        env->Marcar();
+    }
+    ~Banco() { servidor->Detener(); }
+
+    Respuesta Llamar(const std::string& metodo, const std::string& autorizacion = "") {
+        net::HttpClient cliente;
+        cliente.SetRaiseOnErrorStatus(false);
+        net::Headers h;
+        if (!autorizacion.empty()) h.Set("Authorization", autorizacion);
+        const auto r = cliente.Get("http://127.0.0.1:" + std::to_string(servidor->Puerto()) + kRuta + metodo, h);
+        return {r.status, r.body};
+    }
+    int PedidosEnlazados() {
+        return std::stoi(esquemaprueba::Filas(erp.Db(), erp.Tr(), "SELECT COUNT(*) FROM PS_PEDIDO")[0]);
+    }
+    // The pending notice, as UTF-8 (the file is Windows-1252).
+    std::string Aviso() { return rtl::Win1252ToUtf8(instalacion::Leer(env->dm->FRutaCorreoPendiente)); }
+
+    esquemaprueba::BaseConEsquema erp;
+    instalacion::TBDSistema sistema;
+    testsupport::PrestaShopStandIn shop;
+    std::unique_ptr<TEntorno> env;
+    std::mutex bloqueo;
+    std::atomic<bool> parada{false};
+    TTrabajosFalsos trabajos;
+    rtl::TDateTime ahora = rtl::EncodeDateTime(2024, 3, 5, 10, 0, 0);
+    TContextoServidor contexto;
+    std::unique_ptr<TServidorREST> servidor;
+};
+
+const std::string kImportado41 = "Pedido 41 importado correctamente a Quilto ERP. (01/0000345)";
+
+}  // namespace
+
+TEST(ServidorREST, ConectadoAnswersTrueWhateverTheCaseOfThePath) {
+    Banco b;
+    for (const char* ruta : {"/datasnap/rest/TPrestaShopServerMethods/Conectado",
+                             "/datasnap/rest/TPrestaShopServermethods/conectado",
+                             "/DATASNAP/REST/tprestashopservermethods/CONECTADO/"}) {
+        SCOPED_TRACE(ruta);
+        net::HttpClient cliente;
+        const auto r = cliente.Get("http://127.0.0.1:" + std::to_string(b.servidor->Puerto()) + ruta);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(nlohmann::json::parse(r.body), nlohmann::json::parse(R"({"result":[true]})"));
+    }
+    EXPECT_EQ(b.Llamar("Desconocido").status, 404);
+}
+
+TEST(ServidorREST, RecibirPedidoImportsTheOrderOnItsOwnConnectionOnce) {
+    Banco b;
+    b.shop.Seed("<prestashop><order><id>123</id><current_state>2</current_state>"
+                "<date_add>2024-03-01 18:20:00</date_add><module>ps_checkpayment</module></order></prestashop>");
+    const db::Database* global = &b.env->dm->AlmacenDB;
+    b.trabajos.alImportar = [&](pugi::xml_node pedido, db::Query& query) {
+        EXPECT_NE(&query.GetDatabase(), global);  // the call's own connection
+        EXPECT_FALSE(b.bloqueo.try_lock());       // under the job lock
+        EXPECT_STREQ(pedido.child("module").text().get(), "ps_checkpayment");
+    };
+    const Respuesta r = b.Llamar("RecibirPedido/123");
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(nlohmann::json::parse(r.body), nlohmann::json::parse(R"({"result":[]})"));
+    EXPECT_THAT(b.trabajos.Importados(), ElementsAre("123"));
+    const std::string linea = "Pedido 123 importado correctamente a Quilto ERP. (01/0000345)";
+    EXPECT_THAT(b.env->Nuevos(), ElementsAre(TRegistro{3, "Sistema", "-", linea}));
+    EXPECT_EQ(b.Aviso(), linea + "\r\n");
+    EXPECT_EQ(b.PedidosEnlazados(), 1);
+    EXPECT_THAT(b.trabajos.Ejecutados(), IsEmpty());  // "Importar Pedidos Pendientes" absent
+
+    // Already imported: nothing is written, nothing imported again.
+    b.env->Marcar();
+    EXPECT_EQ(b.Llamar("recibirpedido/123").status, 200);
+    EXPECT_THAT(b.trabajos.Importados(), ElementsAre("123"));
+    EXPECT_THAT(b.env->Nuevos(), IsEmpty());
+}
+
+TEST(ServidorREST, AnIdThatIsNotDigitsIsRefusedAndImportsNothing) {
+    Banco b;
+    for (const char* id : {"41%3B1", "41%2C42", "-41", "%2E%2E%2F41", "41x", "4%0A1", "1234567890123456789"}) {
+        SCOPED_TRACE(id);
+        b.shop.ClearRequests();
+        b.env->Marcar();
+        EXPECT_EQ(b.Llamar(std::string("RecibirPedido/") + id).status, 400);
+        EXPECT_THAT(b.shop.Requests(), IsEmpty());
+        const auto regs = b.env->Nuevos();
+        ASSERT_EQ(regs.size(), 1u);
+        EXPECT_EQ(regs[0].usuario, "RecibirPedido");
+        EXPECT_THAT(regs[0].mensaje, HasSubstr(":El identificador del pedido debe ser un número"));
+        EXPECT_EQ(regs[0].mensaje.find(','), std::string::npos);
+    }
+    EXPECT_EQ(b.Llamar("RecibirPedido").status, 400);
+    EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+    EXPECT_EQ(b.PedidosEnlazados(), 0);
+}
+
+TEST(ServidorREST, OutcomesOfOneOrder) {
+    struct Caso {
+        const char* nombre;
+        std::string prestashop;
+        std::string secciones;
+        const char* id;
+        rtl::TDateTime ahora;  // 0: days after the order
+        const char* fallo;     // of the import
+        std::vector<TRegistro> lineas;
+        std::string aviso;
+        bool importado;
+        bool pendientes;  // the pending-order job ran after it
+    };
+    const Caso casos[] = {
+        {"too young", "MinutosPedido=2\nImportar Pedidos Pendientes=1\n", "", "41", kAlta41 + 1.0 / 1440, nullptr,
+         {{1, "Sistema", "-",
+           "El Pedido 41 no se importa. Debe de llevar al menos 2 minutos guardado en la tienda online."}},
+         "", false, false},
+        {"exactly old enough", "MinutosPedido=2\n", "", "41", kAlta41 + 2.0 / 1440, nullptr,
+         {{3, "Sistema", "-", kImportado41}}, kImportado41 + "\r\n", true, false},
+        {"only errors notified", "Importar Pedidos Pendientes=1\n", "[Email avisos]\nNotificarSoloErrores=1\n", "41", 0,
+         nullptr, {{3, "Sistema", "-", kImportado41}}, "", true, true},
+        {"import fails", "Importar Pedidos Pendientes=1\n", "", "42", 0, "Falta la serie, revise\nla configuración",
+         {{0, "RecibirPedido", "-", "Error al recibir pedido 42:Falta la serie  revise la configuración"}},
+         "Falta la serie  revise la configuración\r\n", false, true},
+        {"order the shop does not hold", "Importar Pedidos Pendientes=1\n", "", "999", 0, nullptr,
+         {{0, "RecibirPedido", "-", "Error al recibir pedido 999:HTTP/1.1 404 Not Found"}}, "", false, false},
+        {"state not accepted", "Pedidos estado=1\nImportar Pedidos Pendientes=1\n", "", "41", 0, nullptr, {}, "", false,
+         true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Banco b(c.prestashop, c.secciones);
+        if (c.ahora) b.ahora = c.ahora;
+        if (c.fallo) b.trabajos.alImportar = [&c](pugi::xml_node, db::Query&) { throw rtl::Exception(c.fallo); };
+        EXPECT_EQ(b.Llamar(std::string("RecibirPedido/") + c.id).status, 200);
+        EXPECT_EQ(b.env->Nuevos(), c.lineas);
+        EXPECT_EQ(b.trabajos.Importados().empty(), !c.importado);
+        EXPECT_EQ(b.trabajos.Ejecutados(),
+                  c.pendientes ? std::vector<TTrabajo>{TTrabajo::PedidosPS} : std::vector<TTrabajo>{});
+        EXPECT_EQ(b.Aviso(), c.aviso);
+    }
+}
+
+TEST(ServidorREST, UpdateOnlyFromThisMachineOrWithTheSecret) {
+    Banco b;
+    auto peticion = [](const std::string& metodo, const std::string& desde, const std::string& autorizacion) {
+        net::HttpServer::Request r;
+        r.method = "GET";
+        r.path = std::string(kRuta) + metodo;
+        r.peerAddress = desde;
+        if (!autorizacion.empty()) r.headers.Set("Authorization", autorizacion);
+        return r;
+    };
+    // Without a secret: update from another machine is refused, from this one it runs.
+    EXPECT_EQ(b.servidor->Atender(peticion("update", "192.0.2.7", "")).status, 403);
+    EXPECT_EQ(b.servidor->Atender(peticion("Conectado", "192.0.2.7", "")).status, 200);
+    EXPECT_EQ(b.Llamar("update").status, 200);
+    EXPECT_THAT(avisos::Mensajes(b.env->Nuevos()), ::testing::Contains("Llamada rechazada a update desde 192.0.2.7"));
+
+    // With the secret set, every call but Conectado must carry it, from anywhere.
+    b.env->dm->EscribirCredencial(TServidorREST::kSeccion, TServidorREST::kClaveSecreto, "s3cr3t-compartido");
+    EXPECT_EQ(b.Llamar("update").status, 403);
+    EXPECT_EQ(b.Llamar("RecibirPedido/41").status, 403);
+    EXPECT_EQ(b.Llamar("RecibirPedido/41", "Bearer otro-secreto").status, 403);
+    EXPECT_EQ(b.Llamar("Conectado").status, 200);
+    EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+    EXPECT_EQ(b.servidor->Atender(peticion("update", "192.0.2.7", "Bearer s3cr3t-compartido")).status, 200);
+    EXPECT_EQ(b.Llamar("RecibirPedido/41", "Bearer s3cr3t-compartido").status, 200);
+    EXPECT_THAT(b.trabajos.Importados(), ElementsAre("41"));
+    // The secret is stored protected, and no log record carries it.
+    EXPECT_EQ(b.env->dm->Ini()->ReadString(TServidorREST::kSeccion, TServidorREST::kClaveSecreto, "").find("s3cr3t"),
+              std::string::npos);
+    EXPECT_EQ(b.env->inst.Log().find("s3cr3t"), std::string::npos);
+}
+
+TEST(ServidorREST, HttpsWhenACertificateIsConfigured) {
+    testsupport::TestPki pki;
+    const std::string carpeta = testsupport::NewTempPath("-certificados");
+    std::filesystem::create_directories(carpeta);
+    std::filesystem::copy_file(pki.serverCert, carpeta + "/server.crt");
+    std::filesystem::copy_file(pki.serverKey, carpeta + "/server.key");
+    Banco b("", "Habilitar https=1\nHttpsPort=0\nCarpeta certificados=" + carpeta + "\n");
+    EXPECT_TRUE(b.servidor->Https());
+    net::HttpClient cliente;
+    cliente.SetCaFile(pki.caCert);
+    const auto r = cliente.Get("https://127.0.0.1:" + std::to_string(b.servidor->Puerto()) + kRuta + "Conectado");
+    EXPECT_EQ(r.body, R"({"result":[true]})");
+    // Plain HTTP gets no answer on that port.
+    net::HttpClient plano;
+    EXPECT_THROW(plano.Get("http://127.0.0.1:" + std::to_string(b.servidor->Puerto()) + kRuta + "Conectado"),
+                 net::HttpError);
+}
+
+TEST(ServidorREST, AMissingCertificateStopsTheStart) {
+    const std::string carpeta = testsupport::NewTempPath("-sin-certificados");
+    EXPECT_THROW(Banco("", "Habilitar https=1\nHttpsPort=0\nCarpeta certificados=" + carpeta + "\n"), rtl::Exception);
+}
+
+TEST(ServidorREST, ACallThatWaitedForAStoppingServiceImportsNothing) {
+    Banco b;
+    b.parada = true;
+    EXPECT_EQ(b.Llamar("RecibirPedido/41").status, 200);
+    EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+    EXPECT_THAT(b.env->Nuevos(), ElementsAre(TRegistro{0, "RecibirPedido", "-",
+                                                       "Error al recibir pedido 41:El servicio se está deteniendo"}));
+}

@@ -1,0 +1,305 @@
+// The service host: start-up and its retries, the job timers and their
+// dispatch by "CMS", the job lock, the stop by SIGTERM and the watchdog's
+// restart, with the real data module on embedded databases and fake jobs.
+// Intervals are scaled down through the host's options.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpServer.h"
+#include "service/ArranqueServicio.h"
+#include "service/CorreoAvisoServicio.h"
+#include "service/ShopBridge.h"
+#include "shopdata/CorreoAviso.h"
+#include "tests/service/EsquemaPrueba.h"
+#include "tests/service/TrabajosFalsos.h"
+#include "tests/shopdata/EntornoAvisos.h"
+#include "tests/support/SmtpStandIn.h"
+
+using avisos::Mensajes;
+using avisos::Registros;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+const char* const kFalloSistema = "Error. No se ha podido conectar con la base de datos de sistema.";
+const char* const kConectado = "Conectado. Servicio activo y configurado.";
+
+// A machine with the ERP's system database; the service's settings point at
+// it (or at a folder without it) through the path map.
+struct Maquina {
+    explicit Maquina(const std::string& prestashop = "", const std::string& secciones = "", bool conSistema = true,
+                     const std::string& datasnap = "HttpPort=0\n") {
+        FDataSnap = datasnap;
+        Configurar(prestashop, secciones, conSistema);
+        inst.IniERP("QUIL", instalacion::kIniERP);
+    }
+    void Configurar(const std::string& prestashop, const std::string& secciones, bool conSistema, const std::string& erp = "") {
+        inst.Ini(instalacion::IniConBases(erp, conSistema ? sistema.carpeta : sistema.carpeta + "/no-existe",
+                                          prestashop + "[DataSnap Server]\nDireccion=127.0.0.1\n" + FDataSnap + secciones));
+    }
+    std::vector<std::string> Log() const { return Mensajes(Registros(inst.Log())); }
+    int Veces(const std::string& linea) const {
+        const auto m = Log();
+        return static_cast<int>(std::count(m.begin(), m.end(), linea));
+    }
+
+    instalacion::TInstalacion inst;
+    instalacion::TBDSistema sistema;
+    std::string FDataSnap;
+};
+
+// The host with fast timers, running on a thread of its own.
+struct Host {
+    explicit Host(TTrabajosFalsos& trabajos, bool unaVez = false, bool senales = false) {
+        opciones.unaVez = unaVez;
+        opciones.senales = senales;
+        opciones.intervaloReintento = std::chrono::milliseconds(5);
+        opciones.intervaloMemoria = std::chrono::milliseconds(5);
+        opciones.milisegundo = std::chrono::microseconds(1);  // one minute of the settings: 60 ms
+        opciones.trabajos = &trabajos;
+        opciones.pool = &pool;
+        opciones.leerMemoria = [] { return TLecturaMemoria{4000000, 3000000, 1000}; };
+        opciones.crearServerData = [this](bool& terminar) {
+            ++creados;
+            if (antesDeCrear) antesDeCrear(creados);
+            TArranqueServicio arranque;
+            auto dm = arranque.CrearServerData();
+            terminar = arranque.Terminar();
+            return dm;
+        };
+    }
+    ~Host() {
+        if (hilo.joinable()) {
+            host->DetenerServicio();
+            hilo.join();
+        }
+    }
+    void Arrancar() {
+        host = std::make_unique<TShopBridge>(opciones);
+        hilo = std::thread([this] { codigo = host->Ejecutar(); });
+    }
+    int Esperar() {
+        hilo.join();
+        return codigo;
+    }
+    // Runs to the end on this thread.
+    int Ejecutar() {
+        host = std::make_unique<TShopBridge>(opciones);
+        return host->Ejecutar();
+    }
+
+    rtl::TaskPool pool{2};
+    TOpcionesServicio opciones;
+    std::atomic<int> creados{0};
+    std::function<void(int)> antesDeCrear;
+    std::unique_ptr<TShopBridge> host;
+    std::thread hilo;
+    std::atomic<int> codigo{-1};
+};
+
+}  // namespace
+
+TEST(ShopBridge, SystemDatabaseUnreachableFiveRetriesThenTheServiceEnds) {
+    Maquina m("", "", false);
+    TTrabajosFalsos trabajos;
+    Host h(trabajos);
+    EXPECT_EQ(h.Ejecutar(), TShopBridge::kSalidaSinBaseDatos);
+    EXPECT_EQ(h.creados.load(), 6);  // the start and five retries
+    EXPECT_EQ(m.Veces("Error conectando con base de datos de sistema. Reintentando..."), 1);
+    EXPECT_EQ(m.Veces(kFalloSistema), 1);
+    EXPECT_EQ(m.Veces(kConectado), 0);
+    EXPECT_FALSE(h.host->ServidorActivo());
+}
+
+TEST(ShopBridge, SystemDatabaseReachableAtTheThirdRetry) {
+    Maquina m("", "", false);
+    TTrabajosFalsos trabajos;
+    Host h(trabajos);
+    h.antesDeCrear = [&m](int n) {
+        if (n == 4) m.Configurar("", "", true);  // the third retry finds it
+    };
+    h.Arrancar();
+    ASSERT_TRUE(h.host->EsperarServidor(std::chrono::seconds(60)));
+    net::HttpClient cliente;
+    const auto r = cliente.Get("http://127.0.0.1:" + std::to_string(h.host->PuertoServidor()) +
+                               "/datasnap/rest/TPrestaShopServerMethods/Conectado");
+    EXPECT_EQ(r.body, R"({"result":[true]})");
+    h.host->DetenerServicio();
+    EXPECT_EQ(h.Esperar(), TShopBridge::kSalidaNormal);
+    EXPECT_EQ(h.host->Reintentos(), 3);
+    EXPECT_EQ(h.creados.load(), 4);
+    EXPECT_EQ(m.Veces(kConectado), 1);
+    EXPECT_EQ(m.Veces(kFalloSistema), 0);
+    EXPECT_EQ(m.Veces("Tendalia se ha detenido"), 1);
+}
+
+TEST(ShopBridge, StartedServiceLogsItsPortAndAnswers) {
+    Maquina m;
+    TTrabajosFalsos trabajos;
+    Host h(trabajos);
+    h.Arrancar();
+    ASSERT_TRUE(h.host->EsperarServidor(std::chrono::seconds(60)));
+    const std::string puerto = std::to_string(h.host->PuertoServidor());
+    EXPECT_THAT(m.Log(), Contains("Iniciando servicio Tendalia en el puerto 0"));
+    EXPECT_THAT(m.Log(), Contains("Tendalia se ha iniciado en el puerto " + puerto));
+    EXPECT_EQ(h.creados.load(), 1);
+}
+
+TEST(ShopBridge, OnceRunsEachEnabledJobByCms) {
+    struct Caso {
+        std::string prestashop;
+        std::string ecommerce;
+        std::vector<TTrabajo> trabajos;
+    };
+    const Caso casos[] = {
+        {"", "CMS=0", {TTrabajo::PedidosPS, TTrabajo::ProductosPS, TTrabajo::CombinacionesPS}},
+        {"", "CMS=1", {TTrabajo::PedidosWC, TTrabajo::ProductosWC, TTrabajo::VariacionesWC}},
+        {"", "CMS=2", {}},
+        {"Tipo intervalo pedidos=1\n", "CMS=0", {TTrabajo::ProductosPS, TTrabajo::CombinacionesPS}},
+        {"Tipo intervalo productos=1\n", "CMS=1", {TTrabajo::PedidosWC}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.prestashop + c.ecommerce);
+        Maquina m(c.prestashop, "[Ecommerce]\n" + c.ecommerce + "\n");
+        TTrabajosFalsos trabajos;
+        Host h(trabajos, true);
+        EXPECT_EQ(h.Ejecutar(), TShopBridge::kSalidaNormal);
+        EXPECT_THAT(trabajos.Ejecutados(), ElementsAreArray(c.trabajos));
+        EXPECT_FALSE(h.host->ServidorActivo());
+    }
+}
+
+TEST(ShopBridge, AJobErrorIsLoggedByItsTimerAndSkipsTheSecondExport) {
+    Maquina m;
+    TTrabajosFalsos trabajos;
+    trabajos.fallo = "Sin conexión, reintente\nmás tarde";
+    Host h(trabajos, true);
+    EXPECT_EQ(h.Ejecutar(), TShopBridge::kSalidaNormal);
+    EXPECT_THAT(trabajos.Ejecutados(), ElementsAre(TTrabajo::PedidosPS, TTrabajo::ProductosPS));
+    const auto regs = Registros(m.inst.Log());
+    EXPECT_THAT(regs, Contains(avisos::TRegistro{0, "Sistema", "-",
+                                                 "Error en TimerActualizarPedidos: Sin conexión  reintente más tarde"}));
+    EXPECT_THAT(regs,
+                Contains(avisos::TRegistro{0, "Sistema", "-", "Error en TimerActualizar: Sin conexión  reintente más tarde"}));
+}
+
+TEST(ShopBridge, TimersRunTheJobsAgainOneAtATime) {
+    // One minute of the settings lasts 60 ms here.
+    Maquina m("Intervalo pedidos=1\nIntervalo productos=1\n");
+    TTrabajosFalsos trabajos;
+    trabajos.alEjecutar = [](TTrabajo, const std::atomic<bool>&) { std::this_thread::yield(); };
+    Host h(trabajos);
+    h.Arrancar();
+    auto veces = [](const std::vector<TTrabajo>& t, TTrabajo cual) { return std::count(t.begin(), t.end(), cual); };
+    EXPECT_TRUE(trabajos.Esperar([&](const std::vector<TTrabajo>& t) {
+        return veces(t, TTrabajo::PedidosPS) >= 3 && veces(t, TTrabajo::CombinacionesPS) >= 3;
+    }));
+    h.host->DetenerServicio();
+    EXPECT_EQ(h.Esperar(), TShopBridge::kSalidaNormal);
+    EXPECT_EQ(trabajos.MaxEnCurso(), 1);
+}
+
+TEST(ShopBridge, SigtermEndsTheRunningJobAfterItsElement) {
+    Maquina m("Intervalo pedidos=1\nTipo intervalo productos=1\n");
+    TTrabajosFalsos trabajos;
+    std::atomic<int> elementos{0};
+    trabajos.alEjecutar = [&](TTrabajo, const std::atomic<bool>& parada) {
+        for (int i = 1; i <= 5; ++i) {
+            if (i == 2) {
+                kill(getpid(), SIGTERM);
+                // The element goes on until the stop request has arrived.
+                for (int n = 0; n < 30000 && !parada; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                EXPECT_TRUE(parada.load());
+            }
+            ++elementos;
+            if (parada) return;
+        }
+    };
+    Host h(trabajos, false, true);
+    h.Arrancar();
+    EXPECT_EQ(h.Esperar(), TShopBridge::kSalidaNormal);
+    EXPECT_EQ(elementos.load(), 2);
+    EXPECT_THAT(trabajos.Ejecutados(), ElementsAre(TTrabajo::PedidosPS));
+    EXPECT_EQ(m.Veces("Tendalia se ha detenido"), 1);
+}
+
+TEST(ShopBridge, TheWatchdogEndsTheProcessForARestart) {
+    Maquina m("", "", true, "HttpPort=0\nMaxMem=500\n");
+    TTrabajosFalsos trabajos;
+    Host h(trabajos);
+    h.opciones.leerMemoria = [] { return TLecturaMemoria{4000000, 3000000, 500001}; };
+    EXPECT_EQ(h.Ejecutar(), TShopBridge::kSalidaReinicioMemoria);
+    EXPECT_EQ(m.Veces("El servicio del Tendalia se reiniciará para liberar memoria."), 1);
+}
+
+TEST(ShopBridge, UnreachableErpDatabaseEndsTheStartUp) {
+    Maquina m;
+    m.Configurar("", "", true, "/no/existe/EMPRESA.FDB");
+    TTrabajosFalsos trabajos;
+    Host h(trabajos);
+    EXPECT_EQ(h.Ejecutar(), TShopBridge::kSalidaVersionERP);
+    const auto log = m.Log();
+    EXPECT_THAT(log, Contains(HasSubstr("Error abriendo BD: ")));
+    EXPECT_THAT(log, Contains(HasSubstr("Error al comprobar la versión de DB del ERP: ")));
+    EXPECT_THAT(trabajos.Ejecutados(), IsEmpty());
+}
+
+TEST(ShopBridge, StartUpBringsTheConnectorSchemaUpToDate) {
+    testsupport::TestDatabase erp;
+    esquemaprueba::AsegurarTablasERP(erp.Db(), erp.Tr());
+    erp.Exec("DELETE FROM APP_VERSION; INSERT INTO APP_VERSION VALUES (9, 0, 3, 2);");
+    Maquina m;
+    m.Configurar("", "[Ecommerce]\nCMS=2\n", true, erp.Path());
+    TTrabajosFalsos trabajos;
+    Host h(trabajos, true);
+    EXPECT_EQ(h.Ejecutar(), TShopBridge::kSalidaNormal);
+    EXPECT_EQ(esquemaprueba::Filas(erp.Db(), erp.Tr(),
+                                   "SELECT V_MAYOR, V_MENOR, V_RELEASE, V_COMPILACION FROM PS_APP_VERSION"),
+              std::vector<std::string>{"2|4|1|0"});
+}
+
+TEST(ShopBridge, TheNoticeMailIsSentUnderTheJobLock) {
+    testsupport::SmtpStandIn smtp({});
+    smtp.Start();
+    avisos::TEntorno e("[Email avisos]\nHabilitarEnvio=1\nDestinatarios=admin@ejemplo.test\nDirRemitente=tienda@ejemplo.test\n"
+                       "SMTP=127.0.0.1\nSMTPPort=" + std::to_string(smtp.Port()) + "\n",
+                       TTipoPrograma::Servicio);
+    TCorreoAvisoServicio correo(*e.dm, e.pool);
+    std::mutex bloqueo;
+    size_t enviadosDentro = 0;
+    correo.SetEnvoltorio([&](const std::function<void()>& envio) {
+        std::lock_guard<std::mutex> lock(bloqueo);
+        envio();
+        enviadosDentro = smtp.Messages().size();
+    });
+    CorreoAviso::AgregarLineaCorreoAviso(*e.dm, "Pedido 41 importado");
+    {
+        std::lock_guard<std::mutex> trabajo(bloqueo);  // a job runs: the send waits for it
+        EXPECT_TRUE(correo.AlVencerTimer());
+        EXPECT_TRUE(smtp.Messages().empty());
+    }
+    e.pool.WaitIdle();
+    EXPECT_EQ(enviadosDentro, 1u);
+    EXPECT_EQ(smtp.Messages().size(), 1u);
+}
+
+TEST(ShopBridge, APortInUseEndsTheStartWithItsReason) {
+    net::HttpServer ocupado([](const net::HttpServer::Request&) { return net::HttpServer::Response{}; });
+    ocupado.Start();
+    Maquina m("", "", true, "HttpPort=" + std::to_string(ocupado.Port()) + "\n");
+    TTrabajosFalsos trabajos;
+    Host h(trabajos);
+    EXPECT_EQ(h.Ejecutar(), TShopBridge::kSalidaSinBaseDatos);
+    EXPECT_THAT(m.Log(), Contains(HasSubstr("Error iniciando servicio: ")));
+    EXPECT_FALSE(h.host->ServidorActivo());
+}

@@ -116,6 +116,15 @@ TEST_F(LineasPedido, TheAdvanceRecordsWhatTheShopSaysWasPaid) {
     EXPECT_TRUE(aviso);
 }
 
+TEST_F(LineasPedido, TheCustomersOwnPaymentMethodMakesNoAdvanceAndItsDiscountGoesToTheHeader) {
+    PrepararPedido("Aplicar Forma Pago=1\nAplicar Tarifa Cliente=1\n",
+                   "INSERT INTO CLIENTE (CLIENTE_, NOMBRE, FORMAPAGO_, DTO) VALUES (50, 'Nerea', 4, 5);"
+                   "INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (2, 50, 'S');");
+    ASSERT_EQ(Importar(Pedido("123")), "");
+    EXPECT_EQ(Fila("SELECT FORMAPAGO_, PORDTO, ANTICIPO FROM SALIDAALMACEN WHERE TIPO_ = 9"), "4|5|0");
+    EXPECT_EQ(Cuenta("VTOANTICOBRO"), "0");
+}
+
 TEST_F(LineasPedido, WithoutServingTheOrderAndItsLinkAreCommittedTogether) {
     PrepararPedido("No servir pedidos=1\n");
     ASSERT_EQ(Importar(Pedido("123", {{"module", "ps_wirepayment"}, {"gift_message", "Feliz día"}})), "");

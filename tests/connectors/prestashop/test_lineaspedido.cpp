@@ -102,6 +102,14 @@ TEST_F(LineasPedido, RefusedOrdersWriteNothing) {
     }
 }
 
+TEST_F(LineasPedido, AnArticleSoldByBoxesCountsItsBoxes) {
+    PrepararPedido("", "INSERT INTO MAGNITUD (MAGNITUD_, DESCRIPCION, PORCAJAS) VALUES ('CJ', 'Cajas', 'S');"
+                       "UPDATE ARTICULO SET MAGNITUD_ = 'CJ', FACTOR = 4 WHERE ARTICULO_ = 'TAZ';");
+    // Two units of a box of four: half a box, no whole box.
+    ASSERT_EQ(Importar(Pedido("123")), "");
+    EXPECT_EQ(Fila("SELECT CANTIDAD, CAJAS FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'TAZ'"), "0.5|0");
+}
+
 TEST_F(LineasPedido, TheAdvanceRecordsWhatTheShopSaysWasPaid) {
     PrepararPedido();
     ASSERT_EQ(Importar(Pedido("123", {{"total_paid_tax_incl", "63.000000"}})), "");

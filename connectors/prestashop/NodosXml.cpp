@@ -73,3 +73,16 @@ void Leer(net::HttpClient& cliente, const std::string& ruta, pugi::xml_document&
 }
 
 }  // namespace NodosXml
+
+namespace NodosXml {
+
+std::string Id(pugi::xml_node registro, const char* campo) {
+    const std::string texto = rtl::Trim(Texto(registro, campo));
+    const bool digitos = !texto.empty() && texto.size() <= 10 &&
+                         texto.find_first_not_of("0123456789") == std::string::npos &&
+                         rtl::TryStrToInt(texto).has_value();
+    if (!digitos) throw rtl::ConvertError("'" + texto + "' no es un identificador válido (" + campo + ")");
+    return texto;
+}
+
+}  // namespace NodosXml

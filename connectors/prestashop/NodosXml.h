@@ -49,3 +49,12 @@ void Leer(net::HttpClient& cliente, const std::string& ruta, pugi::xml_document&
           bool soloConUrlWebserviceUno = false);
 
 }  // namespace NodosXml
+
+namespace NodosXml {
+
+// A shop id read from a record: decimal digits only (it goes into request
+// addresses and integer columns); anything else is refused with a message
+// naming the field.
+std::string Id(pugi::xml_node registro, const char* campo);
+
+}  // namespace NodosXml

@@ -32,6 +32,9 @@ class TSubFamilia;
 class TPropiedad;
 class TValorPropiedad;
 class TOfertaDto;
+class TCliente;
+class TPedidoCliente;
+struct TImportacionPedidoPS;
 
 class TXmlTransform {
 public:
@@ -99,4 +102,50 @@ public:
     // PS_COMBINACION. Requests the groups of its option values with the
     // caller's client and its stock with the data module's.
     static void ImportarCombinacion(pugi::xml_node combinacion, db::Query& query, net::HttpClient& cliente);
+
+    // ------------------------------------------------------------- orders
+
+    // One shop "order" into a customer order (kind 9) for the ERP customer
+    // linked, matched or created for its shop customer, with its lines, an
+    // advance when its payment method is one, served into a delivery note
+    // unless "No servir pedidos", and its link in PS_PEDIDO. The customer,
+    // the order, its advance, its delivery note and both links are written
+    // in the query's transaction and committed together at the end; any
+    // failure rolls all of it back, so a rerun imports the order once. The
+    // caller's order is new; on return it holds the saved order. Run it
+    // under the caller's one-job-at-a-time lock; two imports of the same
+    // order at once still import it once (the PS_PEDIDO key decides).
+    static void ImportarPedido(pugi::xml_node pedido, db::Query& query, TPedidoCliente& pedidoCliente);
+    // The phases after the header, on the import's working record.
+    static void ImportarLineasPedido(TImportacionPedidoPS& imp);
+    static void GuardarPedidoImportado(TImportacionPedidoPS& imp);
+
+    // The VAT rate that a row's prices with (I) and without (E) tax show:
+    // to two decimals and then to the nearest half, or for Amazon orders to
+    // one decimal cut. A row priced 0 without tax and not with it has no
+    // rate: refused with a message naming the order and the product.
+    static float PorcentajeIvaFila(float sinIva, float conIva, bool amazon, const std::string& idPedido,
+                                   const std::string& idProducto);
+
+    // ------------------------------------------------------------- customers
+
+    // A new ERP customer from a shop "customer" with every address the
+    // shop holds for it (the first its own, the others shipping
+    // addresses), linked in PS_CLIENTE and committed. A shop customer
+    // already linked is refused and nothing is written.
+    static void ImportarCliente(pugi::xml_node clienteShop, net::HttpClient& cliente, db::Query& query,
+                                TCliente& erp);
+    // The loaded ERP customer's name, address, phone, tax id, town,
+    // province and country from a shop "address"; not committed.
+    static void ActualizarCliente(pugi::xml_node direccion, db::Query& query, TCliente& erp);
+
+    // Look-ups that never fail towards the caller (failures are logged):
+    // the tax id of the order's invoice address, and every customer message
+    // of the order, each followed by "\n".
+    static std::string ObtenerNIFDireccionFactura(pugi::xml_node pedido);
+    static std::string ObtenerObservacionesPedido(int32_t idPedido);
+    // ImportarCliente without the commit: the order import commits the
+    // customer with its order, or rolls both back.
+    static void InsertarClienteTienda(pugi::xml_node clienteShop, net::HttpClient& cliente, db::Query& query,
+                                      TCliente& erp);
 };

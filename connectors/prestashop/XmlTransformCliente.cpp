@@ -1,0 +1,133 @@
+// Shop customers into ERP customers: a new customer with its addresses and
+// link, and the update of a linked one from an address.
+#include <memory>
+
+#include "business/customers/Cliente.h"
+#include "business/customers/DireccionEnvio.h"
+#include "connectors/prestashop/NodosXml.h"
+#include "connectors/prestashop/XmlTransform.h"
+#include "platform/net/Url.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Number.h"
+#include "shopdata/ClienteTienda.h"
+#include "shopdata/WebServicePS.h"
+
+using namespace NodosXml;
+
+namespace {
+
+// The ISO code of the address's country, asked of the shop.
+std::string IsoPais(pugi::xml_node direccion) {
+    TPrestaShopServerData& dm = DM();
+    const WebServicePS::TAjustes a = WebServicePS::LeerAjustes(dm);
+    return dm.ObtenerIsoPais(a.url, a.timeout, a.clave, Id(direccion, "id_country"));
+}
+
+// The ERP country of an ISO code; refused when no country carries it.
+int32_t PaisErp(const std::string& iso, db::Query& query) {
+    const std::string codigo = DM().ObtenerPaisPorIso(iso, query);
+    if (auto v = rtl::TryStrToInt(codigo)) return *v;
+    throw rtl::ConvertError("El país con código ISO '" + iso + "' no existe en Quilto ERP.");
+}
+
+// Name, address, postcode, phone, tax id and town of an address.
+void DatosDireccion(pugi::xml_node d, TCliente& c) {
+    c.SetDireccion(Corto(Texto(d, "address1") + " " + Texto(d, "address2"), 100));
+    c.SetCPostal(Corto(Texto(d, "postcode"), 10));
+    c.SetTlfMovil(Corto(Texto(d, "phone"), 15));
+    c.SetNIF(Corto(Texto(d, "dni"), 20));
+    c.SetPoblacion(Corto(Texto(d, "city"), 35));
+}
+
+// Province from the postcode, for Spanish addresses only; 0 leaves it.
+int32_t Provincia(const std::string& iso, pugi::xml_node d, db::Query& query) {
+    if (iso != "ES") return 0;
+    return DM().ObtenerProvinciaDeCodigoPostal(Texto(d, "postcode"), query);
+}
+
+// The customer's province, loaded: a province is keyed by its country too.
+void CargarProvincia(TCliente& c, int32_t provincia, int32_t pais, db::Query& query) {
+    c.GetProvincia().SetCodigo(provincia);
+    c.GetProvincia().GetPais().SetCodigo(pais);
+    c.GetProvincia().Cargar(query);
+}
+
+}  // namespace
+
+void TXmlTransform::ImportarCliente(pugi::xml_node clienteShop, net::HttpClient& cliente, db::Query& query,
+                                    TCliente& erp) {
+    InsertarClienteTienda(clienteShop, cliente, query, erp);
+    try {
+        query.GetTransaction().Commit();
+    } catch (const std::exception& e) {
+        throw rtl::Exception(std::string("Error al insertar el cliente: ") + e.what());
+    }
+}
+
+void TXmlTransform::InsertarClienteTienda(pugi::xml_node clienteShop, net::HttpClient& cliente, db::Query& query,
+                                          TCliente& erp) {
+    TPrestaShopServerData& dm = DM();
+    const std::string id = Id(clienteShop, "id");
+    if (dm.ExisteIdCliente(query, id)) throw rtl::Exception("El cliente ya existe en Quilto ERP");
+
+    erp.SetCodigo(erp.PrimerCodigoLibre(query, 1, 999999));
+    erp.SetNombre(Corto(Texto(clienteShop, "firstname") + " " + Texto(clienteShop, "lastname"), 80));
+    erp.SetEmail(Corto(Texto(clienteShop, "email"), 100));
+    erp.SetEnvioDocsEmail(true);
+    erp.SetObservaciones("Cliente importado desde PrestaShop.");
+
+    pugi::xml_document doc;
+    Leer(cliente, "addresses/?display=full&filter[id_customer]=" + net::UrlEncode(id), doc);
+    int posicion = 0;
+    for (pugi::xml_node d : doc.child("prestashop").child("addresses").children()) {
+        if (d.type() != pugi::node_element) continue;
+        const std::string iso = IsoPais(d);
+        const int32_t pais = PaisErp(iso, query);
+        const int32_t provincia = Provincia(iso, d, query);
+        if (posicion++ == 0) {
+            DatosDireccion(d, erp);
+            if (provincia > 0) CargarProvincia(erp, provincia, pais, query);
+            const int32_t longitud = dm.ObtenerLongitudCuenta(query);
+            if (longitud >= 7 && longitud <= 10) erp.GenerarCuentasContables(longitud);
+            erp.GetPais().SetCodigo(pais);
+            continue;
+        }
+        auto envio = std::make_unique<TDireccionEnvio>();
+        envio->Limpiar();
+        envio->SetDireccion(Corto(Texto(d, "address1") + " " + Texto(d, "address2"), 100));
+        envio->SetCPostal(Corto(Texto(d, "postcode"), 10));
+        envio->SetTelefono1(Corto(Texto(d, "phone"), 15));
+        envio->SetPoblacion(Corto(Texto(d, "city"), 35));
+        if (iso == "ES") envio->Provincia.SetCodigo(provincia);
+        envio->Pais.SetCodigo(pais);
+        envio->Pais.Cargar(query);
+        envio->Cliente = &erp;
+        erp.GetDireccionesEnvio().push_back(std::move(envio));
+    }
+
+    try {
+        db::Statement st(query.GetDatabase(), query.GetTransaction());
+        if (erp.Insertar(st) < 1) throw rtl::Exception("No se ha insertado el cliente correctamente.");
+        erp.InsertarDireccionesEnvio(st);
+        TClienteTienda::Enlazar(query, rtl::StrToInt(id), erp.GetCodigo());
+    } catch (const std::exception& e) {
+        throw rtl::Exception(std::string("Error al insertar el cliente: ") + e.what());
+    }
+}
+
+void TXmlTransform::ActualizarCliente(pugi::xml_node direccion, db::Query& query, TCliente& erp) {
+    erp.SetNombre(Corto(Texto(direccion, "firstname") + " " + Texto(direccion, "lastname"), 80));
+    DatosDireccion(direccion, erp);
+    const std::string iso = IsoPais(direccion);
+    const int32_t pais = PaisErp(iso, query);
+    const int32_t provincia = Provincia(iso, direccion, query);
+    if (provincia > 0) CargarProvincia(erp, provincia, pais, query);
+    if (erp.GetMunicipio().GetCodigo() != 0) erp.GetMunicipio().SetCodigo(0);
+    erp.GetPais().SetCodigo(pais);
+    try {
+        db::Statement st(query.GetDatabase(), query.GetTransaction());
+        if (erp.Actualizar(st) < 1) throw rtl::Exception("No se ha actualizado el cliente correctamente.");
+    } catch (const std::exception& e) {
+        throw rtl::Exception(std::string("Error actualizando el cliente: ") + e.what());
+    }
+}

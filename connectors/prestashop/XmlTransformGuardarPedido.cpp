@@ -1,0 +1,91 @@
+// The end of the order import: totals, the line-count check, the
+// observations, the advance, and the save that commits the order, its
+// delivery note and its link together.
+#include "business/sales/PedidoCliente.h"
+#include "business/masterdata/Serie.h"
+#include "connectors/prestashop/ImportacionPedidoPS.h"
+#include "connectors/prestashop/NodosXml.h"
+#include "connectors/prestashop/XmlTransform.h"
+#include "platform/db/Error.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Number.h"
+#include "platform/rtl/Reporter.h"
+#include "shopdata/PedidoTienda.h"
+
+using namespace NodosXml;
+
+namespace {
+
+// A failure whose message already names the order.
+class TFalloPedido : public rtl::Exception {
+public:
+    using rtl::Exception::Exception;
+};
+
+void Observaciones(TImportacionPedidoPS& imp) {
+    TPedidoCliente& pedido = imp.pedido;
+    const std::string notas = TXmlTransform::ObtenerObservacionesPedido(rtl::StrToInt(imp.idPedido));
+    if (!notas.empty()) pedido.SetObservaciones(notas);
+    if (imp.litros > 0 && imp.litrosObservaciones)
+        pedido.SetObservaciones("Total litros del pedido (cantidad * litros ficha artículo): " +
+                                rtl::FloatToStr(imp.litros));
+    const std::string regalo = Texto(imp.pedidoXml, "gift_message");
+    if (!regalo.empty())
+        pedido.SetObservaciones(pedido.GetObservaciones() + "\n\nObservaciones del pedido: " + regalo);
+}
+
+void Enlazar(TImportacionPedidoPS& imp) {
+    TPedidoCliente& pedido = imp.pedido;
+    Sentencia(imp.query, {"INSERT INTO PS_PEDIDO (ID_ORDER,TIPO,SERIE_,NUMERO_,REFERENCIA) VALUES "
+                          "(:idorder,:tipo,:serie_,:numero_,:referencia)"});
+    imp.query.ParamByName("idorder").SetInteger(rtl::StrToInt(imp.idPedido));
+    imp.query.ParamByName("tipo").SetInteger(pedido.GetTipo());
+    imp.query.ParamByName("serie_").SetInteger(pedido.GetSerie().GetCodigo());
+    imp.query.ParamByName("numero_").SetInteger(pedido.GetNumero());
+    imp.query.ParamByName("referencia").SetString("");
+    try {
+        imp.query.ExecSQL();
+    } catch (const db::Error& e) {
+        // Another import got there first (the key of PS_PEDIDO): this one
+        // gives way and writes nothing.
+        if (e.SqlCode() == -803 || e.SqlCode() == -913)
+            throw rtl::Exception("El pedido " + imp.idPedido +
+                                 " ya ha sido importado a Quilto ERP con anterioridad.");
+        throw;
+    }
+}
+
+}  // namespace
+
+void TXmlTransform::GuardarPedidoImportado(TImportacionPedidoPS& imp) {
+    TPedidoCliente& pedido = imp.pedido;
+    db::Transaction& tr = imp.query.GetTransaction();
+    try {
+        rtl::ProcessMessages();
+        pedido.CalcularTotales(imp.query);
+        if (pedido.GetNumLineas() != imp.lineasEsperadas)
+            throw TFalloPedido("Error al guardar el pedido " + imp.idPedido + ": las líneas del pedido en ERP (" +
+                               std::to_string(pedido.GetNumLineas()) + ") no corresponden con las de PrestaShop (" +
+                               std::to_string(imp.lineasEsperadas) + ").");
+        Observaciones(imp);
+        if (imp.anticipo) {
+            if (!DM().ExisteConceptoCobro(imp.conceptoCobro, imp.query))
+                throw rtl::Exception("El concepto de cartera " + imp.conceptoCobro +
+                                     " no existe en la base de datos. Debes de seleccionar un concepto de cartera "
+                                     "válido en Configuración -> Importación");
+            const std::string aviso =
+                TPedidoTienda::AgregarAnticipo(pedido, imp.totalPagado, rtl::StrToInt(imp.conceptoCobro));
+            if (!aviso.empty()) imp.registros.emplace_back(1, "Pedido " + imp.idPedido + ": " + aviso);
+        }
+        TPedidoTienda::Guardar(pedido, imp.query, imp.sentencia, !imp.noServir, [&imp] { Enlazar(imp); });
+        imp.registros.emplace_back(2, imp.noServir
+                                          ? "El pedido no se sirve a albarán (configuración adicional del módulo)"
+                                          : "El pedido se sirve a albarán (configuración adicional del módulo)");
+    } catch (const TFalloPedido&) {
+        if (tr.InTransaction()) tr.Rollback();
+        throw;
+    } catch (const std::exception& e) {
+        if (tr.InTransaction()) tr.Rollback();
+        throw rtl::Exception("Error al guardar el pedido " + imp.idPedido + ": " + e.what());
+    }
+}

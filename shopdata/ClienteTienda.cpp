@@ -1,0 +1,70 @@
+#include "shopdata/ClienteTienda.h"
+
+#include <initializer_list>
+
+#include "platform/rtl/Number.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+void Sentencia(db::Query& query, std::initializer_list<const char*> lineas) {
+    query.Close();
+    query.SQL().Clear();
+    for (const char* linea : lineas) query.SQL().Add(linea);
+}
+
+// Active customers matching one column, lowest code first, each with the
+// shop customer it is linked to (NULL when free).
+int32_t PrimeroLibre(db::Query& query, const char* condicion, const std::string& valor, int32_t idTienda,
+                     std::string& aviso) {
+    Sentencia(query, {"SELECT C.CLIENTE_, P.ID_CLIENT FROM CLIENTE C",
+                      "LEFT JOIN PS_CLIENTE P ON P.CLIENTE_ = C.CLIENTE_"});
+    query.SQL().Add(std::string("WHERE ") + condicion + " AND C.ACTIVO <> :INACTIVO");
+    query.SQL().Add("ORDER BY C.CLIENTE_");
+    query.ParamByName("VALOR").SetString(valor);
+    query.ParamByName("INACTIVO").SetString("N");
+    query.Open();
+    query.First();
+    for (; !query.Eof(); query.Next()) {
+        const int32_t cliente = query.Fields(0).AsInteger();
+        if (query.Fields(1).IsNull() || query.Fields(1).AsInteger() == idTienda) return cliente;
+        if (aviso.empty())
+            aviso = "El cliente " + std::to_string(cliente) + " de Quilto ERP coincide con el cliente " +
+                    std::to_string(idTienda) + " de la tienda pero ya está enlazado con el cliente " +
+                    std::to_string(query.Fields(1).AsInteger()) + "; se crea un cliente nuevo.";
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t TClienteTienda::BuscarLibre(db::Query& query, const std::string& idClienteTienda, const std::string& email,
+                                    const std::string& nif, std::string& aviso) {
+    aviso.clear();
+    const int32_t idTienda = rtl::StrToInt(idClienteTienda);
+    int32_t cliente = 0;
+    if (!email.empty()) cliente = PrimeroLibre(query, "UPPER(C.EMAIL) = :VALOR", rtl::UpperCase(email), idTienda, aviso);
+    if (cliente == 0 && !nif.empty())
+        cliente = PrimeroLibre(query, "C.NIF = :VALOR", rtl::UpperCase(nif), idTienda, aviso);
+    query.Close();
+    return cliente;
+}
+
+void TClienteTienda::Enlazar(db::Query& query, int32_t idClienteTienda, int32_t cliente) {
+    Sentencia(query, {"INSERT INTO PS_CLIENTE(ID_CLIENT,CLIENTE_,ENLAZADO) VALUES (:ID,:CODIGO,:ENLAZADO)"});
+    query.ParamByName("ID").SetInteger(idClienteTienda);
+    query.ParamByName("CODIGO").SetInteger(cliente);
+    query.ParamByName("ENLAZADO").SetString("S");
+    query.ExecSQL();
+}
+
+bool TClienteTienda::FormaPagoEsAnticipo(db::Query& query, int32_t formaPago) {
+    Sentencia(query, {"SELECT ANTICIPO FROM PS_FORMAPAGO WHERE FORMAPAGO_ = :FORMAPAGO_",
+                      "ORDER BY ANTICIPO DESC"});
+    query.ParamByName("FORMAPAGO_").SetInteger(formaPago);
+    query.Open();
+    query.First();
+    const bool anticipo = !query.IsEmpty() && query.Fields(0).AsString().starts_with("S");
+    query.Close();
+    return anticipo;
+}

@@ -1,0 +1,134 @@
+// The order import: an order with a variant, shipping and gift-wrapping
+// lines and an advance becomes a committed customer order with its
+// delivery note and links; faults of the shop or the database leave
+// nothing, and a rerun imports the order once.
+#include <atomic>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/connectors/prestashop/PedidoPrueba.h"
+
+using pedidoprueba::Pedido;
+using pedidoprueba::PedidoPrueba;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+namespace {
+
+class ImportarPedido : public PedidoPrueba {};
+
+TEST_F(ImportarPedido, AnOrderWithVariantShippingWrappingAndAdvanceIsSavedServedAndLinked) {
+    PrepararPedido();
+    ASSERT_EQ(Importar(Pedido("123")), "");
+
+    // A new customer for shop customer 2, linked.
+    const std::string cliente = Fila("SELECT CLIENTE_ FROM PS_CLIENTE WHERE ID_CLIENT = 2");
+    EXPECT_EQ(Fila("SELECT NOMBRE, EMAIL FROM CLIENTE WHERE CLIENTE_ = " + cliente),
+              "Nerea Ibáñez|nerea@example.com");
+    // The order, committed, with its number, reference, customer and totals.
+    EXPECT_EQ(Fila("SELECT NUMEROSALIDA_, REFERENCIA, CLIENTE_, FORMAPAGO_, PORTES, TOTAL, ANTICIPO, "
+                   "ANTICIPOTOTAL FROM SALIDAALMACEN WHERE TIPO_ = 9"),
+              "1|ABCDEF-123|" + cliente + "|3|0|62.92|62.92|62.92");
+    EXPECT_EQ(Filas("SELECT NUM_LIN, ARTICULO_, CANTIDAD, PRECIO, IVA FROM LINEASALIDA WHERE TIPO_ = 9 "
+                    "ORDER BY NUM_LIN"),
+              (std::vector<std::string>{"0|POR|1|10|21", "1|REG|1|2|21", "2|CAM|1|20|21", "3|TAZ|2|10|21"}));
+    EXPECT_EQ(Fila("SELECT DESGLOSE_, VALOR_ FROM VAL_PROP_LIN_SAL WHERE TIPO_ = 9 AND NUM_LIN = 2"), "2|M");
+    // Served into a delivery note.
+    EXPECT_EQ(Cuenta("SALIDAALMACEN", "TIPO_ = 10"), "1");
+    EXPECT_EQ(Cuenta("LINEASALIDA", "TIPO_ = 10"), "4");
+    // The advance: its due date on the order, for the shop's total.
+    EXPECT_EQ(Fila("SELECT V.IMPORTE, C.TIPO_, C.NUMEROSALIDA_ FROM VENCIMIENTO V JOIN VTOANTICOBRO C ON "
+                   "C.VENCIMIENTO_ = V.VENCIMIENTO_"),
+              "62.92|9|1");
+    EXPECT_EQ(Fila("SELECT ID_ORDER, TIPO, SERIE_, NUMERO_, COALESCE(REFERENCIA, 'NULL') FROM PS_PEDIDO"),
+              "123|9|1|1|");
+    const auto mensajes = Mensajes();
+    EXPECT_THAT(mensajes, Contains("Cliente " + cliente + " añadido correctamente a Quilto ERP."));
+    EXPECT_THAT(mensajes, Contains("El pedido se sirve a albarán (configuración adicional del módulo)"));
+
+    // Imported once: the second pass is refused and writes nothing.
+    const std::string antes = Huella();
+    EXPECT_EQ(Importar(Pedido("123")), "El pedido 123 ya ha sido importado a Quilto ERP con anterioridad.");
+    EXPECT_EQ(Huella(), antes);
+}
+
+TEST_F(ImportarPedido, FaultsLeaveNothingAndTheNextPassImportsTheOrderOnce) {
+    struct Caso {
+        const char* nombre;
+        testsupport::Fault fallo;       // on the shop
+        std::map<std::string, std::string> cambios;  // a malformed order
+        const char* restriccion;        // a database failure while serving
+        const char* mensaje;
+    };
+    testsupport::Fault error500;
+    error500.pathPrefix = "/api/customers/2";
+    error500.status = 500;
+    error500.body = "<html>Internal Server Error</html>";
+    // The shop's front server gives up waiting for the address list.
+    testsupport::Fault lento;
+    lento.pathPrefix = "/api/addresses";
+    lento.status = 504;
+    lento.body = "<html>Gateway Time-out</html>";
+    testsupport::Fault cortado;
+    cortado.pathPrefix = "/api/customers/2";
+    cortado.malformed = true;
+    const Caso casos[] = {
+        {"500 on the customer", error500, {}, nullptr, "500"},
+        {"time-out on an address", lento, {}, nullptr, "504"},
+        {"customer document cut in half", cortado, {}, nullptr, ""},
+        {"malformed amount", {}, {{"total_paid_tax_incl", "62,92x"}}, nullptr, "total_paid_tax_incl"},
+        {"database error while serving", {}, {}, "CHECK (TIPO_ <> 10)", "Error al guardar el pedido 123: "},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        PrepararPedido();
+        if (c.fallo.status != 0 || c.fallo.malformed) shop_.AddFault(c.fallo);
+        if (c.restriccion)
+            bd_->Exec(std::string("ALTER TABLE SALIDAALMACEN ADD CONSTRAINT CHK_FALLO ") + c.restriccion + ";");
+        const std::string vacio = Huella();
+
+        const std::string error = Importar(Pedido("123", c.cambios));
+        EXPECT_NE(error, "");
+        EXPECT_THAT(error, HasSubstr(c.mensaje));
+        EXPECT_EQ(Huella(), vacio);
+        EXPECT_EQ(Cuenta("VENCIMIENTO"), "0");
+
+        shop_.Server().ClearFaults();
+        if (c.restriccion) bd_->Exec("ALTER TABLE SALIDAALMACEN DROP CONSTRAINT CHK_FALLO;");
+        EXPECT_EQ(Importar(Pedido("123")), "");
+        EXPECT_EQ(Huella(), "1|1|1|1|1|1");
+        EXPECT_NE(Importar(Pedido("123")), "");
+        EXPECT_EQ(Huella(), "1|1|1|1|1|1");
+    }
+}
+
+TEST_F(ImportarPedido, TwoImportsOfTheSameOrderAtOnceImportItOnce) {
+    PrepararPedido();
+    db::Database otra;
+    otra.SetDatabaseName(bd_->Path());
+    otra.Open();
+    std::vector<std::string> errores(2);
+    {
+        db::Transaction tr1(bd_->Db(), {"read_committed", "rec_version", "nowait"});
+        db::Transaction tr2(otra, {"read_committed", "rec_version", "nowait"});
+        db::Query q1(bd_->Db(), tr1);
+        db::Query q2(otra, tr2);
+        std::atomic<int> listos{0};
+        auto importar = [&](db::Query& q, std::string& error) {
+            ++listos;
+            while (listos.load() < 2) std::this_thread::yield();
+            error = Importar(Pedido("123"), q);
+        };
+        std::thread a(importar, std::ref(q1), std::ref(errores[0]));
+        std::thread b(importar, std::ref(q2), std::ref(errores[1]));
+        a.join();
+        b.join();
+    }
+    otra.Close();
+    EXPECT_EQ((errores[0].empty() ? 1 : 0) + (errores[1].empty() ? 1 : 0), 1) << errores[0] << " / " << errores[1];
+    EXPECT_EQ(Huella(), "1|1|1|1|1|1");
+}
+
+}  // namespace

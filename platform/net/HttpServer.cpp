@@ -15,6 +15,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -97,9 +98,13 @@ std::vector<std::string> HttpServer::Request::QueryValues(std::string_view name)
 struct HttpServer::Impl {
     Handler handler;
     Options options;
-    mutable std::mutex mutex;  // Start and Stop
-    bool running = false;
-    std::uint16_t port = 0;
+    // Serialises Start and Stop and is held while Stop joins the threads, so
+    // nothing a handler may call (Running, Port, BaseUrl) takes it: those read
+    // the atomics below, or a handler still running would wait for Stop while
+    // Stop waits for it.
+    std::mutex lifecycle;
+    std::atomic<bool> running{false};
+    std::atomic<std::uint16_t> port{0};
     // Destroyed in this order in Stop: the acceptor, then the context (with
     // the suspended sessions it owns), then the TLS context they refer to.
     std::unique_ptr<ssl::context> sslContext;
@@ -237,8 +242,8 @@ HttpServer::~HttpServer() { Stop(); }
 
 void HttpServer::Start() {
     Impl& d = *impl_;
-    std::lock_guard lock(d.mutex);
-    if (d.running) return;
+    std::lock_guard lock(d.lifecycle);
+    if (d.ioc) return;
 
     auto ioc = std::make_unique<asio::io_context>(d.options.threads);
     std::unique_ptr<ssl::context> sslContext;
@@ -280,28 +285,22 @@ void HttpServer::Start() {
 
 void HttpServer::Stop() {
     Impl& d = *impl_;
-    std::lock_guard lock(d.mutex);
-    if (!d.running) return;
+    std::lock_guard lock(d.lifecycle);
+    if (!d.ioc) return;
+    d.running = false;
     d.ioc->stop();
     for (auto& t : d.threads) t.join();
     d.threads.clear();
     d.acceptor.reset();
     d.ioc.reset();
     d.sslContext.reset();
-    d.running = false;
 }
 
-bool HttpServer::Running() const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->running;
-}
+bool HttpServer::Running() const { return impl_->running; }
 
 bool HttpServer::Tls() const { return impl_->Tls(); }
 
-std::uint16_t HttpServer::Port() const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->port;
-}
+std::uint16_t HttpServer::Port() const { return impl_->port; }
 
 std::string HttpServer::BaseUrl() const {
     std::string host = impl_->options.address;

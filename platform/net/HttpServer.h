@@ -69,9 +69,12 @@ public:
     void Start();
     // Closes the listener and every connection and joins the threads; a
     // handler that is running is waited for. Harmless when not running.
-    // Never call it from the handler (it would wait for itself).
+    // Never call Start or Stop from the handler (Stop would wait for itself).
     void Stop();
 
+    // These may be called at any time, from a handler too, even while Stop
+    // is waiting for that handler. Running is false from the moment Stop
+    // begins.
     bool Running() const;
     bool Tls() const;
     std::uint16_t Port() const;

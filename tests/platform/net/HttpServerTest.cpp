@@ -11,7 +11,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -20,6 +24,15 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 namespace {
+
+// Waits generously for `f`; a test whose threads are stuck cannot end
+// cleanly, so the process is ended with a message instead of hanging.
+void WaitOrAbort(std::future<void>& f, const char* what) {
+    if (f.wait_for(std::chrono::seconds(60)) == std::future_status::ready) return;
+    std::fprintf(stderr, "HttpServer test stuck: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}
 
 TEST(HttpServer, ParsesPathAndQueryInOrder) {
     RecordingServer server;
@@ -170,6 +183,51 @@ TEST(HttpServer, ServesConnectionsAtTheSameTime) {
     t2.join();
     EXPECT_EQ(a, "met");
     EXPECT_EQ(b, "met");
+}
+
+TEST(HttpServer, StopWaitsForAHandlerThatAsksForTheServerAddress) {
+    // A stand-in shop producing a delayed answer while the test stops it: the
+    // handler is still inside when Stop begins and then asks for the address.
+    std::promise<void> entered, stopping;
+    auto enteredFuture = entered.get_future();
+    auto stoppingFuture = stopping.get_future();
+    net::HttpServer* self = nullptr;
+    std::string seenUrl;
+    std::uint16_t seenPort = 0;
+    net::HttpServer server([&](const Request&) {
+        entered.set_value();
+        stoppingFuture.wait();
+        while (self->Running()) std::this_thread::yield();  // Stop has begun from here on
+        seenUrl = self->BaseUrl();
+        seenPort = self->Port();
+        return Reply(200, "late");
+    });
+    self = &server;
+    server.Start();
+    const std::string url = server.BaseUrl();
+    std::thread client([&] {
+        try {
+            net::HttpClient().Get(url + "/slow");
+        } catch (const std::exception&) {
+            // the answer may be cut off by the stop: only the server matters here
+        }
+    });
+    WaitOrAbort(enteredFuture, "the request never reached the handler");
+
+    std::promise<void> stopped;
+    auto stoppedFuture = stopped.get_future();
+    std::thread stopper([&] {
+        stopping.set_value();
+        server.Stop();
+        stopped.set_value();
+    });
+    WaitOrAbort(stoppedFuture, "Stop did not return while a handler asked for BaseUrl()");
+    stopper.join();
+    client.join();
+    EXPECT_EQ(seenUrl, url);
+    EXPECT_EQ(seenPort, server.Port());
+    EXPECT_FALSE(server.Running());
+    server.Stop();  // harmless a second time
 }
 
 }  // namespace

@@ -1,0 +1,157 @@
+#include "service/ActualizarProductosPS.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "business/catalogue/Articulo.h"
+#include "connectors/prestashop/XmlTransform.h"
+#include "platform/rtl/Exception.h"
+#include "service/RecorridoElementos.h"
+#include "service/StockExportacion.h"
+#include "shopdata/PedidosPendientes.h"
+#include "shopdata/PrestaShopServerData.h"
+#include "shopdata/WebServicePS.h"
+
+namespace {
+
+struct TFila {
+    std::string articulo;
+    std::string id;
+    std::optional<float> stock;  // none: no rule chooses the warehouses
+};
+
+// Frees the article's attached objects however the product ends.
+struct TArticuloCargado {
+    TArticuloCargado() : a(TArticulo::CrearConAdjuntos()) {}
+    ~TArticuloCargado() { TArticulo::LiberarAdjuntos(*a); }
+    std::unique_ptr<TArticulo> a;
+};
+
+}  // namespace
+
+void TActualizarProductosPS::Ejecutar(const std::atomic<bool>& parada) {
+    const WebServicePS::TAjustes ajustes = WebServicePS::LeerAjustes(FDm);
+    if (ajustes.url.empty() || ajustes.clave.empty()) return;
+
+    // The selection: read whole on the article query, then worked through.
+    std::vector<TFila> filas;
+    {
+        db::Query& sel = FDm.QueryArticulos;
+        const TStockExportacion stock(FDm, sel);
+        sel.Close();
+        sel.SQL().SetText(
+            "SELECT A.ARTICULO_, P.ID_PRODUCT, " + stock.Expresion("A.ARTICULO_") +
+            " AS STOCK FROM ARTICULO A JOIN PS_ARTICULO P ON P.ARTICULO_ = A.ARTICULO_ "
+            "JOIN IVA I ON I.IVA_ = A.IVA_ "
+            "WHERE P.PS_SINC = 'N' AND P.ID_PRODUCT IS NOT NULL AND A.ARTWEB = 1 "
+            "AND (A.FECHABAJA IS NULL OR A.FECHABAJA = DATE '1899-12-30')");
+        stock.Asignar(sel);
+        sel.Open();
+        for (; !sel.Eof(); sel.Next()) {
+            TFila f;
+            f.articulo = sel.FieldByName("ARTICULO_").AsString();
+            f.id = sel.FieldByName("ID_PRODUCT").AsString();
+            if (stock.ConRegla())
+                f.stock = sel.FieldByName("STOCK").IsNull() ? 0.0f
+                                                            : static_cast<float>(sel.FieldByName("STOCK").AsFloat());
+            filas.push_back(std::move(f));
+        }
+        sel.Close();
+        if (FDm.TranArt.InTransaction()) FDm.TranArt.Commit();
+        if (filas.empty()) {
+            FDm.EscribirLog(2, true, kCategoria, "-", "Todos los artículos están sincronizados en la tienda online.");
+            return;
+        }
+        if (!stock.ConRegla()) FDm.EscribirLog(1, true, kCategoria, "-", TStockExportacion::kAviso);
+    }
+
+    db::Query trabajo(FDm.AlmacenDB, FDm.TranSIS);
+    TPedidosPendientes pasada;
+    const bool tarifa = FDm.Ini()->ReadInteger("PrestaShop", "TraspasarTarifaAdicional", 0) > 0;
+    const bool eliminarImagenes = FDm.Ini()->ReadInteger("PrestaShop", "Eliminar Imagenes", 0) != 0;
+
+    TRecorridoElementos recorrido(FDm.TranSIS, parada);
+    recorrido.Recorrer(
+        filas.size(),
+        [&](size_t i) {
+            const TFila& f = filas[i];
+            if (!FDm.ProductoListoParaActualizar(trabajo, f.id, &pasada))
+                throw rtl::Exception("El producto " + f.id + " (" + f.articulo +
+                                     ") no se ha podido actualizar debido a que existen pedidos no sincronizados "
+                                     "entre PrestaShop y el ERP que contienen dicho artículo.");
+            const std::string url =
+                WebServicePS::ConClave(WebServicePS::Direccion(ajustes, "products/" + f.id), ajustes);
+
+            net::HttpResponse leido;
+            {
+                std::lock_guard<std::mutex> lock(FDm.FMutexIdHTTP);
+                WebServicePS::TPeticion p =
+                    WebServicePS::Preparar(FDm, FDm.IdHTTP, WebServicePS::TUso::Lectura, ajustes);
+                p.fallaPorEstado = false;
+                leido = WebServicePS::Enviar(FDm.IdHTTP, p, net::Method::Get, url);
+            }
+            if (leido.status == 404) throw rtl::Exception(WebServicePS::LineaEstado(leido));
+            if (leido.status != 200)
+                throw rtl::Exception("Error recibiendo la plantilla XML para modificar el artículo " + f.id +
+                                     ". Es posible que el producto haya sido borrado de la tienda online.");
+            pugi::xml_document doc;
+            WebServicePS::CargarXml(doc, leido.body);
+            pugi::xml_node raiz = doc.document_element();
+
+            TArticuloCargado art;
+            TArticulo& articulo = *art.a;
+            articulo.SetCodigo(f.articulo);
+            articulo.Cargar(trabajo);
+            articulo.CargarCodigosBarras(trabajo);
+            TXmlTransform::ExportarProducto(raiz, articulo, trabajo, true);
+
+            net::HttpResponse enviado;
+            {
+                std::lock_guard<std::mutex> lock(FDm.FMutexNetHTTPClient1);
+                const WebServicePS::TPeticion p =
+                    WebServicePS::Preparar(FDm, FDm.NetHTTPClient1, WebServicePS::TUso::Escritura, ajustes);
+                enviado = WebServicePS::Enviar(FDm.NetHTTPClient1, p, net::Method::Put, url,
+                                               WebServicePS::TextoXml(raiz));
+            }
+            if (enviado.status != 200) {
+                // Refused: the product stays unsynchronised and is sent again next time.
+                FDm.EscribirLog(0, true, kCategoria, "-",
+                                "El producto " + f.id + " no se ha actualizado correctamente " + enviado.body);
+                return false;
+            }
+            if (f.stock && !FDm.ActualizarStockProducto(f.id, *f.stock)) return false;
+            if (eliminarImagenes) FDm.EliminarImagenesBorradas(trabajo, f.articulo);
+            if (tarifa) {
+                try {
+                    FDm.EnviarTarifaAdicional(articulo, -1, trabajo, TXmlTransform::RellenoTarifaAdicional());
+                } catch (const std::exception& e) {
+                    FDm.EscribirLog(0, true, kCategoria, "-",
+                                    "Error al exportar la tarifa adicional del artículo " + f.articulo + ": " +
+                                        e.what());
+                }
+            }
+            trabajo.Close();
+            trabajo.SQL().SetText("UPDATE PS_ARTICULO SET PS_SINC = 'S' WHERE ID_PRODUCT = :ID");
+            trabajo.ParamByName("ID").SetString(f.id);
+            trabajo.ExecSQL();
+            return true;
+        },
+        [&](size_t i, const std::string& mensaje) {
+            const TFila& f = filas[i];
+            if (mensaje == "HTTP/1.1 404 Not Found")
+                FDm.EscribirLog(1, true, kCategoria, "-",
+                                "El artículo " + f.articulo +
+                                    " no existe en la tienda online. Es necesario desasociarlo del módulo para no "
+                                    "seguir intentando actualizarlo.");
+            else
+                FDm.EscribirLog(0, true, kCategoria, "-", "Artículo " + f.articulo + ": " + mensaje);
+        },
+        [&](size_t i) {
+            FDm.EscribirLog(3, true, kCategoria, "-",
+                            "Artículo " + filas[i].id + " (" + filas[i].articulo + ") actualizado correctamente.");
+        });
+    FHechos = recorrido.Hechos();
+    FFallidos = recorrido.Fallidos();
+}

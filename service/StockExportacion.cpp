@@ -1,0 +1,32 @@
+#include "service/StockExportacion.h"
+
+#include "shopdata/PrestaShopServerData.h"
+
+TStockExportacion::TStockExportacion(TPrestaShopServerData& dm, db::Query& query) {
+    FAlmacenes = dm.ObtenerAlmacenesExportacion(query);
+    query.Close();
+    if (!FAlmacenes.empty()) {
+        FConRegla = true;
+        return;
+    }
+    const int regla = dm.Ini()->ReadInteger("PrestaShop", "Stock a Exportar", -1);
+    if (regla == 0) {
+        FConRegla = true;
+        FTodos = true;
+    } else if (regla == 1) {
+        FConRegla = true;
+        FAlmacenes.push_back(dm.Ini()->ReadString("PrestaShop", "Almacen PrestaShop", ""));
+    }
+}
+
+std::string TStockExportacion::Expresion(const std::string& columnaArticulo) const {
+    if (!FConRegla) return "CAST(NULL AS NUMERIC(15,3))";
+    std::string sql = "(SELECT SUM(S.STOCK) FROM ARTALMACEN S WHERE S.ARTICULO_ = " + columnaArticulo;
+    if (!FTodos)
+        sql += " AND S.ALMACEN_ IN " + TConsultasServerData::ParametrosLista("ALMACEN", FAlmacenes.size());
+    return sql + ")";
+}
+
+void TStockExportacion::Asignar(db::Command& comando) const {
+    if (FConRegla && !FTodos) TConsultasServerData::AsignarParametrosLista(comando, "ALMACEN", FAlmacenes);
+}

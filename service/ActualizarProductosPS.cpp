@@ -8,6 +8,7 @@
 #include "business/catalogue/Articulo.h"
 #include "connectors/prestashop/XmlTransform.h"
 #include "platform/rtl/Exception.h"
+#include "service/ExportadorImagenesPS.h"
 #include "service/RecorridoElementos.h"
 #include "service/StockExportacion.h"
 #include "shopdata/PedidosPendientes.h"
@@ -122,6 +123,7 @@ void TActualizarProductosPS::Ejecutar(const std::atomic<bool>& parada) {
                 return false;
             }
             if (f.stock && !FDm.ActualizarStockProducto(f.id, *f.stock)) return false;
+            TExportadorImagenesPS(FDm).ExportarImagenes(trabajo, f.articulo);
             if (eliminarImagenes) FDm.EliminarImagenesBorradas(trabajo, f.articulo);
             if (tarifa) {
                 try {

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 
 #include "service/ActualizarProductosPS.h"
+#include "service/ImagenesArticulo.h"
 #include "service/StockExportacion.h"
 #include "tests/connectors/prestashop/CatalogoPrueba.h"
 
@@ -181,6 +184,43 @@ TEST_F(ActualizarProductosPS, DiscontinuedAndNonWebArticlesAreNotSelected) {
     EXPECT_EQ(Sinc("CAM-7"), "N");
     EXPECT_EQ(Sinc("CAM-8"), "N");
     EXPECT_EQ(Mensajes(), std::vector<std::string>{"Todos los artículos están sincronizados en la tienda online."});
+}
+
+TEST_F(ActualizarProductosPS, NewPicturesAreSentOnceAndAReplacedOneAgain) {
+    Preparar("Stock a Exportar=0\n",
+             "DELETE FROM CONFIG WHERE OPTIONNAME = 'ArtDocsPath';"
+             "INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'ArtDocsPath', 'C:\\Docs');");
+    const std::string docs = testsupport::NewTempPath("");
+    std::filesystem::create_directories(docs + "/CAM-7");
+    Ajuste("Mapa de rutas", "C:\\Docs", docs);
+    auto escribir = [&](const std::string& nombre, const std::string& datos) {
+        std::ofstream(docs + "/CAM-7/" + nombre, std::ios::binary) << datos;
+    };
+    for (const char* n : {"foto 1;a.jpg", "FOTO2.PNG", "th_pkdk_foto.jpg", "manual.pdf", "notas.txt"}) escribir(n, "\xFF\xD8\xFF");
+    const auto antes = shop_.Images(7).size();
+    Ejecutar();
+    EXPECT_EQ(Sinc("CAM-7"), "S");
+    EXPECT_EQ(shop_.Images(7).size(), antes + 2);
+    EXPECT_EQ(Filas("SELECT NOMBRE_IMAGEN FROM PS_IMAGEN_ARTICULO WHERE ID_PRODUCT = 7 ORDER BY NOMBRE_IMAGEN"),
+              (std::vector<std::string>{"FOTO2.PNG", "foto 1;a.jpg"}));
+    bool entrecomillado = false;
+    for (const auto& q : shop_.Requests())
+        entrecomillado = entrecomillado || q.body.find("filename=\"foto 1;a.jpg\"") != std::string::npos;
+    EXPECT_TRUE(entrecomillado);
+    EXPECT_THAT(Mensajes(), Contains(TImagenesArticulo::kNoCompatible));
+
+    // Nothing new: no upload. A picture replaced under its name: sent again.
+    bd_->Exec("UPDATE PS_ARTICULO SET PS_SINC = 'N';");
+    Ejecutar();
+    EXPECT_EQ(shop_.Images(7).size(), antes + 2);
+    bd_->Exec("UPDATE PS_ARTICULO SET PS_SINC = 'N';");
+    std::filesystem::last_write_time(docs + "/CAM-7/FOTO2.PNG",
+                                     std::filesystem::last_write_time(docs + "/CAM-7/FOTO2.PNG") +
+                                         std::chrono::hours(1));
+    Ejecutar();
+    EXPECT_EQ(shop_.Images(7).size(), antes + 3);
+    EXPECT_EQ(Filas("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE ID_PRODUCT = 7"), std::vector<std::string>{"2"});
+    std::filesystem::remove_all(docs);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/rtl/Exception.h"
 #include "service/ExportadorImagenesPS.h"
 #include "service/RecorridoElementos.h"
+#include "service/RegistroPS.h"
 #include "service/StockExportacion.h"
 #include "shopdata/PedidosPendientes.h"
 #include "shopdata/PrestaShopServerData.h"
@@ -82,23 +83,12 @@ void TActualizarProductosPS::Ejecutar(const std::atomic<bool>& parada) {
                 throw rtl::Exception("El producto " + f.id + " (" + f.articulo +
                                      ") no se ha podido actualizar debido a que existen pedidos no sincronizados "
                                      "entre PrestaShop y el ERP que contienen dicho artículo.");
-            const std::string url =
-                WebServicePS::ConClave(WebServicePS::Direccion(ajustes, "products/" + f.id), ajustes);
-
-            net::HttpResponse leido;
-            {
-                std::lock_guard<std::mutex> lock(FDm.FMutexIdHTTP);
-                WebServicePS::TPeticion p =
-                    WebServicePS::Preparar(FDm, FDm.IdHTTP, WebServicePS::TUso::Lectura, ajustes);
-                p.fallaPorEstado = false;
-                leido = WebServicePS::Enviar(FDm.IdHTTP, p, net::Method::Get, url);
-            }
-            if (leido.status == 404) throw rtl::Exception(WebServicePS::LineaEstado(leido));
-            if (leido.status != 200)
-                throw rtl::Exception("Error recibiendo la plantilla XML para modificar el artículo " + f.id +
-                                     ". Es posible que el producto haya sido borrado de la tienda online.");
+            const std::string ruta = "products/" + f.id;
             pugi::xml_document doc;
-            WebServicePS::CargarXml(doc, leido.body);
+            TRegistroPS::Leer(FDm, ajustes, ruta,
+                              "Error recibiendo la plantilla XML para modificar el artículo " + f.id +
+                                  ". Es posible que el producto haya sido borrado de la tienda online.",
+                              doc);
             pugi::xml_node raiz = doc.document_element();
 
             TArticuloCargado art;
@@ -108,14 +98,7 @@ void TActualizarProductosPS::Ejecutar(const std::atomic<bool>& parada) {
             articulo.CargarCodigosBarras(trabajo);
             TXmlTransform::ExportarProducto(raiz, articulo, trabajo, true);
 
-            net::HttpResponse enviado;
-            {
-                std::lock_guard<std::mutex> lock(FDm.FMutexNetHTTPClient1);
-                const WebServicePS::TPeticion p =
-                    WebServicePS::Preparar(FDm, FDm.NetHTTPClient1, WebServicePS::TUso::Escritura, ajustes);
-                enviado = WebServicePS::Enviar(FDm.NetHTTPClient1, p, net::Method::Put, url,
-                                               WebServicePS::TextoXml(raiz));
-            }
+            const net::HttpResponse enviado = TRegistroPS::Enviar(FDm, ajustes, ruta, raiz);
             if (enviado.status != 200) {
                 // Refused: the product stays unsynchronised and is sent again next time.
                 FDm.EscribirLog(0, true, kCategoria, "-",

@@ -20,8 +20,17 @@ TStockExportacion::TStockExportacion(TPrestaShopServerData& dm, db::Query& query
 }
 
 std::string TStockExportacion::Expresion(const std::string& columnaArticulo) const {
+    return Suma("ARTALMACEN", "S.ARTICULO_ = " + columnaArticulo);
+}
+
+std::string TStockExportacion::ExpresionDesglose(const std::string& columnaArticulo,
+                                                 const std::string& columnaDesglose) const {
+    return Suma("DESG_ALMACEN", "S.ARTICULO_ = " + columnaArticulo + " AND S.DESGLOSE_ = " + columnaDesglose);
+}
+
+std::string TStockExportacion::Suma(const std::string& tabla, const std::string& condicion) const {
     if (!FConRegla) return "CAST(NULL AS NUMERIC(15,3))";
-    std::string sql = "(SELECT SUM(S.STOCK) FROM ARTALMACEN S WHERE S.ARTICULO_ = " + columnaArticulo;
+    std::string sql = "(SELECT SUM(S.STOCK) FROM " + tabla + " S WHERE " + condicion;
     if (!FTodos)
         sql += " AND S.ALMACEN_ IN " + TConsultasServerData::ParametrosLista("ALMACEN", FAlmacenes.size());
     return sql + ")";

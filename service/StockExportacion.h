@@ -21,6 +21,8 @@ public:
     // The select-list expression of the stock of the article whose code is
     // the column `columnaArticulo` ("A.ARTICULO_"); NULL without a rule.
     std::string Expresion(const std::string& columnaArticulo) const;
+    // The same for a variant (its rows of DESG_ALMACEN).
+    std::string ExpresionDesglose(const std::string& columnaArticulo, const std::string& columnaDesglose) const;
     // Binds the parameters that Expresion wrote.
     void Asignar(db::Command& comando) const;
 
@@ -29,6 +31,8 @@ public:
         "ningún almacén.";
 
 private:
+    std::string Suma(const std::string& tabla, const std::string& condicion) const;
+
     bool FConRegla = false;
     bool FTodos = false;
     std::vector<std::string> FAlmacenes;

@@ -1,10 +1,12 @@
 #include "service/TrabajosServicio.h"
 
+#include "service/ActualizarCombinacionesPS.h"
 #include "service/ActualizarProductosPS.h"
 
 void TTrabajosServicio::Ejecutar(TTrabajo trabajo, TPrestaShopServerData& dm, const std::atomic<bool>& parada) {
     switch (trabajo) {
         case TTrabajo::ProductosPS: TActualizarProductosPS(dm).Ejecutar(parada); return;
+        case TTrabajo::CombinacionesPS: TActualizarCombinacionesPS(dm).Ejecutar(parada); return;
         default: FNoDisponibles.Ejecutar(trabajo, dm, parada); return;
     }
 }

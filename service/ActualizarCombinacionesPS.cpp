@@ -7,6 +7,7 @@
 #include "business/catalogue/Articulo.h"
 #include "connectors/prestashop/XmlTransform.h"
 #include "platform/rtl/Exception.h"
+#include "service/PasosExportacionPS.h"
 #include "service/RecorridoElementos.h"
 #include "service/RegistroPS.h"
 #include "service/StockExportacion.h"
@@ -99,31 +100,17 @@ void TActualizarCombinacionesPS::Ejecutar(const std::atomic<bool>& parada) {
                 return false;
             }
             if (f.stock && !FDm.ActualizarStock(f.id, *f.stock)) return false;
-            if (FDm.Ini()->ReadInteger("PrestaShop", "TraspasarTarifaAdicional", 0) > 0) {
-                try {
-                    FDm.EnviarTarifaAdicional(*articulo, f.desglose, trabajo,
-                                              TXmlTransform::RellenoTarifaAdicional());
-                } catch (const std::exception& e) {
-                    FDm.EscribirLog(0, true, kCategoria, "-",
-                                    "Error al exportar la tarifa adicional de la combinación " + f.id + ": " +
-                                        e.what());
-                }
-            }
-            trabajo.Close();
-            trabajo.SQL().SetText("UPDATE PS_COMBINACION SET PS_SINC = 'S' WHERE ID_COMBINACION = :ID");
-            trabajo.ParamByName("ID").SetString(f.id);
-            trabajo.ExecSQL();
+            TPasosExportacionPS::TarifaAdicional(FDm, kCategoria, *articulo, f.desglose, trabajo,
+                                                 "Error al exportar la tarifa adicional de la combinación " + f.id);
+            TPasosExportacionPS::Marcar(trabajo, "PS_COMBINACION", "ID_COMBINACION", f.id);
             return true;
         },
         [&](size_t i, const std::string& mensaje) {
-            const TFila& f = filas[i];
-            if (mensaje == "HTTP/1.1 404 Not Found")
-                FDm.EscribirLog(1, true, kCategoria, "-",
-                                "La combinación " + f.id +
-                                    " no existe en la tienda online. Es necesario desasociarla del módulo para no "
-                                    "seguir intentando actualizarla.");
-            else
-                FDm.EscribirLog(0, true, kCategoria, "-", "Combinación " + f.id + ": " + mensaje);
+            TPasosExportacionPS::RegistrarFallo(FDm, kCategoria, mensaje,
+                                                "La combinación " + filas[i].id +
+                                                    " no existe en la tienda online. Es necesario desasociarla del "
+                                                    "módulo para no seguir intentando actualizarla.",
+                                                "Combinación " + filas[i].id + ": ");
         },
         [&](size_t i) {
             FDm.EscribirLog(3, true, kCategoria, "-",

@@ -9,6 +9,7 @@
 #include "connectors/prestashop/XmlTransform.h"
 #include "platform/rtl/Exception.h"
 #include "service/ExportadorImagenesPS.h"
+#include "service/PasosExportacionPS.h"
 #include "service/RecorridoElementos.h"
 #include "service/RegistroPS.h"
 #include "service/StockExportacion.h"
@@ -71,7 +72,6 @@ void TActualizarProductosPS::Ejecutar(const std::atomic<bool>& parada) {
 
     db::Query trabajo(FDm.AlmacenDB, FDm.TranSIS);
     TPedidosPendientes pasada;
-    const bool tarifa = FDm.Ini()->ReadInteger("PrestaShop", "TraspasarTarifaAdicional", 0) > 0;
     const bool eliminarImagenes = FDm.Ini()->ReadInteger("PrestaShop", "Eliminar Imagenes", 0) != 0;
 
     TRecorridoElementos recorrido(FDm.TranSIS, parada);
@@ -108,30 +108,17 @@ void TActualizarProductosPS::Ejecutar(const std::atomic<bool>& parada) {
             if (f.stock && !FDm.ActualizarStockProducto(f.id, *f.stock)) return false;
             TExportadorImagenesPS(FDm).ExportarImagenes(trabajo, f.articulo);
             if (eliminarImagenes) FDm.EliminarImagenesBorradas(trabajo, f.articulo);
-            if (tarifa) {
-                try {
-                    FDm.EnviarTarifaAdicional(articulo, -1, trabajo, TXmlTransform::RellenoTarifaAdicional());
-                } catch (const std::exception& e) {
-                    FDm.EscribirLog(0, true, kCategoria, "-",
-                                    "Error al exportar la tarifa adicional del artículo " + f.articulo + ": " +
-                                        e.what());
-                }
-            }
-            trabajo.Close();
-            trabajo.SQL().SetText("UPDATE PS_ARTICULO SET PS_SINC = 'S' WHERE ID_PRODUCT = :ID");
-            trabajo.ParamByName("ID").SetString(f.id);
-            trabajo.ExecSQL();
+            TPasosExportacionPS::TarifaAdicional(FDm, kCategoria, articulo, -1, trabajo,
+                                                 "Error al exportar la tarifa adicional del artículo " + f.articulo);
+            TPasosExportacionPS::Marcar(trabajo, "PS_ARTICULO", "ID_PRODUCT", f.id);
             return true;
         },
         [&](size_t i, const std::string& mensaje) {
-            const TFila& f = filas[i];
-            if (mensaje == "HTTP/1.1 404 Not Found")
-                FDm.EscribirLog(1, true, kCategoria, "-",
-                                "El artículo " + f.articulo +
-                                    " no existe en la tienda online. Es necesario desasociarlo del módulo para no "
-                                    "seguir intentando actualizarlo.");
-            else
-                FDm.EscribirLog(0, true, kCategoria, "-", "Artículo " + f.articulo + ": " + mensaje);
+            TPasosExportacionPS::RegistrarFallo(FDm, kCategoria, mensaje,
+                                                "El artículo " + filas[i].articulo +
+                                                    " no existe en la tienda online. Es necesario desasociarlo del "
+                                                    "módulo para no seguir intentando actualizarlo.",
+                                                "Artículo " + filas[i].articulo + ": ");
         },
         [&](size_t i) {
             FDm.EscribirLog(3, true, kCategoria, "-",

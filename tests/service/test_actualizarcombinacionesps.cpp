@@ -8,7 +8,10 @@
 
 #include "service/ActualizarCombinacionesPS.h"
 #include "tests/connectors/prestashop/CatalogoPrueba.h"
+#include "tests/service/FallosTienda.h"
 
+using fallostienda::Cortado;
+using fallostienda::Fallo;
 using testsupport::Fault;
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -80,22 +83,13 @@ TEST_F(ActualizarCombinacionesPS, ARefusedOrFailedCombinationStaysPendingWithout
         Fault fallo;
         const char* linea;
     };
-    auto fallo = [](const char* metodo, const char* ruta, int estado, const char* cuerpo = "") {
-        Fault f;
-        f.method = metodo;
-        f.pathPrefix = ruta;
-        f.status = estado;
-        f.body = cuerpo;
-        return f;
-    };
-    Fault cortado = fallo("GET", "/api/combinations/31", 0);
-    cortado.malformed = true;
+    const Fault cortado = Cortado("GET", "/api/combinations/31");
     const Caso casos[] = {
-        {"update refused", fallo("PUT", "/api/combinations/31", 400, "<error>precio</error>"),
+        {"update refused", Fallo("PUT", "/api/combinations/31", 400, "<error>precio</error>"),
          "Ha habido un error actualizando la combinación 31: <error>precio</error>"},
-        {"read 404", fallo("GET", "/api/combinations/31", 404),
+        {"read 404", Fallo("GET", "/api/combinations/31", 404),
          "La combinación 31 no existe en la tienda online."},
-        {"read 500", fallo("GET", "/api/combinations/31", 500), "Combinación 31: Error recibiendo la plantilla XML"},
+        {"read 500", Fallo("GET", "/api/combinations/31", 500), "Combinación 31: Error recibiendo la plantilla XML"},
         {"cut body", cortado, "Combinación 31: "},
     };
     for (const Caso& c : casos) {

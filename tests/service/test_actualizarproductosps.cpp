@@ -13,7 +13,10 @@
 #include "service/ImagenesArticulo.h"
 #include "service/StockExportacion.h"
 #include "tests/connectors/prestashop/CatalogoPrueba.h"
+#include "tests/service/FallosTienda.h"
 
+using fallostienda::Cortado;
+using fallostienda::Fallo;
 using testsupport::Fault;
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -88,26 +91,17 @@ TEST_F(ActualizarProductosPS, AFaultOfTheShopLeavesThatProductPendingAndThePassG
         Fault fallo;
         const char* linea;  // part of the line logged for product 7
     };
-    auto fallo = [](const char* metodo, const char* ruta, int estado, const char* cuerpo = "") {
-        Fault f;
-        f.method = metodo;
-        f.pathPrefix = ruta;
-        f.status = estado;
-        f.body = cuerpo;
-        return f;
-    };
-    Fault cortado = fallo("GET", "/api/products/7", 0);
-    cortado.malformed = true;
-    Fault html = fallo("GET", "/api/products/7", 200, "<html>mantenimiento");
+    const Fault cortado = Cortado("GET", "/api/products/7");
+    Fault html = Fallo("GET", "/api/products/7", 200, "<html>mantenimiento");
     html.contentType = "text/html";
     const Caso casos[] = {
-        {"read 500", fallo("GET", "/api/products/7", 500, "boom"), "Artículo CAM-7: Error recibiendo la plantilla XML"},
-        {"read 404", fallo("GET", "/api/products/7", 404), "El artículo CAM-7 no existe en la tienda online."},
+        {"read 500", Fallo("GET", "/api/products/7", 500, "boom"), "Artículo CAM-7: Error recibiendo la plantilla XML"},
+        {"read 404", Fallo("GET", "/api/products/7", 404), "El artículo CAM-7 no existe en la tienda online."},
         {"cut body", cortado, "Artículo CAM-7: "},
         {"not a document", html, "Artículo CAM-7: "},
-        {"update 500", fallo("PUT", "/api/products/7", 500, "<error>no</error>"),
+        {"update 500", Fallo("PUT", "/api/products/7", 500, "<error>no</error>"),
          "El producto 7 no se ha actualizado correctamente <error>no</error>"},
-        {"stock refused", fallo("PUT", "/api/stock_availables/21", 500), ""},
+        {"stock refused", Fallo("PUT", "/api/stock_availables/21", 500), ""},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);

@@ -49,19 +49,12 @@ void TActualizarCombinacionesPS::Ejecutar(const std::atomic<bool>& parada) {
             f.id = sel.FieldByName("ID_COMBINACION").AsString();
             f.articulo = sel.FieldByName("ARTICULO_").AsString();
             f.desglose = sel.FieldByName("DESGLOSE_").AsInteger();
-            if (stock.ConRegla())
-                f.stock = sel.FieldByName("STOCK").IsNull() ? 0.0f
-                                                            : static_cast<float>(sel.FieldByName("STOCK").AsFloat());
+            f.stock = stock.Stock(sel);
             filas.push_back(std::move(f));
         }
-        sel.Close();
-        if (FDm.TranArt.InTransaction()) FDm.TranArt.Commit();
-        if (filas.empty()) {
-            FDm.EscribirLog(2, true, kCategoria, "-",
-                            "Todos las combinaciones están sincronizadas en la tienda online.");
+        if (!stock.Terminar(FDm, filas.empty(), kCategoria,
+                            "Todos las combinaciones están sincronizadas en la tienda online."))
             return;
-        }
-        if (!stock.ConRegla()) FDm.EscribirLog(1, true, kCategoria, "-", TStockExportacion::kAviso);
     }
 
     db::Query trabajo(FDm.AlmacenDB, FDm.TranSIS);

@@ -56,18 +56,12 @@ void TActualizarProductosPS::Ejecutar(const std::atomic<bool>& parada) {
             TFila f;
             f.articulo = sel.FieldByName("ARTICULO_").AsString();
             f.id = sel.FieldByName("ID_PRODUCT").AsString();
-            if (stock.ConRegla())
-                f.stock = sel.FieldByName("STOCK").IsNull() ? 0.0f
-                                                            : static_cast<float>(sel.FieldByName("STOCK").AsFloat());
+            f.stock = stock.Stock(sel);
             filas.push_back(std::move(f));
         }
-        sel.Close();
-        if (FDm.TranArt.InTransaction()) FDm.TranArt.Commit();
-        if (filas.empty()) {
-            FDm.EscribirLog(2, true, kCategoria, "-", "Todos los artículos están sincronizados en la tienda online.");
+        if (!stock.Terminar(FDm, filas.empty(), kCategoria,
+                            "Todos los artículos están sincronizados en la tienda online."))
             return;
-        }
-        if (!stock.ConRegla()) FDm.EscribirLog(1, true, kCategoria, "-", TStockExportacion::kAviso);
     }
 
     db::Query trabajo(FDm.AlmacenDB, FDm.TranSIS);

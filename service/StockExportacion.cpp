@@ -39,3 +39,21 @@ std::string TStockExportacion::Suma(const std::string& tabla, const std::string&
 void TStockExportacion::Asignar(db::Command& comando) const {
     if (FConRegla && !FTodos) TConsultasServerData::AsignarParametrosLista(comando, "ALMACEN", FAlmacenes);
 }
+
+std::optional<float> TStockExportacion::Stock(db::Query& seleccion) const {
+    if (!FConRegla) return std::nullopt;
+    const db::Field& f = seleccion.FieldByName("STOCK");
+    return f.IsNull() ? 0.0f : static_cast<float>(f.AsFloat());
+}
+
+bool TStockExportacion::Terminar(TPrestaShopServerData& dm, bool vacia, const char* categoria,
+                                 const char* todoSincronizado) const {
+    dm.QueryArticulos.Close();
+    if (dm.TranArt.InTransaction()) dm.TranArt.Commit();
+    if (vacia) {
+        dm.EscribirLog(2, true, categoria, "-", todoSincronizado);
+        return false;
+    }
+    if (!FConRegla) dm.EscribirLog(1, true, categoria, "-", kAviso);
+    return true;
+}

@@ -4,6 +4,7 @@
 // every warehouse ("Stock a Exportar" 0) or the warehouse "Almacen
 // PrestaShop" ("Stock a Exportar" 1). With no rule at all no stock is sent:
 // sending 0 would empty the shop's stock.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,15 @@ public:
     std::string ExpresionDesglose(const std::string& columnaArticulo, const std::string& columnaDesglose) const;
     // Binds the parameters that Expresion wrote.
     void Asignar(db::Command& comando) const;
+    // The column STOCK of the selection's row: none without a rule, 0 for
+    // an element without stock rows in the chosen warehouses.
+    std::optional<float> Stock(db::Query& seleccion) const;
+    // Ends the reading of a job's selection on the module's article query:
+    // closes it, ends its transaction, logs `todoSincronizado` (level 2)
+    // when it was empty or the warning of a missing rule. Whether the job
+    // has elements to walk.
+    bool Terminar(TPrestaShopServerData& dm, bool vacia, const char* categoria,
+                  const char* todoSincronizado) const;
 
     static constexpr const char* kAviso =
         "No se envía el stock: no hay almacenes de exportación configurados y \"Stock a Exportar\" no indica "

@@ -11,7 +11,7 @@
 #include "platform/os/KnownFolders.h"
 #include "platform/os/ServiceControl.h"
 #include "service/ShopBridge.h"
-#include "service/TrabajosNoDisponibles.h"
+#include "service/TrabajosServicio.h"
 #include "service/UnidadSystemd.h"
 
 namespace {
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     if (opcion == "--uninstall") return Instalar(false);
     if (!opcion.empty() && opcion != "--once") return Uso();
 
-    TTrabajosNoDisponibles trabajos;
+    TTrabajosServicio trabajos;
     TOpcionesServicio opciones;
     opciones.unaVez = opcion == "--once";
     opciones.trabajos = &trabajos;

@@ -1,0 +1,112 @@
+#include "service/ActualizarCombinacionesPS.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "business/catalogue/Articulo.h"
+#include "connectors/prestashop/XmlTransform.h"
+#include "platform/rtl/Exception.h"
+#include "service/PasosExportacionPS.h"
+#include "service/RecorridoElementos.h"
+#include "service/RegistroPS.h"
+#include "service/StockExportacion.h"
+#include "shopdata/PedidosPendientes.h"
+#include "shopdata/PrestaShopServerData.h"
+
+namespace {
+
+struct TFila {
+    std::string id;
+    std::string articulo;
+    int32_t desglose = 0;
+    std::optional<float> stock;  // none: no rule chooses the warehouses
+};
+
+}  // namespace
+
+void TActualizarCombinacionesPS::Ejecutar(const std::atomic<bool>& parada) {
+    const WebServicePS::TAjustes ajustes = WebServicePS::LeerAjustes(FDm);
+    if (ajustes.url.empty() || ajustes.clave.empty()) return;
+
+    std::vector<TFila> filas;
+    {
+        db::Query& sel = FDm.QueryArticulos;
+        const TStockExportacion stock(FDm, sel);
+        sel.Close();
+        sel.SQL().SetText(
+            "SELECT C.ID_COMBINACION, C.ARTICULO_, C.DESGLOSE_, " +
+            stock.ExpresionDesglose("C.ARTICULO_", "C.DESGLOSE_") +
+            " AS STOCK FROM PS_COMBINACION C "
+            "JOIN PS_ARTICULO P ON P.ARTICULO_ = C.ARTICULO_ AND P.ID_PRODUCT IS NOT NULL "
+            "JOIN ARTICULO A ON A.ARTICULO_ = C.ARTICULO_ JOIN IVA I ON I.IVA_ = A.IVA_ "
+            "JOIN DESGLOSE D ON D.ARTICULO_ = C.ARTICULO_ AND D.DESGLOSE_ = C.DESGLOSE_ "
+            "WHERE C.ID_COMBINACION IS NOT NULL AND C.PS_SINC = 'N' AND A.ARTWEB = 1");
+        stock.Asignar(sel);
+        sel.Open();
+        for (; !sel.Eof(); sel.Next()) {
+            TFila f;
+            f.id = sel.FieldByName("ID_COMBINACION").AsString();
+            f.articulo = sel.FieldByName("ARTICULO_").AsString();
+            f.desglose = sel.FieldByName("DESGLOSE_").AsInteger();
+            f.stock = stock.Stock(sel);
+            filas.push_back(std::move(f));
+        }
+        if (!stock.Terminar(FDm, filas.empty(), kCategoria,
+                            "Todos las combinaciones están sincronizadas en la tienda online."))
+            return;
+    }
+
+    db::Query trabajo(FDm.AlmacenDB, FDm.TranSIS);
+    TPedidosPendientes pasada;
+    TRecorridoElementos recorrido(FDm.TranSIS, parada);
+    recorrido.Recorrer(
+        filas.size(),
+        [&](size_t i) {
+            const TFila& f = filas[i];
+            if (!FDm.CombinacionListaParaActualizar(trabajo, f.id, &pasada))
+                throw rtl::Exception("La combinación " + f.id + " (Desglose " + std::to_string(f.desglose) +
+                                     ") del artículo " + f.articulo +
+                                     " no se ha podido actualizar debido a que existen pedidos no sincronizados "
+                                     "entre PrestaShop y el ERP que contienen dicha combinación.");
+            const std::string ruta = "combinations/" + f.id;
+            pugi::xml_document doc;
+            TRegistroPS::Leer(FDm, ajustes, ruta,
+                              "Error recibiendo la plantilla XML para modificar la combinación " + f.id +
+                                  ". Es posible que la combinación se haya eliminado de la tienda online.",
+                              doc);
+            pugi::xml_node raiz = doc.document_element();
+
+            std::unique_ptr<TArticulo> articulo = TArticulo::CrearConAdjuntos();
+            struct TLiberar {
+                TArticulo& a;
+                ~TLiberar() { TArticulo::LiberarAdjuntos(a); }
+            } liberar{*articulo};
+            articulo->SetCodigo(f.articulo);
+            articulo->Cargar(trabajo);
+            TXmlTransform::ExportarCombinacion(raiz, trabajo, *articulo, f.desglose, true);
+
+            const net::HttpResponse enviado = TRegistroPS::Enviar(FDm, ajustes, ruta, raiz);
+            if (enviado.status != 200) {
+                FDm.EscribirLog(0, true, kCategoria, "-",
+                                "Ha habido un error actualizando la combinación " + f.id + ": " + enviado.body);
+                return false;
+            }
+            if (f.stock && !FDm.ActualizarStock(f.id, *f.stock)) return false;
+            TPasosExportacionPS::TarifaAdicional(FDm, kCategoria, *articulo, f.desglose, trabajo,
+                                                 "Error al exportar la tarifa adicional de la combinación " + f.id);
+            TPasosExportacionPS::Marcar(trabajo, "PS_COMBINACION", "ID_COMBINACION", f.id);
+            return true;
+        },
+        [&](size_t i, const std::string& mensaje) {
+            TPasosExportacionPS::RegistrarFallo(FDm, kCategoria, mensaje,
+                                                "La combinación " + filas[i].id +
+                                                    " no existe en la tienda online. Es necesario desasociarla del "
+                                                    "módulo para no seguir intentando actualizarla.",
+                                                "Combinación " + filas[i].id + ": ");
+        },
+        [&](size_t i) {
+            FDm.EscribirLog(3, true, kCategoria, "-",
+                            "Combinación " + filas[i].id + " actualizada y sincronizada correctamente.");
+        });
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Sends the new pictures of one article to its PrestaShop product (a
+// multipart upload per file) and writes their link rows on the caller's
+// work query, without committing: they become permanent with the caller's
+// marking of the product. Never raises: every failure is logged.
+#include <string>
+
+#include "platform/db/Query.h"
+
+class TPrestaShopServerData;
+
+class TExportadorImagenesPS {
+public:
+    explicit TExportadorImagenesPS(TPrestaShopServerData& dm) : FDm(dm) {}
+
+    void ExportarImagenes(db::Query& query, const std::string& articulo) noexcept;
+
+    static constexpr const char* kCategoria = "ExportarImagenes";
+
+    // The multipart body of one file field (tests read it back).
+    static std::string CuerpoMultipart(const std::string& limite, const std::string& campo,
+                                       const std::string& nombre, const std::string& contentType,
+                                       const std::string& datos);
+
+private:
+    TPrestaShopServerData& FDm;
+};

@@ -1,0 +1,46 @@
+#pragma once
+// The picture files of one article as both shops' picture exports see
+// them: the files of the article's folder under the ERP's "ArtDocsPath"
+// (through the settings file's path map), the folder only, in the order of
+// the listing, each with what it is for the export.
+#include <string>
+#include <vector>
+
+#include "platform/db/Query.h"
+#include "platform/rtl/DateTime.h"
+
+class TPrestaShopServerData;
+
+class TImagenesArticulo {
+public:
+    enum class TClase {
+        Imagen,        // .jpg, .jpeg or .png, any letter case
+        Miniatura,     // the name holds "th_pkdk_" anywhere
+        Pdf,           // passed over without a line
+        NoCompatible,  // any other extension
+        NoExiste,      // gone since the listing
+    };
+    struct TFichero {
+        std::string ruta;
+        std::string nombre;
+        TClase clase = TClase::NoCompatible;
+        std::string contentType;  // "image/" and the extension in lower case, for a picture
+    };
+
+    // "ArtDocsPath" of the ERP's CONFIG, read with the query ("" when unset).
+    static std::string RutaDocumentos(db::Query& query);
+    // The article's folder on this machine; "" when it does not exist.
+    static std::string Carpeta(TPrestaShopServerData& dm, const std::string& rutaDocumentos,
+                               const std::string& articulo);
+    // The files of the folder, classified at the call.
+    static std::vector<TFichero> Listar(const std::string& carpeta);
+    // Classifies one file again (it may be gone since the listing).
+    static void Clasificar(TFichero& fichero);
+    // The file's last-write time, to the second.
+    static rtl::TDateTime FechaArchivo(const std::string& ruta);
+
+    static constexpr const char* kRutaVacia =
+        "La ruta por defecto de imágenes se encuentra vacía. Vuelve a seleccionarla en Quilto ERP";
+    static constexpr const char* kNoCompatible =
+        "La extensión de la imagen no es compatible. Solo se aceptan imágenes con extensión jpg, jpeg o png.";
+};

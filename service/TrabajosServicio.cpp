@@ -1,0 +1,16 @@
+#include "service/TrabajosServicio.h"
+
+#include "service/ActualizarCombinacionesPS.h"
+#include "service/ActualizarProductosPS.h"
+
+void TTrabajosServicio::Ejecutar(TTrabajo trabajo, TPrestaShopServerData& dm, const std::atomic<bool>& parada) {
+    switch (trabajo) {
+        case TTrabajo::ProductosPS: TActualizarProductosPS(dm).Ejecutar(parada); return;
+        case TTrabajo::CombinacionesPS: TActualizarCombinacionesPS(dm).Ejecutar(parada); return;
+        default: FNoDisponibles.Ejecutar(trabajo, dm, parada); return;
+    }
+}
+
+TPedidoImportado TTrabajosServicio::ImportarPedidoPS(pugi::xml_node pedido, db::Query& query) {
+    return FNoDisponibles.ImportarPedidoPS(pedido, query);
+}

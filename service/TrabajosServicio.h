@@ -1,0 +1,14 @@
+#pragma once
+// The jobs that this build of the service carries; a job not built yet
+// fails as TTrabajosNoDisponibles says.
+#include "service/Trabajos.h"
+#include "service/TrabajosNoDisponibles.h"
+
+class TTrabajosServicio : public TTrabajos {
+public:
+    void Ejecutar(TTrabajo trabajo, TPrestaShopServerData& dm, const std::atomic<bool>& parada) override;
+    TPedidoImportado ImportarPedidoPS(pugi::xml_node pedido, db::Query& query) override;
+
+private:
+    TTrabajosNoDisponibles FNoDisponibles;
+};

@@ -2,8 +2,11 @@
 
 #include <initializer_list>
 
+#include "business/masterdata/Pais.h"
+#include "business/masterdata/Provincia.h"
 #include "platform/rtl/Number.h"
 #include "platform/rtl/Strings.h"
+#include "shopdata/PrestaShopServerData.h"
 
 namespace {
 
@@ -16,7 +19,7 @@ void Sentencia(db::Query& query, std::initializer_list<const char*> lineas) {
 // Active customers matching one column, lowest code first, each with the
 // shop customer it is linked to (NULL when free).
 int32_t PrimeroLibre(db::Query& query, const char* condicion, const std::string& valor, int32_t idTienda,
-                     std::string& aviso) {
+                     TClienteTienda::TOcupado& ocupado) {
     Sentencia(query, {"SELECT C.CLIENTE_, P.ID_CLIENT FROM CLIENTE C",
                       "LEFT JOIN PS_CLIENTE P ON P.CLIENTE_ = C.CLIENTE_"});
     query.SQL().Add(std::string("WHERE ") + condicion + " AND C.ACTIVO <> :INACTIVO");
@@ -28,10 +31,7 @@ int32_t PrimeroLibre(db::Query& query, const char* condicion, const std::string&
     for (; !query.Eof(); query.Next()) {
         const int32_t cliente = query.Fields(0).AsInteger();
         if (query.Fields(1).IsNull() || query.Fields(1).AsInteger() == idTienda) return cliente;
-        if (aviso.empty())
-            aviso = "El cliente " + std::to_string(cliente) + " de Quilto ERP coincide con el cliente " +
-                    std::to_string(idTienda) + " de la tienda pero ya está enlazado con el cliente " +
-                    std::to_string(query.Fields(1).AsInteger()) + "; se crea un cliente nuevo.";
+        if (ocupado.cliente == 0) ocupado = {cliente, query.Fields(1).AsInteger()};
     }
     return 0;
 }
@@ -39,13 +39,13 @@ int32_t PrimeroLibre(db::Query& query, const char* condicion, const std::string&
 }  // namespace
 
 int32_t TClienteTienda::BuscarLibre(db::Query& query, const std::string& idClienteTienda, const std::string& email,
-                                    const std::string& nif, std::string& aviso) {
-    aviso.clear();
+                                    const std::string& nif, TOcupado& ocupado) {
+    ocupado = {};
     const int32_t idTienda = rtl::StrToInt(idClienteTienda);
     int32_t cliente = 0;
-    if (!email.empty()) cliente = PrimeroLibre(query, "UPPER(C.EMAIL) = :VALOR", rtl::UpperCase(email), idTienda, aviso);
+    if (!email.empty()) cliente = PrimeroLibre(query, "UPPER(C.EMAIL) = :VALOR", rtl::UpperCase(email), idTienda, ocupado);
     if (cliente == 0 && !nif.empty())
-        cliente = PrimeroLibre(query, "C.NIF = :VALOR", rtl::UpperCase(nif), idTienda, aviso);
+        cliente = PrimeroLibre(query, "C.NIF = :VALOR", rtl::UpperCase(nif), idTienda, ocupado);
     query.Close();
     return cliente;
 }
@@ -67,4 +67,21 @@ bool TClienteTienda::FormaPagoEsAnticipo(db::Query& query, int32_t formaPago) {
     const bool anticipo = !query.IsEmpty() && query.Fields(0).AsString().starts_with("S");
     query.Close();
     return anticipo;
+}
+
+bool TClienteTienda::ProvinciaDeCodigoPostal(db::Query& query, const std::string& codigoPostal,
+                                             TProvincia& provincia) {
+    TPrestaShopServerData& dm = *PrestaShopServerData;
+    const int32_t codigo = dm.ObtenerProvinciaDeCodigoPostal(codigoPostal, query);
+    if (codigo < 1) return false;
+    // A province is found within its country.
+    const auto espana = rtl::TryStrToInt(dm.ObtenerPaisPorIso("ES", query));
+    if (!espana) return false;
+    TProvincia encontrada;
+    encontrada.SetCodigo(codigo);
+    encontrada.GetPais().SetCodigo(*espana);
+    if (encontrada.Cargar(query) < 1) return false;
+    provincia.Asignar(encontrada);
+    provincia.GetPais().SetCodigo(*espana);
+    return true;
 }

@@ -11,15 +11,25 @@
 
 #include "platform/db/Query.h"
 
+class TProvincia;
+
 class TClienteTienda {
 public:
+    // The first matching ERP customer that was passed over because it is
+    // linked to another shop customer (`cliente` 0 when none was).
+    struct TOcupado {
+        int32_t cliente = 0;
+        int32_t idClienteTienda = 0;
+    };
+
     // An active ERP customer for the shop customer `idClienteTienda`: the
     // lowest code whose e-mail equals `email` in any letter case, failing
-    // that whose NIF equals `nif` upper-cased. A candidate already linked to
-    // another shop customer is passed over and named in `aviso` (the caller
-    // logs it); 0 when no free candidate is left.
+    // that whose NIF equals `nif` upper-cased (an empty e-mail or NIF
+    // matches nobody). A candidate already linked to another shop customer
+    // is passed over and the first such one is told in `ocupado` (the
+    // caller words its warning); 0 when no free candidate is left.
     static int32_t BuscarLibre(db::Query& query, const std::string& idClienteTienda, const std::string& email,
-                               const std::string& nif, std::string& aviso);
+                               const std::string& nif, TOcupado& ocupado);
     // Links the shop customer to the ERP customer (ENLAZADO "S") in the
     // query's transaction, without commit. A customer linked to another
     // shop customer, or a shop customer linked already, is a database error
@@ -28,4 +38,8 @@ public:
     // Whether the payment method is marked as an advance (PS_FORMAPAGO
     // ANTICIPO "S").
     static bool FormaPagoEsAnticipo(db::Query& query, int32_t formaPago);
+    // Loads into `provincia` the ERP province of a Spanish postcode (its
+    // first two digits), within Spain; false, leaving it as it was, when
+    // the ERP has no such province.
+    static bool ProvinciaDeCodigoPostal(db::Query& query, const std::string& codigoPostal, TProvincia& provincia);
 };

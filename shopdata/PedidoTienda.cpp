@@ -6,43 +6,42 @@
 
 #include "business/core/Ustringsutils.h"
 #include "business/receivables/AnticipoVentaCobro.h"
+#include "business/masterdata/Serie.h"
 #include "business/sales/PedidoCliente.h"
 #include "platform/rtl/Exception.h"
-#include "platform/rtl/Number.h"
 
-namespace {
+bool TPedidoTienda::TAnticipo::Difiere() const { return std::fabs(pagado - total) >= 0.005; }
 
-std::string Importe(double v) { return rtl::FloatToStrF(v, 2); }
+TPedidoTienda::TAnticipo TPedidoTienda::AgregarAnticipo(TPedidoCliente& pedido, double pagadoTienda,
+                                                        int32_t concepto, bool limitarAlTotal) {
+    TAnticipo r;
+    r.total = Ustringsutils::Redondear(pedido.GetTotal(), 2);
+    r.pagado = Ustringsutils::Redondear(pagadoTienda, 2);
+    r.aplicado = std::min(r.pagado, r.total);
+    const double importe = limitarAlTotal ? r.aplicado : r.pagado;
+    if (importe <= 0) {
+        r.aplicado = 0;
+        return r;
+    }
 
-}  // namespace
-
-std::string TPedidoTienda::AgregarAnticipo(TPedidoCliente& pedido, double pagadoTienda, int32_t concepto) {
     auto anticipo = std::make_unique<TAnticipoVentaCobro>();
     // The advance's source document is a copy of the order as it stands,
     // not yet served; the order's insert puts itself in its place once it
     // has its number.
     auto copia = std::make_unique<TSalidaAlmacen>();
     copia->Asignar(pedido);
+    copia->SetTipo(pedido.GetTipo());
     copia->SetServido(0);
     TSalidaAlmacen* origen = copia.get();
     anticipo->SetDocumento(origen, std::move(copia));
-
-    const double total = pedido.GetTotal();
-    const double pagado = Ustringsutils::Redondear(pagadoTienda, 2);
-    std::string aviso;
-    if (std::fabs(pagado - Ustringsutils::Redondear(total, 2)) >= 0.005)
-        aviso = "El importe pagado en la tienda (" + Importe(pagado) + ") no coincide con el total del pedido en " +
-                "Quilto ERP (" + Importe(total) + "); el anticipo se registra por el importe pagado.";
-    anticipo->Vencimiento().SetImporte(pagado);
+    anticipo->Vencimiento().SetImporte(importe);
     anticipo->Vencimiento().SetFecha(pedido.GetFecha());
     anticipo->Vencimiento().GetCliente().SetCodigo(pedido.GetCliente().GetCodigo());
     anticipo->SetConceptoCartera(concepto);
     pedido.AgregarAnticipo(std::move(anticipo));
-
-    const double aplicado = std::min(pagado, Ustringsutils::Redondear(total, 2));
-    pedido.SetAnticipo(aplicado);
-    pedido.SetAnticipoTotal(aplicado);
-    return aviso;
+    pedido.SetAnticipo(r.aplicado);
+    pedido.SetAnticipoTotal(r.aplicado);
+    return r;
 }
 
 void TPedidoTienda::Guardar(TPedidoCliente& pedido, db::Query& query, db::Statement& sentencia, bool servir,
@@ -63,4 +62,22 @@ void TPedidoTienda::Guardar(TPedidoCliente& pedido, db::Query& query, db::Statem
         if (tr.InTransaction()) tr.Rollback();
         throw;
     }
+}
+
+void TPedidoTienda::Enlazar(db::Query& query, const TPedidoCliente& pedido, int64_t idPedido) {
+    query.Close();
+    query.SQL().Clear();
+    query.SQL().Add("INSERT INTO PS_PEDIDO (ID_ORDER,TIPO,SERIE_,NUMERO_,REFERENCIA) "
+                    "VALUES (:idorder,:tipo,:serie_,:numero_,:referencia)");
+    query.ParamByName("idorder").SetInteger(idPedido);
+    query.ParamByName("tipo").SetInteger(pedido.GetTipo());
+    query.ParamByName("serie_").SetInteger(pedido.GetSerie().GetCodigo());
+    query.ParamByName("numero_").SetInteger(pedido.GetNumero());
+    query.ParamByName("referencia").SetString("");
+    query.ExecSQL();
+}
+
+std::string TPedidoTienda::TextoServido(bool servido) {
+    return servido ? "El pedido se sirve a albarán (configuración adicional del módulo)"
+                   : "El pedido no se sirve a albarán (configuración adicional del módulo)";
 }

@@ -16,14 +16,26 @@ class TPedidoCliente;
 
 class TPedidoTienda {
 public:
+    // What the shop says was paid and the order's ERP total, both rounded
+    // to cents, and the amount the order takes as its advance (ANTICIPO,
+    // ANTICIPOTOTAL): the paid amount up to the total. Each caller words its
+    // own warning when they differ.
+    struct TAnticipo {
+        double pagado = 0;
+        double total = 0;
+        double aplicado = 0;
+        bool Difiere() const;
+    };
+
     // Adds an advance (customer advance due date, portfolio concept
     // `concepto`, the order's date and customer) for an order paid in the
-    // shop. Its amount is what the shop says was paid; the order's ANTICIPO
-    // and ANTICIPOTOTAL take it up to the order's total (a document cannot
-    // take more than its total). When the shop's amount differs from the
-    // ERP total by a cent or more, a warning text is returned for the
-    // caller's log; "" otherwise. The order's totals must be computed.
-    static std::string AgregarAnticipo(TPedidoCliente& pedido, double pagadoTienda, int32_t concepto);
+    // shop. The due date records what the shop says was paid or, with
+    // `limitarAlTotal`, that amount up to the order's total; nothing is
+    // added when that amount is not above zero. A document cannot take
+    // more than its total, so the order's ANTICIPO and ANTICIPOTOTAL take
+    // the paid amount up to the total. The order's totals must be computed.
+    static TAnticipo AgregarAnticipo(TPedidoCliente& pedido, double pagadoTienda, int32_t concepto,
+                                     bool limitarAlTotal);
 
     // Inserts and reloads the order, runs `enlazar` (the caller's link row,
     // written on the same transaction) and, with `servir`, serves the order
@@ -31,4 +43,14 @@ public:
     // failure rolls that transaction back and reaches the caller.
     static void Guardar(TPedidoCliente& pedido, db::Query& query, db::Statement& sentencia, bool servir,
                         const std::function<void()>& enlazar);
+
+    // The log line telling whether the order was served into a delivery
+    // note.
+    static std::string TextoServido(bool servido);
+
+    // Writes the order's link to the shop order `idPedido` (its PS_PEDIDO
+    // row, empty REFERENCIA) in the query's transaction, without commit.
+    // The row's key is the shop order, so a second link of the same order
+    // fails with the database's unique-key error.
+    static void Enlazar(db::Query& query, const TPedidoCliente& pedido, int64_t idPedido);
 };

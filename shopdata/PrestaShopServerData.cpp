@@ -22,13 +22,6 @@ const char* const kEjecutableERP = "Quilto_ERP.exe";
 // User agent of the shop requests when "UserAgent" is not set.
 const char* const kUserAgentPorDefecto = "ShopBridge/1.0";
 
-// The first n characters (not bytes) of a UTF-8 text.
-std::string PrimerosCaracteres(const std::string& texto, size_t n) {
-    size_t pos = 0;
-    for (size_t i = 0; i < n && pos < texto.size(); ++i) rtl::NextUtf8Char(texto, pos);
-    return texto.substr(0, pos);
-}
-
 std::string Reemplazar(std::string texto, const std::string& de, const std::string& a) {
     size_t pos = 0;
     while ((pos = texto.find(de, pos)) != std::string::npos) {
@@ -119,7 +112,7 @@ void TPrestaShopServerData::Crear() {
 
     FVersionERP = std::make_unique<TVersion>(0, 0, 0, 0);
     if (auto erp = os::ReadFileVersionInfo(FCarpetaPrograma + kEjecutableERP)) {
-        FCodigoERP = rtl::UpperCase(PrimerosCaracteres(erp->ProductName(), 4));
+        FCodigoERP = rtl::UpperCase(rtl::FirstUtf8Chars(erp->ProductName(), 4));
         FNombreERP = erp->FileDescription();
         FVersionERP->FMayor = erp->productVersion[0];
         FVersionERP->FMenor = erp->productVersion[1];

@@ -33,10 +33,7 @@ void Quitar(pugi::xml_node padre, const char* nombre) {
 std::string Texto(pugi::xml_node registro, const char* campo) { return registro.child(campo).text().get(); }
 
 std::string Corto(const std::string& texto, size_t n) {
-    const std::string unByte = rtl::Win1252ToUtf8(rtl::Utf8ToWin1252(texto));
-    size_t pos = 0;
-    for (size_t i = 0; i < n && pos < unByte.size(); ++i) rtl::NextUtf8Char(unByte, pos);
-    return unByte.substr(0, pos);
+    return rtl::FirstUtf8Chars(rtl::Win1252ToUtf8(rtl::Utf8ToWin1252(texto)), n);
 }
 
 double Numero(pugi::xml_node registro, const char* campo) {

@@ -39,17 +39,12 @@ void DatosDireccion(pugi::xml_node d, TCliente& c) {
     c.SetPoblacion(Corto(Texto(d, "city"), 35));
 }
 
-// Province from the postcode, for Spanish addresses only; 0 leaves it.
-int32_t Provincia(const std::string& iso, pugi::xml_node d, db::Query& query) {
+// Province from the postcode, for Spanish addresses only: loaded into
+// `provincia` and its code answered; 0, leaving it, when there is none.
+int32_t Provincia(const std::string& iso, pugi::xml_node d, db::Query& query, TProvincia& provincia) {
     if (iso != "ES") return 0;
-    return DM().ObtenerProvinciaDeCodigoPostal(Texto(d, "postcode"), query);
-}
-
-// The customer's province, loaded: a province is keyed by its country too.
-void CargarProvincia(TCliente& c, int32_t provincia, int32_t pais, db::Query& query) {
-    c.GetProvincia().SetCodigo(provincia);
-    c.GetProvincia().GetPais().SetCodigo(pais);
-    c.GetProvincia().Cargar(query);
+    if (!TClienteTienda::ProvinciaDeCodigoPostal(query, Texto(d, "postcode"), provincia)) return 0;
+    return provincia.GetCodigo();
 }
 
 }  // namespace
@@ -83,10 +78,9 @@ void TXmlTransform::InsertarClienteTienda(pugi::xml_node clienteShop, net::HttpC
         if (d.type() != pugi::node_element) continue;
         const std::string iso = IsoPais(d);
         const int32_t pais = PaisErp(iso, query);
-        const int32_t provincia = Provincia(iso, d, query);
         if (posicion++ == 0) {
             DatosDireccion(d, erp);
-            if (provincia > 0) CargarProvincia(erp, provincia, pais, query);
+            Provincia(iso, d, query, erp.GetProvincia());
             const int32_t longitud = dm.ObtenerLongitudCuenta(query);
             if (longitud >= 7 && longitud <= 10) erp.GenerarCuentasContables(longitud);
             erp.GetPais().SetCodigo(pais);
@@ -98,7 +92,8 @@ void TXmlTransform::InsertarClienteTienda(pugi::xml_node clienteShop, net::HttpC
         envio->SetCPostal(Corto(Texto(d, "postcode"), 10));
         envio->SetTelefono1(Corto(Texto(d, "phone"), 15));
         envio->SetPoblacion(Corto(Texto(d, "city"), 35));
-        if (iso == "ES") envio->Provincia.SetCodigo(provincia);
+        TProvincia provincia;
+        envio->Provincia.SetCodigo(Provincia(iso, d, query, provincia));
         envio->Pais.SetCodigo(pais);
         envio->Pais.Cargar(query);
         envio->Cliente = &erp;
@@ -120,8 +115,7 @@ void TXmlTransform::ActualizarCliente(pugi::xml_node direccion, db::Query& query
     DatosDireccion(direccion, erp);
     const std::string iso = IsoPais(direccion);
     const int32_t pais = PaisErp(iso, query);
-    const int32_t provincia = Provincia(iso, direccion, query);
-    if (provincia > 0) CargarProvincia(erp, provincia, pais, query);
+    Provincia(iso, direccion, query, erp.GetProvincia());
     if (erp.GetMunicipio().GetCodigo() != 0) erp.GetMunicipio().SetCodigo(0);
     erp.GetPais().SetCodigo(pais);
     try {

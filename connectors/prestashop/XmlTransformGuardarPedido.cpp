@@ -35,16 +35,8 @@ void Observaciones(TImportacionPedidoPS& imp) {
 }
 
 void Enlazar(TImportacionPedidoPS& imp) {
-    TPedidoCliente& pedido = imp.pedido;
-    Sentencia(imp.query, {"INSERT INTO PS_PEDIDO (ID_ORDER,TIPO,SERIE_,NUMERO_,REFERENCIA) VALUES "
-                          "(:idorder,:tipo,:serie_,:numero_,:referencia)"});
-    imp.query.ParamByName("idorder").SetInteger(rtl::StrToInt(imp.idPedido));
-    imp.query.ParamByName("tipo").SetInteger(pedido.GetTipo());
-    imp.query.ParamByName("serie_").SetInteger(pedido.GetSerie().GetCodigo());
-    imp.query.ParamByName("numero_").SetInteger(pedido.GetNumero());
-    imp.query.ParamByName("referencia").SetString("");
     try {
-        imp.query.ExecSQL();
+        TPedidoTienda::Enlazar(imp.query, imp.pedido, rtl::StrToInt(imp.idPedido));
     } catch (const db::Error& e) {
         // Another import got there first (the key of PS_PEDIDO): this one
         // gives way and writes nothing.
@@ -73,14 +65,17 @@ void TXmlTransform::GuardarPedidoImportado(TImportacionPedidoPS& imp) {
                 throw rtl::Exception("El concepto de cartera " + imp.conceptoCobro +
                                      " no existe en la base de datos. Debes de seleccionar un concepto de cartera "
                                      "válido en Configuración -> Importación");
-            const std::string aviso =
-                TPedidoTienda::AgregarAnticipo(pedido, imp.totalPagado, rtl::StrToInt(imp.conceptoCobro));
-            if (!aviso.empty()) imp.registros.emplace_back(1, "Pedido " + imp.idPedido + ": " + aviso);
+            const TPedidoTienda::TAnticipo r =
+                TPedidoTienda::AgregarAnticipo(pedido, imp.totalPagado, rtl::StrToInt(imp.conceptoCobro), false);
+            if (r.Difiere())
+                imp.registros.emplace_back(1, "Pedido " + imp.idPedido + ": El importe pagado en la tienda (" +
+                                                  rtl::FloatToStrF(r.pagado, 2) +
+                                                  ") no coincide con el total del pedido en Quilto ERP (" +
+                                                  rtl::FloatToStrF(r.total, 2) +
+                                                  "); el anticipo se registra por el importe pagado.");
         }
         TPedidoTienda::Guardar(pedido, imp.query, imp.sentencia, !imp.noServir, [&imp] { Enlazar(imp); });
-        imp.registros.emplace_back(2, imp.noServir
-                                          ? "El pedido no se sirve a albarán (configuración adicional del módulo)"
-                                          : "El pedido se sirve a albarán (configuración adicional del módulo)");
+        imp.registros.emplace_back(2, TPedidoTienda::TextoServido(!imp.noServir));
     } catch (const TFalloPedido&) {
         if (tr.InTransaction()) tr.Rollback();
         throw;

@@ -65,11 +65,16 @@ void PasoCliente(TImportacionPedidoPS& imp) {
         const pugi::xml_node clienteShop = doc.child("prestashop").child("customer");
         if (!clienteShop) throw rtl::Exception(Prefijo(imp) + "La tienda no ha devuelto el cliente " + idCliente + ".");
         if (imp.verificarClientes) {
-            std::string aviso;
+            TClienteTienda::TOcupado ocupado;
             const int32_t codigo =
                 TClienteTienda::BuscarLibre(imp.query, idCliente, Texto(clienteShop, "email"),
-                                            TXmlTransform::ObtenerNIFDireccionFactura(imp.pedidoXml), aviso);
-            if (!aviso.empty()) dm.EscribirLog(1, true, "Sistema", "-", aviso);
+                                            TXmlTransform::ObtenerNIFDireccionFactura(imp.pedidoXml), ocupado);
+            if (codigo < 1 && ocupado.cliente > 0)
+                dm.EscribirLog(1, true, "Sistema", "-",
+                               "El cliente " + std::to_string(ocupado.cliente) +
+                                   " de Quilto ERP coincide con el cliente " + idCliente +
+                                   " de la tienda pero ya está enlazado con el cliente " +
+                                   std::to_string(ocupado.idClienteTienda) + "; se crea un cliente nuevo.");
             if (codigo >= 1) {
                 imp.clienteEncontrado = true;
                 TClienteTienda::Enlazar(imp.query, rtl::StrToInt(idCliente), codigo);

@@ -11,8 +11,9 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/Url.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Number.h"
-#include "shopdata/ImportacionPedidoTienda.h"
+#include "shopdata/ClienteTienda.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/RestWC.h"
 
@@ -23,7 +24,7 @@ namespace {
 using RestWC::Texto;
 
 std::string Primeros(const std::string& texto, size_t n) {
-    return TImportacionPedidoTienda::PrimerosCaracteres(texto, n);
+    return rtl::FirstUtf8Chars(texto, n);
 }
 
 // The shop's role of the customer, asked with a reading client of its own.
@@ -77,7 +78,7 @@ void TJsonTransform::ImportarCliente(const json& customer, db::Query& query, TCl
         target.SetPoblacion(Primeros(Texto(envio, "city"), 35));
         const std::string iso = Texto(envio, "country");
         if (iso == "ES")
-            TImportacionPedidoTienda::ProvinciaDeCodigoPostal(query, Texto(envio, "postcode"), target.GetProvincia());
+            TClienteTienda::ProvinciaDeCodigoPostal(query, Texto(envio, "postcode"), target.GetProvincia());
         const auto pais = rtl::TryStrToInt(dm.ObtenerPaisPorIso(iso, query));
         if (!pais)
             throw rtl::Exception("El país \"" + iso + "\" de la dirección de envío del cliente " + id +

@@ -16,8 +16,8 @@
 #include "business/sales/PedidoCliente.h"
 #include "connectors/woocommerce/JsonTransform.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Number.h"
-#include "shopdata/ImportacionPedidoTienda.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/RestWC.h"
 
@@ -167,7 +167,7 @@ TJsonTransform::TLineasPedido TJsonTransform::ImportarLineasPedido(const json& o
             l.SetCantidad(q);
         }
         r.litros += l.GetCantidad() * articulo.GetLitros();
-        l.SetConcepto(TImportacionPedidoTienda::PrimerosCaracteres(Texto(item, "name"), 100));
+        l.SetConcepto(rtl::FirstUtf8Chars(Texto(item, "name"), 100));
         l.SetPrecio(NumeroEstricto(item, "price"));
 
         const float t = static_cast<float>(NumeroEstricto(item, "total"));
@@ -194,7 +194,7 @@ TJsonTransform::TLineasPedido TJsonTransform::ImportarLineasPedido(const json& o
         TLineaAlmacen& l = pedido.AgregarLinea(std::make_unique<TLineaAlmacen>());
         l.GetArticulo().SetCodigo(artComisiones);
         l.GetArticulo().Cargar(query);
-        l.SetConcepto("Comisión " + TImportacionPedidoTienda::PrimerosCaracteres(Texto(fee, "name"), 100));
+        l.SetConcepto("Comisión " + rtl::FirstUtf8Chars(Texto(fee, "name"), 100));
         l.SetPrecio(NumeroEstricto(fee, "amount"));
         const float t = static_cast<float>(NumeroEstricto(fee, "amount"));
         const float w = static_cast<float>(t + SumaTasas(fee, false));

@@ -13,8 +13,10 @@
 #include "connectors/woocommerce/JsonTransform.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Number.h"
-#include "shopdata/ImportacionPedidoTienda.h"
+#include "shopdata/ClienteTienda.h"
+#include "shopdata/PedidoTienda.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/RestWC.h"
 
@@ -25,7 +27,7 @@ namespace {
 using RestWC::Texto;
 
 std::string Primeros(const std::string& texto, size_t n) {
-    return TImportacionPedidoTienda::PrimerosCaracteres(texto, n);
+    return rtl::FirstUtf8Chars(texto, n);
 }
 
 bool Activo(const std::string& valor) { return rtl::StrToIntDef(valor, 0) != 0; }
@@ -98,6 +100,28 @@ TAjustesPedido LeerAjustesPedido(TPrestaShopServerData& dm) {
 
 void Log(TPrestaShopServerData& dm, const std::string& mensaje) { dm.EscribirLog(3, true, "Sistema", "-", mensaje); }
 
+// Links the shop customer to a free active ERP customer with its e-mail
+// and commits; answers that customer, or 0 when none was free (a
+// warning names the one that stands for another shop customer).
+int32_t EnlazarPorEmail(db::Query& query, const std::string& idCliente, const std::string& email) {
+    TPrestaShopServerData& dm = *PrestaShopServerData;
+    TClienteTienda::TOcupado ocupado;
+    const int32_t codigo = TClienteTienda::BuscarLibre(query, idCliente, email, "", ocupado);
+    if (codigo < 1) {
+        if (ocupado.cliente > 0)
+            dm.EscribirLog(1, true, "Sistema", "-",
+                           "El cliente " + rtl::IntToStr(ocupado.cliente) + " de Quilto ERP con el email " + email +
+                               " ya está enlazado al cliente " + rtl::IntToStr(ocupado.idClienteTienda) +
+                               " de la tienda; el cliente " + idCliente +
+                               " de la tienda se da de alta como cliente nuevo.");
+        return 0;
+    }
+    TClienteTienda::Enlazar(query, rtl::StrToInt(idCliente), codigo);
+    query.GetTransaction().Commit();
+    Log(dm, "Cliente con código " + rtl::IntToStr(codigo) + " añadido a la tabla de enlace correctamente.");
+    return codigo;
+}
+
 // Finds, links, creates or updates the ERP customer of an order placed
 // with a customer account.
 void ClienteConCuenta(const json& order, const std::string& idCliente, db::Query& query, const TAjustesPedido& a) {
@@ -106,9 +130,7 @@ void ClienteConCuenta(const json& order, const std::string& idCliente, db::Query
     bool creado = false;
     if (!dm.ExisteIdCliente(query, idCliente)) {
         int32_t enlazado = 0;
-        if (a.verificarClientes)
-            enlazado = TImportacionPedidoTienda::EnlazarClientePorEmail(query, rtl::StrToInt64(idCliente),
-                                                                       Texto(datos, "email"));
+        if (a.verificarClientes) enlazado = EnlazarPorEmail(query, idCliente, Texto(datos, "email"));
         if (enlazado < 1) {
             TCliente cliente;
             cliente.Limpiar();
@@ -137,7 +159,7 @@ void ClienteInvitado(const json& order, db::Query& query, TCliente& cliente) {
     cliente.SetTlfMovil(Primeros(Texto(b, "phone"), 15));
     cliente.SetPoblacion(Primeros(Texto(b, "city"), 35));
     if (Texto(b, "country") == "ES" &&
-        TImportacionPedidoTienda::ProvinciaDeCodigoPostal(query, Texto(b, "postcode"), cliente.GetProvincia()))
+        TClienteTienda::ProvinciaDeCodigoPostal(query, Texto(b, "postcode"), cliente.GetProvincia()))
         cliente.SetProvincia(cliente.GetProvincia().GetNombre());
 }
 
@@ -247,10 +269,19 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
                 throw rtl::Exception("El concepto de cartera " + a.conceptoCobro +
                                      " no existe en la base de datos. Debes de seleccionar un concepto de cartera "
                                      "válido en Configuración -> Importación");
-            TImportacionPedidoTienda::AgregarAnticipo(pedido, rtl::StrToFloat(Texto(order, "total")),
-                                                      rtl::StrToInt(a.conceptoCobro), id);
+            const TPedidoTienda::TAnticipo r = TPedidoTienda::AgregarAnticipo(
+                pedido, rtl::StrToFloat(Texto(order, "total")), rtl::StrToInt(a.conceptoCobro), true);
+            if (r.Difiere())
+                dm.EscribirLog(1, true, "Sistema", "-",
+                               "El pedido " + id + " se ha pagado en la tienda con " + rtl::FloatToStrF(r.pagado, 2) +
+                                   " y su total en Quilto ERP es " + rtl::FloatToStrF(r.total, 2) + "." +
+                                   (r.pagado > r.total ? " El anticipo se limita al total del pedido."
+                                                       : " El anticipo recoge lo pagado en la tienda."));
         }
-        TImportacionPedidoTienda::GuardarServirEnlazar(query, sentencia, pedido, rtl::StrToInt64(id), !a.noServir);
+        const int64_t idPedido = rtl::StrToInt64(id);
+        TPedidoTienda::Guardar(pedido, query, sentencia, !a.noServir,
+                               [&] { TPedidoTienda::Enlazar(query, pedido, idPedido); });
+        dm.EscribirLog(2, false, "", "", TPedidoTienda::TextoServido(!a.noServir));
     } catch (const std::exception& e) {
         throw rtl::Exception("Error al guardar el pedido " + id + ": " + e.what());
     }

@@ -109,6 +109,12 @@ std::optional<char32_t> NextUtf8Char(std::string_view text, size_t& pos) {
     return cp;
 }
 
+std::string FirstUtf8Chars(std::string_view text, size_t n) {
+    size_t pos = 0;
+    for (size_t i = 0; i < n && pos < text.size(); ++i) NextUtf8Char(text, pos);
+    return std::string(text.substr(0, pos));
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);

@@ -17,6 +17,9 @@ bool IsValidUtf8(std::string_view text);
 std::optional<char32_t> NextUtf8Char(std::string_view text, size_t& pos);
 // Appends a code point as UTF-8 (surrogates and values above U+10FFFF as '?').
 void AppendUtf8(std::string& out, char32_t cp);
+// The first n characters (not bytes) of a UTF-8 text, for fields of a
+// limited length: a cut never splits a character.
+std::string FirstUtf8Chars(std::string_view text, size_t n);
 
 // UTF-8 to Windows-1252. A character that 1252 cannot hold, and every byte of
 // a malformed sequence, becomes '?'. The five code points that 1252 leaves

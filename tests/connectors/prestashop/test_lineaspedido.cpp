@@ -124,6 +124,13 @@ TEST_F(LineasPedido, TheAdvanceRecordsWhatTheShopSaysWasPaid) {
     EXPECT_TRUE(aviso);
 }
 
+TEST_F(LineasPedido, NothingPaidMakesNoAdvance) {
+    PrepararPedido();
+    ASSERT_EQ(Importar(Pedido("123", {{"total_paid_tax_incl", "0.000000"}})), "");
+    EXPECT_EQ(Cuenta("VTOANTICOBRO"), "0");
+    EXPECT_EQ(Fila("SELECT ANTICIPO, ANTICIPOTOTAL FROM SALIDAALMACEN WHERE TIPO_ = 9"), "0|0");
+}
+
 TEST_F(LineasPedido, TheCustomersOwnPaymentMethodMakesNoAdvanceAndItsDiscountGoesToTheHeader) {
     PrepararPedido("Aplicar Forma Pago=1\nAplicar Tarifa Cliente=1\n",
                    "INSERT INTO CLIENTE (CLIENTE_, NOMBRE, FORMAPAGO_, DTO) VALUES (50, 'Nerea', 4, 5);"

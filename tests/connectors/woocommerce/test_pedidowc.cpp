@@ -112,14 +112,34 @@ TEST_F(PedidoWC, UnlinkedCustomerIsLinkedByEmailWithoutCreatingOne) {
 }
 
 TEST_F(PedidoWC, AnEmailMatchLinkedToAnotherShopCustomerIsNotTakenOver) {
-    Preparar("VerificarClientes=1\n",
-             "INSERT INTO CLIENTE (CLIENTE_, NOMBRE, EMAIL, ACTIVO) VALUES (6001, 'Nerea', 'nerea@example.com', 'S');"
-             "INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (99, 6001, 'S');");
-    Importar(Pedido(1306, 7));
-    EXPECT_EQ(Filas("SELECT ID_CLIENT || '|' || CLIENTE_ FROM PS_CLIENTE ORDER BY ID_CLIENT"),
-              (std::vector<std::string>{"7|1", "99|6001"}));
-    EXPECT_EQ(Uno("SELECT CLIENTE_ FROM SALIDAALMACEN WHERE TIPO_ = 9"), "1");
-    EXPECT_TRUE(Aviso("ya está enlazado al cliente 99"));
+    // 6001 stands for shop customer 99; a second ERP customer with the
+    // e-mail, when there is one, is free and taken instead.
+    struct Caso {
+        const char* nombre;
+        std::string filas;
+        std::vector<std::string> enlaces;
+        std::string cliente;
+        bool aviso;
+    } casos[] = {
+        {"only match taken", "", {"7|1", "99|6001"}, "1", true},
+        {"another match free",
+         "INSERT INTO CLIENTE (CLIENTE_, NOMBRE, EMAIL, ACTIVO) VALUES (6002, 'Nerea', 'Nerea@example.com', 'S');",
+         {"7|6002", "99|6001"},
+         "6002",
+         false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Preparar("VerificarClientes=1\n",
+                 "INSERT INTO CLIENTE (CLIENTE_, NOMBRE, EMAIL, ACTIVO) VALUES (6001, 'Nerea', 'nerea@example.com', "
+                 "'S');"
+                 "INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (99, 6001, 'S');" +
+                     c.filas);
+        Importar(Pedido(1306, 7));
+        EXPECT_EQ(Filas("SELECT ID_CLIENT || '|' || CLIENTE_ FROM PS_CLIENTE ORDER BY ID_CLIENT"), c.enlaces);
+        EXPECT_EQ(Uno("SELECT CLIENTE_ FROM SALIDAALMACEN WHERE TIPO_ = 9"), c.cliente);
+        EXPECT_EQ(Aviso("ya está enlazado al cliente 99"), c.aviso);
+    }
 }
 
 TEST_F(PedidoWC, UnmatchedCustomerIsCreatedWithAddressLinkAndTheSurchargeOfItsRole) {

@@ -67,6 +67,18 @@ TEST(Utf8, Validity) {
     EXPECT_EQ(AnyToUtf8("A\xF1il \x80"), "Añil €");
 }
 
+TEST(Utf8, FirstCharsNeverSplitACharacter) {
+    struct Caso {
+        const char* texto;
+        size_t n;
+        const char* esperado;
+    } casos[] = {
+        {"Añil €", 2, "Añ"}, {"Añil €", 6, "Añil €"}, {"Añil €", 60, "Añil €"},
+        {"😀x", 1, "😀"},    {"abc", 0, ""},          {"", 5, ""},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(FirstUtf8Chars(c.texto, c.n), c.esperado) << c.texto << " " << c.n;
+}
+
 TEST(Base64, KnownVectorsBothWays) {
     struct Case {
         const char* plain;

@@ -3,6 +3,9 @@
 #include "service/ActualizarCombinacionesPS.h"
 #include "service/ActualizarProductosPS.h"
 
+#include "business/sales/PedidoCliente.h"
+#include "connectors/prestashop/XmlTransform.h"
+
 void TTrabajosServicio::Ejecutar(TTrabajo trabajo, TPrestaShopServerData& dm, const std::atomic<bool>& parada) {
     switch (trabajo) {
         case TTrabajo::ProductosPS: TActualizarProductosPS(dm).Ejecutar(parada); return;
@@ -12,5 +15,7 @@ void TTrabajosServicio::Ejecutar(TTrabajo trabajo, TPrestaShopServerData& dm, co
 }
 
 TPedidoImportado TTrabajosServicio::ImportarPedidoPS(pugi::xml_node pedido, db::Query& query) {
-    return FNoDisponibles.ImportarPedidoPS(pedido, query);
+    TPedidoCliente pedidoCliente;
+    TXmlTransform::ImportarPedido(pedido, query, pedidoCliente);
+    return {pedidoCliente.GetSerie().GetCodigo(), pedidoCliente.GetNumero()};
 }

@@ -2,12 +2,16 @@
 
 #include "service/ActualizarCombinacionesPS.h"
 #include "service/ActualizarProductosPS.h"
+#include "service/ImportarPedidosPS.h"
+#include "service/ImportarPedidosWC.h"
 
 #include "business/sales/PedidoCliente.h"
 #include "connectors/prestashop/XmlTransform.h"
 
 void TTrabajosServicio::Ejecutar(TTrabajo trabajo, TPrestaShopServerData& dm, const std::atomic<bool>& parada) {
     switch (trabajo) {
+        case TTrabajo::PedidosPS: TImportarPedidosPS(dm).Ejecutar(parada); return;
+        case TTrabajo::PedidosWC: TImportarPedidosWC(dm).Ejecutar(parada); return;
         case TTrabajo::ProductosPS: TActualizarProductosPS(dm).Ejecutar(parada); return;
         case TTrabajo::CombinacionesPS: TActualizarCombinacionesPS(dm).Ejecutar(parada); return;
         default: FNoDisponibles.Ejecutar(trabajo, dm, parada); return;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "business/receivables/AnticipoVentaCobro.h"
 #include "service/ImportarPedidosWC.h"
 #include "tests/connectors/woocommerce/PedidosWC.h"
 #include "tests/service/FallosTienda.h"
@@ -19,6 +20,10 @@ namespace {
 
 class ImportarPedidosWC : public pedidoswc::PedidosWC {
 protected:
+    // The advances of paid orders go to the receivables, as in the service.
+    void SetUp() override { TAnticipoVentaCobro::Instalar(); }
+    void TearDown() override { TAnticipoVenta::InstalarFabrica(nullptr); }
+
     // Order 1000 starts the list; orders 1001 to 1103 follow it a minute
     // apart (the shop lists the newest first, 100 to a page), all but
     // `nuevos` already in the ERP.

@@ -58,5 +58,6 @@ void TImportarPedidosPS::Ejecutar(const std::atomic<bool>& parada) {
             return true;
         },
         2, parada);
-    pasada.ActualizarMinimo();
+    // A stopped pass has not seen every order: the minimum stays.
+    if (!parada.load()) pasada.ActualizarMinimo();
 }

@@ -67,5 +67,6 @@ void TImportarPedidosWC::Ejecutar(const std::atomic<bool>& parada) {
     });
     // Reached only when every page was read: a shop failure on any page
     // leaves "Pedido minimo" where it was.
-    pasada.ActualizarMinimo();
+    // A stopped pass has not seen every order: the minimum stays.
+    if (!parada.load()) pasada.ActualizarMinimo();
 }

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "business/catalogue/Articulo.h"
 #include "connectors/prestashop/XmlTransform.h"
 #include "platform/rtl/Exception.h"
+#include "service/ArticuloExportacion.h"
 #include "service/PasosExportacionPS.h"
+#include "service/LineasExportacion.h"
 #include "service/RecorridoElementos.h"
 #include "service/RegistroPS.h"
 #include "service/SeleccionExportacion.h"
@@ -41,11 +42,7 @@ void TActualizarCombinacionesPS::Ejecutar(const std::atomic<bool>& parada) {
                               doc);
             pugi::xml_node raiz = doc.document_element();
 
-            std::unique_ptr<TArticulo> articulo = TArticulo::CrearConAdjuntos();
-            struct TLiberar {
-                TArticulo& a;
-                ~TLiberar() { TArticulo::LiberarAdjuntos(a); }
-            } liberar{*articulo};
+            TArticuloExportacion articulo;
             articulo->SetCodigo(f.articulo);
             articulo->Cargar(trabajo);
             TXmlTransform::ExportarCombinacion(raiz, trabajo, *articulo, f.desglose, true);
@@ -63,14 +60,9 @@ void TActualizarCombinacionesPS::Ejecutar(const std::atomic<bool>& parada) {
             return true;
         },
         [&](size_t i, const std::string& mensaje) {
-            TPasosExportacionPS::RegistrarFallo(FDm, kCategoria, mensaje,
-                                                "La combinación " + filas[i].id +
-                                                    " no existe en la tienda online. Es necesario desasociarla del "
-                                                    "módulo para no seguir intentando actualizarla.",
-                                                "Combinación " + filas[i].id + ": ");
+            TLineasExportacion::FalloCombinacion(FDm, kCategoria, filas[i], mensaje,
+                                                 " no existe en la tienda online. Es necesario desasociarla del "
+                                                 "módulo para no seguir intentando actualizarla.");
         },
-        [&](size_t i) {
-            FDm.EscribirLog(3, true, kCategoria, "-",
-                            "Combinación " + filas[i].id + " actualizada y sincronizada correctamente.");
-        });
+        [&](size_t i) { TLineasExportacion::CombinacionHecha(FDm, kCategoria, filas[i]); });
 }

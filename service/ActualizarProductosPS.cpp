@@ -5,28 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "business/catalogue/Articulo.h"
 #include "connectors/prestashop/XmlTransform.h"
 #include "platform/rtl/Exception.h"
+#include "service/ArticuloExportacion.h"
 #include "service/ExportadorImagenesPS.h"
 #include "service/PasosExportacionPS.h"
+#include "service/LineasExportacion.h"
 #include "service/RecorridoElementos.h"
 #include "service/RegistroPS.h"
 #include "service/SeleccionExportacion.h"
 #include "shopdata/PedidosPendientes.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/WebServicePS.h"
-
-namespace {
-
-// Frees the article's attached objects however the product ends.
-struct TArticuloCargado {
-    TArticuloCargado() : a(TArticulo::CrearConAdjuntos()) {}
-    ~TArticuloCargado() { TArticulo::LiberarAdjuntos(*a); }
-    std::unique_ptr<TArticulo> a;
-};
-
-}  // namespace
 
 void TActualizarProductosPS::Ejecutar(const std::atomic<bool>& parada) {
     const WebServicePS::TAjustes ajustes = WebServicePS::LeerAjustes(FDm);
@@ -57,8 +47,8 @@ void TActualizarProductosPS::Ejecutar(const std::atomic<bool>& parada) {
                               doc);
             pugi::xml_node raiz = doc.document_element();
 
-            TArticuloCargado art;
-            TArticulo& articulo = *art.a;
+            TArticuloExportacion art;
+            TArticulo& articulo = *art;
             articulo.SetCodigo(f.articulo);
             articulo.Cargar(trabajo);
             articulo.CargarCodigosBarras(trabajo);
@@ -80,16 +70,9 @@ void TActualizarProductosPS::Ejecutar(const std::atomic<bool>& parada) {
             return true;
         },
         [&](size_t i, const std::string& mensaje) {
-            TPasosExportacionPS::RegistrarFallo(FDm, kCategoria, mensaje,
-                                                "El artículo " + filas[i].articulo +
-                                                    " no existe en la tienda online. Es necesario desasociarlo del "
-                                                    "módulo para no seguir intentando actualizarlo.",
-                                                "Artículo " + filas[i].articulo + ": ");
+            TLineasExportacion::FalloProducto(FDm, kCategoria, filas[i], mensaje);
         },
-        [&](size_t i) {
-            FDm.EscribirLog(3, true, kCategoria, "-",
-                            "Artículo " + filas[i].id + " (" + filas[i].articulo + ") actualizado correctamente.");
-        });
+        [&](size_t i) { TLineasExportacion::ProductoHecho(FDm, kCategoria, filas[i]); });
     FHechos = recorrido.Hechos();
     FFallidos = recorrido.Fallidos();
 }

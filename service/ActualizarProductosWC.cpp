@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "business/catalogue/Articulo.h"
 #include "platform/rtl/Exception.h"
+#include "service/ArticuloExportacion.h"
 #include "service/EnvioWC.h"
 #include "service/PasosExportacionPS.h"
+#include "service/LineasExportacion.h"
 #include "service/RecorridoElementos.h"
 #include "service/SeleccionExportacion.h"
 #include "shopdata/PedidosPendientes.h"
@@ -33,11 +34,7 @@ void TActualizarProductosWC::Ejecutar(const std::atomic<bool>& parada) {
                 throw rtl::Exception("El producto " + f.id + " (" + f.articulo +
                                      ") no se ha podido actualizar debido a que existen pedidos no sincronizados "
                                      "entre WooCommerce y el ERP que contienen dicho artículo.");
-            std::unique_ptr<TArticulo> articulo = TArticulo::CrearConAdjuntos();
-            struct TLiberar {
-                TArticulo& a;
-                ~TLiberar() { TArticulo::LiberarAdjuntos(a); }
-            } liberar{*articulo};
+            TArticuloExportacion articulo;
             articulo->SetCodigo(f.articulo);
             articulo->Cargar(trabajo);
             articulo->CargarCodigosBarras(trabajo);
@@ -57,14 +54,7 @@ void TActualizarProductosWC::Ejecutar(const std::atomic<bool>& parada) {
             return true;
         },
         [&](size_t i, const std::string& mensaje) {
-            TPasosExportacionPS::RegistrarFallo(FDm, kCategoria, mensaje,
-                                                "El artículo " + filas[i].articulo +
-                                                    " no existe en la tienda online. Es necesario desasociarlo del "
-                                                    "módulo para no seguir intentando actualizarlo.",
-                                                "Artículo " + filas[i].articulo + ": ");
+            TLineasExportacion::FalloProducto(FDm, kCategoria, filas[i], mensaje);
         },
-        [&](size_t i) {
-            FDm.EscribirLog(3, true, kCategoria, "-",
-                            "Artículo " + filas[i].id + " (" + filas[i].articulo + ") actualizado correctamente.");
-        });
+        [&](size_t i) { TLineasExportacion::ProductoHecho(FDm, kCategoria, filas[i]); });
 }

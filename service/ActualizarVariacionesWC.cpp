@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "business/catalogue/Articulo.h"
 #include "platform/rtl/Exception.h"
+#include "service/ArticuloExportacion.h"
 #include "service/EnvioWC.h"
 #include "service/PasosExportacionPS.h"
+#include "service/LineasExportacion.h"
 #include "service/RecorridoElementos.h"
 #include "service/SeleccionExportacion.h"
 #include "shopdata/PedidosPendientes.h"
@@ -34,11 +35,7 @@ void TActualizarVariacionesWC::Ejecutar(const std::atomic<bool>& parada) {
                                      ") del artículo " + f.articulo +
                                      " no se ha podido actualizar debido a que existen pedidos no sincronizados "
                                      "entre WooCommerce y el ERP que contienen dicha combinación.");
-            std::unique_ptr<TArticulo> articulo = TArticulo::CrearConAdjuntos();
-            struct TLiberar {
-                TArticulo& a;
-                ~TLiberar() { TArticulo::LiberarAdjuntos(a); }
-            } liberar{*articulo};
+            TArticuloExportacion articulo;
             articulo->SetCodigo(f.articulo);
             articulo->Cargar(trabajo);
             TJsonTransform::Objeto cuerpo;
@@ -60,14 +57,9 @@ void TActualizarVariacionesWC::Ejecutar(const std::atomic<bool>& parada) {
             return true;
         },
         [&](size_t i, const std::string& mensaje) {
-            TPasosExportacionPS::RegistrarFallo(FDm, kCategoria, mensaje,
-                                                "La combinación " + filas[i].id +
-                                                    " no existe en la tienda online. Es necesario desasociarla en el "
-                                                    "módulo módulo para no seguir intentando actualizarla.",
-                                                "Combinación " + filas[i].id + ": ");
+            TLineasExportacion::FalloCombinacion(FDm, kCategoria, filas[i], mensaje,
+                                                 " no existe en la tienda online. Es necesario desasociarla en el "
+                                                 "módulo módulo para no seguir intentando actualizarla.");
         },
-        [&](size_t i) {
-            FDm.EscribirLog(3, true, kCategoria, "-",
-                            "Combinación " + filas[i].id + " actualizada y sincronizada correctamente.");
-        });
+        [&](size_t i) { TLineasExportacion::CombinacionHecha(FDm, kCategoria, filas[i]); });
 }

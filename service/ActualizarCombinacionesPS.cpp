@@ -4,58 +4,23 @@
 #include <string>
 #include <vector>
 
-#include "business/catalogue/Articulo.h"
 #include "connectors/prestashop/XmlTransform.h"
 #include "platform/rtl/Exception.h"
+#include "service/ArticuloExportacion.h"
 #include "service/PasosExportacionPS.h"
+#include "service/LineasExportacion.h"
 #include "service/RecorridoElementos.h"
 #include "service/RegistroPS.h"
-#include "service/StockExportacion.h"
+#include "service/SeleccionExportacion.h"
 #include "shopdata/PedidosPendientes.h"
 #include "shopdata/PrestaShopServerData.h"
-
-namespace {
-
-struct TFila {
-    std::string id;
-    std::string articulo;
-    int32_t desglose = 0;
-    std::optional<float> stock;  // none: no rule chooses the warehouses
-};
-
-}  // namespace
 
 void TActualizarCombinacionesPS::Ejecutar(const std::atomic<bool>& parada) {
     const WebServicePS::TAjustes ajustes = WebServicePS::LeerAjustes(FDm);
     if (ajustes.url.empty() || ajustes.clave.empty()) return;
 
-    std::vector<TFila> filas;
-    {
-        db::Query& sel = FDm.QueryArticulos;
-        const TStockExportacion stock(FDm, sel);
-        sel.Close();
-        sel.SQL().SetText(
-            "SELECT C.ID_COMBINACION, C.ARTICULO_, C.DESGLOSE_, " +
-            stock.ExpresionDesglose("C.ARTICULO_", "C.DESGLOSE_") +
-            " AS STOCK FROM PS_COMBINACION C "
-            "JOIN PS_ARTICULO P ON P.ARTICULO_ = C.ARTICULO_ AND P.ID_PRODUCT IS NOT NULL "
-            "JOIN ARTICULO A ON A.ARTICULO_ = C.ARTICULO_ JOIN IVA I ON I.IVA_ = A.IVA_ "
-            "JOIN DESGLOSE D ON D.ARTICULO_ = C.ARTICULO_ AND D.DESGLOSE_ = C.DESGLOSE_ "
-            "WHERE C.ID_COMBINACION IS NOT NULL AND C.PS_SINC = 'N' AND A.ARTWEB = 1");
-        stock.Asignar(sel);
-        sel.Open();
-        for (; !sel.Eof(); sel.Next()) {
-            TFila f;
-            f.id = sel.FieldByName("ID_COMBINACION").AsString();
-            f.articulo = sel.FieldByName("ARTICULO_").AsString();
-            f.desglose = sel.FieldByName("DESGLOSE_").AsInteger();
-            f.stock = stock.Stock(sel);
-            filas.push_back(std::move(f));
-        }
-        if (!stock.Terminar(FDm, filas.empty(), kCategoria,
-                            "Todos las combinaciones están sincronizadas en la tienda online."))
-            return;
-    }
+    std::vector<TFilaExportacion> filas;
+    if (!TSeleccionExportacion::Combinaciones(FDm, kCategoria, filas)) return;
 
     db::Query trabajo(FDm.AlmacenDB, FDm.TranSIS);
     TPedidosPendientes pasada;
@@ -63,7 +28,7 @@ void TActualizarCombinacionesPS::Ejecutar(const std::atomic<bool>& parada) {
     recorrido.Recorrer(
         filas.size(),
         [&](size_t i) {
-            const TFila& f = filas[i];
+            const TFilaExportacion& f = filas[i];
             if (!FDm.CombinacionListaParaActualizar(trabajo, f.id, &pasada))
                 throw rtl::Exception("La combinación " + f.id + " (Desglose " + std::to_string(f.desglose) +
                                      ") del artículo " + f.articulo +
@@ -77,11 +42,7 @@ void TActualizarCombinacionesPS::Ejecutar(const std::atomic<bool>& parada) {
                               doc);
             pugi::xml_node raiz = doc.document_element();
 
-            std::unique_ptr<TArticulo> articulo = TArticulo::CrearConAdjuntos();
-            struct TLiberar {
-                TArticulo& a;
-                ~TLiberar() { TArticulo::LiberarAdjuntos(a); }
-            } liberar{*articulo};
+            TArticuloExportacion articulo;
             articulo->SetCodigo(f.articulo);
             articulo->Cargar(trabajo);
             TXmlTransform::ExportarCombinacion(raiz, trabajo, *articulo, f.desglose, true);
@@ -99,14 +60,9 @@ void TActualizarCombinacionesPS::Ejecutar(const std::atomic<bool>& parada) {
             return true;
         },
         [&](size_t i, const std::string& mensaje) {
-            TPasosExportacionPS::RegistrarFallo(FDm, kCategoria, mensaje,
-                                                "La combinación " + filas[i].id +
-                                                    " no existe en la tienda online. Es necesario desasociarla del "
-                                                    "módulo para no seguir intentando actualizarla.",
-                                                "Combinación " + filas[i].id + ": ");
+            TLineasExportacion::FalloCombinacion(FDm, kCategoria, filas[i], mensaje,
+                                                 " no existe en la tienda online. Es necesario desasociarla del "
+                                                 "módulo para no seguir intentando actualizarla.");
         },
-        [&](size_t i) {
-            FDm.EscribirLog(3, true, kCategoria, "-",
-                            "Combinación " + filas[i].id + " actualizada y sincronizada correctamente.");
-        });
+        [&](size_t i) { TLineasExportacion::CombinacionHecha(FDm, kCategoria, filas[i]); });
 }

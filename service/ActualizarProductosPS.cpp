@@ -5,64 +5,26 @@
 #include <string>
 #include <vector>
 
-#include "business/catalogue/Articulo.h"
 #include "connectors/prestashop/XmlTransform.h"
 #include "platform/rtl/Exception.h"
+#include "service/ArticuloExportacion.h"
 #include "service/ExportadorImagenesPS.h"
 #include "service/PasosExportacionPS.h"
+#include "service/LineasExportacion.h"
 #include "service/RecorridoElementos.h"
 #include "service/RegistroPS.h"
-#include "service/StockExportacion.h"
+#include "service/SeleccionExportacion.h"
 #include "shopdata/PedidosPendientes.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/WebServicePS.h"
-
-namespace {
-
-struct TFila {
-    std::string articulo;
-    std::string id;
-    std::optional<float> stock;  // none: no rule chooses the warehouses
-};
-
-// Frees the article's attached objects however the product ends.
-struct TArticuloCargado {
-    TArticuloCargado() : a(TArticulo::CrearConAdjuntos()) {}
-    ~TArticuloCargado() { TArticulo::LiberarAdjuntos(*a); }
-    std::unique_ptr<TArticulo> a;
-};
-
-}  // namespace
 
 void TActualizarProductosPS::Ejecutar(const std::atomic<bool>& parada) {
     const WebServicePS::TAjustes ajustes = WebServicePS::LeerAjustes(FDm);
     if (ajustes.url.empty() || ajustes.clave.empty()) return;
 
     // The selection: read whole on the article query, then worked through.
-    std::vector<TFila> filas;
-    {
-        db::Query& sel = FDm.QueryArticulos;
-        const TStockExportacion stock(FDm, sel);
-        sel.Close();
-        sel.SQL().SetText(
-            "SELECT A.ARTICULO_, P.ID_PRODUCT, " + stock.Expresion("A.ARTICULO_") +
-            " AS STOCK FROM ARTICULO A JOIN PS_ARTICULO P ON P.ARTICULO_ = A.ARTICULO_ "
-            "JOIN IVA I ON I.IVA_ = A.IVA_ "
-            "WHERE P.PS_SINC = 'N' AND P.ID_PRODUCT IS NOT NULL AND A.ARTWEB = 1 "
-            "AND (A.FECHABAJA IS NULL OR A.FECHABAJA = DATE '1899-12-30')");
-        stock.Asignar(sel);
-        sel.Open();
-        for (; !sel.Eof(); sel.Next()) {
-            TFila f;
-            f.articulo = sel.FieldByName("ARTICULO_").AsString();
-            f.id = sel.FieldByName("ID_PRODUCT").AsString();
-            f.stock = stock.Stock(sel);
-            filas.push_back(std::move(f));
-        }
-        if (!stock.Terminar(FDm, filas.empty(), kCategoria,
-                            "Todos los artículos están sincronizados en la tienda online."))
-            return;
-    }
+    std::vector<TFilaExportacion> filas;
+    if (!TSeleccionExportacion::Productos(FDm, kCategoria, filas)) return;
 
     db::Query trabajo(FDm.AlmacenDB, FDm.TranSIS);
     TPedidosPendientes pasada;
@@ -72,7 +34,7 @@ void TActualizarProductosPS::Ejecutar(const std::atomic<bool>& parada) {
     recorrido.Recorrer(
         filas.size(),
         [&](size_t i) {
-            const TFila& f = filas[i];
+            const TFilaExportacion& f = filas[i];
             if (!FDm.ProductoListoParaActualizar(trabajo, f.id, &pasada))
                 throw rtl::Exception("El producto " + f.id + " (" + f.articulo +
                                      ") no se ha podido actualizar debido a que existen pedidos no sincronizados "
@@ -85,8 +47,8 @@ void TActualizarProductosPS::Ejecutar(const std::atomic<bool>& parada) {
                               doc);
             pugi::xml_node raiz = doc.document_element();
 
-            TArticuloCargado art;
-            TArticulo& articulo = *art.a;
+            TArticuloExportacion art;
+            TArticulo& articulo = *art;
             articulo.SetCodigo(f.articulo);
             articulo.Cargar(trabajo);
             articulo.CargarCodigosBarras(trabajo);
@@ -108,16 +70,9 @@ void TActualizarProductosPS::Ejecutar(const std::atomic<bool>& parada) {
             return true;
         },
         [&](size_t i, const std::string& mensaje) {
-            TPasosExportacionPS::RegistrarFallo(FDm, kCategoria, mensaje,
-                                                "El artículo " + filas[i].articulo +
-                                                    " no existe en la tienda online. Es necesario desasociarlo del "
-                                                    "módulo para no seguir intentando actualizarlo.",
-                                                "Artículo " + filas[i].articulo + ": ");
+            TLineasExportacion::FalloProducto(FDm, kCategoria, filas[i], mensaje);
         },
-        [&](size_t i) {
-            FDm.EscribirLog(3, true, kCategoria, "-",
-                            "Artículo " + filas[i].id + " (" + filas[i].articulo + ") actualizado correctamente.");
-        });
+        [&](size_t i) { TLineasExportacion::ProductoHecho(FDm, kCategoria, filas[i]); });
     FHechos = recorrido.Hechos();
     FFallidos = recorrido.Fallidos();
 }

@@ -2,6 +2,8 @@
 
 #include "service/ActualizarCombinacionesPS.h"
 #include "service/ActualizarProductosPS.h"
+#include "service/ActualizarProductosWC.h"
+#include "service/ActualizarVariacionesWC.h"
 #include "service/ImportarPedidosPS.h"
 #include "service/ImportarPedidosWC.h"
 
@@ -14,6 +16,8 @@ void TTrabajosServicio::Ejecutar(TTrabajo trabajo, TPrestaShopServerData& dm, co
         case TTrabajo::PedidosWC: TImportarPedidosWC(dm).Ejecutar(parada); return;
         case TTrabajo::ProductosPS: TActualizarProductosPS(dm).Ejecutar(parada); return;
         case TTrabajo::CombinacionesPS: TActualizarCombinacionesPS(dm).Ejecutar(parada); return;
+        case TTrabajo::ProductosWC: TActualizarProductosWC(dm).Ejecutar(parada); return;
+        case TTrabajo::VariacionesWC: TActualizarVariacionesWC(dm).Ejecutar(parada); return;
         default: FNoDisponibles.Ejecutar(trabajo, dm, parada); return;
     }
 }

@@ -1,5 +1,6 @@
-// Specific prices: a discount or fixed-price offer for one article, and the
-// additional tariff of a product or of one combination.
+// The shop's `specific_price` records the ERP fills: a discount or
+// fixed-price offer for one article, and the additional tariff of a product
+// or of one combination.
 #include "business/catalogue/Articulo.h"
 #include "business/catalogue/ConjuntoDesgloses.h"
 #include "business/catalogue/Desglose.h"

@@ -1,6 +1,7 @@
-// Specific prices: a discount or fixed-price offer for one article and the
-// additional tariff of a product or combination, filled on the shop's
-// template and taken by the stand-in shop.
+// Offers and additional tariffs as the shop's `specific_price` records: a
+// discount or fixed-price offer for one article, and the additional tariff
+// of a product or combination, each filled on the shop's template and
+// accepted by the stand-in shop.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/db/Counters.h"
 #include "platform/rtl/Number.h"
 #include "platform/rtl/Strings.h"
 
@@ -371,6 +372,7 @@ void Command::Prepare() {
         Status s;
         stmt_ = attachment->prepare(&s, tr_->Handle(), 0, execSql_.c_str(), SQL_DIALECT_V6,
                                     Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        detail::CountPrepared();
         const unsigned type = stmt_->getType(&s);
         if (type == isc_info_sql_stmt_commit || type == isc_info_sql_stmt_rollback ||
             type == isc_info_sql_stmt_start_trans) {
@@ -694,6 +696,7 @@ void Command::Run() {
             }
         } rel{inMeta};
         BuildInput(inBuf, inMeta);
+        detail::CountExecuted();
         unsigned type = stmt_->getType(&s);
         Firebird::ITransaction* tra = tr_->Handle();
         if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {

@@ -105,6 +105,9 @@ struct HttpServer::Impl {
     std::mutex lifecycle;
     std::atomic<bool> running{false};
     std::atomic<std::uint16_t> port{0};
+    std::atomic<std::uint64_t> accepted{0};
+    std::atomic<std::uint64_t> tlsHandshakes{0};
+    std::atomic<std::uint64_t> tlsResumed{0};
     // Destroyed in this order in Stop: the acceptor, then the context (with
     // the suspended sessions it owns), then the TLS context they refer to.
     std::unique_ptr<ssl::context> sslContext;
@@ -204,6 +207,8 @@ struct HttpServer::Impl {
             beast::get_lowest_layer(stream).expires_after(Idle());
             co_await stream.async_handshake(ssl::stream_base::server, asio::redirect_error(kUseAwaitable, ec));
             if (ec) co_return;
+            ++tlsHandshakes;
+            if (SSL_session_reused(stream.native_handle())) ++tlsResumed;
             co_await Serve(stream, peer);
             beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(5));
             co_await stream.async_shutdown(asio::redirect_error(kUseAwaitable, ec));
@@ -220,6 +225,7 @@ struct HttpServer::Impl {
                 if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
                 continue;
             }
+            ++accepted;
             tcp::socket plain(std::move(socket));
             auto executor = plain.get_executor();
             if (Tls())
@@ -301,6 +307,10 @@ bool HttpServer::Running() const { return impl_->running; }
 bool HttpServer::Tls() const { return impl_->Tls(); }
 
 std::uint16_t HttpServer::Port() const { return impl_->port; }
+
+HttpServer::ConnectionCounts HttpServer::Connections() const {
+    return {impl_->accepted.load(), impl_->tlsHandshakes.load(), impl_->tlsResumed.load()};
+}
 
 std::string HttpServer::BaseUrl() const {
     std::string host = impl_->options.address;

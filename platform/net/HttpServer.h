@@ -81,6 +81,16 @@ public:
     // "http://127.0.0.1:<port>" or "https://..."; no trailing slash.
     std::string BaseUrl() const;
 
+    // Connections taken since the server was made: TCP connections accepted,
+    // TLS handshakes completed, and how many of those resumed an earlier
+    // session. For measuring how a client uses its connections.
+    struct ConnectionCounts {
+        std::uint64_t accepted = 0;
+        std::uint64_t tlsHandshakes = 0;
+        std::uint64_t tlsResumed = 0;
+    };
+    ConnectionCounts Connections() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

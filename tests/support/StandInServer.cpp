@@ -63,11 +63,20 @@ void StandInServer::ClearFaults() {
     faults_.clear();
 }
 
+void StandInServer::SetLatency(std::chrono::milliseconds latency) {
+    std::lock_guard lock(mutex_);
+    latency_ = latency;
+}
+
+net::HttpServer::ConnectionCounts StandInServer::Connections() const { return server_->Connections(); }
+
 StandInResponse StandInServer::Handle(const StandInRequest& request) {
     std::optional<Fault> fault;
     Handler handler;
+    std::chrono::milliseconds latency{0};
     {
         std::lock_guard lock(mutex_);
+        latency = latency_;
         requests_.push_back(request);
         for (auto it = faults_.begin(); it != faults_.end(); ++it) {
             if (it->times == 0) continue;
@@ -85,6 +94,7 @@ StandInResponse StandInServer::Handle(const StandInRequest& request) {
             }
         }
     }
+    if (latency.count() > 0) std::this_thread::sleep_for(latency);
     if (fault && fault->delay.count() > 0) std::this_thread::sleep_for(fault->delay);
     if (fault && fault->status != 0) {
         StandInResponse r;

@@ -3,7 +3,8 @@
 // receives, hands each to the shop mounted on the longest matching path
 // prefix, and can be told to fail: answer with a status and body of the
 // test's choosing, wait before answering, cut the normal answer's body in
-// half (a malformed document) or put stray text before it. Text answers of
+// half (a malformed document) or put stray text before it; and it can
+// answer every request after a set latency. Text answers of
 // 1 KB or more go gzip-compressed to a client that accepts it, as the web
 // servers in front of real shops send them.
 #include <chrono>
@@ -66,6 +67,12 @@ public:
     void AddFault(Fault fault);
     void ClearFaults();
 
+    // Time added before every answer, as a distant shop's round trip (0 by
+    // default).
+    void SetLatency(std::chrono::milliseconds latency);
+    // Connections the server has taken (TCP accepts, TLS handshakes).
+    net::HttpServer::ConnectionCounts Connections() const;
+
 private:
     StandInResponse Handle(const StandInRequest& request);
     static void CompressIfAsked(const StandInRequest& request, StandInResponse& response);
@@ -74,6 +81,7 @@ private:
     std::vector<std::pair<std::string, Handler>> mounts_;
     std::vector<StandInRequest> requests_;
     std::vector<Fault> faults_;
+    std::chrono::milliseconds latency_{0};
     std::unique_ptr<net::HttpServer> server_;  // stopped first when the object goes
 };
 

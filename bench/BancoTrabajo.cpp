@@ -1,0 +1,138 @@
+#include "bench/BancoTrabajo.h"
+
+#include "business/receivables/AnticipoVentaCobro.h"
+#include "service/TrabajosServicio.h"
+#include "tests/connectors/prestashop/PedidoPrueba.h"
+#include "tests/connectors/woocommerce/CatalogoWC.h"
+#include "tests/connectors/woocommerce/PedidosWC.h"
+#include "tests/support/PrestaShopStandIn.h"
+#include "tests/support/WooCommerceStandIn.h"
+
+namespace {
+
+bool EsWC(TTrabajo t) { return t == TTrabajo::PedidosWC || t == TTrabajo::ProductosWC; }
+bool EsPedidos(TTrabajo t) { return t == TTrabajo::PedidosPS || t == TTrabajo::PedidosWC; }
+
+TTiendasBanco::TSiembra Siembra(TTrabajo t) {
+    switch (t) {
+        case TTrabajo::PedidosPS: return TTiendasBanco::TSiembra::PedidosPS;
+        case TTrabajo::PedidosWC: return TTiendasBanco::TSiembra::PedidosWC;
+        case TTrabajo::ProductosPS: return TTiendasBanco::TSiembra::ProductosPS;
+        default: return TTiendasBanco::TSiembra::ProductosWC;
+    }
+}
+
+}  // namespace
+
+void TBancoTrabajo::Instalar(const std::string& ajustes) {
+    Reiniciar();
+    inst_ = std::make_unique<instalacion::TInstalacion>();
+    const testsupport::PrestaShopStandIn::Options ps;
+    const testsupport::WooCommerceStandIn::Options wc;
+    const bool esWC = EsWC(FTrabajo);
+    inst_->Ini("[PrestaShop]\nURL PrestaShop=" + (esWC ? FTiendas.UrlWC() : FTiendas.UrlPS()) +
+               "\nWebservice API Key=" + (esWC ? wc.consumerKey : ps.key) + "\nFichero CA=" + FTiendas.FicheroCA() +
+               "\n" + ajustes + "\n[Woocommerce]\nClient secret=" + wc.consumerSecret + "\nUser Wordpress=" +
+               wc.wpUser + "\nPass Wordpress=" + wc.wpPassword + "\nCliente Defecto=9000\n");
+    Arrancar();
+}
+
+// n web articles B1..Bn with stock, linked as products primero + 1 ...
+// and pending. The numbers 1..n come from two recursive tables of up to a
+// thousand rows each (the engine's recursion stops at 1024).
+void TBancoTrabajo::Articulos(int n, int primero, const std::string& almacen) {
+    const std::string numeros =
+        "WITH RECURSIVE A (I) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM A WHERE I < 999), "
+        "B (J) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT J + 1 FROM B WHERE J < :MILES), "
+        "K (K) AS (SELECT B.J * 1000 + A.I + 1 FROM A CROSS JOIN B) "
+        "SELECT ";
+    const std::string filtro = " FROM K WHERE K.K <= :N";
+    const std::string sentencias[] = {
+        "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, TARIFA1, SUBFAMILIA_, FAMILIA_, MARCA_, ARTWEB) " + numeros +
+            "'B' || K.K, 'Articulo ' || K.K, 1, 10, 'S1', 'F1', 'M1', 1" + filtro,
+        "INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) " + numeros + "'B' || K.K, :ALM, MOD(K.K, 7)" + filtro,
+        "INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, ENLAZADO, PS_SINC) " + numeros +
+            ":PRIMERO + K.K, 'B' || K.K, 'S', 'N'" + filtro,
+    };
+    for (const std::string& sql : sentencias) {
+        db::Statement st(bd_->Db(), bd_->Tr());
+        st.SQL().SetText(sql);
+        st.ParamByName("N").SetInteger(n);
+        st.ParamByName("MILES").SetInteger((n - 1) / 1000);
+        if (st.HasParam("ALM")) st.ParamByName("ALM").SetString(almacen);
+        if (st.HasParam("PRIMERO")) st.ParamByName("PRIMERO").SetInteger(primero);
+        st.ExecQuery();
+        st.Unprepare();
+    }
+    bd_->Tr().Commit();
+    bd_->Exec("UPDATE PS_ARTICULO SET PS_SINC = 'N';");
+}
+
+void TBancoTrabajo::Preparar(TTrabajo trabajo, int n) {
+    FTrabajo = trabajo;
+    FN = n;
+    FTiendas.Sembrar(Siembra(trabajo), n);
+    switch (trabajo) {
+        case TTrabajo::PedidosPS:
+            Instalar(pedidoprueba::kAjustesPedido);
+            CrearBase(std::string(catalogoprueba::kMaestros) + pedidoprueba::kDatosPedido);
+            break;
+        case TTrabajo::PedidosWC:
+            Instalar("Serie PrestaShop=1\nAlmacen PrestaShop=A01\nArtComisiones=COM\nConceptoCobro=5\n"
+                     "Pedido minimo=1000\n");
+            CrearBase(pedidoswc::kMaestros);
+            break;
+        case TTrabajo::ProductosPS:
+            Instalar("Stock a Exportar=0\n");
+            CrearBase(catalogoprueba::kMaestros);
+            Articulos(n, 1000, "A01");
+            break;
+        default:
+            Instalar("Url webservice=1\nStock a Exportar=1\nAlmacen PrestaShop=1\n");
+            CrearBase(catalogowc::kBase);
+            Articulos(n, 2000, "1");
+            break;
+    }
+    // The advances of paid orders go to the receivables, as in the service.
+    TAnticipoVentaCobro::Instalar();
+    dm_->AlmacenDB.SetDatabaseName(bd_->Db().DatabaseName());
+    dm_->AlmacenDB.Open();
+}
+
+int TBancoTrabajo::Hechos() {
+    const auto f = Filas(EsPedidos(FTrabajo) ? "SELECT COUNT(*) FROM PS_PEDIDO"
+                                             : "SELECT COUNT(*) FROM PS_ARTICULO WHERE PS_SINC = 'S'");
+    return f.empty() ? 0 : std::stoi(f.front());
+}
+
+TBancoTrabajo::TResultado TBancoTrabajo::Ejecutar(int latenciaMs) {
+    TResultado r;
+    r.trabajo = FTrabajo;
+    r.n = FN;
+    r.latenciaMs = latenciaMs;
+    FTiendas.Latencia(latenciaMs);
+    FTiendas.Cero();
+    const int hechosAntes = Hechos();
+    const std::size_t lineasAntes = Log().size();
+    TTrabajosServicio trabajos;
+    std::atomic<bool> parada{false};
+
+    r.picoDelPase = TMedida::ReiniciarPico();
+    r.antes = TMedida::Ahora();
+    try {
+        trabajos.Ejecutar(FTrabajo, *dm_, parada);
+    } catch (const std::exception& e) {
+        r.error = e.what();
+    }
+    r.despues = TMedida::Ahora();
+    r.picoKb = TMedida::PicoKb();
+
+    r.ps = FTiendas.CuentaPS();
+    r.wc = FTiendas.CuentaWC();
+    r.hechos = Hechos() - hechosAntes;
+    const auto log = Log();
+    for (std::size_t i = lineasAntes; i < log.size() && r.fallos.size() < 3; ++i)
+        if (log[i].nivel >= 1) r.fallos.push_back(log[i].mensaje);
+    TAnticipoVenta::InstalarFabrica(nullptr);
+    return r;
+}

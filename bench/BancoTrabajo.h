@@ -1,0 +1,47 @@
+#pragma once
+// One measured job pass: an installation of the data module whose settings
+// point at the benchmark's stand-in shops, an ERP database with the
+// connector schema and the job's elements, and the job run as the service
+// runs it, with the figures of the pass around it. Built on the ground of
+// the job tests (their installation, database and data).
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "bench/Medida.h"
+#include "bench/TiendasBanco.h"
+#include "service/Trabajos.h"
+#include "tests/shopdata/TiendaPrueba.h"
+
+class TBancoTrabajo : public tiendaprueba::TiendaPrueba {
+public:
+    struct TResultado {
+        TTrabajo trabajo{};
+        int n = 0;
+        int latenciaMs = 0;
+        int hechos = 0;            // elements done by the pass
+        std::string error;         // the pass ended with this failure
+        std::vector<std::string> fallos;  // first failure lines of the log
+        TMedida::TMuestra antes, despues;
+        long picoKb = 0;
+        bool picoDelPase = false;  // the peak was set back before the pass
+        TTiendasBanco::TCuenta ps, wc;
+    };
+
+    explicit TBancoTrabajo(TTiendasBanco& tiendas) : FTiendas(tiendas) {}
+    void TestBody() override {}
+
+    // Fills the shop and the ERP for the job with n pending elements.
+    void Preparar(TTrabajo trabajo, int n);
+    // One pass of the job with the shops answering after latenciaMs.
+    TResultado Ejecutar(int latenciaMs);
+
+private:
+    void Instalar(const std::string& ajustes);
+    void Articulos(int n, int primero, const std::string& almacen);
+    int Hechos();
+
+    TTiendasBanco& FTiendas;
+    TTrabajo FTrabajo{};
+    int FN = 0;
+};

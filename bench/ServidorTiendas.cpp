@@ -1,0 +1,147 @@
+#include "bench/ServidorTiendas.h"
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/connectors/prestashop/PedidoPrueba.h"
+#include "tests/connectors/woocommerce/PedidosWC.h"
+
+namespace {
+
+// Replaces the first occurrence of `de` in `texto`.
+std::string Cambiar(std::string texto, const std::string& de, const std::string& a) {
+    const auto pos = texto.find(de);
+    if (pos == std::string::npos) throw std::runtime_error("plantilla sin " + de);
+    return texto.replace(pos, de.size(), a);
+}
+
+std::string Id(const std::string& valor) { return "<id><![CDATA[" + valor + "]]></id>"; }
+
+constexpr const char* kRaizPS = "<prestashop xmlns:xlink=\"http://www.w3.org/1999/xlink\">";
+
+}  // namespace
+
+TServidorTiendas::TServidorTiendas()
+    : FPs(testsupport::PrestaShopStandIn::Options{}, Tls()),
+      FWc(std::make_unique<testsupport::WooCommerceStandIn>(testsupport::WooCommerceStandIn::Options{}, Tls())) {}
+
+net::HttpServer::Options TServidorTiendas::Tls() const {
+    net::HttpServer::Options o;
+    o.certFile = FPki.serverCert;
+    o.keyFile = FPki.serverKey;
+    return o;
+}
+
+std::string TServidorTiendas::Presentacion() const {
+    return FPs.ShopUrl() + " " + FWc->SiteUrl() + " " + FPki.caCert;
+}
+
+std::string TServidorTiendas::Orden(const std::string& linea) {
+    std::istringstream in(linea);
+    std::string orden;
+    in >> orden;
+    if (orden == "siembra") {
+        int que = 0, n = 0;
+        in >> que >> n;
+        Sembrar(static_cast<TTiendasBanco::TSiembra>(que), n);
+    } else if (orden == "latencia") {
+        int ms = 0;
+        in >> ms;
+        FPs.Server().SetLatency(std::chrono::milliseconds(ms));
+        FWc->Server().SetLatency(std::chrono::milliseconds(ms));
+    } else if (orden == "cero") {
+        FPs.ClearRequests();
+        FWc->ClearRequests();
+        FBasePS = FPs.Server().Connections();
+        FBaseWC = FWc->Server().Connections();
+    } else if (orden == "cuenta-ps") {
+        return Cuenta(FPs.Server(), FBasePS);
+    } else if (orden == "cuenta-wc") {
+        return Cuenta(FWc->Server(), FBaseWC);
+    } else {
+        return "error orden desconocida: " + orden;
+    }
+    return "ok";
+}
+
+std::string TServidorTiendas::Cuenta(testsupport::StandInServer& s, const net::HttpServer::ConnectionCounts& base) {
+    const auto c = s.Connections();
+    return std::to_string(s.RequestCount()) + " " + std::to_string(c.accepted - base.accepted) + " " +
+           std::to_string(c.tlsHandshakes - base.tlsHandshakes) + " " +
+           std::to_string(c.tlsResumed - base.tlsResumed);
+}
+
+void TServidorTiendas::Sembrar(TTiendasBanco::TSiembra que, int n) {
+    switch (que) {
+        case TTiendasBanco::TSiembra::PedidosPS: return PedidosPS(n);
+        case TTiendasBanco::TSiembra::PedidosWC: return PedidosWC(n);
+        case TTiendasBanco::TSiembra::ProductosPS: return ProductosPS(n);
+        case TTiendasBanco::TSiembra::ProductosWC: return ProductosWC(n);
+    }
+}
+
+// Orders 1 to n, each the order tests' own order, dated long ago.
+void TServidorTiendas::PedidosPS(int n) {
+    FPs.Clear("orders");
+    for (int desde = 1; desde <= n; desde += 200) {
+        std::string xml = std::string(kRaizPS) + "<orders>";
+        for (int id = desde; id < desde + 200 && id <= n; ++id) {
+            const std::string p = pedidoprueba::Pedido(std::to_string(id));
+            const auto inicio = p.find("<order>");
+            xml += p.substr(inicio, p.rfind("</prestashop>") - inicio);
+        }
+        FPs.Seed(xml + "</orders></prestashop>");
+    }
+}
+
+// Order 1000 ("Pedido minimo") and the n orders after it, a second apart.
+void TServidorTiendas::PedidosWC(int n) {
+    nlohmann::ordered_json pedidos = nlohmann::ordered_json::array();
+    for (int k = 0; k <= n; ++k) {
+        nlohmann::ordered_json p = pedidoswc::Pedido(1000 + k, 0);
+        char fecha[32];
+        std::snprintf(fecha, sizeof fecha, "2024-03-01T%02d:%02d:%02d", 8 + k / 3600, k / 60 % 60, k % 60);
+        p["date_created"] = fecha;
+        pedidos.push_back(std::move(p));
+    }
+    FWc->SetCollection("orders", pedidos);
+}
+
+// Simple products 1001 to 1000 + n, copies of the fixtures' product 8, each
+// with a stock record of its own (100000 + its number); no order.
+void TServidorTiendas::ProductosPS(int n) {
+    FPs.Clear("orders");
+    const std::string producto = *FPs.Record("products", 8);
+    const std::string stock = *FPs.Record("stock_availables", 24);
+    for (int desde = 1; desde <= n; desde += 500) {
+        std::string productos = std::string(kRaizPS) + "<products>";
+        std::string stocks = std::string(kRaizPS) + "<stock_availables>";
+        for (int i = desde; i < desde + 500 && i <= n; ++i) {
+            const std::string id = std::to_string(1000 + i), idStock = std::to_string(100000 + i);
+            productos += Cambiar(Cambiar(producto, Id("8"), Id(id)), Id("24"), Id(idStock));
+            stocks += Cambiar(Cambiar(stock, Id("24"), Id(idStock)), "<![CDATA[8]]></id_product>",
+                              "<![CDATA[" + id + "]]></id_product>");
+        }
+        FPs.Seed(productos + "</products></prestashop>");
+        FPs.Seed(stocks + "</stock_availables></prestashop>");
+    }
+}
+
+// Simple products 2001 to 2000 + n, copies of the fixtures' product 1210;
+// no order.
+void TServidorTiendas::ProductosWC(int n) {
+    const nlohmann::ordered_json plantilla = *FWc->Item("products", 1210);
+    nlohmann::ordered_json productos = nlohmann::ordered_json::array();
+    for (int i = 1; i <= n; ++i) {
+        nlohmann::ordered_json p = plantilla;
+        p["id"] = 2000 + i;
+        p["sku"] = "BANCO-" + std::to_string(i);
+        productos.push_back(std::move(p));
+    }
+    FWc->SetCollection("products", productos);
+    FWc->SetCollection("orders", nlohmann::ordered_json::array());
+}

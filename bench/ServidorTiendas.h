@@ -1,0 +1,35 @@
+#pragma once
+// The child process's side of the benchmark's stand-in shops: both shops
+// on servers of their own over HTTPS under one throw-away CA, filled and
+// counted on the parent's orders (one line each, one line of answer).
+#include <memory>
+#include <string>
+
+#include "bench/TiendasBanco.h"
+#include "tests/support/PrestaShopStandIn.h"
+#include "tests/support/TestPki.h"
+#include "tests/support/WooCommerceStandIn.h"
+
+class TServidorTiendas {
+public:
+    TServidorTiendas();
+    // "<URL PrestaShop> <URL WooCommerce> <CA file>"
+    std::string Presentacion() const;
+    // Carries out one order: "siembra <que> <n>", "latencia <ms>", "cero",
+    // "cuenta-ps", "cuenta-wc"; the answer ("ok", the counts, or "error ...").
+    std::string Orden(const std::string& linea);
+
+private:
+    net::HttpServer::Options Tls() const;
+    static std::string Cuenta(testsupport::StandInServer& s, const net::HttpServer::ConnectionCounts& base);
+    void Sembrar(TTiendasBanco::TSiembra que, int n);
+    void PedidosPS(int n);
+    void PedidosWC(int n);
+    void ProductosPS(int n);
+    void ProductosWC(int n);
+
+    testsupport::TestPki FPki;
+    testsupport::PrestaShopStandIn FPs;
+    std::unique_ptr<testsupport::WooCommerceStandIn> FWc;
+    net::HttpServer::ConnectionCounts FBasePS, FBaseWC;
+};

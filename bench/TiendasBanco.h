@@ -1,0 +1,48 @@
+#pragma once
+// The stand-in shops of the benchmark, run in a child process so that
+// their CPU time and memory stay out of the figures of the service side.
+// Both shops serve HTTPS under one throw-away CA. The parent steers the
+// child over a socket pair: what to put in the shops, the latency of each
+// answer, and the counts of requests and connections.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+class TTiendasBanco {
+public:
+    struct TCuenta {
+        std::uint64_t peticiones = 0;
+        std::uint64_t conexiones = 0;  // TCP connections accepted
+        std::uint64_t tls = 0;         // TLS handshakes completed
+        std::uint64_t reanudadas = 0;  // of those, resumed sessions
+    };
+
+    // What the shops can be filled with, for each of the measured jobs.
+    enum class TSiembra { PedidosPS, PedidosWC, ProductosPS, ProductosWC };
+
+    // Forks the child: call before any thread of the process starts.
+    TTiendasBanco();
+    // Ends the child and waits for it.
+    ~TTiendasBanco();
+    TTiendasBanco(const TTiendasBanco&) = delete;
+    TTiendasBanco& operator=(const TTiendasBanco&) = delete;
+
+    const std::string& UrlPS() const { return FUrlPS; }
+    const std::string& UrlWC() const { return FUrlWC; }
+    const std::string& FicheroCA() const { return FFicheroCA; }
+
+    // Fills the shop for the job with n elements (TServidorTiendas says which).
+    void Sembrar(TSiembra que, int n);
+    void Latencia(int milisegundos);
+    // Forgets the requests received so far; the counts start again.
+    void Cero();
+    TCuenta CuentaPS();
+    TCuenta CuentaWC();
+
+private:
+    std::string Orden(const std::string& linea);
+    pid_t FHijo = -1;
+    int FCanal = -1;
+    std::string FUrlPS, FUrlWC, FFicheroCA;
+};

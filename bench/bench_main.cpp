@@ -1,0 +1,105 @@
+// Measures one pass of one of the service's jobs against the stand-in shops
+// (run in a child process): the pending-order jobs of both shops and the
+// product export jobs, with n pending elements and the shops answering
+// after a set latency. Prints one row of figures; scripts/bench runs the
+// whole set. Not a test: nothing here passes or fails.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "bench/BancoTrabajo.h"
+#include "bench/TiendasBanco.h"
+#include "platform/rtl/Number.h"
+
+namespace {
+
+int Uso() {
+    std::cerr << "uso: shopbridge_bench --trabajo pedidos-ps|pedidos-wc|productos-ps|productos-wc --n N "
+                 "[--latencia MS]\n"
+                 "     shopbridge_bench --cabecera\n";
+    return 2;
+}
+
+bool Trabajo(const std::string& nombre, TTrabajo& t) {
+    if (nombre == "pedidos-ps") t = TTrabajo::PedidosPS;
+    else if (nombre == "pedidos-wc") t = TTrabajo::PedidosWC;
+    else if (nombre == "productos-ps") t = TTrabajo::ProductosPS;
+    else if (nombre == "productos-wc") t = TTrabajo::ProductosWC;
+    else return false;
+    return true;
+}
+
+const char* kCabecera =
+    "job            N  lat  done   wall_s    cpu_ms cpu/el thr/el   reqs req/el     sql sql/el  prep "
+    "tcp tls res  rss_MB peak_MB wall/(req*lat)";
+
+void Imprimir(const std::string& nombre, const TBancoTrabajo::TResultado& r) {
+    const double n = r.hechos > 0 ? r.hechos : 1;
+    const double cpu = r.despues.cpuMs - r.antes.cpuMs;
+    const double hilo = r.despues.hiloMs - r.antes.hiloMs;
+    const double pared = r.despues.paredMs - r.antes.paredMs;
+    const auto& tienda = (r.trabajo == TTrabajo::PedidosWC || r.trabajo == TTrabajo::ProductosWC) ? r.wc : r.ps;
+    const auto& otra = &tienda == &r.ps ? r.wc : r.ps;
+    const double pet = static_cast<double>(tienda.peticiones);
+    const double sql = static_cast<double>(r.despues.sql - r.antes.sql);
+    char ratio[16] = "-";
+    if (r.latenciaMs > 0 && tienda.peticiones > 0)
+        std::snprintf(ratio, sizeof ratio, "%.3f", pared / (pet * r.latenciaMs));
+    std::printf("%-12s %5d %4d %5d %8.2f %9.0f %6.2f %6.2f %6.0f %6.2f %7.0f %6.1f %5llu %3llu %3llu %3llu %7.1f %7.1f %s\n",
+                nombre.c_str(), r.n, r.latenciaMs, r.hechos, pared / 1000.0, cpu, cpu / n, hilo / n, pet, pet / n,
+                sql, sql / n, static_cast<unsigned long long>(r.despues.preparadas - r.antes.preparadas),
+                static_cast<unsigned long long>(tienda.conexiones), static_cast<unsigned long long>(tienda.tls),
+                static_cast<unsigned long long>(tienda.reanudadas), r.antes.rssKb / 1024.0, r.picoKb / 1024.0, ratio);
+    if (otra.peticiones > 0)
+        std::printf("  (the other shop received %llu requests)\n", static_cast<unsigned long long>(otra.peticiones));
+    if (!r.picoDelPase) std::printf("  (the peak could not be set back: peak_MB covers the whole process)\n");
+    if (!r.error.empty()) std::printf("  pass ended: %s\n", r.error.c_str());
+    if (r.hechos != r.n) {
+        std::printf("  %d of %d elements done\n", r.hechos, r.n);
+        for (const auto& f : r.fallos) std::printf("  log: %s\n", f.c_str());
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string nombre;
+    int n = 0, latencia = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* valor = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (arg == "--cabecera") {
+            std::puts(kCabecera);
+            return 0;
+        } else if (arg == "--trabajo" && valor) {
+            nombre = argv[++i];
+        } else if (arg == "--n" && valor) {
+            const auto v = rtl::TryStrToInt(argv[++i]);
+            if (!v || *v < 1) return Uso();
+            n = *v;
+        } else if (arg == "--latencia" && valor) {
+            const auto v = rtl::TryStrToInt(argv[++i]);
+            if (!v || *v < 0) return Uso();
+            latencia = *v;
+        } else {
+            return Uso();
+        }
+    }
+    TTrabajo trabajo{};
+    if (!Trabajo(nombre, trabajo) || n < 1) return Uso();
+    try {
+        // The shops' process is forked before this process starts a thread.
+        TTiendasBanco tiendas;
+        TBancoTrabajo banco(tiendas);
+        banco.Preparar(trabajo, n);
+        Imprimir(nombre, banco.Ejecutar(latencia));
+    } catch (const std::exception& e) {
+        std::cerr << "shopbridge_bench: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

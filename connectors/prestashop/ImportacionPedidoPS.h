@@ -38,6 +38,8 @@ struct TImportacionPedidoPS {
     std::string conceptoCobro;
     bool verificarClientes = false;
 
+    // For the addresses of a customer new to the ERP; the other look-ups go
+    // on the module's shared reading client.
     net::HttpClient cliente;
     db::Statement sentencia;
 

@@ -1,9 +1,12 @@
 #include "connectors/prestashop/NodosXml.h"
 
+#include <mutex>
+
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "platform/rtl/Reporter.h"
+#include "shopdata/PrestaShopServerData.h"
 #include "shopdata/WebServicePS.h"
 
 namespace NodosXml {
@@ -67,6 +70,12 @@ void Leer(net::HttpClient& cliente, const std::string& ruta, pugi::xml_document&
         soloConUrlWebserviceUno ? WebServicePS::TClave::SoloUno : WebServicePS::TClave::SiActiva);
     const net::HttpResponse r = WebServicePS::Enviar(cliente, p, net::Method::Get, url);
     WebServicePS::CargarXml(doc, r.body);
+}
+
+void LeerCompartido(const std::string& ruta, pugi::xml_document& doc) {
+    TPrestaShopServerData& dm = DM();
+    std::lock_guard<std::mutex> lock(dm.FMutexIdHTTP);
+    Leer(dm.IdHTTP, ruta, doc);
 }
 
 }  // namespace NodosXml

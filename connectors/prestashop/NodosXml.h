@@ -47,6 +47,10 @@ std::string FechaHora(rtl::TDateTime fecha, rtl::TDateTime hora);
 // net::HttpError.
 void Leer(net::HttpClient& cliente, const std::string& ruta, pugi::xml_document& doc,
           bool soloConUrlWebserviceUno = false);
+// The same on the module's shared reading client (IdHTTP), its lock held
+// for the request only: look-ups made once per element of a pass reuse its
+// kept-alive connection instead of opening one each.
+void LeerCompartido(const std::string& ruta, pugi::xml_document& doc);
 
 }  // namespace NodosXml
 

@@ -10,9 +10,8 @@ using namespace NodosXml;
 std::string TXmlTransform::ObtenerNIFDireccionFactura(pugi::xml_node pedido) {
     const std::string idDireccion = Texto(pedido, "id_address_invoice");
     try {
-        net::HttpClient cliente;
         pugi::xml_document doc;
-        Leer(cliente, "addresses/" + Id(pedido, "id_address_invoice"), doc);
+        LeerCompartido("addresses/" + Id(pedido, "id_address_invoice"), doc);
         return Texto(doc.child("prestashop").child("address"), "dni");
     } catch (const std::exception& e) {
         DM().EscribirLog(0, true, "Sistema", "-",
@@ -24,15 +23,14 @@ std::string TXmlTransform::ObtenerNIFDireccionFactura(pugi::xml_node pedido) {
 std::string TXmlTransform::ObtenerObservacionesPedido(int32_t idPedido) {
     std::string resultado;
     try {
-        net::HttpClient cliente;
         pugi::xml_document hilos;
-        Leer(cliente, "customer_threads/?display=full&filter[id_order]=" + net::UrlEncode(std::to_string(idPedido)),
-             hilos);
+        LeerCompartido("customer_threads/?display=full&filter[id_order]=" + net::UrlEncode(std::to_string(idPedido)),
+                       hilos);
         for (pugi::xml_node hilo : hilos.child("prestashop").child("customer_threads").children()) {
             for (pugi::xml_node m : hilo.child("associations").child("customer_messages").children()) {
                 if (m.type() != pugi::node_element) continue;
                 pugi::xml_document mensaje;
-                Leer(cliente, "customer_messages/" + Id(m, "id"), mensaje);
+                LeerCompartido("customer_messages/" + Id(m, "id"), mensaje);
                 resultado += Texto(mensaje.child("prestashop").child("customer_message"), "message") + "\n";
             }
         }

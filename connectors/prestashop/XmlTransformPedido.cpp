@@ -2,6 +2,7 @@
 // the header. The lines and the save follow in their own files.
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 #include "business/customers/Cliente.h"
 #include "business/customers/DireccionEnvio.h"
@@ -47,7 +48,7 @@ void ActualizarClienteEnlazado(TImportacionPedidoPS& imp, const std::string& idC
     cliente.SetCodigo(DM().ObtenerCliente(imp.query, idCliente));
     cliente.Cargar(imp.query);
     pugi::xml_document doc;
-    Leer(imp.cliente, "addresses/" + Id(imp.pedidoXml, "id_address_delivery"), doc);
+    LeerCompartido("addresses/" + Id(imp.pedidoXml, "id_address_delivery"), doc);
     const pugi::xml_node direccion = doc.child("prestashop").child("address");
     if (!direccion) throw rtl::Exception(Prefijo(imp) + "La tienda no ha devuelto la dirección de entrega.");
     TXmlTransform::ActualizarCliente(direccion, imp.query, cliente);
@@ -61,7 +62,7 @@ void PasoCliente(TImportacionPedidoPS& imp) {
     const bool enlazado = dm.ExisteIdCliente(imp.query, idCliente);
     if (!enlazado) {
         pugi::xml_document doc;
-        Leer(imp.cliente, "customers/" + idCliente, doc);
+        LeerCompartido("customers/" + idCliente, doc);
         const pugi::xml_node clienteShop = doc.child("prestashop").child("customer");
         if (!clienteShop) throw rtl::Exception(Prefijo(imp) + "La tienda no ha devuelto el cliente " + idCliente + ".");
         if (imp.verificarClientes) {
@@ -131,7 +132,13 @@ void Cabecera(TImportacionPedidoPS& imp) {
     }
     pedido.SetReferencia(Texto(x, "reference") + "-" + imp.idPedido);
 
-    const std::unique_ptr<TDireccionEnvio> envio = dm.ObtenerDireccionEnvio(imp.cliente, Id(x, "id_address_delivery"));
+    // On the module's reading client: a pass of many orders goes on over
+    // its one kept-alive connection.
+    std::unique_ptr<TDireccionEnvio> envio;
+    {
+        std::lock_guard<std::mutex> lock(dm.FMutexIdHTTP);
+        envio = dm.ObtenerDireccionEnvio(dm.IdHTTP, Id(x, "id_address_delivery"));
+    }
     pedido.GetDireccionEnvio().Asignar(*envio);
 
     imp.totalPagado = Numero(x, "total_paid_tax_incl");

@@ -92,6 +92,20 @@ TEST_F(ImportarPedidosPS, AFailedOrderIsTakenByTheNextPassOnceAndTheMinimumWaits
     EXPECT_EQ(Minimo(), 105);
 }
 
+TEST_F(ImportarPedidosPS, APassOfManyOrdersKeepsItsConnection) {
+    Preparar("");
+    Pedidos({{"104", "2", "2024-03-01 18:20:00"},
+             {"105", "2", "2024-03-01 18:20:00"},
+             {"106", "2", "2024-03-01 18:20:00"}});
+    const auto antes = shop_.Server().Connections().accepted;
+    Ejecutar();
+    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"),
+              (std::vector<std::string>{"104", "105", "106"}));
+    // The list and every order's look-ups go over the module's reading
+    // client; the customer new to the ERP brings its addresses on one more.
+    EXPECT_EQ(shop_.Server().Connections().accepted - antes, 2u);
+}
+
 TEST(PasadaPedidos, AnOrderDatedAheadOfTheClockIsNotOldEnough) {
     const rtl::TDateTime ahora = rtl::StrToDateTime("2024-03-01 18:30:00");
     struct Caso {

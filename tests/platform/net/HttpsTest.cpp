@@ -117,3 +117,28 @@ TEST_F(Https, ServerRefusesUnloadableCertificate) {
 }
 
 }  // namespace
+
+namespace {
+
+// The counts a benchmark reads: a client that keeps its connection alive
+// costs one accept and one handshake however many requests it sends.
+TEST_F(Https, CountsAcceptedConnectionsAndHandshakes) {
+    RecordingServer server({}, Tls(pki_->serverCert, pki_->serverKey));
+    EXPECT_EQ(server.Server().Connections().accepted, 0u);
+    net::HttpClient client;
+    client.SetCaFile(pki_->caCert);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(client.Get(server.Url("/uno")).status, 200);
+    auto c = server.Server().Connections();
+    EXPECT_EQ(c.accepted, 1u);
+    EXPECT_EQ(c.tlsHandshakes, 1u);
+
+    net::HttpClient otro;
+    otro.SetCaFile(pki_->caCert);
+    EXPECT_EQ(otro.Get(server.Url("/dos")).status, 200);
+    c = server.Server().Connections();
+    EXPECT_EQ(c.accepted, 2u);
+    EXPECT_EQ(c.tlsHandshakes, 2u);
+    EXPECT_LE(c.tlsResumed, c.tlsHandshakes);
+}
+
+}  // namespace

@@ -129,6 +129,7 @@ TBancoTrabajo::TResultado TBancoTrabajo::Ejecutar(int latenciaMs) {
 
     r.ps = FTiendas.CuentaPS();
     r.wc = FTiendas.CuentaWC();
+    r.desglose = EsWC(FTrabajo) ? FTiendas.DesgloseWC() : FTiendas.DesglosePS();
     r.hechos = Hechos() - hechosAntes;
     const auto log = Log();
     for (std::size_t i = lineasAntes; i < log.size() && r.fallos.size() < 3; ++i)

@@ -26,6 +26,7 @@ public:
         long picoKb = 0;
         bool picoDelPase = false;  // the peak was set back before the pass
         TTiendasBanco::TCuenta ps, wc;
+        std::string desglose;  // the job's shop's requests by method and resource
     };
 
     explicit TBancoTrabajo(TTiendasBanco& tiendas) : FTiendas(tiendas) {}

@@ -37,6 +37,7 @@ TMedida::TMuestra TMedida::Ahora() {
     const auto sql = db::CountStatements();
     m.sql = sql.executed;
     m.preparadas = sql.prepared;
+    m.commits = sql.commits;
     m.rssKb = Estado("VmRSS");
     return m;
 }

@@ -13,6 +13,7 @@ public:
         double paredMs = 0;
         std::uint64_t sql = 0;
         std::uint64_t preparadas = 0;
+        std::uint64_t commits = 0;
         long rssKb = 0;
     };
 

@@ -1,7 +1,12 @@
 #include "bench/ServidorTiendas.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
 #include <sstream>
 #include <stdexcept>
 
@@ -62,6 +67,10 @@ std::string TServidorTiendas::Orden(const std::string& linea) {
         return Cuenta(FPs.Server(), FBasePS);
     } else if (orden == "cuenta-wc") {
         return Cuenta(FWc->Server(), FBaseWC);
+    } else if (orden == "desglose-ps") {
+        return Desglose(FPs.Server());
+    } else if (orden == "desglose-wc") {
+        return Desglose(FWc->Server());
     } else {
         return "error orden desconocida: " + orden;
     }
@@ -73,6 +82,29 @@ std::string TServidorTiendas::Cuenta(testsupport::StandInServer& s, const net::H
     return std::to_string(s.RequestCount()) + " " + std::to_string(c.accepted - base.accepted) + " " +
            std::to_string(c.tlsHandshakes - base.tlsHandshakes) + " " +
            std::to_string(c.tlsResumed - base.tlsResumed);
+}
+
+// "GET products 300, PUT products 600, ...": the requests by method and
+// resource (the path after the interface's root, without ids), most first.
+std::string TServidorTiendas::Desglose(const testsupport::StandInServer& s) {
+    std::map<std::string, int> cuentas;
+    for (const auto& r : s.Requests()) {
+        std::string ruta = r.path;
+        for (const char* raiz : {"/api/", "/wp-json/wc/v3/", "/wp-json/wp/v2/"})
+            if (const auto pos = ruta.find(raiz); pos != std::string::npos) ruta = ruta.substr(pos + std::strlen(raiz));
+        std::string recurso;
+        std::istringstream partes(ruta);
+        for (std::string parte; std::getline(partes, parte, '/');)
+            if (!parte.empty() && parte.find_first_not_of("0123456789") != std::string::npos)
+                recurso += (recurso.empty() ? "" : "/") + parte;
+        ++cuentas[r.method + " " + recurso];
+    }
+    std::vector<std::pair<int, std::string>> orden;
+    for (const auto& [clave, n] : cuentas) orden.emplace_back(-n, clave);
+    std::sort(orden.begin(), orden.end());
+    std::string texto;
+    for (const auto& [n, clave] : orden) texto += (texto.empty() ? "" : ", ") + clave + " " + std::to_string(-n);
+    return texto.empty() ? "-" : texto;
 }
 
 void TServidorTiendas::Sembrar(TTiendasBanco::TSiembra que, int n) {

@@ -16,12 +16,14 @@ public:
     // "<URL PrestaShop> <URL WooCommerce> <CA file>"
     std::string Presentacion() const;
     // Carries out one order: "siembra <que> <n>", "latencia <ms>", "cero",
-    // "cuenta-ps", "cuenta-wc"; the answer ("ok", the counts, or "error ...").
+    // "cuenta-ps", "cuenta-wc", "desglose-ps", "desglose-wc"; the answer
+    // ("ok", the counts, or "error ...").
     std::string Orden(const std::string& linea);
 
 private:
     net::HttpServer::Options Tls() const;
     static std::string Cuenta(testsupport::StandInServer& s, const net::HttpServer::ConnectionCounts& base);
+    static std::string Desglose(const testsupport::StandInServer& s);
     void Sembrar(TTiendasBanco::TSiembra que, int n);
     void PedidosPS(int n);
     void PedidosWC(int n);

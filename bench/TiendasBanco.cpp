@@ -92,3 +92,5 @@ void TTiendasBanco::Cero() { Orden("cero"); }
 
 TTiendasBanco::TCuenta TTiendasBanco::CuentaPS() { return Leer(Orden("cuenta-ps")); }
 TTiendasBanco::TCuenta TTiendasBanco::CuentaWC() { return Leer(Orden("cuenta-wc")); }
+std::string TTiendasBanco::DesglosePS() { return Orden("desglose-ps"); }
+std::string TTiendasBanco::DesgloseWC() { return Orden("desglose-wc"); }

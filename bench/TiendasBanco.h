@@ -39,6 +39,9 @@ public:
     void Cero();
     TCuenta CuentaPS();
     TCuenta CuentaWC();
+    // The requests of the pass by method and resource, most first.
+    std::string DesglosePS();
+    std::string DesgloseWC();
 
 private:
     std::string Orden(const std::string& linea);

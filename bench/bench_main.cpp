@@ -34,7 +34,7 @@ bool Trabajo(const std::string& nombre, TTrabajo& t) {
 
 const char* kCabecera =
     "job            N  lat  done   wall_s    cpu_ms cpu/el thr/el   reqs req/el     sql sql/el  prep "
-    "tcp tls res  rss_MB peak_MB wall/(req*lat)";
+    "tcp tls res  rss_MB peak_MB wall/(req*lat) commits";
 
 void Imprimir(const std::string& nombre, const TBancoTrabajo::TResultado& r) {
     const double n = r.hechos > 0 ? r.hechos : 1;
@@ -48,11 +48,13 @@ void Imprimir(const std::string& nombre, const TBancoTrabajo::TResultado& r) {
     char ratio[16] = "-";
     if (r.latenciaMs > 0 && tienda.peticiones > 0)
         std::snprintf(ratio, sizeof ratio, "%.3f", pared / (pet * r.latenciaMs));
-    std::printf("%-12s %5d %4d %5d %8.2f %9.0f %6.2f %6.2f %6.0f %6.2f %7.0f %6.1f %5llu %3llu %3llu %3llu %7.1f %7.1f %s\n",
+    std::printf("%-12s %5d %4d %5d %8.2f %9.0f %6.2f %6.2f %6.0f %6.2f %7.0f %6.1f %5llu %3llu %3llu %3llu %7.1f %7.1f %14s %7llu\n",
                 nombre.c_str(), r.n, r.latenciaMs, r.hechos, pared / 1000.0, cpu, cpu / n, hilo / n, pet, pet / n,
                 sql, sql / n, static_cast<unsigned long long>(r.despues.preparadas - r.antes.preparadas),
                 static_cast<unsigned long long>(tienda.conexiones), static_cast<unsigned long long>(tienda.tls),
-                static_cast<unsigned long long>(tienda.reanudadas), r.antes.rssKb / 1024.0, r.picoKb / 1024.0, ratio);
+                static_cast<unsigned long long>(tienda.reanudadas), r.antes.rssKb / 1024.0, r.picoKb / 1024.0, ratio,
+                static_cast<unsigned long long>(r.despues.commits - r.antes.commits));
+    std::printf("  requests: %s\n", r.desglose.c_str());
     if (otra.peticiones > 0)
         std::printf("  (the other shop received %llu requests)\n", static_cast<unsigned long long>(otra.peticiones));
     if (!r.picoDelPase) std::printf("  (the peak could not be set back: peak_MB covers the whole process)\n");

@@ -8,6 +8,7 @@ namespace db {
 struct StatementCounts {
     std::uint64_t executed = 0;  // statements run (selects opened, others executed)
     std::uint64_t prepared = 0;  // statements prepared by the server
+    std::uint64_t commits = 0;   // transactions committed (retaining or not)
 };
 
 // The counts since the process started.
@@ -16,6 +17,7 @@ StatementCounts CountStatements();
 namespace detail {
 void CountExecuted();
 void CountPrepared();
+void CountCommit();
 }  // namespace detail
 
 }  // namespace db

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <deque>
 
+#include "platform/db/Counters.h"
 #include "platform/db/Query.h"
 
 namespace db {
@@ -363,6 +364,7 @@ void Transaction::Commit() {
         Status s;
         handle_->commit(&s);
         handle_ = nullptr;
+        detail::CountCommit();
     } catch (const Firebird::FbException&) {
         detail::RethrowFirebird();
     }
@@ -373,6 +375,7 @@ void Transaction::CommitRetaining() {
     try {
         Status s;
         handle_->commitRetaining(&s);
+        detail::CountCommit();
     } catch (const Firebird::FbException&) {
         detail::RethrowFirebird();
     }

@@ -1,6 +1,6 @@
 // The statement counts that the job benchmark reads: a statement prepared
 // once and run twice counts one preparation and two runs; changing its text
-// prepares it again.
+// prepares it again; a commit counts once.
 #include <gtest/gtest.h>
 
 #include "platform/db/Counters.h"
@@ -27,6 +27,8 @@ TEST(StatementCounts, RunsAndPreparationsAreCountedApart) {
     const db::StatementCounts despues = db::CountStatements();
     EXPECT_EQ(despues.executed - antes.executed, 3u);
     EXPECT_EQ(despues.prepared - antes.prepared, 2u);
+    t.Tr().Commit();
+    EXPECT_EQ(db::CountStatements().commits - despues.commits, 1u);
 }
 
 }  // namespace

@@ -53,25 +53,32 @@ bool TPrestaShopServerMethods::RecibirPedido(const std::string& idOrder) {
         return false;
     }
     std::lock_guard<std::mutex> lock(*FContexto.bloqueoTrabajos);
+    // A call that waited for the last job of a stopping service imports
+    // nothing: the pending-order job of the next start takes the order.
+    if (FContexto.parada && FContexto.parada->load()) {
+        ErrorPedido(idOrder, "El servicio se está deteniendo", false);
+        return true;
+    }
+    // An error while the session is built (an unusable default connection
+    // in the ERP's INI files) is not the order's: it reaches the caller.
+    TShopBridgeSessionData sesion(FDm);
     try {
-        // A call that waited for the last job of a stopping service imports
-        // nothing: the pending-order job of the next start takes the order.
-        if (FContexto.parada && FContexto.parada->load()) throw rtl::Exception("El servicio se está deteniendo");
-        ImportarPedido(idOrder);
+        ImportarPedido(idOrder, sesion);
     } catch (const std::exception& e) {
         ErrorPedido(idOrder, e.what(), false);
     }
     return true;
 }
 
-void TPrestaShopServerMethods::ImportarPedido(const std::string& idOrder) {
-    TShopBridgeSessionData sesion(FDm);
+void TPrestaShopServerMethods::ImportarPedido(const std::string& idOrder, TShopBridgeSessionData& sesion) {
     const rtl::TDateTime ahora = FContexto.ahora ? FContexto.ahora() : rtl::Now();
     auto ini = FDm.Ini();
     const bool conEstado = ini->ReadInteger("PrestaShop", "Pedidos estado", 0) != 0;
     const bool soloErrores = ini->ReadBool("Email avisos", "NotificarSoloErrores", false);
 
-    sesion.AbrirBaseDatos();
+    // The address of the data module's own connection, so that the call
+    // works on the very database that the jobs use, through the same server.
+    sesion.AbrirBaseDatos(FDm.ServidorEmpresa(), ini->ReadString("PrestaShop", "BD Quilto ERP", ""), "");
     const WebServicePS::TAjustes a = WebServicePS::LeerAjustes(FDm);
     const WebServicePS::TPeticion peticion =
         WebServicePS::Preparar(FDm, sesion.IdHTTP1, WebServicePS::TUso::Lectura, a);

@@ -10,6 +10,7 @@
 #include "service/PrestaShopServerMethods.h"
 #include "service/ServidorREST.h"
 #include "tests/service/EsquemaPrueba.h"
+#include "tests/service/IniSesion.h"
 #include "tests/service/TrabajosFalsos.h"
 #include "tests/shopdata/EntornoAvisos.h"
 #include "tests/support/PrestaShopStandIn.h"
@@ -36,6 +37,7 @@ struct Respuesta {
 // section "PrestaShop"; `secciones`: further sections.
 struct Banco {
     explicit Banco(const std::string& prestashop = "", const std::string& secciones = "") {
+        inisesion::Escribir(inisesion::SistemaLocal(sistema.carpeta));
         env = std::make_unique<TEntorno>(
             instalacion::IniConBases(erp.Path(), sistema.carpeta,
                                      "URL PrestaShop=" + shop.ShopUrl() + "\nWebservice API Key=" + shop.Key() + "\n" +

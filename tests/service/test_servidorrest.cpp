@@ -4,11 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/net/HttpClient.h"
 #include "service/PrestaShopServerMethods.h"
 #include "service/ServidorREST.h"
+#include "shopdata/VistaPaths.h"
 #include "tests/service/EsquemaPrueba.h"
 #include "tests/service/IniSesion.h"
 #include "tests/service/TrabajosFalsos.h"
@@ -250,4 +253,34 @@ TEST(ServidorREST, ACallThatWaitedForAStoppingServiceImportsNothing) {
     EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
     EXPECT_THAT(b.env->Nuevos(), ElementsAre(TRegistro{0, "RecibirPedido", "-",
                                                        "Error al recibir pedido 41:El servicio se está deteniendo"}));
+}
+
+TEST(ServidorREST, ASessionThatCannotBeBuiltReachesTheCallerAndImportsNothing) {
+    Banco b;
+    b.shop.Seed("<prestashop><order><id>41</id><current_state>2</current_state>"
+                "<date_add>2024-03-01 18:20:00</date_add></order></prestashop>");
+    // The default connection names no server and database.
+    inisesion::Escribir("[DATOS]\nC1=\"Central\"\n");
+    const Respuesta r = b.Llamar("RecibirPedido/41");
+    EXPECT_EQ(r.status, 500);
+    EXPECT_THAT(r.body, HasSubstr("no indica servidor y base de datos"));
+    EXPECT_THAT(b.shop.Requests(), IsEmpty());
+    EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+    const auto regs = b.env->Nuevos();
+    ASSERT_EQ(regs.size(), 1u);
+    EXPECT_EQ(regs[0].mensaje.rfind("Server Error: La conexión por defecto (0)", 0), 0u) << regs[0].mensaje;
+}
+
+TEST(ServidorREST, RecibirPedidoChangesNeitherTheNumberFormatNorTheKnownFolders) {
+    Banco b;
+    b.shop.Seed("<prestashop><order><id>41</id><current_state>2</current_state>"
+                "<date_add>2024-03-01 18:20:00</date_add></order></prestashop>");
+    const std::string subcarpeta = TVistaPaths::GetInstancia().GetSubcarpeta();
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    const std::string decimal = std::localeconv()->decimal_point;
+    EXPECT_EQ(b.Llamar("RecibirPedido/41").status, 200);
+    EXPECT_THAT(b.env->Nuevos(), ElementsAre(TRegistro{3, "Sistema", "-", kImportado41}));
+    EXPECT_EQ(TVistaPaths::GetInstancia().GetSubcarpeta(), subcarpeta);
+    EXPECT_EQ(std::setlocale(LC_ALL, nullptr), locale);
+    EXPECT_EQ(std::localeconv()->decimal_point, decimal);
 }

@@ -1,11 +1,10 @@
 #include "service/PrestaShopServerMethods.h"
 
-#include <cmath>
-
 #include "business/core/Ustringsutils.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "service/ActualizacionBD.h"
+#include "service/PasadaPedidos.h"
 #include "service/ShopBridgeSessionData.h"
 #include "service/TextoLog.h"
 #include "shopdata/CorreoAviso.h"
@@ -99,8 +98,7 @@ void TPrestaShopServerMethods::ImportarPedido(const std::string& idOrder, TShopB
         } else {
             const int minutos = ini->ReadInteger("PrestaShop", "MinutosPedido", 2);
             const rtl::TDateTime alta = rtl::StrToDateTime(WebServicePS::Valor(pedido, "date_add"));
-            const double diferencia = std::floor(std::fabs(ahora - alta) * 24.0 * 60.0 + 1e-7);
-            if (diferencia < minutos) {
+            if (TPasadaPedidos::MinutosDesde(alta, ahora) < minutos) {
                 FDm.EscribirLog(1, true, "Sistema", "-",
                                 "El Pedido " + id + " no se importa. Debe de llevar al menos " +
                                     std::to_string(minutos) + " minutos guardado en la tienda online.");

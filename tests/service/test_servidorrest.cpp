@@ -165,6 +165,11 @@ TEST(ServidorREST, OutcomesOfOneOrder) {
          {{1, "Sistema", "-",
            "El Pedido 41 no se importa. Debe de llevar al menos 2 minutos guardado en la tienda online."}},
          "", false, false},
+        // The shop's clock ahead of the service's: the order is not old at all.
+        {"dated in the future", "MinutosPedido=2\n", "", "41", kAlta41 - 10.0 / 1440, nullptr,
+         {{1, "Sistema", "-",
+           "El Pedido 41 no se importa. Debe de llevar al menos 2 minutos guardado en la tienda online."}},
+         "", false, false},
         {"exactly old enough", "MinutosPedido=2\n", "", "41", kAlta41 + 2.0 / 1440, nullptr,
          {{3, "Sistema", "-", kImportado41}}, kImportado41 + "\r\n", true, false},
         {"only errors notified", "Importar Pedidos Pendientes=1\n", "[Email avisos]\nNotificarSoloErrores=1\n", "41", 0,

@@ -1,5 +1,6 @@
 #include "shopdata/RestWC.h"
 
+#include "platform/net/Headers.h"
 #include "platform/net/Url.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"
@@ -141,7 +142,8 @@ TPeticion PrepararSubidaMedios(TPrestaShopServerData& dm, net::HttpClient& clien
     TPeticion p = PrepararMedios(dm, cliente, a);
     const std::string extension = Extension(nombreFichero);
     p.contentType = extension == "pdf" ? "application/pdf" : "image/" + extension;
-    p.cabeceras.Set("Content-Disposition", "attachment; filename=" + nombreFichero);
+    // Quoted, so that a name with blanks or semicolons arrives whole.
+    p.cabeceras.Set("Content-Disposition", "attachment; filename=" + net::QuotedString(nombreFichero));
     return p;
 }
 

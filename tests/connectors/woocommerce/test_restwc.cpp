@@ -375,7 +375,7 @@ TEST_F(TiendaWC, MediaUploadAndDeletionWithTheWordPressCredentials) {
         EXPECT_EQ(q.target, "/wp-json/wp/v2/media/");
         EXPECT_EQ(q.headers.Get("Authorization"), net::BasicAuthHeader(o.wpUser, o.wpPassword));
         EXPECT_EQ(q.headers.Get("Content-Type"), c.tipo);
-        EXPECT_EQ(q.headers.Get("Content-Disposition"), "attachment; filename=" + c.fichero);
+        EXPECT_EQ(q.headers.Get("Content-Disposition"), "attachment; filename=\"" + c.fichero + "\"");
         EXPECT_EQ(q.headers.Get("User-Agent"), kUserAgent);
         EXPECT_EQ(shop.MediaBytes(std::stoll(ids.back())), "\x89PNGDATOS");
     }

@@ -171,6 +171,27 @@ TEST_F(ImagenesTienda, WooCommerceMediaGoneFromTheFolderAreDeleted) {
     EXPECT_EQ(log[1].nivel, 3);
 }
 
+TEST_F(ImagenesTienda, AWooCommerceUploadNeverAttachedGoesWithItsFile) {
+    TiendaWC tienda;
+    auto& shop = *tienda.shop;
+    const auto& o = shop.GetOptions();
+    net::HttpClient cliente;
+    cliente.SetCaFile(tienda.pki->caCert);
+    cliente.SetCredentials(o.wpUser, o.wpPassword, net::AuthMode::Preemptive);
+    net::Headers h;
+    h.Set("Content-Disposition", "attachment; filename=a.jpg");
+    const auto r = cliente.Post(shop.SiteUrl() + "/wp-json/wp/v2/media", "\xFF\xD8\xFF", "image/jpeg", h);
+    const int id = static_cast<int>(nlohmann::json::parse(r.body).at("id").get<int64_t>());
+    CrearWC(tienda);
+    // The pending row of an upload whose attach failed: the media id negated.
+    Preparar(1210, {-id}, {});
+
+    dm_->EliminarImagenesBorradasWC(*query_, "IM-A1");
+    EXPECT_TRUE(shop.MediaIds().empty());
+    EXPECT_EQ(shop.LastRequest().target, "/wp-json/wp/v2/media/" + std::to_string(id) + "/?force=true");
+    EXPECT_TRUE(Enlaces().empty());
+}
+
 TEST_F(ImagenesTienda, WooCommerceRefusalsKeepTheRowAndTheFolderRule) {
     TiendaWC tienda;
     CrearWC(tienda);

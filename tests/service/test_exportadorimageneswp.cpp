@@ -27,7 +27,6 @@ using testsupport::Fault;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::Not;
 using ::testing::UnorderedElementsAre;
 
 namespace {
@@ -324,6 +323,18 @@ TEST_F(ImagenesWP, AnUploadTheSiteDoesNotConfirmLeavesNoRow) {
         EXPECT_THAT(lineas[0], ::testing::StartsWith(c.linea));
         EXPECT_EQ(lineas[0].find(','), std::string::npos);
     }
+}
+
+TEST_F(ImagenesWP, TheWordPressPasswordIsReadAsAProtectedSetting) {
+    Preparar();
+    const std::string password = Shop().GetOptions().wpPassword;
+    dm_->EscribirCredencial("Woocommerce", "Pass Wordpress", password);
+    ASSERT_NE(dm_->Ini()->ReadString("Woocommerce", "Pass Wordpress", ""), password);
+    Escribir("FOTO.JPG");
+    Cambiar();
+    Productos();
+    EXPECT_EQ(Subidas(), 1u);
+    EXPECT_EQ(Enlaces(), Lineas{"FOTO.JPG|" + std::to_string(Imagenes().back())});
 }
 
 TEST_F(ImagenesWP, AnAnswerAfterStrayTabIsRead) {

@@ -416,6 +416,7 @@ TEST_F(TiendaWC, TheSiteRefusesUploadsItCannotNameOrType) {
         const char* codigo;
     };
     const Caso casos[] = {
+        {"no credentials", "image/jpg", "attachment; filename=\"a.jpg\"", 401, "rest_cannot_create"},
         {"no disposition", "image/jpg", "", 400, "rest_upload_no_content_disposition"},
         {"no file name", "image/jpg", "attachment", 400, "rest_upload_invalid_disposition"},
         {"type not allowed", "text/plain", "attachment; filename=\"notas.txt\"", 500, "rest_upload_sideload_error"},
@@ -426,6 +427,7 @@ TEST_F(TiendaWC, TheSiteRefusesUploadsItCannotNameOrType) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         RestWC::TPeticion p = RestWC::PrepararMedios(*dm_, cliente, a);
+        if (c.estado == 401) cliente.ClearCredentials();
         p.fallaPorEstado = false;
         p.contentType = c.tipo;
         if (!c.disposicion.empty()) p.cabeceras.Set("Content-Disposition", c.disposicion);

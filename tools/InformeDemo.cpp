@@ -7,23 +7,16 @@
 
 namespace {
 
-std::string Ceros(int valor, int ancho) {
-    char texto[32];
-    std::snprintf(texto, sizeof texto, "%0*d", ancho, valor);
+template <typename... TValores>
+std::string Formato(const char* formato, TValores... valores) {
+    char texto[64];
+    std::snprintf(texto, sizeof texto, formato, valores...);
     return texto;
 }
 
-std::string Importe(double valor) {
-    char texto[32];
-    std::snprintf(texto, sizeof texto, "%.2f", valor);
-    return texto;
-}
-
-std::string Cantidad(double valor) {
-    char texto[32];
-    std::snprintf(texto, sizeof texto, "%g", valor);
-    return texto;
-}
+std::string Ceros(int valor, int ancho) { return Formato("%0*d", ancho, valor); }
+std::string Importe(double valor) { return Formato("%.2f", valor); }
+std::string Cantidad(double valor) { return Formato("%g", valor); }
 
 std::string Texto(const db::Field& f) {
     std::string s = f.IsNull() ? "" : f.AsString();

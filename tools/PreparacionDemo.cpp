@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kFicheroSistema = "QUILTOERP.SISTEMA.FDB";
+// The schema file of the ERP's settings table.
+constexpr const char* kEsquemaConfig = "050_config.sql";
 
 std::string LeerFichero(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -89,38 +91,30 @@ void TPreparacionDemo::Preparar(const TTiendaDemo& tienda, std::ostream& salida)
 }
 
 void TPreparacionDemo::CrearBaseERP(const std::string& ruta, std::ostream& salida) {
-    Borrar(ruta);
     std::vector<fs::path> ficheros;
     for (const auto& e : fs::directory_iterator(FFixtures))
         if (e.path().extension() == ".sql") ficheros.push_back(e.path());
     std::sort(ficheros.begin(), ficheros.end());
     if (ficheros.empty()) throw rtl::Exception("No hay ficheros .sql del ERP en " + FFixtures);
+    CrearBase(ruta, ficheros);
+    salida << "Base de datos del ERP: " << ruta << " (esquema de " << ficheros.size() << " ficheros)\n";
+}
 
+// The ERP's system database: the service starts its server methods only
+// once it is open. It holds the ERP's installation settings (none here) in
+// a settings table shaped as the company database's.
+void TPreparacionDemo::CrearBaseSistema() {
+    CrearBase((fs::path(FCarpetaERP) / kFicheroSistema).string(), {fs::path(FFixtures) / kEsquemaConfig});
+}
+
+void TPreparacionDemo::CrearBase(const std::string& ruta, const std::vector<std::filesystem::path>& ficheros) {
+    Borrar(ruta);
     db::Database d;
     d.SetDatabaseName(ruta);
     d.Create("WIN1252");
     {
         db::Transaction tr(d);
         for (const auto& f : ficheros) EjecutarFichero(d, tr, f);
-    }
-    d.Close();
-    salida << "Base de datos del ERP: " << ruta << " (esquema de " << ficheros.size() << " ficheros)\n";
-}
-
-// The ERP's system database: the service starts its server methods only
-// once it is open. It holds the ERP's installation settings (none here).
-void TPreparacionDemo::CrearBaseSistema() {
-    const std::string ruta = (fs::path(FCarpetaERP) / kFicheroSistema).string();
-    Borrar(ruta);
-    db::Database d;
-    d.SetDatabaseName(ruta);
-    d.Create("WIN1252");
-    {
-        db::Transaction tr(d);
-        db::ExecuteScript(d, tr,
-                          "CREATE TABLE CONFIG (SECTION VARCHAR(100), OPTIONNAME VARCHAR(100), "
-                          "OPTIONVALUE VARCHAR(1024));");
-        tr.Commit();
     }
     d.Close();
 }

@@ -11,8 +11,10 @@
 // the preparation refuses to run while they point at the machine's own. A
 // preparation for the other shop replaces the settings (the log and the key
 // file stay), as an administrator switching the shop would.
+#include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 struct TTiendaDemo {
     enum class TCms { PrestaShop = 0, WooCommerce = 1 };
@@ -51,6 +53,8 @@ public:
 private:
     void CrearBaseERP(const std::string& ruta, std::ostream& salida);
     void CrearBaseSistema();
+    // A new database (replacing one at that path) made by the script files.
+    static void CrearBase(const std::string& ruta, const std::vector<std::filesystem::path>& ficheros);
     void EscribirAjustes(const TTiendaDemo& tienda, const std::string& carpetaDatos);
     void Sembrar(const TTiendaDemo& tienda, std::ostream& salida);
 

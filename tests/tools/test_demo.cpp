@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <sstream>
 
 #include "platform/os/KnownFolders.h"
-#include "platform/os/ServiceControl.h"
 #include "service/ShopBridge.h"
 #include "service/TrabajosServicio.h"
-#include "tests/support/ErpDatabase.h"
+#include "tests/shopdata/Instalacion.h"
 #include "tests/support/PrestaShopStandIn.h"
 #include "tests/support/WooCommerceStandIn.h"
 #include "tools/InformeDemo.h"
@@ -24,20 +22,14 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// The demo's machine; set once, before any known folder is asked for.
+// The test's machine (every known folder in the temporary folder), with a
+// program folder of the demo's own: no ERP executable beside the program.
 const std::string& Maquina() {
-    static std::once_flag once;
-    static std::string raiz;
-    std::call_once(once, [] {
-        raiz = testsupport::ProcessTempDir() + "/maquina-demo";
-        setenv(os::kEnvCommonAppData, (raiz + "/var/lib").c_str(), 1);
-        setenv(os::kEnvAppData, (raiz + "/home/.local/share").c_str(), 1);
-        setenv(os::kEnvDocuments, (raiz + "/home/Documents").c_str(), 1);
-        setenv(os::kEnvCommonDocuments, (raiz + "/srv").c_str(), 1);
-        setenv(os::kEnvProgramDir, (raiz + "/programa").c_str(), 1);
-        setenv(os::kEnvServiceBackend, "pidfile", 1);
-        setenv(os::kEnvServiceDir, (raiz + "/servicios").c_str(), 1);
-    });
+    static const std::string raiz = [] {
+        const std::string r = instalacion::Raiz();
+        setenv(os::kEnvProgramDir, (r + "/programa-demo").c_str(), 1);
+        return r;
+    }();
     return raiz;
 }
 
@@ -72,7 +64,7 @@ protected:
         throw std::runtime_error("sin artículo " + idTienda);
     }
 
-    TPreparacionDemo preparacion_{Maquina() + "/erp", SHOPBRIDGE_FIXTURES_DIR "/erp",
+    TPreparacionDemo preparacion_{Maquina() + "/erp-demo", SHOPBRIDGE_FIXTURES_DIR "/erp",
                                   SHOPBRIDGE_SOURCE_DIR "/tools/demo"};
 };
 

@@ -111,6 +111,12 @@ TEST_F(Demo, WooCommerceOrdersArriveOverHttpsWithTheSettingsCa) {
     const auto& cantidad = variacion->at("stock_quantity");  // the export writes it as text
     EXPECT_EQ(cantidad.is_string() ? std::stod(cantidad.get<std::string>()) : cantidad.get<double>(),
               Articulo(r, "1202").stock);
+
+    // The keys went into the settings protected, never as they are.
+    const std::string ajustes = instalacion::Leer(Maquina() + "/var/lib/Varnelia/ShopBridge.ini");
+    EXPECT_THAT(ajustes, HasSubstr("{AES256GCM}"));
+    for (const std::string& secreto : {o.consumerKey, o.consumerSecret, o.wpPassword})
+        EXPECT_EQ(ajustes.find(secreto), std::string::npos) << secreto;
 }
 
 TEST_F(Demo, ThePreparationNeverTouchesTheMachinesOwnFolders) {

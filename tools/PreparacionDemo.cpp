@@ -87,7 +87,7 @@ void TPreparacionDemo::Preparar(const TTiendaDemo& tienda, std::ostream& salida)
     EscribirAjustes(tienda, carpetaDatos);
     salida << "Ajustes del conector: " << carpetaDatos << "/ShopBridge.ini\n";
 
-    Sembrar(tienda, salida);
+    Sembrar(tienda, carpetaDatos, salida);
 }
 
 void TPreparacionDemo::CrearBaseERP(const std::string& ruta, std::ostream& salida) {
@@ -181,17 +181,19 @@ void TPreparacionDemo::EscribirAjustes(const TTiendaDemo& tienda, const std::str
     erp.WriteString("Sistema", "RutaBD", carpetaWindows);
 }
 
-void TPreparacionDemo::Sembrar(const TTiendaDemo& tienda, std::ostream& salida) {
+void TPreparacionDemo::Sembrar(const TTiendaDemo& tienda, const std::string& carpetaDatos, std::ostream& salida) {
     // The service's own start-up: it opens both databases and brings the
     // connector schema up to date.
     TArranqueServicio arranque;
     auto dm = arranque.CrearServerData();
+    // An ERP executable beside the program names another data folder.
+    if (dm->FRutaDatos != carpetaDatos)
+        throw rtl::Exception("El conector usa la carpeta de datos " + dm->FRutaDatos + " y no " + carpetaDatos +
+                             ": ¿hay un ejecutable del ERP en " + os::ProgramFolder() +
+                             "? La demostración necesita una carpeta de programa propia.");
     if (arranque.Terminar() || !dm->AlmacenDB.Connected() || dm->BDSISTEMA.DatabaseName().empty())
         throw rtl::Exception("El conector no ha podido abrir las bases de datos de la demostración; vea " +
                              dm->FRutaLog);
-    if (dm->FRutaIniERP != dm->FRutaDatos + "/.ini")
-        throw rtl::Exception("Hay un ejecutable del ERP en " + os::ProgramFolder() +
-                             ": la demostración necesita una carpeta de programa propia");
     salida << "Esquema del conector al día en " << dm->AlmacenDB.DatabaseName() << "\n";
 
     const bool ps = tienda.cms == TTiendaDemo::TCms::PrestaShop;

@@ -56,7 +56,7 @@ private:
     // A new database (replacing one at that path) made by the script files.
     static void CrearBase(const std::string& ruta, const std::vector<std::filesystem::path>& ficheros);
     void EscribirAjustes(const TTiendaDemo& tienda, const std::string& carpetaDatos);
-    void Sembrar(const TTiendaDemo& tienda, std::ostream& salida);
+    void Sembrar(const TTiendaDemo& tienda, const std::string& carpetaDatos, std::ostream& salida);
 
     std::string FCarpetaERP;
     std::string FFixtures;

@@ -82,6 +82,10 @@ TEST_F(Demo, PrestaShopOrdersArriveAndTheShopGetsTheErpStock) {
     // The mug's stock after the delivery note of order 42, and a size's.
     EXPECT_EQ(shop.Field("stock_availables", 24, "quantity"), std::to_string(static_cast<int>(Articulo(r, "8").stock)));
     EXPECT_EQ(shop.Field("stock_availables", 22, "quantity"), std::to_string(static_cast<int>(Articulo(r, "31").stock)));
+    // Order 41's size S (9 in stock) left the T-shirt's stock (14) and the size's.
+    EXPECT_EQ(Articulo(r, "7").stock, 13);
+    EXPECT_EQ(Articulo(r, "31").stock, 8);
+    EXPECT_EQ(Articulo(r, "32").stock, 5);
 
     std::ostringstream informe;
     TInformeDemo::Escribir(r, informe);
@@ -106,6 +110,9 @@ TEST_F(Demo, WooCommerceOrdersArriveOverHttpsWithTheSettingsCa) {
     EXPECT_THAT(Pedidos(r), ElementsAre("1301", "1302"));
     EXPECT_TRUE(Articulo(r, "1201").sincronizado);
     EXPECT_TRUE(Articulo(r, "1202").sincronizado);
+    // One size S sold: out of the T-shirt's stock (14) and out of the size's (9).
+    EXPECT_EQ(Articulo(r, "1201").stock, 13);
+    EXPECT_EQ(Articulo(r, "1202").stock, 8);
     const auto variacion = shop.Item("products/1201/variations", 1202);
     ASSERT_TRUE(variacion.has_value());
     const auto& cantidad = variacion->at("stock_quantity");  // the export writes it as text

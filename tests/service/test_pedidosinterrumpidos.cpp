@@ -5,6 +5,8 @@
 // an order that is not in the ERP. The job runs in a child process (this
 // program started again) against the stand-in shops, reached through a
 // shop that holds the chosen request until the test has killed the child.
+// An order whose save the database refuses is rolled back alone and taken
+// by a later pass, once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -85,17 +87,109 @@ struct TPunto {
     const char* huella;  // what the ERP holds afterwards (see Huella)
 };
 
+// What both shops' tests share: the pass in a child, killed at a point, and
+// what the ERP holds after it. The fixture closes its database before a
+// child runs (the embedded engine serves one process at a time).
+template <class Base>
+class Interrumpidos : public Base {
+protected:
+    // Sets the shop's address to the holding shop's and takes the counts
+    // that the tests compare with.
+    void Interponer(std::string codigo, std::unique_ptr<TTiendaRetenida> retenida, const std::string& carpeta) {
+        FCodigo = std::move(codigo);
+        FRetenida = std::move(retenida);
+        this->Ajuste("PrestaShop", "URL PrestaShop", FRetenida->BaseUrl() + carpeta);
+        FAntes = Cuentas();
+        this->query_.reset();
+        this->bd_->Db().Close();
+    }
+    void TearDown() override {
+        FRetenida.reset();
+        if (!this->bd_->Db().Connected()) this->bd_->Db().Open();
+        Base::TearDown();
+    }
+
+    // Runs a pass in a child and kills it at the point; what the ERP holds
+    // afterwards.
+    std::string Interrumpir(const TPunto& p) {
+        if (*p.ruta) FRetenida->Retener(p.metodo, p.ruta, p.vez);
+        procesohija::THija hija(kHija, Orden(p.anticipo));
+        if (*p.ruta) {
+            EXPECT_TRUE(FRetenida->EsperarRetenida()) << hija.Salida();
+            hija.Matar();
+        }
+        EXPECT_TRUE(hija.Muerta());
+        FRetenida->Soltar();
+        return Leer();
+    }
+    // Runs a whole pass in a child; what the ERP holds afterwards.
+    std::string Completar() {
+        procesohija::THija hija(kHija, Orden(0));
+        EXPECT_TRUE(hija.Terminada());
+        return Leer();
+    }
+    // New orders, delivery notes, order links, customers, customer links
+    // and advances committed, then the shop orders that the new links name.
+    std::string Leer() {
+        this->bd_->Db().Open();
+        const std::vector<int> ahora = Cuentas();
+        std::string h;
+        for (size_t i = 0; i < ahora.size(); ++i) h += (i ? "|" : "") + std::to_string(ahora[i] - FAntes[i]);
+        for (const auto& id : this->Filas("SELECT ID_ORDER FROM PS_PEDIDO WHERE TIPO = 9 ORDER BY ID_ORDER"))
+            h += " " + id;
+        this->bd_->Db().Close();
+        return h;
+    }
+    // Runs a script on the ERP database between two passes.
+    void Sql(const std::string& script) {
+        this->bd_->Db().Open();
+        this->bd_->Exec(script);
+        this->bd_->Db().Close();
+    }
+    // Whether an error line (level 0) starting with the text was logged.
+    bool Error(const std::string& inicio) {
+        for (const auto& r : this->Log())
+            if (r.nivel == 0 && r.mensaje.rfind(inicio, 0) == 0) return true;
+        return false;
+    }
+    int Minimo() {
+        rtl::IniFile ini(this->inst_->datos + "/ShopBridge.ini");
+        return ini.ReadInteger("PrestaShop", "Pedido minimo", 1);
+    }
+    // How many times the line was logged.
+    int Veces(const std::string& linea) {
+        const auto m = this->Mensajes();
+        return static_cast<int>(std::count(m.begin(), m.end(), linea));
+    }
+
+private:
+    std::string Orden(int anticipo) const {
+        return FCodigo + " " + this->bd_->Path() + " " + std::to_string(anticipo);
+    }
+    std::vector<int> Cuentas() {
+        std::vector<int> c;
+        for (const char* sql : {"SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 9",
+                                "SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10", "SELECT COUNT(*) FROM PS_PEDIDO",
+                                "SELECT COUNT(*) FROM CLIENTE", "SELECT COUNT(*) FROM PS_CLIENTE",
+                                "SELECT COUNT(*) FROM VTOANTICOBRO"})
+            c.push_back(std::stoi(this->Filas(sql).at(0)));
+        return c;
+    }
+
+    std::string FCodigo;
+    std::unique_ptr<TTiendaRetenida> FRetenida;
+    std::vector<int> FAntes;
+};
+
 // ------------------------------------------------------------- PrestaShop
 
-class PedidosInterrumpidosPS : public pedidoprueba::PedidoPrueba {
+class PedidosInterrumpidosPS : public Interrumpidos<pedidoprueba::PedidoPrueba> {
 protected:
     // Orders 201, 202 and 203 of customer 2 (not yet in the ERP) are
-    // pending in the shop; the job reaches it through the holding shop.
+    // pending in the shop.
     void SetUp() override {
         PedidoPrueba::SetUp();
         PrepararPedido();
-        retenida_ = std::make_unique<TTiendaRetenida>(shop_.Server().BaseUrl());
-        Ajuste("PrestaShop", "URL PrestaShop", retenida_->BaseUrl());
         shop_.Clear("orders");
         std::string xml = "<prestashop><orders>";
         for (const char* id : {"201", "202", "203"}) {
@@ -104,57 +198,8 @@ protected:
             xml += p.substr(desde, p.rfind("</prestashop>") - desde);
         }
         shop_.Seed(xml + "</orders></prestashop>");
-        clientes_ = std::stoi(Cuenta("CLIENTE"));
-        query_.reset();
-        bd_->Db().Close();  // the child works on the database alone
+        Interponer("ps", std::make_unique<TTiendaRetenida>(shop_.Server().BaseUrl()), "");
     }
-    void TearDown() override {
-        retenida_.reset();
-        if (!bd_->Db().Connected()) bd_->Db().Open();
-        PedidoPrueba::TearDown();
-    }
-
-    // Runs a pass in a child and kills it at the point; what the ERP holds
-    // afterwards.
-    std::string Interrumpir(const TPunto& p) {
-        if (*p.ruta) retenida_->Retener(p.metodo, p.ruta, p.vez);
-        procesohija::THija hija(kHija, "ps " + bd_->Path() + " " + std::to_string(p.anticipo));
-        if (*p.ruta) {
-            EXPECT_TRUE(retenida_->EsperarRetenida()) << hija.Salida();
-            hija.Matar();
-        }
-        EXPECT_TRUE(hija.Muerta());
-        retenida_->Soltar();
-        return Leer();
-    }
-    // Runs a whole pass in a child; what the ERP holds afterwards.
-    std::string Completar() {
-        procesohija::THija hija(kHija, "ps " + bd_->Path() + " 0");
-        EXPECT_TRUE(hija.Terminada());
-        return Leer();
-    }
-    // Orders, delivery notes, order links, new customers, customer links
-    // and advances committed, with the linked shop orders.
-    std::string Leer() {
-        bd_->Db().Open();
-        std::string h = Cuenta("SALIDAALMACEN", "TIPO_ = 9") + "|" + Cuenta("SALIDAALMACEN", "TIPO_ = 10") + "|" +
-                        Cuenta("PS_PEDIDO") + "|" + std::to_string(std::stoi(Cuenta("CLIENTE")) - clientes_) + "|" +
-                        Cuenta("PS_CLIENTE") + "|" + Cuenta("VTOANTICOBRO");
-        for (const auto& id : Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER")) h += " " + id;
-        bd_->Db().Close();
-        return h;
-    }
-    int Minimo() {
-        rtl::IniFile ini(inst_->datos + "/ShopBridge.ini");
-        return ini.ReadInteger("PrestaShop", "Pedido minimo", 1);
-    }
-    int Lineas(const std::string& linea) {
-        const auto m = Mensajes();
-        return static_cast<int>(std::count(m.begin(), m.end(), linea));
-    }
-
-    std::unique_ptr<TTiendaRetenida> retenida_;
-    int clientes_ = 0;
 };
 
 TEST_F(PedidosInterrumpidosPS, KilledAnywhereInsideAnOrderEveryOrderEndsInTheErpOnce) {
@@ -179,10 +224,102 @@ TEST_F(PedidosInterrumpidosPS, KilledAnywhereInsideAnOrderEveryOrderEndsInTheErp
     EXPECT_EQ(Completar(), "3|3|3|1|1|3 201 202 203");
     EXPECT_EQ(Minimo(), 203);
     for (const char* id : {"201", "202", "203"})
-        EXPECT_EQ(Lineas("Pedido " + std::string(id) + " importado correctamente a Quilto ERP. (01/000000" +
+        EXPECT_EQ(Veces("Pedido " + std::string(id) + " importado correctamente a Quilto ERP. (01/000000" +
                          std::to_string(std::stoi(id) - 200) + ")"),
                   1)
             << id;
+}
+
+TEST_F(PedidosInterrumpidosPS, AnOrderTheDatabaseRefusesIsRolledBackAndImportedOnceLater) {
+    // The link row of the first order breaks a rule of the database: its
+    // order, advance and new customer were written before and go with it.
+    Sql("ALTER TABLE PS_PEDIDO ADD CONSTRAINT CHK_PRUEBA_FALLO CHECK (ID_ORDER <> 201);");
+    EXPECT_EQ(Completar(), "2|2|2|1|1|2 202 203");
+    EXPECT_TRUE(Error("Error al guardar el pedido 201: "));
+    EXPECT_EQ(Minimo(), 1);
+
+    Sql("ALTER TABLE PS_PEDIDO DROP CONSTRAINT CHK_PRUEBA_FALLO;");
+    EXPECT_EQ(Completar(), "3|3|3|1|1|3 201 202 203");
+    EXPECT_EQ(Veces("Pedido 201 importado correctamente a Quilto ERP. (01/0000003)"), 1);
+}
+
+// ------------------------------------------------------------ WooCommerce
+
+class PedidosInterrumpidosWC : public Interrumpidos<pedidoswc::PedidosWC> {
+protected:
+    // The shop lists orders 1001 to 1101, created after the order "Pedido
+    // minimo" 1000, the newest first and 100 to a page: 1101 and 1050 on the
+    // first page, 1001 alone on the second, are new; the others are in the
+    // ERP already. 1050 belongs to the shop customer 7, whose role the
+    // import asks for ("PerfilRE").
+    void SetUp() override {
+        TAnticipoVentaCobro::Instalar();
+        std::string enlaces;
+        nlohmann::ordered_json pedidos = nlohmann::ordered_json::array();
+        for (int id = 1000; id <= 1101; ++id) {
+            nlohmann::ordered_json p = pedidoswc::Pedido(id, id == 1050 ? 7 : 0);
+            char alta[32];  // a minute apart from 08:00 on
+            std::snprintf(alta, sizeof alta, "2024-03-01T%02d:%02d:00", 8 + (id - 1000) / 60, (id - 1000) % 60);
+            p["date_created"] = alta;
+            pedidos.push_back(p);
+            if (id != 1000 && id != 1001 && id != 1050 && id != 1101)
+                enlaces += "INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (" + std::to_string(id) +
+                           ", 1, 1, 900);\n";
+        }
+        Preparar("Pedido minimo=1000\nPerfilRE=recargo\n",
+                 "INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (1, 1, 900);\n" + enlaces);
+        tienda_.shop->SetCollection("orders", pedidos);
+        net::HttpServer::Options tls;
+        tls.certFile = tienda_.pki->serverCert;
+        tls.keyFile = tienda_.pki->serverKey;
+        const std::string servidor = tienda_.shop->Server().BaseUrl();
+        Interponer("wc", std::make_unique<TTiendaRetenida>(servidor, tls, tienda_.pki->caCert),
+                   tienda_.shop->SiteUrl().substr(servidor.size()));
+    }
+    void TearDown() override {
+        Interrumpidos::TearDown();
+        TAnticipoVenta::InstalarFabrica(nullptr);
+    }
+};
+
+TEST_F(PedidosInterrumpidosWC, KilledAnywhereInsideAnOrderEveryOrderEndsInTheErpOnce) {
+    const char* const primero = "1|1|1|0|0|1 1101";
+    // The import commits a new customer and its link before the order (the
+    // next pass finds the customer linked and makes no second one).
+    const char* const conCliente = "1|1|1|1|1|1 1101";
+    const char* const pagina = "2|2|2|1|1|2 1050 1101";
+    const TPunto puntos[] = {
+        {"reading the second order's customer, the first one committed", "GET", "/wp-json/wc/v3/customers/7", 1, 0,
+         primero},
+        {"serving the second order, its customer committed", "", "", 0, 1, conCliente},
+        {"reading the second page, the first page's orders committed", "GET", "/wp-json/wc/v3/orders", 3, 0, pagina},
+        {"serving the order of the second page", "", "", 0, 1, pagina},
+    };
+    for (const TPunto& p : puntos) {
+        SCOPED_TRACE(p.que);
+        EXPECT_EQ(Interrumpir(p), p.huella);
+        EXPECT_EQ(Minimo(), 1000);
+    }
+
+    EXPECT_EQ(Completar(), "3|3|3|1|1|3 1001 1050 1101");
+    EXPECT_EQ(Minimo(), 1000);  // this pass imported an order
+    EXPECT_EQ(Completar(), "3|3|3|1|1|3 1001 1050 1101");
+    EXPECT_EQ(Minimo(), 1101);
+    const char* const lineas[] = {"Pedido 1101 importado correctamente a Quilto ERP. (0001/0000001)",
+                                  "Pedido 1050 importado correctamente a Quilto ERP. (0001/0000002)",
+                                  "Pedido 1001 importado correctamente a Quilto ERP. (0001/0000003)"};
+    for (const char* linea : lineas) EXPECT_EQ(Veces(linea), 1) << linea;
+}
+
+TEST_F(PedidosInterrumpidosWC, AnOrderTheDatabaseRefusesIsRolledBackAndImportedOnceLater) {
+    Sql("ALTER TABLE PS_PEDIDO ADD CONSTRAINT CHK_PRUEBA_FALLO CHECK (ID_ORDER <> 1050);");
+    EXPECT_EQ(Completar(), "2|2|2|1|1|2 1001 1101");  // the customer of 1050 stays, as always
+    EXPECT_TRUE(Error("Error al guardar el pedido 1050: "));
+    EXPECT_EQ(Minimo(), 1000);
+
+    Sql("ALTER TABLE PS_PEDIDO DROP CONSTRAINT CHK_PRUEBA_FALLO;");
+    EXPECT_EQ(Completar(), "3|3|3|1|1|3 1001 1050 1101");
+    EXPECT_EQ(Veces("Pedido 1050 importado correctamente a Quilto ERP. (0001/0000003)"), 1);
 }
 
 }  // namespace

@@ -50,8 +50,9 @@ public:
 };
 
 // The child: "<ps|wc> <ERP database> <n>" runs one pass of that shop's
-// pending-order job on a data module of its own (the parent's settings),
-// killed inside the n-th order it serves when n is above 0.
+// pending-order job on a data module of its own (the parent's settings), as
+// the service runs it, killed inside the n-th order it serves when n is
+// above 0.
 TEST(PedidosInterrumpidos, DISABLED_Hija) {
     const char* orden = std::getenv("SHOPBRIDGE_PRUEBA_HIJA");
     if (!orden) GTEST_SKIP() << "only run as the child of the interrupted-order tests";
@@ -62,8 +63,6 @@ TEST(PedidosInterrumpidos, DISABLED_Hija) {
     if (n > 0) {
         TAnticipoQueMata::restantes = n;
         TAnticipoVenta::InstalarFabrica([] { return std::make_unique<TAnticipoQueMata>(); });
-    } else {
-        TAnticipoVentaCobro::Instalar();
     }
     TPrestaShopServerData dm(TTipoPrograma::Escritorio);
     dm.AlmacenDB.SetDatabaseName(ruta);
@@ -253,7 +252,6 @@ protected:
     // ERP already. 1050 belongs to the shop customer 7, whose role the
     // import asks for ("PerfilRE").
     void SetUp() override {
-        TAnticipoVentaCobro::Instalar();
         std::string enlaces;
         nlohmann::ordered_json pedidos = nlohmann::ordered_json::array();
         for (int id = 1000; id <= 1101; ++id) {
@@ -275,10 +273,6 @@ protected:
         const std::string servidor = tienda_.shop->Server().BaseUrl();
         Interponer("wc", std::make_unique<TTiendaRetenida>(servidor, tls, tienda_.pki->caCert),
                    tienda_.shop->SiteUrl().substr(servidor.size()));
-    }
-    void TearDown() override {
-        Interrumpidos::TearDown();
-        TAnticipoVenta::InstalarFabrica(nullptr);
     }
 };
 

@@ -43,18 +43,20 @@ public:
         FVistas = 0;
         FRetenida = false;
         FSuelta = false;
+        FPasar = false;
     }
     // Waits until the request to hold has arrived and is being held.
     bool EsperarRetenida(std::chrono::seconds tope = std::chrono::seconds(120)) {
         std::unique_lock<std::mutex> lock(FMutex);
         return FCambio.wait_for(lock, tope, [this] { return FRetenida; });
     }
-    // Lets the held request go (answered 503: its caller is gone by then)
-    // and holds nothing more.
-    void Soltar() {
+    // Lets the held request go and holds nothing more: answered 503 (its
+    // caller is gone by then), or with `pasar` passed on to the shop.
+    void Soltar(bool pasar = false) {
         {
             std::lock_guard<std::mutex> lock(FMutex);
             FSuelta = true;
+            FPasar = pasar;
             FVez = 0;
         }
         FCambio.notify_all();
@@ -74,9 +76,11 @@ private:
                 FRetenida = true;
                 FCambio.notify_all();
                 FCambio.wait(lock, [this] { return FSuelta; });
-                net::HttpServer::Response cortada;
-                cortada.status = 503;
-                return cortada;
+                if (!FPasar) {
+                    net::HttpServer::Response cortada;
+                    cortada.status = 503;
+                    return cortada;
+                }
             }
         }
         return Pasar(r);
@@ -128,6 +132,7 @@ private:
     int FVistas = 0;
     bool FRetenida = false;
     bool FSuelta = false;
+    bool FPasar = false;
     std::vector<std::string> FRecibidas;
     net::HttpServer FServidor;
 };

@@ -1,11 +1,14 @@
 #pragma once
 // A shop that stands between the program and a stand-in shop: it passes
 // every request on as it came and the answer back as it went, except the
-// one request the test told it to hold. That request stays unanswered until
-// the test lets it go, so the test knows exactly where its caller stands
-// (and may kill it there).
+// one request the test picked. That request is held, unanswered until the
+// test lets it go (so the test knows exactly where its caller stands, and
+// may kill it there, or lets its caller's time-out strike), or its answer
+// is changed on the way back (a failure, a body cut short, another
+// document).
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -35,15 +38,12 @@ public:
 
     // Holds the `vez`-th request from now (1: the next one) of `metodo`
     // whose path starts with `ruta`.
-    void Retener(std::string metodo, std::string ruta, int vez = 1) {
-        std::lock_guard<std::mutex> lock(FMutex);
-        FMetodo = std::move(metodo);
-        FRuta = std::move(ruta);
-        FVez = vez;
-        FVistas = 0;
-        FRetenida = false;
-        FSuelta = false;
-        FPasar = false;
+    void Retener(std::string metodo, std::string ruta, int vez = 1) { Elegir(std::move(metodo), std::move(ruta), vez, {}); }
+    // Answers the `vez`-th such request with what `cambio` makes of the
+    // shop's answer.
+    using TCambio = std::function<net::HttpServer::Response(net::HttpServer::Response)>;
+    void Cambiar(std::string metodo, std::string ruta, int vez, TCambio cambio) {
+        Elegir(std::move(metodo), std::move(ruta), vez, std::move(cambio));
     }
     // Waits until the request to hold has arrived and is being held.
     bool EsperarRetenida(std::chrono::seconds tope = std::chrono::seconds(120)) {
@@ -68,22 +68,41 @@ public:
     }
 
 private:
+    void Elegir(std::string metodo, std::string ruta, int vez, TCambio cambio) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FMetodo = std::move(metodo);
+        FRuta = std::move(ruta);
+        FVez = vez;
+        FVistas = 0;
+        FRetenida = false;
+        FSuelta = false;
+        FPasar = false;
+        FCambiar = std::move(cambio);
+    }
+
     net::HttpServer::Response Atender(const net::HttpServer::Request& r) {
+        TCambio cambio;
         {
             std::unique_lock<std::mutex> lock(FMutex);
             FRecibidas.push_back(r.method + " " + r.target);
             if (FVez > 0 && r.method == FMetodo && r.path.rfind(FRuta, 0) == 0 && ++FVistas == FVez) {
-                FRetenida = true;
-                FCambio.notify_all();
-                FCambio.wait(lock, [this] { return FSuelta; });
-                if (!FPasar) {
-                    net::HttpServer::Response cortada;
-                    cortada.status = 503;
-                    return cortada;
+                if (FCambiar) {
+                    cambio = std::move(FCambiar);
+                    FVez = 0;
+                } else {
+                    FRetenida = true;
+                    FCambio.notify_all();
+                    FCambio.wait(lock, [this] { return FSuelta; });
+                    if (!FPasar) {
+                        net::HttpServer::Response cortada;
+                        cortada.status = 503;
+                        return cortada;
+                    }
                 }
             }
         }
-        return Pasar(r);
+        net::HttpServer::Response respuesta = Pasar(r);
+        return cambio ? cambio(std::move(respuesta)) : respuesta;
     }
 
     net::HttpServer::Response Pasar(const net::HttpServer::Request& r) const {
@@ -133,6 +152,7 @@ private:
     bool FRetenida = false;
     bool FSuelta = false;
     bool FPasar = false;
+    TCambio FCambiar;
     std::vector<std::string> FRecibidas;
     net::HttpServer FServidor;
 };

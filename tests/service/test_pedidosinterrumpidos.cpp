@@ -68,10 +68,15 @@ TEST(PedidosInterrumpidos, DISABLED_Hija) {
     dm.AlmacenDB.SetDatabaseName(ruta);
     dm.AlmacenDB.Open();
     std::atomic<bool> parada{false};
-    if (tienda == "ps")
-        TImportarPedidosPS(dm, Ahora).Ejecutar(parada);
-    else
-        TImportarPedidosWC(dm).Ejecutar(parada);
+    try {
+        if (tienda == "ps")
+            TImportarPedidosPS(dm, Ahora).Ejecutar(parada);
+        else
+            TImportarPedidosWC(dm).Ejecutar(parada);
+    } catch (const std::exception& e) {
+        // A pass that the shop stopped (the orders timer logs it).
+        std::printf("Pasada detenida: %s\n", e.what());
+    }
 }
 
 // Where a child is killed: while the shop holds the `vez`-th request of
@@ -85,6 +90,34 @@ struct TPunto {
     int anticipo;
     const char* huella;  // what the ERP holds afterwards (see Huella)
 };
+
+// A fault of the shop in the middle of a pass: the `vez`-th request of
+// `metodo` under `ruta` gets what `cambio` makes of the shop's answer, or
+// no answer before the program gives up when `cambio` is empty. `huella`:
+// what the ERP holds after that pass.
+struct TFalloTienda {
+    const char* que;
+    const char* metodo;
+    const char* ruta;
+    int vez;
+    TTiendaRetenida::TCambio cambio;
+    const char* huella;
+};
+
+void PrintTo(const TFalloTienda& f, std::ostream* os) { *os << f.que; }
+
+TTiendaRetenida::TCambio Estado(int estado, std::string cuerpo) {
+    return [=](net::HttpServer::Response r) {
+        r.status = estado;
+        r.body = cuerpo;
+        return r;
+    };
+}
+
+net::HttpServer::Response Cortada(net::HttpServer::Response r) {
+    r.body.resize(r.body.size() / 2);
+    return r;
+}
 
 // What both shops' tests share: the pass in a child, killed at a point, and
 // what the ERP holds after it. The fixture closes its database before a
@@ -127,6 +160,20 @@ protected:
         EXPECT_TRUE(hija.Terminada());
         return Leer();
     }
+    // Runs a whole pass while the shop fails as `f` says, then lets a held
+    // request go; what the ERP holds afterwards.
+    std::string ConFallo(const TFalloTienda& f) {
+        // The program gives up on a silent shop after a second.
+        this->Ajuste("PrestaShop", "Timeout respuesta", "1");
+        if (f.cambio)
+            FRetenida->Cambiar(f.metodo, f.ruta, f.vez, f.cambio);
+        else
+            FRetenida->Retener(f.metodo, f.ruta, f.vez);
+        const std::string huella = Completar();
+        FRetenida->Soltar();
+        this->Ajuste("PrestaShop", "Timeout respuesta", "600");
+        return huella;
+    }
     // New orders, delivery notes, order links, customers, customer links
     // and advances committed, then the shop orders that the new links name.
     std::string Leer() {
@@ -138,6 +185,20 @@ protected:
             h += " " + id;
         this->bd_->Db().Close();
         return h;
+    }
+    // How many times the order's success line was logged.
+    int Importaciones(const std::string& id) {
+        const std::string inicio = "Pedido " + id + " importado correctamente a Quilto ERP. (";
+        const auto m = this->Mensajes();
+        return static_cast<int>(
+            std::count_if(m.begin(), m.end(), [&](const std::string& l) { return l.rfind(inicio, 0) == 0; }));
+    }
+    // Order error lines of the pending-order jobs.
+    int ErroresDePedido() {
+        const auto r = this->Log();
+        return static_cast<int>(std::count_if(r.begin(), r.end(), [](const tiendaprueba::TRegistro& l) {
+            return l.nivel == 0 && l.usuario == "RecibirPedidosPendientes";
+        }));
     }
     // Runs a script on the ERP database between two passes.
     void Sql(const std::string& script) {
@@ -242,6 +303,34 @@ TEST_F(PedidosInterrumpidosPS, AnOrderTheDatabaseRefusesIsRolledBackAndImportedO
     EXPECT_EQ(Veces("Pedido 201 importado correctamente a Quilto ERP. (01/0000003)"), 1);
 }
 
+class FallosTiendaPS : public PedidosInterrumpidosPS, public ::testing::WithParamInterface<TFalloTienda> {};
+
+// Faults on the first order (201); the pass goes on with 202 and 203.
+TEST_P(FallosTiendaPS, TheOrderTheShopFailedOnLeavesNothingAndTheNextPassTakesIt) {
+    EXPECT_EQ(ConFallo(GetParam()), GetParam().huella);
+    EXPECT_EQ(ErroresDePedido(), 1);
+    EXPECT_EQ(Minimo(), 1);
+    EXPECT_EQ(Completar(), "3|3|3|1|1|3 201 202 203");
+    for (const char* id : {"201", "202", "203"}) EXPECT_EQ(Importaciones(id), 1) << id;
+}
+
+const char* const kSin201 = "2|2|2|1|1|2 202 203";
+INSTANTIATE_TEST_SUITE_P(
+    Pedidos, FallosTiendaPS,
+    ::testing::Values(
+        TFalloTienda{"the delivery address answered 500", "GET", "/api/addresses/5", 1,
+                     Estado(500, "<html>Internal Server Error</html>"), kSin201},
+        TFalloTienda{"the delivery address cut short", "GET", "/api/addresses/5", 1, Cortada, kSin201},
+        TFalloTienda{"a maintenance page for the address", "GET", "/api/addresses/5", 1,
+                     Estado(200, "<html><body>Tienda en mantenimiento</body></html>"), kSin201},
+        TFalloTienda{"no answer for the address", "GET", "/api/addresses/5", 1, {}, kSin201},
+        TFalloTienda{"the order listed with an unreadable date", "GET", "/api/orders", 1,
+                     [](net::HttpServer::Response r) {
+                         r.body.replace(r.body.find("2024-03-01 18:20:00"), 19, "ayer");
+                         return r;
+                     },
+                     kSin201}));
+
 // ------------------------------------------------------------ WooCommerce
 
 class PedidosInterrumpidosWC : public Interrumpidos<pedidoswc::PedidosWC> {
@@ -315,5 +404,38 @@ TEST_F(PedidosInterrumpidosWC, AnOrderTheDatabaseRefusesIsRolledBackAndImportedO
     EXPECT_EQ(Completar(), "3|3|3|1|1|3 1001 1050 1101");
     EXPECT_EQ(Veces("Pedido 1050 importado correctamente a Quilto ERP. (0001/0000003)"), 1);
 }
+
+class FallosTiendaWC : public PedidosInterrumpidosWC, public ::testing::WithParamInterface<TFalloTienda> {};
+
+TEST_P(FallosTiendaWC, NothingIsMarkedDoneThatWasNotAndTheNextPassTakesTheRest) {
+    EXPECT_EQ(ConFallo(GetParam()), GetParam().huella);
+    EXPECT_EQ(Minimo(), 1000);
+    EXPECT_EQ(Completar(), "3|3|3|1|1|3 1001 1050 1101");
+    for (const char* id : {"1001", "1050", "1101"}) EXPECT_EQ(Importaciones(id), 1) << id;
+}
+
+// The second page (the third request: the minimum order, the first page)
+// fails: the pass stops there, the first page's orders stay imported.
+const char* const kPrimeraPagina = "2|2|2|1|1|2 1050 1101";
+INSTANTIATE_TEST_SUITE_P(
+    Pedidos, FallosTiendaWC,
+    ::testing::Values(
+        TFalloTienda{"the second page answered 500", "GET", "/wp-json/wc/v3/orders", 3,
+                     Estado(500, R"({"code":"internal_server_error"})"), kPrimeraPagina},
+        TFalloTienda{"the second page cut short", "GET", "/wp-json/wc/v3/orders", 3, Cortada, kPrimeraPagina},
+        TFalloTienda{"a maintenance page for the second page", "GET", "/wp-json/wc/v3/orders", 3,
+                     Estado(200, "<html><body>Tienda en mantenimiento</body></html>"), kPrimeraPagina},
+        TFalloTienda{"no answer for the second page", "GET", "/wp-json/wc/v3/orders", 3, {}, kPrimeraPagina},
+        // Order 1050 on the first page cannot be read: its customer is
+        // committed before the order (as always), the pass goes on.
+        TFalloTienda{"an order listed with an unreadable date", "GET", "/wp-json/wc/v3/orders", 2,
+                     [](net::HttpServer::Response r) {
+                         nlohmann::json pagina = nlohmann::json::parse(r.body);
+                         for (auto& pedido : pagina)
+                             if (pedido["id"] == 1050) pedido["date_created"] = "ayer";
+                         r.body = pagina.dump();
+                         return r;
+                     },
+                     "2|2|2|1|1|2 1001 1101"}));
 
 }  // namespace

@@ -96,7 +96,7 @@ struct TPunto {
 // no answer before the program gives up when `cambio` is empty. `huella`:
 // what the ERP holds after that pass.
 struct TFalloTienda {
-    const char* que;
+    std::string que;
     const char* metodo;
     const char* ruta;
     int vez;
@@ -117,6 +117,22 @@ TTiendaRetenida::TCambio Estado(int estado, std::string cuerpo) {
 net::HttpServer::Response Cortada(net::HttpServer::Response r) {
     r.body.resize(r.body.size() / 2);
     return r;
+}
+
+// The ways an answer fails, on the `vez`-th GET under `ruta` (`que` names
+// it): a server error, a body cut short, a maintenance page, no answer;
+// then `mas`.
+std::vector<TFalloTienda> FallosDeRespuesta(const std::string& que, const char* ruta, int vez, const char* error,
+                                            const char* huella, std::vector<TFalloTienda> mas) {
+    std::vector<TFalloTienda> f = {
+        {que + " answered 500", "GET", ruta, vez, Estado(500, error), huella},
+        {que + " cut short", "GET", ruta, vez, Cortada, huella},
+        {"a maintenance page for " + que, "GET", ruta, vez,
+         Estado(200, "<html><body>Tienda en mantenimiento</body></html>"), huella},
+        {"no answer for " + que, "GET", ruta, vez, {}, huella},
+    };
+    f.insert(f.end(), mas.begin(), mas.end());
+    return f;
 }
 
 // What both shops' tests share: the pass in a child, killed at a point, and
@@ -154,11 +170,36 @@ protected:
         FRetenida->Soltar();
         return Leer();
     }
+    // Kills a pass at each point in turn ("Pedido minimo" stays at
+    // `minimo`), then runs two whole passes: the first imports what is left
+    // (`completo`) and leaves "Pedido minimo", the second finds every order
+    // linked, imports nothing and moves it to `ultimo`.
+    template <size_t N>
+    void InterrumpirEnCada(const TPunto (&puntos)[N], int minimo, const char* completo, int ultimo) {
+        for (const TPunto& p : puntos) {
+            SCOPED_TRACE(p.que);
+            EXPECT_EQ(Interrumpir(p), p.huella);
+            EXPECT_EQ(Minimo(), minimo);
+        }
+        EXPECT_EQ(Completar(), completo);
+        EXPECT_EQ(Minimo(), minimo);
+        EXPECT_EQ(Completar(), completo);
+        EXPECT_EQ(Minimo(), ultimo);
+    }
     // Runs a whole pass in a child; what the ERP holds afterwards.
     std::string Completar() {
         procesohija::THija hija(kHija, Orden(0));
         EXPECT_TRUE(hija.Terminada());
         return Leer();
+    }
+    // A pass while the shop fails as `f` says leaves what `f.huella` says
+    // and "Pedido minimo" at `minimo`; the next pass imports the rest
+    // (`completo`), each of the orders `ids` once in all.
+    void TrasFallo(const TFalloTienda& f, int minimo, const char* completo, std::initializer_list<const char*> ids) {
+        EXPECT_EQ(ConFallo(f), f.huella);
+        EXPECT_EQ(Minimo(), minimo);
+        EXPECT_EQ(Completar(), completo);
+        for (const char* id : ids) EXPECT_EQ(Importaciones(id), 1) << id;
     }
     // Runs a whole pass while the shop fails as `f` says, then lets a held
     // request go; what the ERP holds afterwards.
@@ -199,6 +240,20 @@ protected:
         return static_cast<int>(std::count_if(r.begin(), r.end(), [](const tiendaprueba::TRegistro& l) {
             return l.nivel == 0 && l.usuario == "RecibirPedidosPendientes";
         }));
+    }
+    // The database refuses the link row of order `id` (a rule of the table
+    // fails on it): that order is rolled back and the others imported
+    // (`conRechazo`); once the rule is gone the next pass imports it once
+    // (`despues`). "Pedido minimo" stays at `minimo` meanwhile.
+    void RechazarEnlace(const std::string& id, const char* conRechazo, const char* despues, int minimo) {
+        Sql("ALTER TABLE PS_PEDIDO ADD CONSTRAINT CHK_PRUEBA_FALLO CHECK (ID_ORDER <> " + id + ");");
+        EXPECT_EQ(Completar(), conRechazo);
+        EXPECT_TRUE(Error("Error al guardar el pedido " + id + ": "));
+        EXPECT_EQ(Minimo(), minimo);
+        Sql("ALTER TABLE PS_PEDIDO DROP CONSTRAINT CHK_PRUEBA_FALLO;");
+        EXPECT_EQ(Completar(), despues);
+        EXPECT_EQ(Importaciones(id), 1);
+        EXPECT_EQ(Minimo(), minimo);
     }
     // Runs a script on the ERP database between two passes.
     void Sql(const std::string& script) {
@@ -273,16 +328,7 @@ TEST_F(PedidosInterrumpidosPS, KilledAnywhereInsideAnOrderEveryOrderEndsInTheErp
         {"reading the second order's notes, the first one committed", "GET", "/api/customer_threads", 2, 0, primero},
         {"serving the second order", "", "", 0, 1, primero},
     };
-    for (const TPunto& p : puntos) {
-        SCOPED_TRACE(p.que);
-        EXPECT_EQ(Interrumpir(p), p.huella);
-        EXPECT_EQ(Minimo(), 1);
-    }
-
-    EXPECT_EQ(Completar(), "3|3|3|1|1|3 201 202 203");
-    EXPECT_EQ(Minimo(), 1);  // this pass imported orders
-    EXPECT_EQ(Completar(), "3|3|3|1|1|3 201 202 203");
-    EXPECT_EQ(Minimo(), 203);
+    InterrumpirEnCada(puntos, 1, "3|3|3|1|1|3 201 202 203", 203);
     for (const char* id : {"201", "202", "203"})
         EXPECT_EQ(Veces("Pedido " + std::string(id) + " importado correctamente a Quilto ERP. (01/000000" +
                          std::to_string(std::stoi(id) - 200) + ")"),
@@ -291,45 +337,29 @@ TEST_F(PedidosInterrumpidosPS, KilledAnywhereInsideAnOrderEveryOrderEndsInTheErp
 }
 
 TEST_F(PedidosInterrumpidosPS, AnOrderTheDatabaseRefusesIsRolledBackAndImportedOnceLater) {
-    // The link row of the first order breaks a rule of the database: its
-    // order, advance and new customer were written before and go with it.
-    Sql("ALTER TABLE PS_PEDIDO ADD CONSTRAINT CHK_PRUEBA_FALLO CHECK (ID_ORDER <> 201);");
-    EXPECT_EQ(Completar(), "2|2|2|1|1|2 202 203");
-    EXPECT_TRUE(Error("Error al guardar el pedido 201: "));
-    EXPECT_EQ(Minimo(), 1);
-
-    Sql("ALTER TABLE PS_PEDIDO DROP CONSTRAINT CHK_PRUEBA_FALLO;");
-    EXPECT_EQ(Completar(), "3|3|3|1|1|3 201 202 203");
-    EXPECT_EQ(Veces("Pedido 201 importado correctamente a Quilto ERP. (01/0000003)"), 1);
+    // Its order, advance and new customer were written before and go with it.
+    RechazarEnlace("201", "2|2|2|1|1|2 202 203", "3|3|3|1|1|3 201 202 203", 1);
 }
 
 class FallosTiendaPS : public PedidosInterrumpidosPS, public ::testing::WithParamInterface<TFalloTienda> {};
 
 // Faults on the first order (201); the pass goes on with 202 and 203.
 TEST_P(FallosTiendaPS, TheOrderTheShopFailedOnLeavesNothingAndTheNextPassTakesIt) {
-    EXPECT_EQ(ConFallo(GetParam()), GetParam().huella);
-    EXPECT_EQ(ErroresDePedido(), 1);
-    EXPECT_EQ(Minimo(), 1);
-    EXPECT_EQ(Completar(), "3|3|3|1|1|3 201 202 203");
-    for (const char* id : {"201", "202", "203"}) EXPECT_EQ(Importaciones(id), 1) << id;
+    TrasFallo(GetParam(), 1, "3|3|3|1|1|3 201 202 203", {"201", "202", "203"});
+    EXPECT_EQ(ErroresDePedido(), 1);  // the failed order's line
 }
 
 const char* const kSin201 = "2|2|2|1|1|2 202 203";
-INSTANTIATE_TEST_SUITE_P(
-    Pedidos, FallosTiendaPS,
-    ::testing::Values(
-        TFalloTienda{"the delivery address answered 500", "GET", "/api/addresses/5", 1,
-                     Estado(500, "<html>Internal Server Error</html>"), kSin201},
-        TFalloTienda{"the delivery address cut short", "GET", "/api/addresses/5", 1, Cortada, kSin201},
-        TFalloTienda{"a maintenance page for the address", "GET", "/api/addresses/5", 1,
-                     Estado(200, "<html><body>Tienda en mantenimiento</body></html>"), kSin201},
-        TFalloTienda{"no answer for the address", "GET", "/api/addresses/5", 1, {}, kSin201},
-        TFalloTienda{"the order listed with an unreadable date", "GET", "/api/orders", 1,
-                     [](net::HttpServer::Response r) {
-                         r.body.replace(r.body.find("2024-03-01 18:20:00"), 19, "ayer");
-                         return r;
-                     },
-                     kSin201}));
+INSTANTIATE_TEST_SUITE_P(Pedidos, FallosTiendaPS,
+                         ::testing::ValuesIn(FallosDeRespuesta(
+                             "the delivery address", "/api/addresses/5", 1, "<html>Internal Server Error</html>",
+                             kSin201,
+                             {{"the order listed with an unreadable date", "GET", "/api/orders", 1,
+                               [](net::HttpServer::Response r) {
+                                   r.body.replace(r.body.find("2024-03-01 18:20:00"), 19, "ayer");
+                                   return r;
+                               },
+                               kSin201}})));
 
 // ------------------------------------------------------------ WooCommerce
 
@@ -378,16 +408,7 @@ TEST_F(PedidosInterrumpidosWC, KilledAnywhereInsideAnOrderEveryOrderEndsInTheErp
         {"reading the second page, the first page's orders committed", "GET", "/wp-json/wc/v3/orders", 3, 0, pagina},
         {"serving the order of the second page", "", "", 0, 1, pagina},
     };
-    for (const TPunto& p : puntos) {
-        SCOPED_TRACE(p.que);
-        EXPECT_EQ(Interrumpir(p), p.huella);
-        EXPECT_EQ(Minimo(), 1000);
-    }
-
-    EXPECT_EQ(Completar(), "3|3|3|1|1|3 1001 1050 1101");
-    EXPECT_EQ(Minimo(), 1000);  // this pass imported an order
-    EXPECT_EQ(Completar(), "3|3|3|1|1|3 1001 1050 1101");
-    EXPECT_EQ(Minimo(), 1101);
+    InterrumpirEnCada(puntos, 1000, "3|3|3|1|1|3 1001 1050 1101", 1101);
     const char* const lineas[] = {"Pedido 1101 importado correctamente a Quilto ERP. (0001/0000001)",
                                   "Pedido 1050 importado correctamente a Quilto ERP. (0001/0000002)",
                                   "Pedido 1001 importado correctamente a Quilto ERP. (0001/0000003)"};
@@ -395,23 +416,14 @@ TEST_F(PedidosInterrumpidosWC, KilledAnywhereInsideAnOrderEveryOrderEndsInTheErp
 }
 
 TEST_F(PedidosInterrumpidosWC, AnOrderTheDatabaseRefusesIsRolledBackAndImportedOnceLater) {
-    Sql("ALTER TABLE PS_PEDIDO ADD CONSTRAINT CHK_PRUEBA_FALLO CHECK (ID_ORDER <> 1050);");
-    EXPECT_EQ(Completar(), "2|2|2|1|1|2 1001 1101");  // the customer of 1050 stays, as always
-    EXPECT_TRUE(Error("Error al guardar el pedido 1050: "));
-    EXPECT_EQ(Minimo(), 1000);
-
-    Sql("ALTER TABLE PS_PEDIDO DROP CONSTRAINT CHK_PRUEBA_FALLO;");
-    EXPECT_EQ(Completar(), "3|3|3|1|1|3 1001 1050 1101");
-    EXPECT_EQ(Veces("Pedido 1050 importado correctamente a Quilto ERP. (0001/0000003)"), 1);
+    // The customer of 1050 is committed before its order and stays, as always.
+    RechazarEnlace("1050", "2|2|2|1|1|2 1001 1101", "3|3|3|1|1|3 1001 1050 1101", 1000);
 }
 
 class FallosTiendaWC : public PedidosInterrumpidosWC, public ::testing::WithParamInterface<TFalloTienda> {};
 
 TEST_P(FallosTiendaWC, NothingIsMarkedDoneThatWasNotAndTheNextPassTakesTheRest) {
-    EXPECT_EQ(ConFallo(GetParam()), GetParam().huella);
-    EXPECT_EQ(Minimo(), 1000);
-    EXPECT_EQ(Completar(), "3|3|3|1|1|3 1001 1050 1101");
-    for (const char* id : {"1001", "1050", "1101"}) EXPECT_EQ(Importaciones(id), 1) << id;
+    TrasFallo(GetParam(), 1000, "3|3|3|1|1|3 1001 1050 1101", {"1001", "1050", "1101"});
 }
 
 // The second page (the third request: the minimum order, the first page)
@@ -419,23 +431,18 @@ TEST_P(FallosTiendaWC, NothingIsMarkedDoneThatWasNotAndTheNextPassTakesTheRest) 
 const char* const kPrimeraPagina = "2|2|2|1|1|2 1050 1101";
 INSTANTIATE_TEST_SUITE_P(
     Pedidos, FallosTiendaWC,
-    ::testing::Values(
-        TFalloTienda{"the second page answered 500", "GET", "/wp-json/wc/v3/orders", 3,
-                     Estado(500, R"({"code":"internal_server_error"})"), kPrimeraPagina},
-        TFalloTienda{"the second page cut short", "GET", "/wp-json/wc/v3/orders", 3, Cortada, kPrimeraPagina},
-        TFalloTienda{"a maintenance page for the second page", "GET", "/wp-json/wc/v3/orders", 3,
-                     Estado(200, "<html><body>Tienda en mantenimiento</body></html>"), kPrimeraPagina},
-        TFalloTienda{"no answer for the second page", "GET", "/wp-json/wc/v3/orders", 3, {}, kPrimeraPagina},
+    ::testing::ValuesIn(FallosDeRespuesta(
+        "the second page", "/wp-json/wc/v3/orders", 3, R"({"code":"internal_server_error"})", kPrimeraPagina,
         // Order 1050 on the first page cannot be read: its customer is
         // committed before the order (as always), the pass goes on.
-        TFalloTienda{"an order listed with an unreadable date", "GET", "/wp-json/wc/v3/orders", 2,
-                     [](net::HttpServer::Response r) {
-                         nlohmann::json pagina = nlohmann::json::parse(r.body);
-                         for (auto& pedido : pagina)
-                             if (pedido["id"] == 1050) pedido["date_created"] = "ayer";
-                         r.body = pagina.dump();
-                         return r;
-                     },
-                     "2|2|2|1|1|2 1001 1101"}));
+        {{"an order listed with an unreadable date", "GET", "/wp-json/wc/v3/orders", 2,
+          [](net::HttpServer::Response r) {
+              nlohmann::json pagina = nlohmann::json::parse(r.body);
+              for (auto& pedido : pagina)
+                  if (pedido["id"] == 1050) pedido["date_created"] = "ayer";
+              r.body = pagina.dump();
+              return r;
+          },
+          "2|2|2|1|1|2 1001 1101"}})));
 
 }  // namespace

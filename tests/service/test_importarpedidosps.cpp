@@ -6,6 +6,8 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
+#include <utility>
 
 #include "service/ImportarPedidosPS.h"
 #include "platform/rtl/DateTime.h"
@@ -90,6 +92,48 @@ TEST_F(ImportarPedidosPS, AFailedOrderIsTakenByTheNextPassOnceAndTheMinimumWaits
     shop_.AddFault(fallostienda::Fallo("GET", "/api/orders", 500));
     EXPECT_ANY_THROW(Ejecutar());
     EXPECT_EQ(Minimo(), 105);
+}
+
+// An advance that runs `alServir` once, when the serving of an order asks
+// what is left of it: the order, its advance and its link are written then,
+// not yet committed.
+class TAnticipoConEvento : public TAnticipoVentaCobro {
+public:
+    static inline std::function<void()> alServir;
+    double ImportePendienteAlbaranes(db::Query& consulta) override {
+        if (alServir) std::exchange(alServir, nullptr)();
+        return TAnticipoVentaCobro::ImportePendienteAlbaranes(consulta);
+    }
+};
+
+TEST_F(ImportarPedidosPS, AConnectionLostInsideAnOrderLeavesNothingAndANewConnectionImportsEveryOrderOnce) {
+    Preparar("");
+    Pedidos({{"104", "2", "2024-03-01 18:20:00"}, {"105", "2", "2024-03-01 18:20:00"}});
+    std::string conexion;
+    {
+        db::Transaction tr(dm_->AlmacenDB);
+        conexion = esquemaprueba::Filas(dm_->AlmacenDB, tr, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE").at(0);
+        tr.Commit();
+    }
+    // The server drops the job's connection in the middle of order 104.
+    TAnticipoVenta::InstalarFabrica([] { return std::make_unique<TAnticipoConEvento>(); });
+    TAnticipoConEvento::alServir = [&] {
+        bd_->Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + conexion + ";");
+    };
+    Ejecutar();
+    EXPECT_EQ(Huella(), "0|0|0|0|0|0");
+    // Each order is an error of its own; none is marked done.
+    EXPECT_THAT(Mensajes(), ::testing::ElementsAre(::testing::StartsWith("Error al guardar el pedido 104: "),
+                                                   ::testing::Not(::testing::IsEmpty())));
+    EXPECT_EQ(Minimo(), 1);
+
+    // A new connection, as the service's next start makes.
+    EXPECT_FALSE(dm_->AlmacenDB.Connected());
+    dm_->AlmacenDB.Open();
+    TAnticipoVentaCobro::Instalar();
+    Ejecutar();
+    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"), (std::vector<std::string>{"104", "105"}));
+    EXPECT_EQ(Huella(), "2|2|2|1|1|2");
 }
 
 TEST(PasadaPedidos, AnOrderDatedAheadOfTheClockIsNotOldEnough) {

@@ -6,13 +6,13 @@
 
 #include <array>
 #include <atomic>
-#include <functional>
 #include <utility>
 
 #include "service/ImportarPedidosPS.h"
 #include "platform/rtl/DateTime.h"
 #include "service/PasadaPedidos.h"
 #include "tests/connectors/prestashop/PedidoPrueba.h"
+#include "tests/service/AnticipoConEvento.h"
 #include "tests/service/FallosTienda.h"
 
 using ::testing::Contains;
@@ -94,18 +94,6 @@ TEST_F(ImportarPedidosPS, AFailedOrderIsTakenByTheNextPassOnceAndTheMinimumWaits
     EXPECT_EQ(Minimo(), 105);
 }
 
-// An advance that runs `alServir` once, when the serving of an order asks
-// what is left of it: the order, its advance and its link are written then,
-// not yet committed.
-class TAnticipoConEvento : public TAnticipoVentaCobro {
-public:
-    static inline std::function<void()> alServir;
-    double ImportePendienteAlbaranes(db::Query& consulta) override {
-        if (alServir) std::exchange(alServir, nullptr)();
-        return TAnticipoVentaCobro::ImportePendienteAlbaranes(consulta);
-    }
-};
-
 TEST_F(ImportarPedidosPS, AConnectionLostInsideAnOrderLeavesNothingAndANewConnectionImportsEveryOrderOnce) {
     Preparar("");
     Pedidos({{"104", "2", "2024-03-01 18:20:00"}, {"105", "2", "2024-03-01 18:20:00"}});
@@ -116,11 +104,15 @@ TEST_F(ImportarPedidosPS, AConnectionLostInsideAnOrderLeavesNothingAndANewConnec
         tr.Commit();
     }
     // The server drops the job's connection in the middle of order 104.
-    TAnticipoVenta::InstalarFabrica([] { return std::make_unique<TAnticipoConEvento>(); });
+    TAnticipoConEvento::Instalar();
+    bool cortada = false;
     TAnticipoConEvento::alServir = [&] {
-        bd_->Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + conexion + ";");
+        if (!std::exchange(cortada, true))
+            bd_->Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + conexion + ";");
     };
     Ejecutar();
+    TAnticipoConEvento::alServir = nullptr;
+    EXPECT_TRUE(cortada);
     EXPECT_EQ(Huella(), "0|0|0|0|0|0");
     // Each order is an error of its own; none is marked done.
     EXPECT_THAT(Mensajes(), ::testing::ElementsAre(::testing::StartsWith("Error al guardar el pedido 104: "),

@@ -18,17 +18,16 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "business/receivables/AnticipoVentaCobro.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFile.h"
 #include "service/ImportarPedidosPS.h"
 #include "service/ImportarPedidosWC.h"
 #include "tests/connectors/prestashop/PedidoPrueba.h"
 #include "tests/connectors/woocommerce/PedidosWC.h"
+#include "tests/service/AnticipoConEvento.h"
 #include "tests/service/ProcesoHija.h"
 #include "tests/service/TiendaRetenida.h"
 
-using ::testing::Contains;
 
 namespace {
 
@@ -36,18 +35,6 @@ const char* const kHija = "PedidosInterrumpidos.DISABLED_Hija";
 
 // The clock of the PrestaShop passes: every listed order is old enough.
 rtl::TDateTime Ahora() { return rtl::StrToDateTime("2024-03-01 18:30:00"); }
-
-// An advance that kills its process when a delivery note asks, for the
-// `restantes`-th time, what is left of an advance: the order, its advance
-// and its link row are written by then, and not yet committed.
-class TAnticipoQueMata : public TAnticipoVentaCobro {
-public:
-    static inline int restantes = 0;
-    double ImportePendienteAlbaranes(db::Query& consulta) override {
-        if (--restantes == 0) raise(SIGKILL);
-        return TAnticipoVentaCobro::ImportePendienteAlbaranes(consulta);
-    }
-};
 
 // The child: "<ps|wc> <ERP database> <n>" runs one pass of that shop's
 // pending-order job on a data module of its own (the parent's settings), as
@@ -61,8 +48,10 @@ TEST(PedidosInterrumpidos, DISABLED_Hija) {
     int n = 0;
     in >> tienda >> ruta >> n;
     if (n > 0) {
-        TAnticipoQueMata::restantes = n;
-        TAnticipoVenta::InstalarFabrica([] { return std::make_unique<TAnticipoQueMata>(); });
+        TAnticipoConEvento::Instalar();
+        TAnticipoConEvento::alServir = [n]() mutable {
+            if (--n == 0) raise(SIGKILL);
+        };
     }
     TPrestaShopServerData dm(TTipoPrograma::Escritorio);
     dm.AlmacenDB.SetDatabaseName(ruta);

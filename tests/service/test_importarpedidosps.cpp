@@ -11,6 +11,7 @@
 #include "service/ImportarPedidosPS.h"
 #include "platform/rtl/DateTime.h"
 #include "service/PasadaPedidos.h"
+#include "service/TrabajosServicio.h"
 #include "tests/connectors/prestashop/PedidoPrueba.h"
 #include "tests/service/AnticipoConEvento.h"
 #include "tests/service/FallosTienda.h"
@@ -94,7 +95,7 @@ TEST_F(ImportarPedidosPS, AFailedOrderIsTakenByTheNextPassOnceAndTheMinimumWaits
     EXPECT_EQ(Minimo(), 105);
 }
 
-TEST_F(ImportarPedidosPS, AConnectionLostInsideAnOrderLeavesNothingAndANewConnectionImportsEveryOrderOnce) {
+TEST_F(ImportarPedidosPS, AConnectionLostInsideAnOrderLeavesNothingAndTheNextPassConnectsAgainAndImportsEveryOrderOnce) {
     Preparar("");
     Pedidos({{"104", "2", "2024-03-01 18:20:00"}, {"105", "2", "2024-03-01 18:20:00"}});
     std::string conexion;
@@ -119,11 +120,10 @@ TEST_F(ImportarPedidosPS, AConnectionLostInsideAnOrderLeavesNothingAndANewConnec
                                                    ::testing::Not(::testing::IsEmpty())));
     EXPECT_EQ(Minimo(), 1);
 
-    // A new connection, as the service's next start makes.
-    EXPECT_FALSE(dm_->AlmacenDB.Connected());
-    dm_->AlmacenDB.Open();
+    // The service's next pass opens the connection again.
     TAnticipoVentaCobro::Instalar();
-    Ejecutar();
+    std::atomic<bool> parada{false};
+    TTrabajosServicio().Ejecutar(TTrabajo::PedidosPS, *dm_, parada);
     EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"), (std::vector<std::string>{"104", "105"}));
     EXPECT_EQ(Huella(), "2|2|2|1|1|2");
 }

@@ -127,9 +127,14 @@ TEST_F(PedidoConcurrente, ACallForTheOrderTheTimersPassImportsWaitsForItAndTheOr
     contexto.trabajos = &servicio.trabajos;
     contexto.parada = &servicio.host->Parada();
     std::atomic<pid_t> hiloLlamada{0};
+    std::string errorLlamada;
     std::thread llamada([&] {
         hiloLlamada = static_cast<pid_t>(syscall(SYS_gettid));
-        TPrestaShopServerMethods(contexto).RecibirPedido("301");
+        try {
+            TPrestaShopServerMethods(contexto).RecibirPedido("301");
+        } catch (const std::exception& e) {
+            errorLlamada = e.what();
+        }
     });
     // The call has started: it waits for the lock or, were it let in, reads
     // the order from the shop itself.
@@ -145,6 +150,7 @@ TEST_F(PedidoConcurrente, ACallForTheOrderTheTimersPassImportsWaitsForItAndTheOr
     EXPECT_TRUE(espera) << "the call did not wait for the pass";
     retenida.Soltar(true);
     llamada.join();  // after the pass: the call had to wait for it
+    EXPECT_EQ(errorLlamada, "");
 
     EXPECT_TRUE(leida());  // the call read the order again, after the pass
     EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 9") + " " +

@@ -5,8 +5,10 @@
 // an order that is not in the ERP. The job runs in a child process (this
 // program started again) against the stand-in shops, reached through a
 // shop that holds the chosen request until the test has killed the child.
-// An order whose save the database refuses is rolled back alone and taken
-// by a later pass, once.
+// An order whose save the database refuses, and a shop that fails in the
+// middle of a pass (an error, a body cut short, a maintenance page, no
+// answer, an order it cannot read), leave nothing marked that was not done;
+// a later pass imports the rest, each order once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -27,7 +29,6 @@
 #include "tests/service/AnticipoConEvento.h"
 #include "tests/service/ProcesoHija.h"
 #include "tests/service/TiendaRetenida.h"
-
 
 namespace {
 
@@ -77,7 +78,7 @@ struct TPunto {
     const char* ruta;
     int vez;
     int anticipo;
-    const char* huella;  // what the ERP holds afterwards (see Huella)
+    const char* huella;  // what the ERP holds afterwards (see Leer)
 };
 
 // A fault of the shop in the middle of a pass: the `vez`-th request of

@@ -7,6 +7,7 @@
 #include "platform/rtl/Exception.h"
 #include "service/ArticuloExportacion.h"
 #include "service/EnvioWC.h"
+#include "service/ExportadorImagenesWP.h"
 #include "service/PasosExportacionPS.h"
 #include "service/LineasExportacion.h"
 #include "service/RecorridoElementos.h"
@@ -49,6 +50,7 @@ void TActualizarProductosWC::Ejecutar(const std::atomic<bool>& parada) {
                                 "El producto " + f.id + " no se ha actualizado correctamente " + r.body);
                 return false;
             }
+            TExportadorImagenesWP(FDm).ExportarImagenesWP(trabajo, f.articulo);
             if (eliminarImagenes) FDm.EliminarImagenesBorradasWC(trabajo, f.articulo);
             TPasosExportacionPS::Marcar(trabajo, "PS_ARTICULO", "ID_PRODUCT", f.id);
             return true;

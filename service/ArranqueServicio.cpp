@@ -23,3 +23,8 @@ std::unique_ptr<TPrestaShopServerData> TArranqueServicio::CrearServerData() {
     FTerminar = false;
     return std::make_unique<TPrestaShopServerData>(TTipoPrograma::Servicio, Ampliaciones());
 }
+
+void TArranqueServicio::ReabrirERPPerdida(TPrestaShopServerData& dm) {
+    db::Database& erp = dm.AlmacenDB;
+    if (!erp.DatabaseName().empty() && !erp.Connected()) erp.Open();
+}

@@ -20,6 +20,13 @@ public:
 
     TAmpliacionesServerData Ampliaciones();
 
+    // Attaches the data module's ERP database again when the database
+    // server has dropped it (the server restarted, the attachment killed);
+    // raises while the server is still away. Nothing when no ERP database
+    // is configured. Called before every pass: a service left running would
+    // otherwise fail each one until it is restarted.
+    static void ReabrirERPPerdida(TPrestaShopServerData& dm);
+
 private:
     bool FTerminar = false;
 };

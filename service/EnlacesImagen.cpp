@@ -7,15 +7,19 @@
 
 namespace {
 
-void Filas(db::Query& query, int32_t idProducto, const std::string& nombre) {
+// The file's link rows, or with `pendientes` its pending uploads.
+void Filas(db::Query& query, int32_t idProducto, const std::string& nombre, bool pendientes = false) {
     query.Close();
-    query.SQL().SetText(
-        "SELECT DECLINATION, FECHA_ARCHIVO FROM PS_IMAGEN_ARTICULO "
-        "WHERE ID_PRODUCT = :ID AND NOMBRE_IMAGEN = :NOMBRE ORDER BY DECLINATION");
+    query.SQL().SetText(std::string("SELECT DECLINATION, FECHA_ARCHIVO FROM PS_IMAGEN_ARTICULO "
+                                    "WHERE ID_PRODUCT = :ID AND NOMBRE_IMAGEN = :NOMBRE AND DECLINATION ") +
+                        (pendientes ? "< 0" : ">= 0") + " ORDER BY DECLINATION");
     query.ParamByName("ID").SetInteger(idProducto);
     query.ParamByName("NOMBRE").SetString(nombre);
     query.Open();
 }
+
+// Dates are compared to the second: the column keeps no more.
+bool MismaFecha(rtl::TDateTime a, rtl::TDateTime b) { return std::llround((a - b) * 86400.0) == 0; }
 
 }  // namespace
 
@@ -31,11 +35,45 @@ bool TEnlacesImagen::Enviada(db::Query& query, int32_t idProducto, const std::st
     bool enviada = false;
     for (; !query.Eof(); query.Next()) {
         const db::Field& f = query.FieldByName("FECHA_ARCHIVO");
-        // Dates are compared to the second: the column keeps no more.
-        enviada = enviada || f.IsNull() || std::llround((f.AsDateTime() - fecha) * 86400.0) == 0;
+        enviada = enviada || f.IsNull() || MismaFecha(f.AsDateTime(), fecha);
     }
     query.Close();
     return enviada;
+}
+
+int32_t TEnlacesImagen::SubidaPendiente(db::Query& query, int32_t idProducto, const std::string& nombre,
+                                        rtl::TDateTime fecha) {
+    Filas(query, idProducto, nombre, true);
+    int32_t id = kSinEnlace;
+    for (; !query.Eof(); query.Next()) {
+        const db::Field& f = query.FieldByName("FECHA_ARCHIVO");
+        if (!f.IsNull() && MismaFecha(f.AsDateTime(), fecha)) id = -query.FieldByName("DECLINATION").AsInteger();
+    }
+    query.Close();
+    return id;
+}
+
+void TEnlacesImagen::GuardarSubidaPendiente(db::Database& bd, int32_t idProducto, const std::string& nombre,
+                                            rtl::TDateTime fecha, int32_t idMedio) {
+    // Committed at once whatever the caller's transaction does; nowait, so
+    // a row the caller holds fails here instead of waiting for it.
+    db::Transaction propia(bd, {"read_committed", "rec_version", "nowait"});
+    db::Query q(bd, propia);
+    q.SQL().SetText("DELETE FROM PS_IMAGEN_ARTICULO WHERE ID_PRODUCT = :ID AND NOMBRE_IMAGEN = :NOMBRE "
+                    "AND DECLINATION < 0");
+    q.ParamByName("ID").SetInteger(idProducto);
+    q.ParamByName("NOMBRE").SetString(nombre);
+    q.ExecSQL();
+    if (idMedio > 0) {
+        q.SQL().SetText("INSERT INTO PS_IMAGEN_ARTICULO (ID_PRODUCT, DECLINATION, NOMBRE_IMAGEN, FECHA_ARCHIVO) "
+                        "VALUES (:ID, :PENDIENTE, :NOMBRE, :FECHA)");
+        q.ParamByName("ID").SetInteger(idProducto);
+        q.ParamByName("PENDIENTE").SetInteger(-idMedio);
+        q.ParamByName("NOMBRE").SetString(nombre);
+        q.ParamByName("FECHA").SetDateTime(fecha);
+        q.ExecSQL();
+    }
+    propia.Commit();
 }
 
 void TEnlacesImagen::GuardarEnlaceImagen(TPrestaShopServerData& dm, db::Query& query, int32_t idProducto,

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/rtl/Exception.h"
 
 #include "shopdata/PrestaShopServerData.h"
 
@@ -57,6 +61,14 @@ void TImagenesArticulo::Clasificar(TFichero& f) {
     } else {
         f.clase = ext == ".pdf" ? TClase::Pdf : TClase::NoCompatible;
     }
+}
+
+std::string TImagenesArticulo::Leer(const std::string& ruta) {
+    std::ifstream f(ruta, std::ios::binary);
+    if (!f) throw rtl::Exception("No se puede leer el fichero " + ruta);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
 }
 
 rtl::TDateTime TImagenesArticulo::FechaArchivo(const std::string& ruta) {

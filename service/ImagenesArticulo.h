@@ -36,6 +36,8 @@ public:
     static std::vector<TFichero> Listar(const std::string& carpeta);
     // Classifies one file again (it may be gone since the listing).
     static void Clasificar(TFichero& fichero);
+    // The file's bytes; rtl::Exception when it cannot be read.
+    static std::string Leer(const std::string& ruta);
     // The file's last-write time, to the second.
     static rtl::TDateTime FechaArchivo(const std::string& ruta);
 

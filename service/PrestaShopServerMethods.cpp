@@ -1,11 +1,10 @@
 #include "service/PrestaShopServerMethods.h"
 
-#include <cmath>
-
 #include "business/core/Ustringsutils.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "service/ActualizacionBD.h"
+#include "service/PasadaPedidos.h"
 #include "service/ShopBridgeSessionData.h"
 #include "service/TextoLog.h"
 #include "shopdata/CorreoAviso.h"
@@ -53,25 +52,32 @@ bool TPrestaShopServerMethods::RecibirPedido(const std::string& idOrder) {
         return false;
     }
     std::lock_guard<std::mutex> lock(*FContexto.bloqueoTrabajos);
+    // A call that waited for the last job of a stopping service imports
+    // nothing: the pending-order job of the next start takes the order.
+    if (FContexto.parada && FContexto.parada->load()) {
+        ErrorPedido(idOrder, "El servicio se está deteniendo", false);
+        return true;
+    }
+    // An error while the session is built (an unusable default connection
+    // in the ERP's INI files) is not the order's: it reaches the caller.
+    TShopBridgeSessionData sesion(FDm);
     try {
-        // A call that waited for the last job of a stopping service imports
-        // nothing: the pending-order job of the next start takes the order.
-        if (FContexto.parada && FContexto.parada->load()) throw rtl::Exception("El servicio se está deteniendo");
-        ImportarPedido(idOrder);
+        ImportarPedido(idOrder, sesion);
     } catch (const std::exception& e) {
         ErrorPedido(idOrder, e.what(), false);
     }
     return true;
 }
 
-void TPrestaShopServerMethods::ImportarPedido(const std::string& idOrder) {
-    TShopBridgeSessionData sesion(FDm);
+void TPrestaShopServerMethods::ImportarPedido(const std::string& idOrder, TShopBridgeSessionData& sesion) {
     const rtl::TDateTime ahora = FContexto.ahora ? FContexto.ahora() : rtl::Now();
     auto ini = FDm.Ini();
     const bool conEstado = ini->ReadInteger("PrestaShop", "Pedidos estado", 0) != 0;
     const bool soloErrores = ini->ReadBool("Email avisos", "NotificarSoloErrores", false);
 
-    sesion.AbrirBaseDatos();
+    // The address of the data module's own connection, so that the call
+    // works on the very database that the jobs use, through the same server.
+    sesion.AbrirBaseDatos(FDm.ServidorEmpresa(), ini->ReadString("PrestaShop", "BD Quilto ERP", ""), "");
     const WebServicePS::TAjustes a = WebServicePS::LeerAjustes(FDm);
     const WebServicePS::TPeticion peticion =
         WebServicePS::Preparar(FDm, sesion.IdHTTP1, WebServicePS::TUso::Lectura, a);
@@ -92,8 +98,7 @@ void TPrestaShopServerMethods::ImportarPedido(const std::string& idOrder) {
         } else {
             const int minutos = ini->ReadInteger("PrestaShop", "MinutosPedido", 2);
             const rtl::TDateTime alta = rtl::StrToDateTime(WebServicePS::Valor(pedido, "date_add"));
-            const double diferencia = std::floor(std::fabs(ahora - alta) * 24.0 * 60.0 + 1e-7);
-            if (diferencia < minutos) {
+            if (TPasadaPedidos::MinutosDesde(alta, ahora) < minutos) {
                 FDm.EscribirLog(1, true, "Sistema", "-",
                                 "El Pedido " + id + " no se importa. Debe de llevar al menos " +
                                     std::to_string(minutos) + " minutos guardado en la tienda online.");

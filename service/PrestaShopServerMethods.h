@@ -13,6 +13,7 @@
 #include "service/Trabajos.h"
 
 class TPrestaShopServerData;
+class TShopBridgeSessionData;
 
 // What the calls reach of the service.
 struct TContextoServidor {
@@ -36,7 +37,9 @@ public:
     // Has the PrestaShop order with this id imported now: the id alone is
     // taken from the caller, the order is read from the shop. False, with a
     // log record and nothing imported, when the id is not decimal digits;
-    // every other failure is logged and the call still answers true.
+    // an error while the call's session is built (TShopBridgeSessionData)
+    // reaches the caller; every other failure is logged and the call still
+    // answers true.
     bool RecibirPedido(const std::string& idOrder);
 
     // 1 to 18 decimal digits and nothing else.
@@ -45,7 +48,7 @@ public:
     static std::string LineaImportado(const std::string& idPedido, const TPedidoImportado& pedido);
 
 private:
-    void ImportarPedido(const std::string& idOrder);
+    void ImportarPedido(const std::string& idOrder, TShopBridgeSessionData& sesion);
     void ErrorPedido(const std::string& idOrder, const std::string& mensaje, bool aviso);
 
     const TContextoServidor& FContexto;

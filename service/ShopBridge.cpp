@@ -284,6 +284,7 @@ void TShopBridge::EjecutarProductos(TPrestaShopServerData& dm) {
     std::lock_guard<std::mutex> lock(FBloqueoTrabajos);
     if (FParada) return;
     try {
+        TArranqueServicio::ReabrirERPPerdida(dm);
         dm.LeerNDecimales();
         const int cms = dm.Ini()->ReadInteger("Ecommerce", "CMS", 0);
         const bool ps = cms == 0;
@@ -301,6 +302,7 @@ void TShopBridge::EjecutarPedidos(TPrestaShopServerData& dm) {
     std::lock_guard<std::mutex> lock(FBloqueoTrabajos);
     if (FParada) return;
     try {
+        TArranqueServicio::ReabrirERPPerdida(dm);
         const int cms = dm.Ini()->ReadInteger("Ecommerce", "CMS", 0);
         if (cms == 0 || cms == 1)
             FOpciones.trabajos->Ejecutar(cms == 0 ? TTrabajo::PedidosPS : TTrabajo::PedidosWC, dm, FParada);

@@ -1,30 +1,137 @@
 #include "service/ShopBridgeSessionData.h"
 
+#include <vector>
+
 #include "platform/db/Error.h"
+#include "platform/os/KnownFolders.h"
+#include "platform/rtl/Exception.h"
 #include "service/TextoLog.h"
 #include "shopdata/PrestaShopServerData.h"
+#include "shopdata/VistaPaths.h"
+
+namespace {
+
+const std::vector<std::string> kParametrosTransaccion{"read_committed", "rec_version", "nowait"};
+// The ERP's company folder under each application-data folder, whatever
+// subfolder the process's data module has chosen.
+const char* const kSubcarpeta = "/Varnelia/Quilto ERP";
+const char* const kFicheroIni = "/ZWTP.ini";
+// One folder for the ERP's databases, which the ERP's Windows installation
+// spells "Data" and "data" alike.
+const char* const kCarpetaDatos = "/Data";
+
+std::string Direccion(const std::string& servidor, const std::string& ruta) {
+    return servidor == "0.0.0.0" ? ruta : servidor + ":" + ruta;
+}
+
+}  // namespace
 
 TShopBridgeSessionData::TShopBridgeSessionData(TPrestaShopServerData& dm)
-    : IBTransaction(AlmacenDB, {"read_committed", "rec_version", "nowait"}), IBQuery(AlmacenDB, IBTransaction), FDm(dm) {}
+    : IBTransaction(AlmacenDB, kParametrosTransaccion),
+      IBTransactionAux(AlmacenDB, kParametrosTransaccion),
+      TranCfgBD(AlmacenDB, kParametrosTransaccion),
+      TranSIS(BDSISTEMA, kParametrosTransaccion),
+      IBQuery(AlmacenDB, IBTransaction),
+      IBSQL(AlmacenDB, IBTransaction),
+      IBQueryAux(AlmacenDB, IBTransactionAux),
+      IBSQLAux(AlmacenDB, IBTransactionAux),
+      DBStorage(AlmacenDB, TranCfgBD),
+      APPStorage(BDSISTEMA, TranSIS),
+      FDm(dm) {
+    const TVistaPaths& paths = TVistaPaths::GetInstancia();
+    const std::string comun = paths.GetCommonAppData();
+    if (comun.empty())
+        throw rtl::Exception("No se encuentra la carpeta de datos de la aplicación para todos los usuarios");
+    FCarpetaEmpresa = comun + kSubcarpeta;
+    os::CreateFolder(FCarpetaEmpresa);
+    if (!paths.GetAppData().empty()) {
+        FCarpetaEmpresaUsuario = paths.GetAppData() + kSubcarpeta;
+        os::CreateFolder(FCarpetaEmpresaUsuario);
+    }
+    FRutaIniERP = FCarpetaEmpresa + kFicheroIni;
+    FRutaIniConexiones = comun + kFicheroIni;
+
+    FConfigAlmacen = std::make_unique<TConfigAlmacen>(FRutaIniERP);
+    FConfigAlmacen->SetRutaConexiones(FRutaIniConexiones);
+
+    AbrirBaseDatosSistema();
+
+    if (FConfigAlmacen->LeerRutaBDAlmacen().empty()) {
+        const std::string datos = FCarpetaEmpresa + kCarpetaDatos;
+        if (!os::FolderExists(datos)) os::CreateFolder(datos);
+        FConfigAlmacen->EscribirRutaBDAlmacen(datos + "/QUILTO.GDB");
+    }
+
+    FUsuario = std::make_unique<TUsuario>();
+}
 
 TShopBridgeSessionData::~TShopBridgeSessionData() {
-    try {
-        IBQuery.Close();
-        if (IBTransaction.InTransaction()) IBTransaction.Rollback();
-        AlmacenDB.Close();
-    } catch (...) {
+    for (db::Query* q : {&IBQuery, &IBQueryAux}) {
+        try {
+            q->Close();
+        } catch (...) {
+        }
+    }
+    for (db::Transaction* tr : {&IBTransaction, &IBTransactionAux, &TranCfgBD, &TranSIS}) {
+        try {
+            if (tr->InTransaction()) tr->Rollback();
+        } catch (...) {
+        }
+    }
+    for (db::Database* bd : {&AlmacenDB, &BDSISTEMA}) {
+        try {
+            bd->Close();
+        } catch (...) {
+        }
     }
 }
 
-bool TShopBridgeSessionData::AbrirBaseDatos() {
+void TShopBridgeSessionData::AbrirBaseDatosSistema() {
+    if (!FConfigAlmacen->ExisteIPServidor()) {
+        std::string servidor, carpeta;
+        FConfigAlmacen->ObtenerConexionDefecto(servidor, carpeta);
+        if (carpeta.empty()) carpeta = FCarpetaEmpresa + kCarpetaDatos;
+        // An empty server would make the address ":folder", which no engine
+        // opens: it stands for the key's default.
+        if (servidor.empty()) servidor = "127.0.0.1";
+        FConfigAlmacen->EscribirIPServidor(servidor);
+        FConfigAlmacen->EscribirRutaBD(carpeta);
+    }
+    std::string servidor = FConfigAlmacen->LeerIPServidor();
+    if (servidor.empty()) servidor = "127.0.0.1";
+    const std::string fichero = TPrestaShopServerData::RutaBDSistema(FConfigAlmacen->GetRutaBD());
+    try {
+        BDSISTEMA.Close();
+        FDm.PrepararConexion(BDSISTEMA, Direccion(servidor, fichero));
+        BDSISTEMA.Open();
+        FConfigAlmacen->SetAlmacenEmpresa(&DBStorage);
+        FConfigAlmacen->SetAlmacenInstalacion(&APPStorage);
+    } catch (const db::Error& e) {
+        FConfigAlmacen->SetAlmacenEmpresa(nullptr);
+        FConfigAlmacen->SetAlmacenInstalacion(nullptr);
+        const std::string mensaje =
+            e.Code() == 335544344 ? std::string(kNoExisteSistema) : std::string(kNoAbreSistema) + ": " + e.Message();
+        // The service has no one to show it to: it goes to both logs.
+        FDm.EscribirLog(0, true, "Sistema", "-", TextoLog::Limpio(mensaje));
+    }
+}
+
+bool TShopBridgeSessionData::AbrirBaseDatos(const std::string& servidor, const std::string& ruta,
+                                            const std::string& prefijo) {
     try {
         AlmacenDB.Close();
-        AlmacenDB.SetDatabaseName(FDm.AlmacenDB.DatabaseName());
-        AlmacenDB.SetUser(FDm.AlmacenDB.User());
-        AlmacenDB.SetPassword(FDm.LeerCredencial("PrestaShop", TPrestaShopServerData::kClavePasswordBD));
+        FDm.PrepararConexion(AlmacenDB, Direccion(servidor, ruta));
         AlmacenDB.Open();
+        const std::string ini = "/" + prefijo + "QORM.ini";
+        FConfigAlmacen->SetRutasIniPrograma(FCarpetaEmpresa + ini,
+                                            FCarpetaEmpresaUsuario.empty() ? "" : FCarpetaEmpresaUsuario + ini);
+        if (FConfigAlmacen->AlmacenEmpresa()) FConfigAlmacen->LeerConfiguracion();
         return true;
     } catch (const db::Error& e) {
+        try {
+            AlmacenDB.Close();
+        } catch (const db::Error&) {
+        }
         FDm.EscribirLogUsuario(0, "Sistema", "-", "Error abriendo BD: " + TextoLog::Limpio(e.Message()));
         return false;
     }

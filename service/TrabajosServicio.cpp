@@ -4,6 +4,7 @@
 #include "service/ActualizarProductosPS.h"
 #include "service/ActualizarProductosWC.h"
 #include "service/ActualizarVariacionesWC.h"
+#include "service/ArranqueServicio.h"
 #include "service/ImportarPedidosPS.h"
 #include "service/ImportarPedidosWC.h"
 
@@ -11,6 +12,8 @@
 #include "connectors/prestashop/XmlTransform.h"
 
 void TTrabajosServicio::Ejecutar(TTrabajo trabajo, TPrestaShopServerData& dm, const std::atomic<bool>& parada) {
+    // Also the pending pass of RecibirPedido, which no timer tick precedes.
+    TArranqueServicio::ReabrirERPPerdida(dm);
     switch (trabajo) {
         case TTrabajo::PedidosPS: TImportarPedidosPS(dm).Ejecutar(parada); return;
         case TTrabajo::PedidosWC: TImportarPedidosWC(dm).Ejecutar(parada); return;

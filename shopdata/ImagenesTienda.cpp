@@ -2,6 +2,7 @@
 // the article's folder under the ERP's "ArtDocsPath" is deleted from the
 // shop (a PrestaShop product image or a WordPress media item) and its link
 // row in PS_IMAGEN_ARTICULO goes with it.
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -175,7 +176,9 @@ void TPrestaShopServerData::EliminarImagenesBorradasWC(db::Query& query, const s
     pasada.carpetaIlegible = "No se puede leer la carpeta de imágenes y documentos del artículo ";
     Pasada(*this, query, articulo, pasada, [&](const TFilaImagen& f) {
         const RestWC::TAjustes a = RestWC::LeerAjustes(*this);
-        const std::string direccion = RestWC::DireccionMedios(a, std::to_string(f.imagen)) + "/?force=true";
+        // A negative id is a media item uploaded but never attached to the
+        // product: it goes with its file all the same.
+        const std::string direccion = RestWC::DireccionMedios(a, std::to_string(std::abs(f.imagen))) + "/?force=true";
         std::lock_guard<std::mutex> lock(FMutexIdHTTP1);
         RestWC::TPeticion p = RestWC::PrepararMedios(*this, IdHTTP1, a);
         // Error answers are judged here; a failed connection still raises.

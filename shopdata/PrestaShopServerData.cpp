@@ -254,12 +254,15 @@ void TPrestaShopServerData::PrepararConexion(db::Database& bd, const std::string
     bd.SetPassword(LeerCredencial("PrestaShop", kClavePasswordBD));
 }
 
+std::string TPrestaShopServerData::ServidorEmpresa() const {
+    return (FIpEmpresa != "0.0.0.0" ? FIpEmpresa : "127.0.0.1") + "/" + rtl::IntToStr(FPuertoEmpresa);
+}
+
 bool TPrestaShopServerData::AbrirAlmacenDB() {
     const std::string ruta = Ini()->ReadString("PrestaShop", "BD Quilto ERP", "");
     try {
         AlmacenDB.Close();
-        const std::string servidor = FIpEmpresa != "0.0.0.0" ? FIpEmpresa : "127.0.0.1";
-        PrepararConexion(AlmacenDB, servidor + "/" + rtl::IntToStr(FPuertoEmpresa) + ":" + ruta);
+        PrepararConexion(AlmacenDB, ServidorEmpresa() + ":" + ruta);
         AlmacenDB.Open();
         if (FAmpliaciones.AlAbrirAlmacenDB) FAmpliaciones.AlAbrirAlmacenDB(*this);
         return true;
@@ -273,6 +276,8 @@ bool TPrestaShopServerData::AbrirAlmacenDB() {
     }
 }
 
+std::string TPrestaShopServerData::RutaBDSistema(const std::string& carpeta) { return Unir(carpeta, kFicheroSistema); }
+
 void TPrestaShopServerData::AbrirBDSistema() {
     const std::string fichero = kFicheroSistema;
     FIpServidor = Ini()->ReadString("PrestaShop", "IpServidor", "127.0.0.1");
@@ -281,7 +286,7 @@ void TPrestaShopServerData::AbrirBDSistema() {
         const bool local = FIpServidor == "0.0.0.0" || FIpServidor.empty() || FIpServidor == "127.0.0.1";
         const std::string servidor = local ? "127.0.0.1" : FIpServidor;
         const std::string carpeta = FConfigAlmacen->GetRutaBD();
-        PrepararConexion(BDSISTEMA, servidor + "/" + rtl::IntToStr(FPuertoServidor) + ":" + Unir(carpeta, fichero));
+        PrepararConexion(BDSISTEMA, servidor + "/" + rtl::IntToStr(FPuertoServidor) + ":" + RutaBDSistema(carpeta));
         BDSISTEMA.Open();
         FConfigAlmacen->SetAlmacenEmpresa(&DBStorage);
         FConfigAlmacen->SetAlmacenInstalacion(&APPStorage);

@@ -120,11 +120,20 @@ public:
     // creation) with the path "BD Quilto ERP"; false after a database error,
     // which is logged in both logs as "Error abriendo BD: " and the message.
     bool AbrirAlmacenDB();
+    // The server part of the ERP database's address: "IpEmpresa/PuertoEmpresa"
+    // ("0.0.0.0" stands for 127.0.0.1), as read at creation.
+    std::string ServidorEmpresa() const;
+    // Gives a connection its address (through the path map) and the database
+    // login of the settings.
+    void PrepararConexion(db::Database& bd, const std::string& direccion);
     // Opens the ERP system database "QUILTOERP.SISTEMA.FDB" in the folder
     // "RutaBD" of the ERP's INI file and hands the CONFIG stores to the store
     // settings. On a database error its name is left empty and the error is
     // logged in both logs.
     void AbrirBDSistema();
+    // The system database's file in an ERP folder: joined with "\\" to a
+    // Windows folder, with "/" to a Linux one.
+    static std::string RutaBDSistema(const std::string& carpeta);
     // FNDecimales from CONFIG "NDecimales" of the ERP database (2 without a
     // row, or without "BD Quilto ERP"). Database errors and a value that is
     // not a whole number reach the caller.
@@ -361,7 +370,6 @@ public:
 
 private:
     void Crear();
-    void PrepararConexion(db::Database& bd, const std::string& direccion);
     void Deshacer() noexcept;
 
     TAmpliacionesServerData FAmpliaciones;

@@ -7,6 +7,7 @@
 #include "business/customers/DireccionEnvio.h"
 #include "platform/net/Url.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"
@@ -49,6 +50,9 @@ std::unique_ptr<TDireccionEnvio> TPrestaShopServerData::ObtenerDireccionEnvio(ne
     pugi::xml_document doc;
     WebServicePS::CargarXml(doc, r.body);
     const pugi::xml_node address = doc.child("prestashop").child("address");
+    // A page that is no address record (a maintenance page answered 200)
+    // must not give the order an empty delivery address.
+    if (!address) throw rtl::Exception("La tienda no ha devuelto la dirección " + idDireccion + ".");
 
     auto direccion = std::make_unique<TDireccionEnvio>();
     using WebServicePS::Valor;

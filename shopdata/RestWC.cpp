@@ -1,5 +1,6 @@
 #include "shopdata/RestWC.h"
 
+#include "platform/net/Headers.h"
 #include "platform/net/Url.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"
@@ -141,7 +142,12 @@ TPeticion PrepararSubidaMedios(TPrestaShopServerData& dm, net::HttpClient& clien
     TPeticion p = PrepararMedios(dm, cliente, a);
     const std::string extension = Extension(nombreFichero);
     p.contentType = extension == "pdf" ? "application/pdf" : "image/" + extension;
-    p.cabeceras.Set("Content-Disposition", "attachment; filename=" + nombreFichero);
+    // Quoted, so that blanks, quotes and backslashes travel as they are.
+    // The site cuts the header's parameters at every ";", quoted or not,
+    // and its own file names keep none: the name goes without them.
+    std::string nombre = nombreFichero;
+    std::erase(nombre, ';');
+    p.cabeceras.Set("Content-Disposition", "attachment; filename=" + net::QuotedString(nombre));
     return p;
 }
 

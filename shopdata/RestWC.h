@@ -88,7 +88,8 @@ TPeticion PrepararEscritura(TPrestaShopServerData& dm, net::HttpClient& cliente,
 // Upload of a file to the media library: a reading client with
 // "Authorization" Basic "User Wordpress":"Pass Wordpress", Content-Type
 // "image/" + the extension ("application/pdf" for a PDF document) and
-// "Content-Disposition" "attachment; filename=" + the file name.
+// "Content-Disposition" "attachment; filename=" + the file name without
+// its semicolons (the site splits the header at each one), quoted.
 TPeticion PrepararSubidaMedios(TPrestaShopServerData& dm, net::HttpClient& cliente, const TAjustes& a,
                                const std::string& nombreFichero);
 // Other media requests (deletion): a reading client with the WordPress

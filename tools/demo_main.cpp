@@ -1,89 +1,89 @@
-// Creates the demo ERP database on the embedded engine from the ERP schema
-// files and shows what it made.
-#include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+// The demo's own steps around a pass of the service (scripts/demo runs
+// them):
+//
+//   shopbridge_demo preparar --tienda prestashop|woocommerce --erp CARPETA
+//                            --fixtures CARPETA --semillas CARPETA --url URL
+//                            [--ca FICHERO] [--wp-user USUARIO]
+//       builds the ERP databases, the connector's settings for the shop and
+//       the demo's rows (see PreparacionDemo.h); the shop's keys come from
+//       the variables the stand-in shop reads (SHOPBRIDGE_STANDIN_KEY,
+//       SHOPBRIDGE_STANDIN_CONSUMER_KEY, SHOPBRIDGE_STANDIN_CONSUMER_SECRET,
+//       SHOPBRIDGE_STANDIN_WP_PASSWORD), never from the command line.
+//   shopbridge_demo informe --tienda prestashop|woocommerce --erp CARPETA
+//       says what the pass left in the shop's ERP database.
+#include <cstdlib>
 #include <iostream>
-#include <sstream>
+#include <map>
 #include <string>
-#include <vector>
 
-#include "platform/db/Query.h"
-#include "platform/db/Script.h"
-
-namespace fs = std::filesystem;
+#include "tools/InformeDemo.h"
+#include "tools/PreparacionDemo.h"
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+int Uso() {
+    std::cerr << "uso: shopbridge_demo preparar --tienda prestashop|woocommerce --erp <carpeta>\n"
+                 "                      --fixtures <carpeta con los .sql del ERP> --semillas <carpeta>\n"
+                 "                      --url <URL de la tienda> [--ca <fichero CA>] [--wp-user <usuario>]\n"
+                 "       shopbridge_demo informe --tienda prestashop|woocommerce --erp <carpeta>\n"
+                 "Las claves de la tienda se toman de SHOPBRIDGE_STANDIN_KEY, SHOPBRIDGE_STANDIN_CONSUMER_KEY,\n"
+                 "SHOPBRIDGE_STANDIN_CONSUMER_SECRET y SHOPBRIDGE_STANDIN_WP_PASSWORD.\n";
+    return 2;
 }
 
-int Usage() {
-    std::cerr << "uso: shopbridge_demo --data <carpeta> --fixtures <carpeta con los .sql del ERP>\n";
-    return 2;
+std::string Variable(const char* nombre) {
+    const char* v = std::getenv(nombre);
+    return v ? v : "";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string data, fixtures;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i];
-        if (a == "--data") data = argv[i + 1];
-        else if (a == "--fixtures") fixtures = argv[i + 1];
-        else return Usage();
+    if (argc < 2) return Uso();
+    const std::string orden = argv[1];
+    std::map<std::string, std::string> opciones;
+    for (int i = 2; i < argc; i += 2) {
+        const std::string nombre = argv[i];
+        if (nombre.rfind("--", 0) != 0 || i + 1 >= argc) return Uso();
+        opciones[nombre.substr(2)] = argv[i + 1];
     }
-    if (data.empty() || fixtures.empty()) return Usage();
+    auto opcion = [&](const char* nombre) {
+        auto it = opciones.find(nombre);
+        return it == opciones.end() ? std::string() : it->second;
+    };
+    const std::string tienda = opcion("tienda");
+    if (tienda != "prestashop" && tienda != "woocommerce") return Uso();
+    const auto cms = tienda == "prestashop" ? TTiendaDemo::TCms::PrestaShop : TTiendaDemo::TCms::WooCommerce;
+    if (opcion("erp").empty()) return Uso();
 
     try {
-        fs::create_directories(data);
-        fs::path dbPath = fs::absolute(fs::path(data) / "DEMO.FDB");
-        if (fs::exists(dbPath)) fs::remove(dbPath);
-
-        std::vector<fs::path> files;
-        for (const auto& e : fs::directory_iterator(fixtures))
-            if (e.path().extension() == ".sql") files.push_back(e.path());
-        std::sort(files.begin(), files.end());
-
-        db::Database d;
-        d.SetDatabaseName(dbPath.string());
-        d.Create("WIN1252");
-        {
-            db::Transaction tr(d);
-            for (const auto& f : files) {
-                try {
-                    db::ExecuteScript(d, tr, ReadFile(f));
-                } catch (const db::ScriptError& e) {
-                    std::cerr << f.filename().string() << ", línea " << e.Line() << ": " << e.Message() << "\n"
-                              << e.FailedStatement() << "\n";
-                    return 1;
-                }
+        if (orden == "preparar") {
+            if (opcion("fixtures").empty() || opcion("semillas").empty() || opcion("url").empty()) return Uso();
+            TTiendaDemo t;
+            t.cms = cms;
+            t.url = opcion("url");
+            t.ficheroCA = opcion("ca");
+            if (cms == TTiendaDemo::TCms::PrestaShop) {
+                t.clave = Variable("SHOPBRIDGE_STANDIN_KEY");
+            } else {
+                t.clave = Variable("SHOPBRIDGE_STANDIN_CONSUMER_KEY");
+                t.secreto = Variable("SHOPBRIDGE_STANDIN_CONSUMER_SECRET");
+                t.usuarioWP = opcion("wp-user");
+                t.passwordWP = Variable("SHOPBRIDGE_STANDIN_WP_PASSWORD");
             }
-            tr.Commit();
-
-            db::Query q(d, tr);
-            q.SQL().Add("SELECT TRIM(RDB$RELATION_NAME) AS NOMBRE FROM RDB$RELATIONS");
-            q.SQL().Add("WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$VIEW_BLR IS NULL ORDER BY 1");
-            q.Open();
-            std::cout << "Base de datos de demostración: " << dbPath.string() << "\n";
-            std::cout << "Esquema del ERP desde " << files.size() << " ficheros; tablas:\n";
-            std::vector<std::string> tables;
-            for (q.First(); !q.Eof(); q.Next()) tables.push_back(q.FieldByName("NOMBRE").AsString());
-            for (const auto& t : tables) {
-                db::Query c(d, tr);
-                c.SQL().Add("SELECT COUNT(*) FROM \"" + t + "\"");
-                c.Open();
-                std::printf("  %-32s %6d filas\n", t.c_str(), c.Fields(0).AsInteger());
+            if (t.clave.empty()) {
+                std::cerr << "Falta la clave de la tienda (variables SHOPBRIDGE_STANDIN_...)\n";
+                return 2;
             }
-            tr.Commit();
+            TPreparacionDemo(opcion("erp"), opcion("fixtures"), opcion("semillas")).Preparar(t, std::cout);
+            return 0;
         }
-        d.Close();
-        return 0;
+        if (orden == "informe") {
+            TPreparacionDemo rutas(opcion("erp"), "", "");
+            TInformeDemo::Escribir(TInformeDemo::Leer(rutas.RutaERP(cms)), std::cout);
+            return 0;
+        }
+        return Uso();
     } catch (const std::exception& e) {
         std::cerr << "Error: " << e.what() << "\n";
         return 1;

@@ -827,8 +827,14 @@ void TLineaAlmacen::LeerVariante(db::Query& q, db::Query& auxiliar) {
     const int32_t numero = q.FieldByName("DESGLOSE_").AsInteger();
     if (numero <= 0 && rtl::Trim(q.FieldByName("PROPIEDAD_").AsString()).empty()) return;
 
+    // The variant as the line stored it: its own factors and extra tax.
     auto nueva = std::make_unique<TDesglose>();
     nueva->SetDesglose(numero);
+    double valor = 0;
+    if (CamposBD::LeerReal(q, "FACTORV", valor)) nueva->SetFactor(valor);
+    if (CamposBD::LeerReal(q, "FACTOR_DESG_C", valor)) nueva->SetFactorCompra(valor);
+    if (CamposBD::LeerReal(q, "PORTASA_DESG", valor)) nueva->SetPorTasa(valor);
+    if (CamposBD::LeerReal(q, "IMPTASA_DESG", valor)) nueva->SetImpTasa(valor);
     const int32_t linea = q.FieldByName("NUM_LIN").AsInteger();
     while (!q.Eof() && q.FieldByName("NUM_LIN").AsInteger() == linea) {
         auto propiedad = std::make_unique<TPropiedad>();
@@ -858,7 +864,13 @@ void TLineaAlmacen::LeerVariante(db::Query& q, db::Query& auxiliar) {
     if (encontrada) {
         encontrada->Seleccionado = true;
     } else {
+        // A variant the article no longer lists still takes and gives back
+        // its own stock rows when the line's stock moves.
         nueva->Seleccionado = true;
+        nueva->SetNuevo(false);
+        nueva->SetCargado(true);
+        nueva->Articulo = &a;
+        if (a.GetAfectaStock()) nueva->CargarStock(auxiliar);
         desgloses.Agregar(std::move(nueva));
     }
     if (!q.Eof()) q.Prior();

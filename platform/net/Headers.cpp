@@ -46,4 +46,13 @@ std::vector<std::string> Headers::GetAll(std::string_view name) const {
     return out;
 }
 
+std::string QuotedString(std::string_view value) {
+    std::string out = "\"";
+    for (char c : value) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c == '\r' || c == '\n' ? ' ' : c;
+    }
+    return out + "\"";
+}
+
 }  // namespace net

@@ -11,6 +11,12 @@ namespace net {
 // True when the two texts are equal ignoring ASCII case.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
+// A parameter value of a header field as a quoted string: in double quotes,
+// '"' and '\' escaped with a backslash, CR and LF (which would end the
+// field) turned into blanks. `attachment; filename=` + QuotedString(name)
+// keeps a name with blanks or semicolons whole.
+std::string QuotedString(std::string_view value);
+
 class Headers {
 public:
     using Field = std::pair<std::string, std::string>;

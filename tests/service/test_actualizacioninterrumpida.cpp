@@ -4,24 +4,17 @@
 // through at once.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "service/ActualizacionBD.h"
 #include "tests/service/EntornoActualizacion.h"
-
-extern char** environ;
+#include "tests/service/ProcesoHija.h"
 
 using entornoprueba::Entorno;
 using entornoprueba::Version;
@@ -166,33 +159,8 @@ TEST(ActualizacionInterrumpida, DISABLED_Hija) {
 // it and tells whether it was killed as ordered; otherwise its output says
 // what it did.
 ::testing::AssertionResult HijaMuerta(const std::string& orden) {
-    const std::string exe = fs::read_symlink("/proc/self/exe").string();
-    const std::string salida = testsupport::NewTempPath(".log");
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_addopen(&acciones, 1, salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&acciones, 1, 2);
-    std::string filtro = "--gtest_filter=ActualizacionInterrumpida.DISABLED_Hija";
-    std::string deshabilitadas = "--gtest_also_run_disabled_tests";
-    std::vector<char*> argv = {const_cast<char*>(exe.c_str()), filtro.data(), deshabilitadas.data(), nullptr};
-    std::vector<std::string> entorno = {"SHOPBRIDGE_PRUEBA_HIJA=" + orden};
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("SHOPBRIDGE_PRUEBA_HIJA=", 0) != 0) entorno.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : entorno) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, exe.c_str(), &acciones, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&acciones);
-    if (rc != 0) return ::testing::AssertionFailure() << "cannot start the child: " << rc;
-    int estado = 0;
-    while (waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) return ::testing::AssertionSuccess();
-    std::ifstream f(salida);
-    std::stringstream texto;
-    texto << f.rdbuf();
-    return ::testing::AssertionFailure() << "the child ended with status " << estado << ":\n" << texto.str();
+    procesohija::THija hija("ActualizacionInterrumpida.DISABLED_Hija", orden);
+    return hija.Muerta();
 }
 
 // ------------------------------------------------------------------- tests

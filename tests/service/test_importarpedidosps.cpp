@@ -6,11 +6,14 @@
 
 #include <array>
 #include <atomic>
+#include <utility>
 
 #include "service/ImportarPedidosPS.h"
 #include "platform/rtl/DateTime.h"
 #include "service/PasadaPedidos.h"
+#include "service/TrabajosServicio.h"
 #include "tests/connectors/prestashop/PedidoPrueba.h"
+#include "tests/service/AnticipoConEvento.h"
 #include "tests/service/FallosTienda.h"
 
 using ::testing::Contains;
@@ -104,6 +107,39 @@ TEST_F(ImportarPedidosPS, APassOfManyOrdersKeepsItsConnection) {
     // The list and every order's look-ups go over the module's reading
     // client; the customer new to the ERP brings its addresses on one more.
     EXPECT_EQ(shop_.Server().Connections().accepted - antes, 2u);
+}
+
+TEST_F(ImportarPedidosPS, AConnectionLostInsideAnOrderLeavesNothingAndTheNextPassConnectsAgainAndImportsEveryOrderOnce) {
+    Preparar("");
+    Pedidos({{"104", "2", "2024-03-01 18:20:00"}, {"105", "2", "2024-03-01 18:20:00"}});
+    std::string conexion;
+    {
+        db::Transaction tr(dm_->AlmacenDB);
+        conexion = esquemaprueba::Filas(dm_->AlmacenDB, tr, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE").at(0);
+        tr.Commit();
+    }
+    // The server drops the job's connection in the middle of order 104.
+    TAnticipoConEvento::Instalar();
+    bool cortada = false;
+    TAnticipoConEvento::alServir = [&] {
+        if (!std::exchange(cortada, true))
+            bd_->Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + conexion + ";");
+    };
+    Ejecutar();
+    TAnticipoConEvento::alServir = nullptr;
+    EXPECT_TRUE(cortada);
+    EXPECT_EQ(Huella(), "0|0|0|0|0|0");
+    // Each order is an error of its own; none is marked done.
+    EXPECT_THAT(Mensajes(), ::testing::ElementsAre(::testing::StartsWith("Error al guardar el pedido 104: "),
+                                                   ::testing::Not(::testing::IsEmpty())));
+    EXPECT_EQ(Minimo(), 1);
+
+    // The service's next pass opens the connection again.
+    TAnticipoVentaCobro::Instalar();
+    std::atomic<bool> parada{false};
+    TTrabajosServicio().Ejecutar(TTrabajo::PedidosPS, *dm_, parada);
+    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"), (std::vector<std::string>{"104", "105"}));
+    EXPECT_EQ(Huella(), "2|2|2|1|1|2");
 }
 
 TEST(PasadaPedidos, AnOrderDatedAheadOfTheClockIsNotOldEnough) {

@@ -10,6 +10,7 @@
 #include "platform/net/HttpClient.h"
 #include "service/ShopBridge.h"
 #include "tests/service/EsquemaPrueba.h"
+#include "tests/service/IniSesion.h"
 #include "tests/service/ServidorFirebird.h"
 #include "tests/service/TrabajosFalsos.h"
 #include "tests/shopdata/EntornoAvisos.h"
@@ -48,6 +49,9 @@ TEST(ServidorFirebird, StartUpAndAnOrderImportAsProductionRuns) {
              "\nURL PrestaShop=" + shop.ShopUrl() + "\nWebservice API Key=" + shop.Key() +
              "\n[Ecommerce]\nCMS=2\n[DataSnap Server]\nDireccion=127.0.0.1\nHttpPort=0\n");
     inst.IniERP("QUIL", "[Sistema]\nRutaBD=" + datos + "\n");
+    // The single-order session finds the system database through the ERP's
+    // own INI file, on the same server.
+    inisesion::Escribir("[Sistema]\nIPServidor=127.0.0.1/" + puerto + "\nRutaBD=" + datos + "\n");
 
     TTrabajosFalsos trabajos;
     rtl::TaskPool pool{2};
@@ -74,6 +78,7 @@ TEST(ServidorFirebird, StartUpAndAnOrderImportAsProductionRuns) {
     EXPECT_THAT(log, Contains("Backup de la base de datos realizado correctamente."));
     EXPECT_THAT(log, Contains("Tendalia se ha iniciado en el puerto " + std::to_string(servicio.PuertoServidor())));
     EXPECT_THAT(log, Contains("Pedido 41 importado correctamente a Quilto ERP. (01/0000345)"));
+    for (const auto& linea : log) EXPECT_EQ(linea.find("base de datos de sistema"), std::string::npos) << linea;
 
     db::Database erp;
     erp.SetDatabaseName(fb.Direccion(rutaERP));

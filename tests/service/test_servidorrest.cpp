@@ -4,12 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/net/HttpClient.h"
 #include "service/PrestaShopServerMethods.h"
 #include "service/ServidorREST.h"
+#include "shopdata/VistaPaths.h"
 #include "tests/service/EsquemaPrueba.h"
+#include "tests/service/IniSesion.h"
 #include "tests/service/TrabajosFalsos.h"
 #include "tests/shopdata/EntornoAvisos.h"
 #include "tests/support/PrestaShopStandIn.h"
@@ -36,6 +40,7 @@ struct Respuesta {
 // section "PrestaShop"; `secciones`: further sections.
 struct Banco {
     explicit Banco(const std::string& prestashop = "", const std::string& secciones = "") {
+        inisesion::Escribir(inisesion::SistemaLocal(sistema.carpeta));
         env = std::make_unique<TEntorno>(
             instalacion::IniConBases(erp.Path(), sistema.carpeta,
                                      "URL PrestaShop=" + shop.ShopUrl() + "\nWebservice API Key=" + shop.Key() + "\n" +
@@ -160,6 +165,11 @@ TEST(ServidorREST, OutcomesOfOneOrder) {
          {{1, "Sistema", "-",
            "El Pedido 41 no se importa. Debe de llevar al menos 2 minutos guardado en la tienda online."}},
          "", false, false},
+        // The shop's clock ahead of the service's: the order is not old at all.
+        {"dated in the future", "MinutosPedido=2\n", "", "41", kAlta41 - 10.0 / 1440, nullptr,
+         {{1, "Sistema", "-",
+           "El Pedido 41 no se importa. Debe de llevar al menos 2 minutos guardado en la tienda online."}},
+         "", false, false},
         {"exactly old enough", "MinutosPedido=2\n", "", "41", kAlta41 + 2.0 / 1440, nullptr,
          {{3, "Sistema", "-", kImportado41}}, kImportado41 + "\r\n", true, false},
         {"only errors notified", "Importar Pedidos Pendientes=1\n", "[Email avisos]\nNotificarSoloErrores=1\n", "41", 0,
@@ -248,4 +258,34 @@ TEST(ServidorREST, ACallThatWaitedForAStoppingServiceImportsNothing) {
     EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
     EXPECT_THAT(b.env->Nuevos(), ElementsAre(TRegistro{0, "RecibirPedido", "-",
                                                        "Error al recibir pedido 41:El servicio se está deteniendo"}));
+}
+
+TEST(ServidorREST, ASessionThatCannotBeBuiltReachesTheCallerAndImportsNothing) {
+    Banco b;
+    b.shop.Seed("<prestashop><order><id>41</id><current_state>2</current_state>"
+                "<date_add>2024-03-01 18:20:00</date_add></order></prestashop>");
+    // The default connection names no server and database.
+    inisesion::Escribir("[DATOS]\nC1=\"Central\"\n");
+    const Respuesta r = b.Llamar("RecibirPedido/41");
+    EXPECT_EQ(r.status, 500);
+    EXPECT_THAT(r.body, HasSubstr("no indica servidor y base de datos"));
+    EXPECT_THAT(b.shop.Requests(), IsEmpty());
+    EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+    const auto regs = b.env->Nuevos();
+    ASSERT_EQ(regs.size(), 1u);
+    EXPECT_EQ(regs[0].mensaje.rfind("Server Error: La conexión por defecto (0)", 0), 0u) << regs[0].mensaje;
+}
+
+TEST(ServidorREST, RecibirPedidoChangesNeitherTheNumberFormatNorTheKnownFolders) {
+    Banco b;
+    b.shop.Seed("<prestashop><order><id>41</id><current_state>2</current_state>"
+                "<date_add>2024-03-01 18:20:00</date_add></order></prestashop>");
+    const std::string subcarpeta = TVistaPaths::GetInstancia().GetSubcarpeta();
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    const std::string decimal = std::localeconv()->decimal_point;
+    EXPECT_EQ(b.Llamar("RecibirPedido/41").status, 200);
+    EXPECT_THAT(b.env->Nuevos(), ElementsAre(TRegistro{3, "Sistema", "-", kImportado41}));
+    EXPECT_EQ(TVistaPaths::GetInstancia().GetSubcarpeta(), subcarpeta);
+    EXPECT_EQ(std::setlocale(LC_ALL, nullptr), locale);
+    EXPECT_EQ(std::localeconv()->decimal_point, decimal);
 }

@@ -268,6 +268,29 @@ TEST(ShopBridge, StartUpBringsTheConnectorSchemaUpToDate) {
               std::vector<std::string>{"2|4|1|0"});
 }
 
+TEST(ShopBridge, ThePassAfterTheDatabaseServerDroppedTheErpConnectionConnectsAgain) {
+    esquemaprueba::BaseConEsquema erp;
+    erp.Exec("DELETE FROM APP_VERSION;\nINSERT INTO APP_VERSION VALUES (9, 0, 3, 2);\n");
+    Maquina m;
+    m.Configurar("Intervalo productos=1\nTipo intervalo pedidos=1\n", "", true, erp.Path());
+    TTrabajosFalsos trabajos;
+    int productos = 0;
+    trabajos.alEjecutar = [&](TTrabajo trabajo, const std::atomic<bool>&) {
+        // Inside the first products pass the server drops the service's
+        // attachments (as a restart of the server does).
+        if (trabajo == TTrabajo::ProductosPS && ++productos == 1)
+            erp.Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION;");
+    };
+    Host h(trabajos);
+    h.Arrancar();
+    EXPECT_TRUE(trabajos.Esperar([](const std::vector<TTrabajo>& t) {
+        return std::count(t.begin(), t.end(), TTrabajo::ProductosPS) >= 3;
+    }));
+    h.host->DetenerServicio();
+    EXPECT_EQ(h.Esperar(), TShopBridge::kSalidaNormal);
+    for (const auto& linea : m.Log()) EXPECT_EQ(linea.rfind("Error en TimerActualizar", 0), std::string::npos) << linea;
+}
+
 TEST(ShopBridge, TheNoticeMailIsSentUnderTheJobLock) {
     testsupport::SmtpStandIn smtp({});
     smtp.Start();

@@ -186,4 +186,77 @@ TEST(ConfigAlmacen, ErpIniFile) {
     EXPECT_EQ(conf.GetRutaBD(), "otro valor");
 }
 
+TEST(ConfigAlmacen, DefaultConnection) {
+    const std::string general = "[General]\nIPServidorBD=10.0.0.5\nRutaBDAlmacen=D:\\Datos\\EMPRESA.GDB\n";
+    const std::string dos = "[DATOS]\nC1=\"Central,192.168.1.2,C:\\Quilto\\Datos\\CENTRAL.GDB\"\n"
+                            "C2=\"Tienda,srv-tienda,E:\\Bases\\TIENDA.GDB\"\n";
+    struct Case {
+        std::string ini;
+        std::string conexiones;  // "" : no connections INI
+        std::string servidor;
+        std::string carpeta;
+        std::string error;  // part of the message when it raises
+    } cases[] = {
+        // No list: the company database's server and folder.
+        {general, "", "10.0.0.5", "D:\\Datos\\", ""},
+        {"[General]\nRutaBDAlmacen=EMPRESA.GDB\n", "", "", "", ""},
+        {"[General]\nRutaBDAlmacen=/srv/quilto/datos/EMPRESA.GDB\n", "", "", "/srv/quilto/datos/", ""},
+        {"", "[DATOS]\nConexionDefecto=4\n", "", "", ""},
+        // The index picks the entry; absent or negative is the first.
+        {general + dos, "[DATOS]\nConexionDefecto=1\n", "srv-tienda", "E:\\Bases\\", ""},
+        {general + dos, "", "192.168.1.2", "C:\\Quilto\\Datos\\", ""},
+        {general + dos, "[DATOS]\nConexionDefecto=-3\n", "192.168.1.2", "C:\\Quilto\\Datos\\", ""},
+        {"[DATOS]\nC1=\"Central,127.0.0.1,C:EMPRESA.GDB\"\n", "", "127.0.0.1", "C:", ""},
+        // A name in quotes may hold commas and blanks.
+        {"[DATOS]\nC1=\"\"Mi tienda, S.L.\",10.0.0.9,D:\\X\\Y.GDB\"\n", "", "10.0.0.9", "D:\\X\\", ""},
+        // Unusable entries.
+        {general + dos, "[DATOS]\nConexionDefecto=2\n", "", "", "La conexión por defecto (2) no existe"},
+        {"[DATOS]\nC1=\"Central,192.168.1.2\"\n", "", "", "", "no indica servidor y base de datos"},
+        {"[DATOS]\nC1=\n", "", "", "", "no indica servidor y base de datos"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini + "|" + c.conexiones);
+        const std::string rutaIni = IniERP(c.ini);
+        TConfigAlmacen conf(rutaIni);
+        if (!c.conexiones.empty()) conf.SetRutaConexiones(IniERP(c.conexiones));
+        std::string servidor = "antes", carpeta = "antes";
+        if (c.error.empty()) {
+            conf.ObtenerConexionDefecto(servidor, carpeta);
+            EXPECT_EQ(servidor, c.servidor);
+            EXPECT_EQ(carpeta, c.carpeta);
+        } else {
+            try {
+                conf.ObtenerConexionDefecto(servidor, carpeta);
+                ADD_FAILURE() << "no error";
+            } catch (const rtl::Exception& e) {
+                EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find(rutaIni), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
+TEST(ConfigAlmacen, DatabaseAddressesOfTheErpIni) {
+    const std::string ruta = IniERP("[Sistema]\nRutaBD=C:\\Q\\Datos\n");
+    TConfigAlmacen conf(ruta);
+    EXPECT_EQ(conf.LeerConexionDefecto(), -1);  // no connections INI
+    conf.SetRutaConexiones(testsupport::ProcessTempDir() + "/no/existe.ini");
+    EXPECT_EQ(conf.LeerConexionDefecto(), -1);
+    EXPECT_FALSE(conf.ExisteIPServidor());
+    EXPECT_EQ(conf.LeerIPServidor(), "127.0.0.1");
+    EXPECT_EQ(conf.LeerIPServidorBD(), "");
+    EXPECT_EQ(conf.LeerRutaBDAlmacen(), "");
+
+    conf.EscribirIPServidor("10.0.0.5");
+    conf.EscribirRutaBD("D:\\Datos\\");
+    conf.EscribirRutaBDAlmacen("/var/lib/Varnelia/Quilto ERP/Data/QUILTO.GDB");
+    // Another reader of the file sees the values in their sections.
+    rtl::IniFile otro(ruta);
+    EXPECT_EQ(otro.ReadString("Sistema", "IPServidor", ""), "10.0.0.5");
+    EXPECT_EQ(otro.ReadString("Sistema", "RutaBD", ""), "D:\\Datos\\");
+    EXPECT_EQ(otro.ReadString("General", "RutaBDAlmacen", ""), "/var/lib/Varnelia/Quilto ERP/Data/QUILTO.GDB");
+    EXPECT_TRUE(conf.ExisteIPServidor());
+    EXPECT_EQ(conf.GetRutaBD(), "D:\\Datos\\");
+}
+
 }  // namespace

@@ -120,6 +120,8 @@ INSERT INTO PS_CATEGORIA (ID_CATEGORIA, SUBFAMILIA_) VALUES (50, 'CS1');
 INSERT INTO PS_IMAGEN_ARTICULO (ID_PRODUCT, DECLINATION, NOMBRE_IMAGEN) VALUES (500, 901, 'foto.jpg');
 INSERT INTO PS_IMAGEN_ARTICULO (ID_PRODUCT, DECLINATION, NOMBRE_IMAGEN) VALUES (500, 900, 'foto.jpg');
 INSERT INTO PS_IMAGEN_ARTICULO (ID_PRODUCT, DECLINATION, NOMBRE_IMAGEN) VALUES (500, 902, 'foto.png');
+INSERT INTO PS_IMAGEN_ARTICULO (ID_PRODUCT, DECLINATION, NOMBRE_IMAGEN) VALUES (500, -905, 'foto.jpg');
+INSERT INTO PS_IMAGEN_ARTICULO (ID_PRODUCT, DECLINATION, NOMBRE_IMAGEN) VALUES (500, -906, 'pendiente.jpg');
 INSERT INTO PS_PRECIOESPECIFICO (ID_SPECIFIC_PRICE, OFERTA_, ARTICULO_) VALUES (60, 1, 'CS-A1');
 INSERT INTO PS_PRECIOESPECIFICO (ID_SPECIFIC_PRICE, OFERTA_, ARTICULO_) VALUES (NULL, 2, 'CS-A1');
 INSERT INTO PS_FORMAPAGO (FORMAPAGO_, MODULE, ANTICIPO) VALUES (4, 'ps_wirepayment', 'N');
@@ -290,7 +292,9 @@ TEST_F(Consultas, LinkTables) {
         CASO(ObtenerMarca(q, "41"), ""),
         CASO(ObtenerSubfamilia(q, 50), "CS1"),
         CASO(ObtenerSubfamilia(q, 51), ""),
-        CASO(ObtenerIdImagen(q, "C:\\Fotos\\CS-A1\\foto.jpg", "CS-A1"), "900"),  // uploaded twice: 900, 901
+        // uploaded twice: 900, 901; -905 an upload not yet attached
+        CASO(ObtenerIdImagen(q, "C:\\Fotos\\CS-A1\\foto.jpg", "CS-A1"), "900"),
+        CASO(ObtenerIdImagen(q, "pendiente.jpg", "CS-A1"), "-1"),
         CASO(ObtenerIdImagen(q, "/srv/fotos/foto.png", "CS-A1"), "902"),
         CASO(ObtenerIdImagen(q, "foto.png", "CS-A1"), "902"),
         CASO(ObtenerIdImagen(q, "C:\\Fotos\\foto", "CS-A1"), "-1"),  // the extension counts

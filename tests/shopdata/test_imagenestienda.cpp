@@ -45,6 +45,17 @@ protected:
         return esquemaprueba::Filas(bd_->Db(), bd_->Tr(),
                                     "SELECT DECLINATION FROM PS_IMAGEN_ARTICULO ORDER BY DECLINATION");
     }
+    // A media item uploaded to the site by hand; its id.
+    static int SubirMedio(TiendaWC& tienda, const std::string& nombre) {
+        const auto& o = tienda.shop->GetOptions();
+        net::HttpClient cliente;
+        cliente.SetCaFile(tienda.pki->caCert);
+        cliente.SetCredentials(o.wpUser, o.wpPassword, net::AuthMode::Preemptive);
+        net::Headers h;
+        h.Set("Content-Disposition", "attachment; filename=" + nombre);
+        const auto r = cliente.Post(tienda.shop->SiteUrl() + "/wp-json/wp/v2/media", "\xFF\xD8\xFF", "image/jpeg", h);
+        return static_cast<int>(nlohmann::json::parse(r.body).at("id").get<int64_t>());
+    }
     std::string docs_;
 };
 
@@ -145,16 +156,8 @@ TEST_F(ImagenesTienda, WooCommerceMediaGoneFromTheFolderAreDeleted) {
     auto& shop = *tienda.shop;
     const auto& o = shop.GetOptions();
     // Two uploaded media items; the third id is no longer in the library.
-    net::HttpClient cliente;
-    cliente.SetCaFile(tienda.pki->caCert);
-    cliente.SetCredentials(o.wpUser, o.wpPassword, net::AuthMode::Preemptive);
     std::vector<int> ids;
-    for (const char* nombre : {"a.jpg", "b.jpg"}) {
-        net::Headers h;
-        h.Set("Content-Disposition", std::string("attachment; filename=") + nombre);
-        const auto r = cliente.Post(shop.SiteUrl() + "/wp-json/wp/v2/media", "\xFF\xD8\xFF", "image/jpeg", h);
-        ids.push_back(static_cast<int>(nlohmann::json::parse(r.body).at("id").get<int64_t>()));
-    }
+    for (const char* nombre : {"a.jpg", "b.jpg"}) ids.push_back(SubirMedio(tienda, nombre));
     ids.push_back(99999);
     CrearWC(tienda);
     Preparar(1210, ids, {"a.jpg"});
@@ -169,6 +172,20 @@ TEST_F(ImagenesTienda, WooCommerceMediaGoneFromTheFolderAreDeleted) {
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].mensaje, "Se ha eliminado correctamente la imagen/documento b.jpg del artículo IM-A1 (ID: 1210)");
     EXPECT_EQ(log[1].nivel, 3);
+}
+
+TEST_F(ImagenesTienda, AWooCommerceUploadNeverAttachedGoesWithItsFile) {
+    TiendaWC tienda;
+    auto& shop = *tienda.shop;
+    const int id = SubirMedio(tienda, "a.jpg");
+    CrearWC(tienda);
+    // The pending row of an upload whose attach failed: the media id negated.
+    Preparar(1210, {-id}, {});
+
+    dm_->EliminarImagenesBorradasWC(*query_, "IM-A1");
+    EXPECT_TRUE(shop.MediaIds().empty());
+    EXPECT_EQ(shop.LastRequest().target, "/wp-json/wp/v2/media/" + std::to_string(id) + "/?force=true");
+    EXPECT_TRUE(Enlaces().empty());
 }
 
 TEST_F(ImagenesTienda, WooCommerceRefusalsKeepTheRowAndTheFolderRule) {

@@ -270,6 +270,18 @@ TEST_F(TiendaPS, ErrorStatusesCarryStatusAndBodyAndNoCredential) {
     f.malformed = true;
     shop.AddFault(f);
     EXPECT_THROW(dm_->ObtenerDireccionEnvio(cliente, "5"), rtl::Exception);
+    // So does a page that is no address record (a maintenance page answered
+    // 200): the order would otherwise lose its delivery address.
+    Fault pagina;
+    pagina.status = 200;
+    pagina.body = "<html><body>Tienda en mantenimiento</body></html>";
+    shop.AddFault(pagina);
+    try {
+        dm_->ObtenerDireccionEnvio(cliente, "5");
+        ADD_FAILURE() << "no failure";
+    } catch (const rtl::Exception& e) {
+        EXPECT_STREQ(e.what(), "La tienda no ha devuelto la dirección 5.");
+    }
 
     // No answer: status 0, and the key of the address is not in the message.
     const std::string url = shop.ShopUrl();

@@ -314,6 +314,7 @@ struct WooCommerceStandIn::Impl {
             if (body.is_discarded() || !body.is_object())
                 return Error(400, "rest_invalid_json", "Invalid JSON body passed.");
             if (auto clash = Clash(pattern, k, items, body, id)) return *clash;
+            if (auto refused = ResolveImages(pattern, body)) return *refused;
             for (const auto& [key, value] : body.items())
                 if (key != "id") it->second[key] = value;
             it->second["date_modified"] = NowText();
@@ -364,6 +365,33 @@ struct WooCommerceStandIn::Impl {
         return std::nullopt;
     }
 
+    // A product's "images": an entry naming a media item (its id as a number
+    // or as text) must name an image of the media library, or the whole
+    // write is refused; the product keeps the item as the shop describes
+    // it. Entries without an id are kept as sent.
+    std::optional<StandInResponse> ResolveImages(const std::string& pattern, json& body) const {
+        if (pattern != "products" || !body.contains("images") || !body["images"].is_array()) return std::nullopt;
+        json resolved = json::array();
+        for (const json& entry : body["images"]) {
+            const std::string idText = entry.is_object() ? Text(entry, "id") : std::string();
+            const auto id = rtl::TryStrToInt64(idText);
+            if (idText.empty() || (id && *id == 0)) {
+                resolved.push_back(entry);
+                continue;
+            }
+            auto it = id ? media.find(*id) : media.end();
+            if (it == media.end() || Text(it->second, "media_type") != "image")
+                return Error(400, "woocommerce_product_invalid_image_id", "#" + idText + " is an invalid image ID.");
+            resolved.push_back({{"id", *id},
+                                {"date_created", Text(it->second, "date")},
+                                {"src", Text(it->second, "source_url")},
+                                {"name", Text(it->second.at("title"), "rendered")},
+                                {"alt", entry.is_object() ? Text(entry, "alt") : ""}});
+        }
+        body["images"] = std::move(resolved);
+        return std::nullopt;
+    }
+
     StandInResponse Create(const StandInRequest& req, const std::string& collection, const std::string& pattern,
                            const Kind& k, std::map<int64_t, json>& items) {
         json body = req.body.empty() ? json::object() : json::parse(req.body, nullptr, false);
@@ -373,6 +401,7 @@ struct WooCommerceStandIn::Impl {
             return Error(400, "rest_missing_callback_param", "Missing parameter(s): name",
                          json{{"params", json::array({"name"})}});
         if (auto clash = Clash(pattern, k, items, body, 0)) return *clash;
+        if (auto refused = ResolveImages(pattern, body)) return *refused;
         body.erase("id");
         const std::string now = NowText();
         if (!body.contains("date_created") && (pattern == "products" || pattern == "orders" ||
@@ -499,16 +528,46 @@ struct WooCommerceStandIn::Impl {
         return NoRoute();
     }
 
-    StandInResponse Upload(const StandInRequest& req) {
-        const std::string disposition = req.headers.Get("Content-Disposition");
-        const auto at = disposition.find("filename=");
-        if (disposition.empty() || at == std::string::npos)
-            return Error(400, "rest_upload_no_content_disposition", "No Content-Disposition supplied.");
-        std::string filename = rtl::Trim(disposition.substr(at + 9));
+    // The file name of a Content-Disposition value as the site reads it: the
+    // parameters split at every ";" (inside quotes too), "filename" trimmed
+    // and its surrounding quotes dropped, nothing unescaped.
+    static std::string FilenameFrom(const std::string& disposition) {
+        std::string filename;
+        std::stringstream ss(disposition);
+        std::string part;
+        std::getline(ss, part, ';');  // the disposition type
+        while (std::getline(ss, part, ';')) {
+            const auto eq = part.find('=');
+            if (eq == std::string::npos || rtl::Trim(part.substr(0, eq)) != "filename") continue;
+            filename = rtl::Trim(part.substr(eq + 1));
+        }
         if (filename.size() >= 2 && filename.front() == '"' && filename.back() == '"')
             filename = filename.substr(1, filename.size() - 2);
+        return filename;
+    }
+
+    // The extensions the site takes (its allowed file types, in part).
+    static bool AllowedType(const std::string& filename) {
+        const auto dot = filename.rfind('.');
+        if (dot == std::string::npos) return false;
+        static const std::set<std::string> allowed = {"jpg", "jpeg", "jpe", "png", "gif", "webp", "pdf"};
+        return allowed.count(rtl::LowerCase(filename.substr(dot + 1))) > 0;
+    }
+
+    StandInResponse Upload(const StandInRequest& req) {
         if (req.body.empty()) return Error(400, "rest_upload_no_data", "No data supplied.");
         const std::string type = req.headers.Get("Content-Type");
+        if (type.empty()) return Error(400, "rest_upload_no_content_type", "No Content-Type supplied.");
+        const std::string disposition = req.headers.Get("Content-Disposition");
+        if (disposition.empty())
+            return Error(400, "rest_upload_no_content_disposition", "No Content-Disposition supplied.");
+        const std::string filename = FilenameFrom(disposition);
+        if (filename.empty())
+            return Error(400, "rest_upload_invalid_disposition",
+                         "Invalid Content-Disposition supplied. Content-Disposition needs to be formatted as "
+                         "`attachment; filename=\"image.png\"` or similar.");
+        if (!AllowedType(filename))
+            return Error(500, "rest_upload_sideload_error", "Sorry, you are not allowed to upload this file type.");
         const int64_t id = nextPost++;
         const auto dot = filename.rfind('.');
         const std::string title = dot == std::string::npos ? filename : filename.substr(0, dot);

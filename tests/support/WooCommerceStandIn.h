@@ -26,6 +26,13 @@
 // of its own serves HTTPS with a throw-away CA (CaFile()) unless told not
 // to. A PUT to an unknown product, variation, order or customer answers
 // 400 with its "..._invalid_id" code.
+//
+// The media library takes what the site takes: data, a Content-Type, a
+// Content-Disposition whose file name it reads as the site does (split at
+// every ";", surrounding quotes dropped) and whose extension is an allowed
+// file type. A product's "images" entry naming a media item that is not an
+// image of the library refuses the write (400,
+// "woocommerce_product_invalid_image_id").
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -549,3 +549,91 @@ TEST(AlbaranVentaBD, TheCustomersRebateIsGeneratedWhenStockIsTaken) {
     EXPECT_EQ(e.t.Scalar("SELECT COALESCE(RAPEL_CODIGO, 0) || ':' || RAPEL_GENERADO FROM LINEASALIDA WHERE NUM_LIN=0"),
               "0:0.000000000000000");
 }
+
+namespace {
+
+// A polo shirt in sizes S (one unit a sale) and M (sold in packs of three),
+// stored as the ERP stores variants: factors, values and a stock row per
+// warehouse for the article and for each size.
+const char* kTallas =
+    "INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('TALLA', 'Talla');"
+    "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('TALLA', 'S', 'Pequeña', 1);"
+    "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('TALLA', 'M', 'Mediana', 2);"
+    "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, FACTOR, AFECTA_STOCK) VALUES ('POLO', 'Polo', 1, 1, 'S');"
+    "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('POLO', 'TALLA');"
+    "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, FACTOR, FACTORCOMPRA) VALUES (1, 'POLO', 1, 1);"
+    "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, FACTOR, FACTORCOMPRA) VALUES (2, 'POLO', 3, 3);"
+    "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'S', 1, 'POLO');"
+    "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'M', 2, 'POLO');"
+    "INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK, SINCRONIZADO_ARTALM) VALUES ('POLO', 'A01', 20, 'S');"
+    "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK) VALUES ('A01', 1, 'POLO', 8);"
+    "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK) VALUES ('A01', 2, 'POLO', 12);";
+
+// A line of one size, chosen as the shop imports choose it: the article
+// loaded with its variants and the linked one selected.
+void LineaTalla(TSalidaAlmacen& d, db::Query& q, int32_t desglose, double cantidad) {
+    TLineaAlmacen& l = Linea(d, "POLO", cantidad, 12);
+    TArticulo& a = l.GetArticulo();
+    ASSERT_EQ(a.Cargar(q), 1);
+    const int k = a.GetDesgloses().BuscarPorNumero(desglose);
+    ASSERT_GE(k, 0);
+    a.GetDesgloses().GetDesglose(k)->Seleccionado = true;
+}
+
+// Stock of the polo and of its sizes S and M in the warehouse, as "20 8/12".
+std::string StockTallas(TestDatabase& t) {
+    return t.Scalar("SELECT CAST(STOCK AS INTEGER) FROM ARTALMACEN WHERE ARTICULO_='POLO'") + " " +
+           t.Scalar("SELECT LIST(CAST(STOCK AS INTEGER), '/') FROM (SELECT STOCK FROM DESG_ALMACEN WHERE "
+                    "ARTICULO_='POLO' ORDER BY DESGLOSE_)");
+}
+
+// Stores a shop order of 2 polos S and 1 pack of M and serves it into a
+// delivery note (number 5) the way an imported order is stored and served.
+void ServirTallas(Entorno& e, db::Query& q, db::Statement& s) {
+    e.t.Exec(kTallas);
+    TPedidoCliente p;
+    Rellenar(p);
+    LineaTalla(p, q, 1, 2);
+    LineaTalla(p, q, 2, 1);
+    p.CalcularTotales();
+    ASSERT_EQ(p.Insertar(s), 1);
+    ASSERT_EQ(p.Cargar(q), 1);
+    p.GenerarAlbaran(q, s);
+    ASSERT_EQ(e.t.Scalar("SELECT STOCK FROM SALIDAALMACEN WHERE TIPO_=10 AND NUMEROSALIDA_=5"), "S");
+}
+
+void EliminarAlbaran(db::Query& q, db::Statement& s) {
+    TAlbaranVenta a;
+    a.GetSerie().SetCodigo(1);
+    a.SetNumero(5);
+    ASSERT_EQ(a.Cargar(q), 1);
+    EXPECT_EQ(a.Eliminar(s), 1);
+}
+
+}  // namespace
+
+TEST(AlbaranVentaBD, ASoldSizeLeavesTheStockOfTheArticleAndOfTheSizeAndComesBackWithTheNote) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    auto q = e.t.NewQuery();
+    ServirTallas(e, *q, *s);
+    // Each line moves its quantity times its size's factor, from the
+    // article's row and from the size's row alike.
+    EXPECT_EQ(StockTallas(e.t), "15 6/9");
+    EXPECT_EQ(e.t.Scalar("SELECT SINCRONIZADO_ARTALM FROM ARTALMACEN WHERE ARTICULO_='POLO'"), "N");
+
+    EliminarAlbaran(*q, *s);
+    EXPECT_EQ(StockTallas(e.t), "20 8/12");
+}
+
+TEST(AlbaranVentaBD, ASizeNoLongerOfferedStillGetsItsStockBackWithTheNote) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    auto q = e.t.NewQuery();
+    ServirTallas(e, *q, *s);
+    // Size M is withdrawn from the property after the sale: the note's line
+    // keeps it, with the factor it was sold with.
+    e.t.Exec("DELETE FROM VALOR_PROP WHERE PROPIEDAD_='TALLA' AND VALOR='M';");
+    EliminarAlbaran(*q, *s);
+    EXPECT_EQ(StockTallas(e.t), "20 8/12");
+}

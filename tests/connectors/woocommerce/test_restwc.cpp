@@ -375,7 +375,7 @@ TEST_F(TiendaWC, MediaUploadAndDeletionWithTheWordPressCredentials) {
         EXPECT_EQ(q.target, "/wp-json/wp/v2/media/");
         EXPECT_EQ(q.headers.Get("Authorization"), net::BasicAuthHeader(o.wpUser, o.wpPassword));
         EXPECT_EQ(q.headers.Get("Content-Type"), c.tipo);
-        EXPECT_EQ(q.headers.Get("Content-Disposition"), "attachment; filename=" + c.fichero);
+        EXPECT_EQ(q.headers.Get("Content-Disposition"), "attachment; filename=\"" + c.fichero + "\"");
         EXPECT_EQ(q.headers.Get("User-Agent"), kUserAgent);
         EXPECT_EQ(shop.MediaBytes(std::stoll(ids.back())), "\x89PNGDATOS");
     }
@@ -401,6 +401,78 @@ TEST_F(TiendaWC, MediaUploadAndDeletionWithTheWordPressCredentials) {
         EXPECT_EQ(e.Status(), 401);
         EXPECT_THAT(e.Body(), HasSubstr("incorrect_password"));
     }
+}
+
+TEST_F(TiendaWC, TheSiteRefusesUploadsItCannotNameOrType) {
+    WooCommerceStandIn shop;
+    Crear(shop);
+    const auto a = RestWC::LeerAjustes(*dm_);
+    net::HttpClient cliente;
+    struct Caso {
+        const char* nombre;
+        std::string tipo;
+        std::string disposicion;  // "" sends none
+        int estado;
+        const char* codigo;
+    };
+    const Caso casos[] = {
+        {"no credentials", "image/jpg", "attachment; filename=\"a.jpg\"", 401, "rest_cannot_create"},
+        {"no disposition", "image/jpg", "", 400, "rest_upload_no_content_disposition"},
+        {"no file name", "image/jpg", "attachment", 400, "rest_upload_invalid_disposition"},
+        {"type not allowed", "text/plain", "attachment; filename=\"notas.txt\"", 500, "rest_upload_sideload_error"},
+        // The site cuts the parameters at every ";", quotes or not.
+        {"semicolon in the name", "image/jpg", "attachment; filename=\"foto 1;a.jpg\"", 500,
+         "rest_upload_sideload_error"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        RestWC::TPeticion p = RestWC::PrepararMedios(*dm_, cliente, a);
+        if (c.estado == 401) cliente.ClearCredentials();
+        p.fallaPorEstado = false;
+        p.contentType = c.tipo;
+        if (!c.disposicion.empty()) p.cabeceras.Set("Content-Disposition", c.disposicion);
+        const auto r = RestWC::Enviar(cliente, p, net::Method::Post, RestWC::DireccionMedios(a), "\xFF\xD8\xFF");
+        EXPECT_EQ(r.status, c.estado);
+        EXPECT_EQ(RestWC::Texto(RestWC::LeerJson(r.body), "code"), c.codigo);
+    }
+    EXPECT_TRUE(shop.MediaIds().empty());
+    // The upload's own header: quoted, without the semicolon.
+    const auto p = RestWC::PrepararSubidaMedios(*dm_, cliente, a, "foto 1;a \"b\".jpg");
+    EXPECT_EQ(p.cabeceras.Get("Content-Disposition"), "attachment; filename=\"foto 1a \\\"b\\\".jpg\"");
+    EXPECT_EQ(RestWC::Enviar(cliente, p, net::Method::Post, RestWC::DireccionMedios(a), "\xFF\xD8\xFF").status, 201);
+}
+
+TEST_F(TiendaWC, AProductTakesOnlyImagesOfItsMediaLibrary) {
+    WooCommerceStandIn shop;
+    Crear(shop, "Url webservice=1\n");
+    const auto a = RestWC::LeerAjustes(*dm_);
+    net::HttpClient cliente;
+    auto subir = [&](const std::string& fichero) {
+        const auto p = RestWC::PrepararSubidaMedios(*dm_, cliente, a, fichero);
+        return RestWC::Texto(RestWC::LeerJson(
+                                 RestWC::Enviar(cliente, p, net::Method::Post, RestWC::DireccionMedios(a), "DATOS").body),
+                             "id");
+    };
+    const std::string imagen = subir("taza.png");
+    const std::string documento = subir("ficha.pdf");
+    RestWC::TPeticion p = RestWC::PrepararLectura(*dm_, cliente, a, RestWC::TCredenciales::Ninguna);
+    p.fallaPorEstado = false;
+    const std::string producto = RestWC::Direccion(a, "products/1210", true);
+    for (const std::string& mala : {std::string("999999"), documento}) {
+        SCOPED_TRACE(mala);
+        const auto r = RestWC::Enviar(cliente, p, net::Method::Put, producto,
+                                      json{{"name", "Otro"}, {"images", {{{"id", mala}}}}}.dump());
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(RestWC::Texto(RestWC::LeerJson(r.body), "code"), "woocommerce_product_invalid_image_id");
+        EXPECT_EQ(RestWC::Texto(RestWC::LeerJson(r.body), "message"), "#" + mala + " is an invalid image ID.");
+    }
+    EXPECT_NE(RestWC::Texto(*shop.Item("products", 1210), "name"), "Otro");
+    const auto r = RestWC::Enviar(cliente, p, net::Method::Put, producto, json{{"images", {{{"id", imagen}}}}}.dump());
+    ASSERT_EQ(r.status, 200);
+    const json imagenes = RestWC::LeerJson(r.body).at("images");
+    ASSERT_EQ(imagenes.size(), 1u);
+    EXPECT_EQ(RestWC::Texto(imagenes[0], "id"), imagen);
+    EXPECT_EQ(RestWC::Texto(imagenes[0], "src"), shop.SiteUrl() + "/wp-content/uploads/2024/03/taza.png");
 }
 
 // --- JSON ---------------------------------------------------------------------------------

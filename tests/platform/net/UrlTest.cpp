@@ -85,3 +85,15 @@ TEST(Headers, LooksUpWithoutCaseAndKeepsRepeatedFields) {
 }
 
 }  // namespace
+
+TEST(QuotedString, QuotesAndEscapesAParameterValue) {
+    const EncodeCase cases[] = {
+        {"foto.jpg", "\"foto.jpg\""},
+        {"foto 1;a.jpg", "\"foto 1;a.jpg\""},
+        {"di \"hola\".png", "\"di \\\"hola\\\".png\""},
+        {"a\\b.jpg", "\"a\\\\b.jpg\""},
+        {"a\r\nX-Otra: 1.jpg", "\"a  X-Otra: 1.jpg\""},
+        {"", "\"\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(net::QuotedString(c.in), c.out) << c.in;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// A customer advance that lets a test act at an exact point of an order's
+// save: when the serving of the order asks what is left of the advance for
+// delivery notes, the order, its advance and its link row are written and
+// not yet committed.
+#include <functional>
+#include <memory>
+
+#include "business/receivables/AnticipoVentaCobro.h"
+
+class TAnticipoConEvento : public TAnticipoVentaCobro {
+public:
+    // Run at each such question (nothing when empty).
+    static inline std::function<void()> alServir;
+
+    // The advances that the documents create from now on.
+    static void Instalar() {
+        TAnticipoVenta::InstalarFabrica([] { return std::make_unique<TAnticipoConEvento>(); });
+    }
+
+    double ImportePendienteAlbaranes(db::Query& consulta) override {
+        if (alServir) alServir();
+        return TAnticipoVentaCobro::ImportePendienteAlbaranes(consulta);
+    }
+};

@@ -289,6 +289,10 @@ void Database::Unregister(Command* c) {
     std::lock_guard<std::mutex> lock(registryMutex_);
     commands_.erase(c);
 }
+void Database::ForgetTransaction(const Transaction* t) {
+    std::lock_guard<std::mutex> lock(registryMutex_);
+    for (Command* c : commands_) c->TransactionGone(t);
+}
 
 // ---------------------------------------------------------------- Transaction
 
@@ -310,7 +314,10 @@ Transaction::~Transaction() {
             // the attachment may already be gone; nothing more can be done
         }
     }
-    if (db_) db_->Unregister(this);
+    if (db_) {
+        db_->ForgetTransaction(this);
+        db_->Unregister(this);
+    }
 }
 
 void Transaction::StartTransaction() {

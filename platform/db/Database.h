@@ -64,6 +64,9 @@ public:
     void Unregister(Transaction* t);
     void Register(Command* c);
     void Unregister(Command* c);
+    // Called by a transaction when it is destroyed: the commands that run on
+    // it learn that it is gone.
+    void ForgetTransaction(const Transaction* t);
 
 private:
     std::vector<unsigned char> BuildDpb(bool create, const std::string& defaultCharset, int pageSize) const;

@@ -281,6 +281,11 @@ Database& Command::GetDatabase() const {
     return *db_;
 }
 
+Transaction& Command::GetTransaction() const {
+    if (!tr_) throw Error("La transacción de la sentencia ya no existe");
+    return *tr_;
+}
+
 void Command::ParseSql() {
     std::string text = sql_.Text();
     const bool sameText = parsed_ && sql_.Generation() == parsedGeneration_;
@@ -370,7 +375,7 @@ void Command::Prepare() {
     Firebird::IAttachment* attachment = GetDatabase().Attachment();
     try {
         Status s;
-        stmt_ = attachment->prepare(&s, tr_->Handle(), 0, execSql_.c_str(), SQL_DIALECT_V6,
+        stmt_ = attachment->prepare(&s, GetTransaction().Handle(), 0, execSql_.c_str(), SQL_DIALECT_V6,
                                     Firebird::IStatement::PREPARE_PREFETCH_METADATA);
         detail::CountPrepared();
         const unsigned type = stmt_->getType(&s);
@@ -596,7 +601,7 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
             case Plan::Blob: {
                 std::string t = v.AsString();
                 ISC_QUAD id{};
-                Firebird::IBlob* blob = GetDatabase().Attachment()->createBlob(&s, tr_->Handle(), &id, 0, nullptr);
+                Firebird::IBlob* blob = GetDatabase().Attachment()->createBlob(&s, GetTransaction().Handle(), &id, 0, nullptr);
                 size_t pos = 0;
                 while (pos < t.size()) {
                     unsigned chunk = static_cast<unsigned>(std::min<size_t>(t.size() - pos, 32768));
@@ -662,7 +667,7 @@ void Command::ReadRow(const unsigned char* buf, std::vector<Cell>& row) {
             case SQL_BLOB: {
                 ISC_QUAD id;
                 std::memcpy(&id, data, sizeof id);
-                Firebird::IBlob* blob = GetDatabase().Attachment()->openBlob(&s, tr_->Handle(), &id, 0, nullptr);
+                Firebird::IBlob* blob = GetDatabase().Attachment()->openBlob(&s, GetTransaction().Handle(), &id, 0, nullptr);
                 char chunk[32768];
                 for (;;) {
                     unsigned got = 0;
@@ -698,7 +703,7 @@ void Command::Run() {
         BuildInput(inBuf, inMeta);
         detail::CountExecuted();
         unsigned type = stmt_->getType(&s);
-        Firebird::ITransaction* tra = tr_->Handle();
+        Firebird::ITransaction* tra = GetTransaction().Handle();
         if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
             Firebird::IResultSet* rs = stmt_->openCursor(&s, tra, inMeta, inBuf.data(), outMeta_, 0);
             std::vector<unsigned char> outBuf(outMeta_->getMessageLength(&s));

@@ -121,7 +121,8 @@ public:
 
     // Throws when the database has been destroyed.
     Database& GetDatabase() const;
-    Transaction& GetTransaction() const { return *tr_; }
+    // Throws when the transaction has been destroyed.
+    Transaction& GetTransaction() const;
 
     SqlText& SQL() { return sql_; }
     // Off for scripts whose text holds PSQL variables (":name" is then not a
@@ -149,6 +150,10 @@ public:
 
     // Called by the database when it is destroyed.
     void Orphan() { db_ = nullptr; }
+    // Called by the database when the transaction t is destroyed.
+    void TransactionGone(const Transaction* t) {
+        if (tr_ == t) tr_ = nullptr;
+    }
 
 protected:
     // Runs the statement: a select fills the row buffer, anything else

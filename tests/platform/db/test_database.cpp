@@ -58,6 +58,39 @@ TEST_F(DatabaseTest, ADatabaseDestroyedFirstLeavesItsTransactionsAndQueriesSafe)
     EXPECT_EQ(t_->Count("NOMBRES"), 0);  // its work was rolled back
 }
 
+TEST_F(DatabaseTest, ATransactionDestroyedFirstLeavesItsQueriesSafe) {
+    auto d = Attach();
+    auto tr = std::make_unique<db::Transaction>(*d);
+    db::Transaction other(*d);
+    auto q = std::make_unique<db::Query>(*d, *tr);
+    auto st = std::make_unique<db::Statement>(*d, *tr);
+    db::Query survivor(*d, other);
+    Insert(*d, *tr, "perdido");
+    q->SQL().Add("SELECT COUNT(*) FROM NOMBRES");
+    q->Open();
+    st->SQL().Add("INSERT INTO NOMBRES (CODIGO) VALUES ('x')");
+    st->Prepare();
+
+    tr.reset();
+
+    for (auto* c : {static_cast<db::Command*>(q.get()), static_cast<db::Command*>(st.get())}) {
+        try {
+            c->GetTransaction();
+            ADD_FAILURE() << "a destroyed transaction must not be handed out";
+        } catch (const db::Error& e) {
+            EXPECT_STREQ(e.what(), "La transacción de la sentencia ya no existe");
+        }
+    }
+    EXPECT_THROW(q->Open(), db::Error);
+    EXPECT_THROW(st->ExecQuery(), db::Error);
+    q.reset();
+    st.reset();
+    // Commands of another transaction keep theirs.
+    survivor.SQL().Add("SELECT COUNT(*) FROM NOMBRES");
+    survivor.Open();
+    EXPECT_EQ(survivor.Fields(0).AsInteger(), 0);  // the destroyed one's work was rolled back
+}
+
 TEST_F(DatabaseTest, TransactionControlAsSqlTextIsRefusedAndTheTransactionGoesOn) {
     Insert(t_->Db(), t_->Tr(), "1");
     for (const char* sql : {"COMMIT", "rollback work", "COMMIT RETAIN", "SET TRANSACTION READ COMMITTED"}) {

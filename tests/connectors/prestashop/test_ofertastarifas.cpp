@@ -1,7 +1,7 @@
-// Offers and additional tariffs as the shop's `specific_price` records: a
-// discount or fixed-price offer for one article, and the additional tariff
-// of a product or combination, each filled on the shop's template and
-// accepted by the stand-in shop.
+// Offers and additional tariffs as the shop's price-rule records: a discount
+// or fixed-price offer for one article, and the additional tariff of a
+// product or combination, each filled on the shop's template and accepted by
+// the stand-in shop.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, ENLAZADO) VALUES (7, 'CAM', 'S')
 INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, TARIFA1) VALUES ('SUELTO', 'Sin enlazar', 1, 10);
 )";
 
-class PreciosEspecificos : public CatalogoPrueba {
+class OfertasTarifas : public CatalogoPrueba {
 protected:
     static std::unique_ptr<TOfertaDto> Oferta(double precio, double dto) {
         auto o = std::make_unique<TOfertaDto>();
@@ -50,7 +50,7 @@ protected:
     }
 };
 
-TEST_F(PreciosEspecificos, AnOfferGivesAPercentageReductionOrAFixedPriceWithoutVatAndItsPeriod) {
+TEST_F(OfertasTarifas, AnOfferGivesAPercentageReductionOrAFixedPriceWithoutVatAndItsPeriod) {
     struct Caso {
         double precio, dto;
         const char *price, *reduction, *type;
@@ -82,7 +82,7 @@ TEST_F(PreciosEspecificos, AnOfferGivesAPercentageReductionOrAFixedPriceWithoutV
     }
 }
 
-TEST_F(PreciosEspecificos, AnOfferWithoutPriceOrDiscountWritesNeitherAndALinkedOneItsId) {
+TEST_F(OfertasTarifas, AnOfferWithoutPriceOrDiscountWritesNeitherAndALinkedOneItsId) {
     Preparar("", std::string(kArticulo) +
                      "INSERT INTO PS_PRECIOESPECIFICO (ID_SPECIFIC_PRICE, OFERTA_, ARTICULO_) VALUES (3, 3, 'CAM');");
     auto o = Oferta(0, 0);
@@ -97,7 +97,7 @@ TEST_F(PreciosEspecificos, AnOfferWithoutPriceOrDiscountWritesNeitherAndALinkedO
     EXPECT_EQ(Enviar(net::Method::Put, "specific_prices/3", raiz).status, 200);
 }
 
-TEST_F(PreciosEspecificos, AnOfferIsRefusedForAnUnlinkedArticleOrOneOutsideItsScope) {
+TEST_F(OfertasTarifas, AnOfferIsRefusedForAnUnlinkedArticleOrOneOutsideItsScope) {
     Preparar("", std::string(kArticulo) +
                      "INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('TAZ', 'Taza');"
                      "INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_) VALUES (8, 'TAZ');");
@@ -107,7 +107,7 @@ TEST_F(PreciosEspecificos, AnOfferIsRefusedForAnUnlinkedArticleOrOneOutsideItsSc
               "No es posible exportar la oferta: No se encuentra el artículo TAZ en los artículos de la oferta.");
 }
 
-TEST_F(PreciosEspecificos, TheAdditionalTariffIsAFixedPriceForTheConfiguredGroup) {
+TEST_F(OfertasTarifas, TheAdditionalTariffIsAFixedPriceForTheConfiguredGroup) {
     Preparar("GrupoClienteTarifaAdicional=4\nTarifaAdicional=2\n",
              std::string(kArticulo) + catalogoprueba::kIvaIncluido);
     ArticuloPrueba a;
@@ -128,7 +128,7 @@ TEST_F(PreciosEspecificos, TheAdditionalTariffIsAFixedPriceForTheConfiguredGroup
     EXPECT_EQ(Filas("SELECT ARTICULO_, DESGLOSE_ FROM PS_PRECIOART"), std::vector<std::string>{"CAM|~"});
 }
 
-TEST_F(PreciosEspecificos, ACombinationsAdditionalTariffFallsBackOnTheArticlesPrice) {
+TEST_F(OfertasTarifas, ACombinationsAdditionalTariffFallsBackOnTheArticlesPrice) {
     Preparar("GrupoClienteTarifaAdicional=4\nTarifaAdicional=0\n",
              std::string(kArticulo) +
                  "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('CAM', 'COLOR');"
@@ -157,7 +157,7 @@ TEST_F(PreciosEspecificos, ACombinationsAdditionalTariffFallsBackOnTheArticlesPr
     }
 }
 
-TEST_F(PreciosEspecificos, TheAdditionalTariffIsRefusedWithoutGroupOrPrice) {
+TEST_F(OfertasTarifas, TheAdditionalTariffIsRefusedWithoutGroupOrPrice) {
     struct Caso {
         const char* ajustes;
         const char* articulo;

@@ -10,7 +10,7 @@
 
 #include "bench/Medida.h"
 #include "bench/TiendasBanco.h"
-#include "service/Trabajos.h"
+#include "sync/Trabajos.h"
 #include "tests/shopdata/TiendaPrueba.h"
 
 class TBancoTrabajo : public tiendaprueba::TiendaPrueba {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/rtl/DateTime.h"
-#include "service/Trabajos.h"
+#include "sync/Trabajos.h"
 
 class TPrestaShopServerData;
 class TShopBridgeSessionData;

@@ -4,7 +4,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Strings.h"
-#include "service/TextoLog.h"
+#include "shopdata/TextoLog.h"
 #include "shopdata/PrestaShopServerData.h"
 
 namespace {

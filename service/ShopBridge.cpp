@@ -5,10 +5,10 @@
 #include <boost/asio/post.hpp>
 
 #include "platform/rtl/Exception.h"
-#include "service/ArranqueServicio.h"
+#include "schema/ArranqueServicio.h"
 #include "service/CorreoAvisoServicio.h"
 #include "service/ServidorREST.h"
-#include "service/TextoLog.h"
+#include "shopdata/TextoLog.h"
 #include "shopdata/IPExterna.h"
 #include "shopdata/PrestaShopServerData.h"
 

@@ -26,7 +26,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/TaskPool.h"
 #include "service/ColaTrabajos.h"
-#include "service/Trabajos.h"
+#include "sync/Trabajos.h"
 #include "service/VigilanteMemoria.h"
 
 class TPrestaShopServerData;

@@ -5,7 +5,7 @@
 #include "platform/db/Error.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/rtl/Exception.h"
-#include "service/TextoLog.h"
+#include "shopdata/TextoLog.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/VistaPaths.h"
 

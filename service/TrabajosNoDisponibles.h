@@ -1,7 +1,7 @@
 #pragma once
 // The jobs of a build that does not carry them yet: each call fails with a
 // plain message, which the caller logs as any failure of a job.
-#include "service/Trabajos.h"
+#include "sync/Trabajos.h"
 
 class TTrabajosNoDisponibles : public TTrabajos {
 public:

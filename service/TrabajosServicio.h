@@ -1,7 +1,7 @@
 #pragma once
 // The jobs that this build of the service carries; a job not built yet
 // fails as TTrabajosNoDisponibles says.
-#include "service/Trabajos.h"
+#include "sync/Trabajos.h"
 #include "service/TrabajosNoDisponibles.h"
 
 class TTrabajosServicio : public TTrabajos {

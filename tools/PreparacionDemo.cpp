@@ -15,7 +15,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProtectedValue.h"
-#include "service/ArranqueServicio.h"
+#include "schema/ArranqueServicio.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/VistaPaths.h"
 

@@ -11,7 +11,7 @@
 
 #include "platform/db/Query.h"
 #include "platform/rtl/Exception.h"
-#include "service/Trabajos.h"
+#include "sync/Trabajos.h"
 
 class TTrabajosFalsos : public TTrabajos {
 public:

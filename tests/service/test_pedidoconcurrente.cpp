@@ -16,13 +16,13 @@
 #include <thread>
 
 #include "business/receivables/AnticipoVentaCobro.h"
-#include "service/ArranqueServicio.h"
+#include "schema/ArranqueServicio.h"
 #include "service/PrestaShopServerMethods.h"
 #include "service/ShopBridge.h"
 #include "service/TrabajosServicio.h"
 #include "tests/connectors/prestashop/PedidoPrueba.h"
-#include "tests/service/EsquemaPrueba.h"
-#include "tests/service/TiendaRetenida.h"
+#include "tests/support/EsquemaPrueba.h"
+#include "tests/support/TiendaRetenida.h"
 #include "tests/shopdata/Instalacion.h"
 #include "tests/shopdata/TiendaPrueba.h"
 

@@ -9,7 +9,7 @@
 
 #include "platform/rtl/IniFile.h"
 #include "service/ShopBridge.h"
-#include "service/TextoLog.h"
+#include "shopdata/TextoLog.h"
 #include "service/UnidadSystemd.h"
 #include "service/VigilanteMemoria.h"
 #include "tests/support/ErpDatabase.h"

@@ -9,7 +9,7 @@
 
 #include "platform/net/HttpClient.h"
 #include "service/ShopBridge.h"
-#include "tests/service/EsquemaPrueba.h"
+#include "tests/support/EsquemaPrueba.h"
 #include "tests/service/IniSesion.h"
 #include "tests/service/ServidorFirebird.h"
 #include "tests/service/TrabajosFalsos.h"

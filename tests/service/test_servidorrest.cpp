@@ -12,7 +12,7 @@
 #include "service/PrestaShopServerMethods.h"
 #include "service/ServidorREST.h"
 #include "shopdata/VistaPaths.h"
-#include "tests/service/EsquemaPrueba.h"
+#include "tests/support/EsquemaPrueba.h"
 #include "tests/service/IniSesion.h"
 #include "tests/service/TrabajosFalsos.h"
 #include "tests/shopdata/EntornoAvisos.h"

@@ -12,11 +12,11 @@
 
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpServer.h"
-#include "service/ArranqueServicio.h"
+#include "schema/ArranqueServicio.h"
 #include "service/CorreoAvisoServicio.h"
 #include "service/ShopBridge.h"
 #include "shopdata/CorreoAviso.h"
-#include "tests/service/EsquemaPrueba.h"
+#include "tests/support/EsquemaPrueba.h"
 #include "tests/service/TrabajosFalsos.h"
 #include "tests/shopdata/EntornoAvisos.h"
 #include "tests/support/SmtpStandIn.h"

@@ -13,7 +13,7 @@
 #include "platform/db/Query.h"
 #include "platform/rtl/Encoding.h"
 #include "shopdata/PrestaShopServerData.h"
-#include "tests/service/EsquemaPrueba.h"
+#include "tests/support/EsquemaPrueba.h"
 #include "tests/shopdata/Instalacion.h"
 #include "tests/support/PrestaShopStandIn.h"
 #include "tests/support/TestPki.h"

@@ -16,7 +16,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "shopdata/PrestaShopServerData.h"
-#include "tests/service/EsquemaPrueba.h"
+#include "tests/support/EsquemaPrueba.h"
 #include "tests/shopdata/Instalacion.h"
 
 using instalacion::IniConBases;

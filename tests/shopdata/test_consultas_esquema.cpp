@@ -1,4 +1,4 @@
 // The connector schema's migration scripts, compiled into this test program:
 // the look-up tests build the link tables with them, and the program links
 // the data module only, not the service library that owns the scripts.
-#include "service/FScriptsDB.cpp"
+#include "schema/FScriptsDB.cpp"

@@ -1,0 +1,13 @@
+#include "sync/Trabajos.h"
+
+const char* NombreTrabajo(TTrabajo trabajo) {
+    switch (trabajo) {
+        case TTrabajo::PedidosPS: return "RecibirPedidosPendientes";
+        case TTrabajo::PedidosWC: return "RecibirPedidosPendientesWC";
+        case TTrabajo::ProductosPS: return "ActualizarProductos";
+        case TTrabajo::CombinacionesPS: return "ActualizarCombinaciones";
+        case TTrabajo::ProductosWC: return "ActualizarProductosWC";
+        case TTrabajo::VariacionesWC: return "ActualizarVariacionesWC";
+    }
+    return "";
+}

@@ -1,0 +1,63 @@
+#include "sync/orders/ImportarPedidosPS.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "business/sales/PedidoCliente.h"
+#include "connectors/prestashop/XmlTransform.h"
+#include "platform/rtl/Number.h"
+#include "sync/orders/PasadaPedidos.h"
+#include "shopdata/PrestaShopServerData.h"
+#include "shopdata/WebServicePS.h"
+
+void TImportarPedidosPS::Ejecutar(const std::atomic<bool>& parada) {
+    const rtl::TDateTime ahora = FAhora ? FAhora() : rtl::Now();
+    TPasadaPedidos pasada(FDm);
+    const WebServicePS::TAjustes a = WebServicePS::LeerAjustes(FDm);
+    const std::string direccion = WebServicePS::ConClave(
+        WebServicePS::Direccion(a, "orders/?display=full&filter[id]=[" + std::to_string(pasada.PedidoMinimo()) +
+                                       ",50000000]"),
+        a);
+    net::HttpResponse r;
+    {
+        std::lock_guard<std::mutex> lock(FDm.FMutexIdHTTP);
+        const WebServicePS::TPeticion p = WebServicePS::Preparar(FDm, FDm.IdHTTP, WebServicePS::TUso::Lectura, a);
+        r = WebServicePS::Enviar(FDm.IdHTTP, p, net::Method::Get, direccion);
+    }
+    FDm.GuardarFicheroDebug(r.body, 6);
+    pugi::xml_document doc;
+    WebServicePS::CargarXml(doc, r.body);
+    std::vector<pugi::xml_node> pedidos;
+    for (pugi::xml_node pedido : doc.document_element().child("orders").children()) pedidos.push_back(pedido);
+
+    std::lock_guard<std::mutex> lock(FDm.FMutexQueryPedidos);
+    db::Query& query = FDm.QueryPedidos;
+    pasada.Recorrer(
+        pedidos.size(),
+        [&](size_t i, std::string& id) {
+            id = WebServicePS::Valor(pedidos[i], "id");
+            if (FDm.ExistePedido(query, id)) return TPasadaPedidos::TAdmision::YaImportado;
+            if (pasada.ConEstado() &&
+                !FDm.EstadoPedidoImportable(query, rtl::StrToInt(WebServicePS::Valor(pedidos[i], "current_state"))))
+                return TPasadaPedidos::TAdmision::EstadoNoAceptado;
+            return TPasadaPedidos::TAdmision::Admitido;
+        },
+        [&](size_t i, const std::string& id, TPedidoImportado& creado) {
+            const int minutos = FDm.Ini()->ReadInteger("PrestaShop", "MinutosPedido", 2);
+            const rtl::TDateTime alta = rtl::StrToDateTime(WebServicePS::Valor(pedidos[i], "date_add"));
+            if (TPasadaPedidos::MinutosDesde(alta, ahora) < minutos) {
+                FDm.EscribirLog(1, false, "Sistema", "-",
+                                "El Pedido " + id + " no se importa, debe de llevar al menos " +
+                                    std::to_string(minutos) + " minutos guardado en la tienda online.");
+                return false;
+            }
+            TPedidoCliente pedido;
+            TXmlTransform::ImportarPedido(pedidos[i], query, pedido);
+            creado = {pedido.GetSerie().GetCodigo(), pedido.GetNumero()};
+            return true;
+        },
+        2, parada);
+    // A stopped pass has not seen every order: the minimum stays.
+    if (!parada.load()) pasada.ActualizarMinimo();
+}

@@ -1,0 +1,54 @@
+#pragma once
+// What both shops' pending-order jobs share: the settings of a pass, the
+// walk over the listed orders (each import commits its order and its link
+// row together; a failed one is rolled back and the pass goes on), the
+// outcome lines and the write-back of "Pedido minimo", which only grows and
+// only moves when every listed order is already in the ERP.
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "platform/rtl/DateTime.h"
+#include "sync/Trabajos.h"
+
+class TPrestaShopServerData;
+
+class TPasadaPedidos {
+public:
+    // What one listed order turned out to be.
+    enum class TAdmision { YaImportado, EstadoNoAceptado, Admitido };
+
+    explicit TPasadaPedidos(TPrestaShopServerData& dm);
+
+    // Reads the order's id; answers whether it is new and accepted.
+    using TAdmitir = std::function<TAdmision(size_t pedido, std::string& id)>;
+    // Imports an admitted order; false when it was held back (having logged why).
+    using TImportar = std::function<bool(size_t pedido, const std::string& id, TPedidoImportado& creado)>;
+
+    // Walks `pedidos` orders; `anchoSerie` is the width of the series in the success line.
+    void Recorrer(size_t pedidos, const TAdmitir& admitir, const TImportar& importar, int anchoSerie,
+                  const std::atomic<bool>& parada);
+
+    // Writes the highest id seen back to "Pedido minimo" when the pass may move it.
+    void ActualizarMinimo();
+
+    // Whole minutes since `alta`, the order's creation; an order dated after
+    // `ahora` is 0 minutes old, so the shop's clock running ahead never lets
+    // an order in early.
+    static long MinutosDesde(rtl::TDateTime alta, rtl::TDateTime ahora);
+
+    int PedidoMinimo() const { return FPedidoMinimo; }
+    bool ConEstado() const { return FConEstado; }
+
+    static constexpr const char* kCategoria = "RecibirPedidosPendientes";
+
+private:
+    TPrestaShopServerData& FDm;
+    int FPedidoMinimo = 1;
+    bool FConEstado = false;
+    bool FActualizarMinimo = true;
+    bool FSoloErrores = false;
+    bool FTodosImportados = true;
+    long long FMayorId = 0;
+};

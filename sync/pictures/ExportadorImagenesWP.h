@@ -1,0 +1,38 @@
+#pragma once
+// Sends the new pictures of one article to its WooCommerce product: each
+// file is uploaded to the site's WordPress media library, the media item is
+// appended to the product's images (those already there keep their
+// order) and its link row is written on the caller's work query, without
+// committing: it becomes permanent with the caller's marking of the product.
+// A media item whose attach failed is remembered by a pending row committed
+// on its own and attached at the next run instead of uploading another
+// copy (TEnlacesImagen). Never raises: every failure is logged.
+#include <cstdint>
+#include <string>
+
+#include "platform/db/Query.h"
+#include "sync/pictures/ImagenesArticulo.h"
+#include "shopdata/RestWC.h"
+
+class TPrestaShopServerData;
+
+class TExportadorImagenesWP {
+public:
+    explicit TExportadorImagenesWP(TPrestaShopServerData& dm) : FDm(dm) {}
+
+    void ExportarImagenesWP(db::Query& query, const std::string& articulo) noexcept;
+
+    static constexpr const char* kCategoria = "ExportarImagenesWP";
+
+private:
+    void Imagen(db::Query& query, const TImagenesArticulo::TFichero& fichero, int32_t idProducto,
+                const RestWC::TAjustes& ajustes);
+    // The upload's answer text; raises when the request fails.
+    std::string Subir(const TImagenesArticulo::TFichero& fichero, const RestWC::TAjustes& ajustes);
+    // Appends the media item to the product's images, unless it is there
+    // already (an attach whose link row was rolled back).
+    void Adjuntar(int32_t idProducto, int32_t idMedio, const RestWC::TAjustes& ajustes);
+    void Linea(uint8_t nivel, const std::string& mensaje) noexcept;
+
+    TPrestaShopServerData& FDm;
+};

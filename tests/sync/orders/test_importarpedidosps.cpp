@@ -1,0 +1,158 @@
+// The PrestaShop pending-order job against the stand-in shop: which listed
+// orders it imports, the lines it writes, how "Pedido minimo" moves, and
+// that a failure of the shop loses no order and imports none twice.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <utility>
+
+#include "sync/orders/ImportarPedidosPS.h"
+#include "platform/rtl/DateTime.h"
+#include "sync/orders/PasadaPedidos.h"
+#include "schema/ArranqueServicio.h"
+#include "tests/connectors/prestashop/PedidoPrueba.h"
+#include "tests/support/AnticipoConEvento.h"
+#include "tests/support/FallosTienda.h"
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+namespace {
+
+class ImportarPedidosPS : public pedidoprueba::PedidoPrueba {
+protected:
+    void Preparar(const std::string& ajustes, const std::string& filas = "") {
+        PrepararPedido(ajustes, filas);
+        dm_->AlmacenDB.SetDatabaseName(bd_->Db().DatabaseName());
+        dm_->AlmacenDB.Open();
+        shop_.Clear("orders");
+    }
+    // Puts the orders in the shop: id, state and creation date.
+    void Pedidos(const std::vector<std::array<std::string, 3>>& pedidos) {
+        std::string xml = "<prestashop><orders>";
+        for (const auto& [id, estado, alta] : pedidos) {
+            std::string p = pedidoprueba::Pedido(id, {{"date_add", alta}});
+            p = p.substr(p.find("<order>"));
+            p = p.substr(0, p.rfind("</prestashop>"));
+            p.replace(0, 7, "<order><current_state>" + estado + "</current_state>");
+            xml += p;
+        }
+        shop_.Seed(xml + "</orders></prestashop>");
+    }
+    void Ejecutar() {
+        std::atomic<bool> parada{false};
+        TImportarPedidosPS(*dm_, [] { return rtl::StrToDateTime("2024-03-01 18:30:00"); }).Ejecutar(parada);
+    }
+    int Minimo() { return dm_->Ini()->ReadInteger("PrestaShop", "Pedido minimo", 1); }
+    std::string Aviso() { return instalacion::Leer(dm_->FRutaCorreoPendiente); }
+};
+
+TEST_F(ImportarPedidosPS, OnlyANewAcceptedOrderOldEnoughIsImported) {
+    Preparar("Pedidos estado=1\n",
+             "INSERT INTO PS_CONFIG (OPTION_NAME, OPTION_VALUE) VALUES ('ESTADOSPEDIDOS', '2');"
+             "INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (1, 1, 900);"
+             "INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (101, 1, 1, 900);");
+    Pedidos({{"101", "2", "2024-03-01 10:00:00"},    // already in the ERP
+             {"102", "9", "2024-03-01 10:00:00"},    // a state not accepted
+             {"103", "2", "2024-03-01 18:29:00"},    // a minute old
+             {"104", "2", "2024-03-01 18:20:00"}});  // fine
+    Ejecutar();
+
+    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"), (std::vector<std::string>{"101", "104"}));
+    const std::string exito = "Pedido 104 importado correctamente a Quilto ERP. (01/0000001)";
+    EXPECT_THAT(Mensajes(), Contains(exito));
+    EXPECT_THAT(Mensajes(), Contains("El Pedido 103 no se importa, debe de llevar al menos 2 minutos guardado en la "
+                                     "tienda online."));
+    EXPECT_THAT(Aviso(), HasSubstr(exito));
+    EXPECT_EQ(Aviso().find("103"), std::string::npos);
+    EXPECT_EQ(Minimo(), 1);  // the state test keeps it where it is
+}
+
+TEST_F(ImportarPedidosPS, AFailedOrderIsTakenByTheNextPassOnceAndTheMinimumWaitsForIt) {
+    Preparar("");
+    Pedidos({{"104", "2", "2024-03-01 18:20:00"}, {"105", "2", "2024-03-01 18:20:00"}});
+    shop_.AddFault(fallostienda::Fallo("GET", "/api/customers", 500));
+    Ejecutar();
+    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"), (std::vector<std::string>{"105"}));
+    EXPECT_EQ(Cuenta("SALIDAALMACEN", "TIPO_ = 9"), "1");
+    EXPECT_EQ(Minimo(), 1);
+
+    Ejecutar();  // takes 104; it was not linked at the start of the pass, so the minimum waits
+    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"), (std::vector<std::string>{"104", "105"}));
+    EXPECT_EQ(Cuenta("SALIDAALMACEN", "TIPO_ = 9"), "2");
+    EXPECT_EQ(Minimo(), 1);
+
+    Ejecutar();  // everything listed is in the ERP
+    EXPECT_EQ(Minimo(), 105);
+    EXPECT_THAT(Mensajes(), Contains("Se ha actualizado el ID del pedido mínimo a importar al valor 105"));
+    EXPECT_EQ(Cuenta("SALIDAALMACEN", "TIPO_ = 9"), "2");
+
+    // The shop failing on the list leaves the minimum where it was.
+    shop_.AddFault(fallostienda::Fallo("GET", "/api/orders", 500));
+    EXPECT_ANY_THROW(Ejecutar());
+    EXPECT_EQ(Minimo(), 105);
+}
+
+TEST_F(ImportarPedidosPS, APassOfManyOrdersKeepsItsConnection) {
+    Preparar("");
+    Pedidos({{"104", "2", "2024-03-01 18:20:00"},
+             {"105", "2", "2024-03-01 18:20:00"},
+             {"106", "2", "2024-03-01 18:20:00"}});
+    const auto antes = shop_.Server().Connections().accepted;
+    Ejecutar();
+    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"),
+              (std::vector<std::string>{"104", "105", "106"}));
+    // The list and every order's look-ups go over the module's reading
+    // client; the customer new to the ERP brings its addresses on one more.
+    EXPECT_EQ(shop_.Server().Connections().accepted - antes, 2u);
+}
+
+TEST_F(ImportarPedidosPS, AConnectionLostInsideAnOrderLeavesNothingAndTheNextPassConnectsAgainAndImportsEveryOrderOnce) {
+    Preparar("");
+    Pedidos({{"104", "2", "2024-03-01 18:20:00"}, {"105", "2", "2024-03-01 18:20:00"}});
+    std::string conexion;
+    {
+        db::Transaction tr(dm_->AlmacenDB);
+        conexion = esquemaprueba::Filas(dm_->AlmacenDB, tr, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE").at(0);
+        tr.Commit();
+    }
+    // The server drops the job's connection in the middle of order 104.
+    TAnticipoConEvento::Instalar();
+    bool cortada = false;
+    TAnticipoConEvento::alServir = [&] {
+        if (!std::exchange(cortada, true))
+            bd_->Exec("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + conexion + ";");
+    };
+    Ejecutar();
+    TAnticipoConEvento::alServir = nullptr;
+    EXPECT_TRUE(cortada);
+    EXPECT_EQ(Huella(), "0|0|0|0|0|0");
+    // Each order is an error of its own; none is marked done.
+    EXPECT_THAT(Mensajes(), ::testing::ElementsAre(::testing::StartsWith("Error al guardar el pedido 104: "),
+                                                   ::testing::Not(::testing::IsEmpty())));
+    EXPECT_EQ(Minimo(), 1);
+
+    // The next pass opens the connection again before it walks the orders,
+    // as the service does before every pass.
+    TAnticipoVentaCobro::Instalar();
+    std::atomic<bool> parada{false};
+    TArranqueServicio::ReabrirERPPerdida(*dm_);
+    TImportarPedidosPS(*dm_).Ejecutar(parada);
+    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"), (std::vector<std::string>{"104", "105"}));
+    EXPECT_EQ(Huella(), "2|2|2|1|1|2");
+}
+
+TEST(PasadaPedidos, AnOrderDatedAheadOfTheClockIsNotOldEnough) {
+    const rtl::TDateTime ahora = rtl::StrToDateTime("2024-03-01 18:30:00");
+    struct Caso {
+        const char* alta;
+        long minutos;
+    } casos[] = {{"2024-03-01 18:30:00", 0}, {"2024-03-01 18:29:01", 0}, {"2024-03-01 18:28:00", 2},
+                 {"2024-03-01 18:35:00", 0}, {"2024-03-02 18:30:00", 0}};
+    for (const Caso& c : casos)
+        EXPECT_EQ(TPasadaPedidos::MinutosDesde(rtl::StrToDateTime(c.alta), ahora), c.minutos) << c.alta;
+}
+
+}  // namespace

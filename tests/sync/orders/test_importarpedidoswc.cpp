@@ -1,0 +1,96 @@
+// The WooCommerce pending-order job against the stand-in shop: the orders
+// created after the order "Pedido minimo", over several pages, are all
+// imported once, and the newest order the shop listed is written back
+// whatever order the pages come in.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include "business/receivables/AnticipoVentaCobro.h"
+#include "sync/orders/ImportarPedidosWC.h"
+#include "tests/connectors/woocommerce/PedidosWC.h"
+#include "tests/support/FallosTienda.h"
+
+using ::testing::Contains;
+
+namespace {
+
+class ImportarPedidosWC : public pedidoswc::PedidosWC {
+protected:
+    // The advances of paid orders go to the receivables, as in the service.
+    void SetUp() override { TAnticipoVentaCobro::Instalar(); }
+    void TearDown() override { TAnticipoVenta::InstalarFabrica(nullptr); }
+
+    // Order 1000 starts the list; orders 1001 to 1103 follow it a minute
+    // apart (the shop lists the newest first, 100 to a page), all but
+    // `nuevos` already in the ERP.
+    void Preparar(const std::vector<int>& nuevos) {
+        std::string filas = "INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (1, 1, 900);\n";
+        nlohmann::ordered_json pedidos = nlohmann::ordered_json::array();
+        for (int id = 1000; id <= 1103; ++id) {
+            nlohmann::ordered_json p = pedidoswc::Pedido(id, 0);
+            char fecha[32];
+            std::snprintf(fecha, sizeof fecha, "2024-03-01T%02d:%02d:00", 10 + (id - 1000) / 60, (id - 1000) % 60);
+            p["date_created"] = fecha;
+            pedidos.push_back(p);
+            if (id > 1000 && std::find(nuevos.begin(), nuevos.end(), id) == nuevos.end())
+                filas += "INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (" + std::to_string(id) +
+                         ", 1, 1, 900);\n";
+        }
+        PedidosWC::Preparar("Pedido minimo=1000\n", filas);
+        tienda_.shop->SetCollection("orders", pedidos);
+        dm_->AlmacenDB.SetDatabaseName(bd_->Db().DatabaseName());
+        dm_->AlmacenDB.Open();
+        tienda_.shop->ClearRequests();
+    }
+    void Ejecutar() {
+        std::atomic<bool> parada{false};
+        TImportarPedidosWC(*dm_).Ejecutar(parada);
+    }
+    int Minimo() { return dm_->Ini()->ReadInteger("PrestaShop", "Pedido minimo", 1); }
+    std::vector<std::string> Importados() {
+        return Filas("SELECT P.ID_ORDER FROM PS_PEDIDO P WHERE P.TIPO = 9 ORDER BY P.ID_ORDER");
+    }
+};
+
+TEST_F(ImportarPedidosWC, OrdersOnEveryPageAreImportedOnceAndTheNewestIsWrittenBack) {
+    Preparar({1002, 1050, 1103});  // 1002 on the second page, 1103 first on the first
+    Ejecutar();
+    EXPECT_EQ(Importados(), (std::vector<std::string>{"1002", "1050", "1103"}));
+    EXPECT_THAT(Mensajes(), Contains("Pedido 1103 importado correctamente a Quilto ERP. (0001/0000001)"));
+    EXPECT_EQ(Minimo(), 1000);  // this pass imported orders
+
+    // Every list request starts after the minimum order's creation.
+    std::vector<std::string> paginas;
+    for (const auto& q : tienda_.shop->Requests())
+        if (q.HasQuery("after")) {
+            EXPECT_EQ(q.QueryValue("after"), "2024-03-01T10:00:00");
+            EXPECT_EQ(q.QueryValue("per_page"), "100");
+            paginas.push_back(q.HasQuery("page") ? q.QueryValue("page") : "1");
+        }
+    EXPECT_EQ(paginas, (std::vector<std::string>{"1", "2"}));
+
+    Ejecutar();  // nothing new: nothing imported twice, the newest order becomes the minimum
+    EXPECT_EQ(Importados(), (std::vector<std::string>{"1002", "1050", "1103"}));
+    EXPECT_EQ(Minimo(), 1103);
+    EXPECT_THAT(Mensajes(), Contains("Se ha actualizado el ID del pedido mínimo a importar al valor 1103"));
+}
+
+TEST_F(ImportarPedidosWC, AShopFailureLeavesTheMinimumWhereItWas) {
+    Preparar({});  // every order already in the ERP: a full pass would move the minimum
+    testsupport::Fault fallo = fallostienda::Fallo("GET", "/wp-json/wc/v3/orders", 500);
+    fallo.times = -1;
+    tienda_.shop->AddFault(fallo);
+    EXPECT_ANY_THROW(Ejecutar());
+    EXPECT_EQ(Minimo(), 1000);
+
+    tienda_.shop->Server().ClearFaults();
+    Ejecutar();
+    EXPECT_EQ(Minimo(), 1103);
+    EXPECT_TRUE(Importados().empty());
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/os/KnownFolders.h"
@@ -101,7 +102,38 @@ void Vaciar(int fd) {
     }
 }
 
-std::string Texto1252(const std::string& utf8) { return rtl::Trim(rtl::Utf8ToWin1252(utf8)); }
+// A record is one line of the file: line breaks, tabs and other control
+// codes inside a field (a database error's message spans several lines)
+// become blanks, so that the readers of the file stay in step.
+std::string Texto1252(const std::string& utf8) {
+    std::string texto = rtl::Trim(rtl::Utf8ToWin1252(utf8));
+    for (char& c : texto)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    return texto;
+}
+
+// The name of a rolled-over copy: the day's name, or, when that day already
+// has a copy, the first free "_2", "_3", ... after it, so that a second
+// rollover of one day never overwrites the first.
+std::string NombreCopia(const std::string& carpeta, const std::string& codigo, const std::string& fecha) {
+    const std::string base = carpeta + "/" + codigo + "_" + fecha;
+    std::string copia = base + ".log";
+    std::error_code ec;
+    for (int n = 2; fs::exists(copia, ec) || ec; ++n) {
+        if (n > 100000) return {};
+        copia = base + "_" + std::to_string(n) + ".log";
+    }
+    return copia;
+}
+
+// What could not go to the file goes to the standard error (the journal of
+// the service's unit), so that no record is lost without a trace.
+void AlErrorEstandar(const std::string& ruta, const std::string& registro, int error) noexcept {
+    std::string texto = registro;
+    while (!texto.empty() && (texto.back() == ' ' || texto.back() == '\n' || texto.back() == '\r')) texto.pop_back();
+    std::fprintf(stderr, "No se puede escribir en %s (%s): %s\n", ruta.c_str(), std::strerror(error), texto.c_str());
+    std::fflush(stderr);
+}
 
 }  // namespace
 
@@ -160,9 +192,9 @@ void TEscritorLog::RotarLogSiHaceFalta(rtl::TDateTime ahora) {
     const rtl::DateParts d = rtl::DecodeDateTime(ahora);
     char fecha[16];
     std::snprintf(fecha, sizeof fecha, "%02d%02d%04d", d.day, d.month, d.year);
-    const std::string copia = FCarpeta + "/" + FCodigoAplicacion + "_" + fecha + ".log";
+    const std::string copia = NombreCopia(FCarpeta, FCodigoAplicacion, fecha);
     std::error_code ec;
-    const bool copiado = fs::copy_file(FRutaLog, copia, fs::copy_options::overwrite_existing, ec) && !ec;
+    const bool copiado = !copia.empty() && fs::copy_file(FRutaLog, copia, fs::copy_options::none, ec) && !ec;
     // Without a copy the log keeps growing, and the next record tries again.
     if (copiado && ::ftruncate(FHandleLog, 0) == 0) Anadir(FHandleLog, Registro(ahora, 2, "Sistema", kCopia, kCopia));
 }
@@ -185,10 +217,29 @@ void TEscritorLog::EscribirLog(uint8_t nivel, bool alUsuario, const std::string&
         // was missing, say) at the next record, the user log empty as at the
         // start.
         if (FConRotacion && FHandleLog < 0) FHandleLog = AbrirFichero(FRutaLog);
+        bool escrito = false;
+        int error = errno = 0;
         if (FHandleLog >= 0) {
             Bloqueo bloqueo(FHandleLog);
             if (FConRotacion) RotarLogSiHaceFalta(ahora);
-            Anadir(FHandleLog, registro);
+            if (FPerdidos > 0) {
+                // The gap is told in the file itself, before the record that
+                // ends it.
+                const std::string hueco =
+                    Registro(ahora, 1, "Sistema", "-",
+                             "No se pudieron escribir " + std::to_string(FPerdidos) + " registros del log desde el " +
+                                 rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", FPrimerPerdido) +
+                                 " (se enviaron a la salida de errores).");
+                if (Anadir(FHandleLog, hueco)) FPerdidos = 0;
+            }
+            escrito = FPerdidos == 0 && Anadir(FHandleLog, registro);
+            error = errno;
+        } else {
+            error = errno ? errno : ENOENT;
+        }
+        if (!escrito) {
+            if (FPerdidos++ == 0) FPrimerPerdido = ahora;
+            AlErrorEstandar(FRutaLog, registro, error ? error : EIO);
         }
         if (!alUsuario) return;
         if (FConRotacion && FHandleLogUsuario < 0) {

@@ -34,8 +34,10 @@ public:
     void Cerrar();
 
     // One record to the application log and, with alUsuario, the same record
-    // to the user log. Never raises; a failed write loses the record and
-    // leaves nothing of it in the file.
+    // to the user log. Never raises; a failed write leaves nothing of the
+    // record in the file. A record the application log could not take goes
+    // to the standard error, and the first record written after such a gap
+    // is preceded by a line that counts what the file lacks.
     void EscribirLog(uint8_t nivel, bool alUsuario, const std::string& usuario, const std::string& bbdd,
                      const std::string& mensaje) noexcept;
 
@@ -69,5 +71,9 @@ private:
     int FHandleLog = -1;
     int FHandleLogUsuario = -1;
     uint64_t FLimite = kLimitePorDefecto;
+    // Records of the application log that could not be written since the
+    // last one that could, and the time of the first of them.
+    uint64_t FPerdidos = 0;
+    rtl::TDateTime FPrimerPerdido = 0;
     std::function<rtl::TDateTime()> FReloj;
 };

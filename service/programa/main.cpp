@@ -4,6 +4,7 @@
 //   ShopSyncSvc --once       starts up as the service does, runs each enabled job once, stops
 //   ShopSyncSvc --install    installs the systemd unit "shopbridge.service" (as root)
 //   ShopSyncSvc --uninstall  removes it
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -58,6 +59,10 @@ int Instalar(bool instalar) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file size limit (the unit's, the shell's) makes a write to a log or
+    // a backup fail instead of killing the daemon mid-order; the writers
+    // handle the failed write.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc > 2) return Uso();
     const std::string opcion = argc == 2 ? argv[1] : "";
     if (opcion == "--install") return Instalar(true);

@@ -33,8 +33,11 @@ TEST(EscritorLog, RecordLayout) {
         {0, "Sistema", "-", "", Relleno("03/03/2024 23:59:58, 0, Sistema, -, ")},
         {1, " \tImportar\r\n", "  -  ", "  con blancos  ", Relleno("03/03/2024 23:59:58, 1, Importar, -, con blancos")},
         {7, "Sistema", "-", "nivel sin comprobar", Relleno("03/03/2024 23:59:58, 7, Sistema, -, nivel sin comprobar")},
+        // A message of several lines (a database error's) stays one record of one line.
         {3, "Sistema", "-", "línea 1\nlínea 2, añadida",
-         Relleno("03/03/2024 23:59:58, 3, Sistema, -, l\xEDnea 1\nl\xEDnea 2, a\xF1" "adida")},
+         Relleno("03/03/2024 23:59:58, 3, Sistema, -, l\xEDnea 1 l\xEDnea 2, a\xF1" "adida")},
+        {0, "Sistema", "-", "Error: lock conflict\r\n-concurrent update\r\n-At block line: 3\tcol 5",
+         Relleno("03/03/2024 23:59:58, 0, Sistema, -, Error: lock conflict  -concurrent update  -At block line: 3 col 5")},
         {3, "Sistema", "-", "€ y 中", Relleno("03/03/2024 23:59:58, 3, Sistema, -, \x80 y ?")},
     };
     for (const auto& c : cases) {
@@ -160,11 +163,19 @@ TEST_F(EscritorLogTest, ServiceRollsOverAboveTheLimit) {
     const std::string aviso = "Se ha realizado una copia del fichero de log";
     EXPECT_EQ(App(), Relleno("03/03/2024 23:59:58, 2, Sistema, " + aviso + ", " + aviso) +
                          Relleno("03/03/2024 23:59:58, 2, Sistema, -, cuatro"));
-    // A second rollover the same day replaces the copy.
+    // A second and a third rollover of the same day keep every copy: no
+    // record of the day is lost.
     escribir("cinco");
     escribir("seis");
-    EXPECT_EQ(instalacion::Leer(copia).size(), 1500u);
-    EXPECT_NE(instalacion::Leer(copia).find("cinco"), std::string::npos);
+    escribir("siete");
+    escribir("ocho");
+    EXPECT_NE(instalacion::Leer(copia).find("tres"), std::string::npos);
+    const std::string segunda = instalacion::Leer(carpeta_ + "/QSYN_03032024_2.log");
+    EXPECT_NE(segunda.find("cinco"), std::string::npos);
+    EXPECT_EQ(segunda.find("tres"), std::string::npos);
+    const std::string tercera = instalacion::Leer(carpeta_ + "/QSYN_03032024_3.log");
+    EXPECT_NE(tercera.find("siete"), std::string::npos);
+    EXPECT_NE(App().find("ocho"), std::string::npos);
 }
 
 TEST_F(EscritorLogTest, ServiceEmptiesTheUserLogOnlyWhenARecordGoesThere) {
@@ -186,14 +197,42 @@ TEST_F(EscritorLogTest, FailedCopyKeepsTheLogGrowingAndTriesAgain) {
     w.Abrir(carpeta_, "QSYN");
     w.SetLimite(600);
     w.SetReloj([] { return k3Marzo; });
-    // The copy's name is taken by a folder: the copy fails.
-    fs::create_directories(carpeta_ + "/QSYN_03032024.log");
+    // The copy's name is a link to nowhere: the name looks free, but the copy
+    // cannot be created there.
+    fs::create_symlink(carpeta_ + "/no-existe/destino", carpeta_ + "/QSYN_03032024.log");
     for (int i = 0; i < 3; ++i) w.EscribirLog(2, false, "Sistema", "-", "r" + std::to_string(i));
     EXPECT_EQ(App().size(), 1500u);
     fs::remove(carpeta_ + "/QSYN_03032024.log");
     w.EscribirLog(2, false, "Sistema", "-", "r3");
     EXPECT_EQ(instalacion::Leer(carpeta_ + "/QSYN_03032024.log").size(), 1500u);
     EXPECT_EQ(App().size(), 1000u);
+}
+
+// With the log's folder unusable the records go to the standard error (the
+// service's journal), and once the file takes records again a line tells
+// how many it lacks.
+TEST_F(EscritorLogTest, RecordsThatCannotBeWrittenGoToStandardErrorAndTheGapIsTold) {
+    const std::string otra = carpeta_ + "/lleno";
+    TEscritorLog w(true);
+    w.SetReloj([] { return k3Marzo; });
+    instalacion::Escribir(otra, "");  // a file where the folder should be
+    w.Abrir(otra, "QSYN");
+    ::testing::internal::CaptureStderr();
+    w.EscribirLog(0, false, "Sistema", "-", "Error al importar el pedido 7");
+    w.EscribirLog(3, false, "Sistema", "-", "Pedido 8 importado");
+    const std::string salida = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(salida.find(otra + "/QSYN.log"), std::string::npos) << salida;
+    EXPECT_NE(salida.find("03/03/2024 23:59:58, 0, Sistema, -, Error al importar el pedido 7"), std::string::npos);
+    EXPECT_NE(salida.find("Pedido 8 importado"), std::string::npos);
+    fs::remove(otra);
+    fs::create_directories(otra);
+    ::testing::internal::CaptureStderr();
+    w.EscribirLog(2, false, "Sistema", "-", "escrito");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(instalacion::Leer(otra + "/QSYN.log"),
+              Relleno("03/03/2024 23:59:58, 1, Sistema, -, No se pudieron escribir 2 registros del log desde el "
+                      "03/03/2024 23:59:58 (se enviaron a la salida de errores).") +
+                  Relleno("03/03/2024 23:59:58, 2, Sistema, -, escrito"));
 }
 
 TEST_F(EscritorLogTest, ALogThatCouldNotBeOpenedIsOpenedByTheNextRecord) {
@@ -206,8 +245,9 @@ TEST_F(EscritorLogTest, ALogThatCouldNotBeOpenedIsOpenedByTheNextRecord) {
     fs::create_directories(otra);
     w.EscribirLog(2, false, "Sistema", "-", "escrito");
     const std::string log = instalacion::Leer(otra + "/QSYN.log");
-    EXPECT_EQ(log.size(), 500u);
-    EXPECT_NE(log.find("escrito"), std::string::npos);
+    ASSERT_EQ(log.size(), 1000u);  // the line that tells the gap, then the record
+    EXPECT_NE(log.find("No se pudieron escribir 1 registros"), std::string::npos);
+    EXPECT_NE(log.find("escrito", 500), std::string::npos);
 }
 
 TEST_F(EscritorLogTest, ConcurrentWritersNeverMixRecords) {

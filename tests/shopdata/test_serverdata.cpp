@@ -251,10 +251,11 @@ TEST(ServerData, SystemDatabaseErrorOtherThanMissingFile) {
     TPrestaShopServerData dm(TTipoPrograma::Escritorio);
     EXPECT_EQ(dm.BDSISTEMA.DatabaseName(), "");
     const std::string log = inst.LogUsuario();
-    const std::string prefijo = "Error abriendo BD de sistema: BDSistema: QUILTOERP.SISTEMA.FDB;\nErrorCode: ";
+    // The message's line breaks become blanks: the record stays one line.
+    const std::string prefijo = "Error abriendo BD de sistema: BDSistema: QUILTOERP.SISTEMA.FDB; ErrorCode: ";
     const size_t at = log.find(prefijo);
     ASSERT_NE(at, std::string::npos) << log;
-    const size_t fin = log.find(";\nError: ", at);
+    const size_t fin = log.find("; Error: ", at);
     ASSERT_NE(fin, std::string::npos);
     const std::string codigo = log.substr(at + prefijo.size(), fin - at - prefijo.size());
     EXPECT_NE(codigo, "335544344");

@@ -7,7 +7,11 @@ TAmpliacionesServerData TArranqueServicio::Ampliaciones() {
     a.AlAbrirAlmacenDB = [](TPrestaShopServerData& dm) {
         TActualizacionBD(TEntornoActualizacion::DeServerData(dm)).AsegurarTablaVersion();
     };
-    a.TrasAbrirAlmacenDB = [this](TPrestaShopServerData& dm, bool) {
+    a.TrasAbrirAlmacenDB = [this](TPrestaShopServerData& dm, bool abierta) {
+        // A database that could not be opened (locked by another program, its
+        // server away) says nothing about its version: the service tries
+        // again, and checks the version once it opens.
+        if (!abierta) return;
         TActualizacionBD act(TEntornoActualizacion::DeServerData(dm));
         if (!act.ComprobarVersionBDERP()) {
             FTerminar = true;
@@ -22,6 +26,11 @@ TAmpliacionesServerData TArranqueServicio::Ampliaciones() {
 std::unique_ptr<TPrestaShopServerData> TArranqueServicio::CrearServerData() {
     FTerminar = false;
     return std::make_unique<TPrestaShopServerData>(TTipoPrograma::Servicio, Ampliaciones());
+}
+
+bool TArranqueServicio::ERPDisponible(TPrestaShopServerData& dm) {
+    db::Database& erp = dm.AlmacenDB;
+    return erp.DatabaseName().empty() || erp.Connected();
 }
 
 void TArranqueServicio::ReabrirERPPerdida(TPrestaShopServerData& dm) {

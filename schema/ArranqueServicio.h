@@ -19,6 +19,10 @@ public:
     bool Terminar() const { return FTerminar; }
 
     TAmpliacionesServerData Ampliaciones();
+    // False while the ERP database is configured but not open: locked by
+    // another program or unreachable. That is a transient state, which the
+    // service waits out; only a version it cannot work with ends it.
+    static bool ERPDisponible(TPrestaShopServerData& dm);
 
     // Attaches the data module's ERP database again when the database
     // server has dropped it (the server restarted, the attachment killed);

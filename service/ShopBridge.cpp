@@ -165,13 +165,19 @@ void TShopBridge::Armar(boost::asio::steady_timer& timer, std::chrono::microseco
 
 // --- start-up -----------------------------------------------------------------------
 
+bool TShopBridge::BasesDisponibles() const {
+    return !FDm->BDSISTEMA.DatabaseName().empty() && TArranqueServicio::ERPDisponible(*FDm);
+}
+
 void TShopBridge::ServiceStart() {
     try {
-        if (!FDm->BDSISTEMA.DatabaseName().empty()) {
+        if (BasesDisponibles()) {
             Arrancado();
             IniciarServidor(true);
         } else {
-            Log(2, true, "Error conectando con base de datos de sistema. Reintentando...");
+            Log(2, true,
+                FDm->BDSISTEMA.DatabaseName().empty() ? "Error conectando con base de datos de sistema. Reintentando..."
+                                                      : "Error conectando con la base de datos del ERP. Reintentando...");
             FReintentos = 0;
             Armar(FTimerStart, FOpciones.intervaloReintento, &TShopBridge::TimerStartTimer);
         }
@@ -184,7 +190,9 @@ void TShopBridge::ServiceStart() {
 void TShopBridge::TimerStartTimer() {
     const int n = ++FReintentos;
     if (n >= kReintentosMaximos) {
-        Log(0, true, "Error. No se ha podido conectar con la base de datos de sistema.");
+        Log(0, true,
+            FDm->BDSISTEMA.DatabaseName().empty() ? "Error. No se ha podido conectar con la base de datos de sistema."
+                                                  : "Error. No se ha podido conectar con la base de datos del ERP.");
         DetenerServicio(kSalidaSinBaseDatos);
         return;
     }
@@ -196,7 +204,7 @@ void TShopBridge::TimerStartTimer() {
             DetenerServicio(kSalidaVersionERP);
             return;
         }
-        if (!FDm->BDSISTEMA.DatabaseName().empty()) {
+        if (BasesDisponibles()) {
             Arrancado();
             IniciarServidor(false);
             Log(2, true, "Conectado. Servicio activo y configurado.");

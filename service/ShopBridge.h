@@ -68,8 +68,8 @@ class TShopBridge {
 public:
     // Exit codes.
     static constexpr int kSalidaNormal = 0;
-    static constexpr int kSalidaSinBaseDatos = 1;    // start-up failed; systemd tries again
-    static constexpr int kSalidaVersionERP = 2;      // the ERP database is not usable; not restarted
+    static constexpr int kSalidaSinBaseDatos = 1;    // start-up failed (a database away or locked); systemd tries again
+    static constexpr int kSalidaVersionERP = 2;      // the ERP database's version is one the service cannot use; not restarted
     static constexpr int kSalidaReinicioMemoria = 3; // the watchdog asks for a new process
 
     static constexpr int kReintentosMaximos = 6;
@@ -99,6 +99,9 @@ public:
     bool EsperarServidor(std::chrono::milliseconds tope);
 
 private:
+    // The system database is known and the ERP database, when configured,
+    // is open; otherwise the start-up retry goes on.
+    bool BasesDisponibles() const;
     void ServiceStart();
     void Arrancado();
     void IniciarServidor(bool conLineas);

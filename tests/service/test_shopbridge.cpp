@@ -28,6 +28,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 namespace {
 
@@ -242,16 +243,45 @@ TEST(ShopBridge, TheWatchdogEndsTheProcessForARestart) {
     EXPECT_EQ(m.Veces("El servicio del Tendalia se reiniciará para liberar memoria."), 1);
 }
 
-TEST(ShopBridge, UnreachableErpDatabaseEndsTheStartUp) {
+// An ERP database that cannot be opened (locked by another program, its
+// server away) is waited out as the system database is: the exit code that
+// systemd never restarts is kept for a version the service cannot use.
+TEST(ShopBridge, UnreachableErpDatabaseIsRetriedThenTheServiceEndsForARestart) {
     Maquina m;
     m.Configurar("", "", true, "/no/existe/EMPRESA.FDB");
     TTrabajosFalsos trabajos;
     Host h(trabajos);
-    EXPECT_EQ(h.Ejecutar(), TShopBridge::kSalidaVersionERP);
+    EXPECT_EQ(h.Ejecutar(), TShopBridge::kSalidaSinBaseDatos);
+    EXPECT_EQ(h.creados.load(), 6);  // the start and five retries
     const auto log = m.Log();
     EXPECT_THAT(log, Contains(HasSubstr("Error abriendo BD: ")));
-    EXPECT_THAT(log, Contains(HasSubstr("Error al comprobar la versión de DB del ERP: ")));
+    EXPECT_EQ(m.Veces("Error conectando con la base de datos del ERP. Reintentando..."), 1);
+    EXPECT_EQ(m.Veces("Error. No se ha podido conectar con la base de datos del ERP."), 1);
+    EXPECT_THAT(log, Not(Contains(HasSubstr("Error al comprobar la versión de DB del ERP: "))));
     EXPECT_THAT(trabajos.Ejecutados(), IsEmpty());
+    EXPECT_FALSE(h.host->ServidorActivo());
+}
+
+TEST(ShopBridge, ErpDatabaseReachableAtARetryStartsTheServiceWithItsSchemaUpToDate) {
+    esquemaprueba::BaseConEsquema erp;
+    erp.Exec("DELETE FROM APP_VERSION;\nINSERT INTO APP_VERSION VALUES (9, 0, 3, 2);\n");
+    Maquina m;
+    m.Configurar("", "", true, "/no/existe/EMPRESA.FDB");
+    TTrabajosFalsos trabajos;
+    Host h(trabajos);
+    h.antesDeCrear = [&m, &erp](int n) {
+        if (n == 3) m.Configurar("", "", true, erp.Path());  // the second retry finds it
+    };
+    h.Arrancar();
+    ASSERT_TRUE(h.host->EsperarServidor(std::chrono::seconds(60)));
+    h.host->DetenerServicio();
+    EXPECT_EQ(h.Esperar(), TShopBridge::kSalidaNormal);
+    EXPECT_EQ(h.creados.load(), 3);
+    EXPECT_EQ(m.Veces("Error conectando con la base de datos del ERP. Reintentando..."), 1);
+    EXPECT_EQ(m.Veces(kConectado), 1);
+    EXPECT_EQ(esquemaprueba::Filas(erp.Db(), erp.Tr(),
+                                   "SELECT V_MAYOR, V_MENOR, V_RELEASE, V_COMPILACION FROM PS_APP_VERSION"),
+              std::vector<std::string>{"2|4|1|0"});
 }
 
 TEST(ShopBridge, StartUpBringsTheConnectorSchemaUpToDate) {

@@ -34,7 +34,7 @@ std::string TPrestaShopServerMethods::LineaImportado(const std::string& idPedido
 }
 
 bool TPrestaShopServerMethods::update() {
-    std::lock_guard<std::mutex> lock(*FContexto.bloqueoTrabajos);
+    std::lock_guard<std::timed_mutex> lock(*FContexto.bloqueoTrabajos);
     TActualizacionBD act(TEntornoActualizacion::DeServerData(FDm));
     act.LeerVersionBD();
     return act.ActualizarBaseDatos();
@@ -51,16 +51,40 @@ bool TPrestaShopServerMethods::RecibirPedido(const std::string& idOrder) {
         ErrorPedido(TextoLog::Limpio(idOrder.substr(0, 40)), "El identificador del pedido debe ser un número", false);
         return false;
     }
-    std::lock_guard<std::mutex> lock(*FContexto.bloqueoTrabajos);
+    // An error while the session is built (an unusable default connection
+    // in the ERP's INI files) is not the order's: it reaches the caller.
+    TShopBridgeSessionData sesion(FDm);
+    // The address of the data module's own connection, so that the call
+    // works on the very database that the jobs use, through the same server.
+    // A database that does not open is logged here and fails the order below.
+    const bool abierta =
+        sesion.AbrirBaseDatos(FDm.ServidorEmpresa(), FDm.Ini()->ReadString("PrestaShop", "BD Quilto ERP", ""), "");
+    // An order already in the ERP is answered at once, without waiting for
+    // the job lock: a caller repeating its call must not hold the server's
+    // threads while a long pass runs. The check inside the lock stays the
+    // one that counts.
+    if (abierta && FDm.ExistePedido(sesion.IBQuery, idOrder)) return true;
+    struct Plaza {
+        std::atomic<int>* n;
+        explicit Plaza(std::atomic<int>* contador) : n(contador) {
+            if (n) ++*n;
+        }
+        ~Plaza() {
+            if (n) --*n;
+        }
+        Plaza(const Plaza&) = delete;
+        Plaza& operator=(const Plaza&) = delete;
+    } plaza(FContexto.esperandoPedido);
+    const char* const ocupado = "El servicio está ocupado con otro trabajo. Vuelva a intentarlo más tarde.";
+    if (plaza.n && plaza.n->load() > TContextoServidor::kMaxEsperando) throw TOcupado(ocupado);
+    std::unique_lock<std::timed_mutex> lock(*FContexto.bloqueoTrabajos, std::defer_lock);
+    if (!lock.try_lock_for(FContexto.esperaMaxima)) throw TOcupado(ocupado);
     // A call that waited for the last job of a stopping service imports
     // nothing: the pending-order job of the next start takes the order.
     if (FContexto.parada && FContexto.parada->load()) {
         ErrorPedido(idOrder, "El servicio se está deteniendo", false);
         return true;
     }
-    // An error while the session is built (an unusable default connection
-    // in the ERP's INI files) is not the order's: it reaches the caller.
-    TShopBridgeSessionData sesion(FDm);
     try {
         ImportarPedido(idOrder, sesion);
     } catch (const std::exception& e) {
@@ -75,9 +99,6 @@ void TPrestaShopServerMethods::ImportarPedido(const std::string& idOrder, TShopB
     const bool conEstado = ini->ReadInteger("PrestaShop", "Pedidos estado", 0) != 0;
     const bool soloErrores = ini->ReadBool("Email avisos", "NotificarSoloErrores", false);
 
-    // The address of the data module's own connection, so that the call
-    // works on the very database that the jobs use, through the same server.
-    sesion.AbrirBaseDatos(FDm.ServidorEmpresa(), ini->ReadString("PrestaShop", "BD Quilto ERP", ""), "");
     const WebServicePS::TAjustes a = WebServicePS::LeerAjustes(FDm);
     const WebServicePS::TPeticion peticion =
         WebServicePS::Preparar(FDm, sesion.IdHTTP1, WebServicePS::TUso::Lectura, a);

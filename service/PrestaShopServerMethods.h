@@ -5,11 +5,13 @@
 // RecibirPedido take the service's job lock, so they never run beside a job,
 // beside each other or beside the notice e-mail.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
 #include "sync/Trabajos.h"
 
 class TPrestaShopServerData;
@@ -18,7 +20,16 @@ class TShopBridgeSessionData;
 // What the calls reach of the service.
 struct TContextoServidor {
     TPrestaShopServerData* dm = nullptr;
-    std::mutex* bloqueoTrabajos = nullptr;
+    std::timed_mutex* bloqueoTrabajos = nullptr;
+    // How long RecibirPedido waits for the job lock before it answers that
+    // the service is busy.
+    std::chrono::milliseconds esperaMaxima{10000};
+    // The order calls waiting for the job lock now (shared by the server's
+    // calls; none: no cap). Only kMaxEsperando wait at a time; the others are
+    // told at once that the service is busy, so that the server's threads
+    // stay free for Conectado and for calls answered without the lock.
+    std::atomic<int>* esperandoPedido = nullptr;
+    static constexpr int kMaxEsperando = 2;
     TTrabajos* trabajos = nullptr;
     const std::atomic<bool>* parada = nullptr;
     std::function<rtl::TDateTime()> ahora;  // empty: the clock
@@ -26,6 +37,13 @@ struct TContextoServidor {
 
 class TPrestaShopServerMethods {
 public:
+    // RecibirPedido found the job lock held longer than it may wait: the
+    // caller is told to try again later.
+    class TOcupado : public rtl::Exception {
+    public:
+        using rtl::Exception::Exception;
+    };
+
     explicit TPrestaShopServerMethods(const TContextoServidor& contexto);
 
     // The service answers.
@@ -38,8 +56,9 @@ public:
     // taken from the caller, the order is read from the shop. False, with a
     // log record and nothing imported, when the id is not decimal digits;
     // an error while the call's session is built (TShopBridgeSessionData)
-    // reaches the caller; every other failure is logged and the call still
-    // answers true.
+    // reaches the caller; an order already in the ERP answers true at once;
+    // the job lock not free within the context's wait raises TOcupado;
+    // every other failure is logged and the call still answers true.
     bool RecibirPedido(const std::string& idOrder);
 
     // 1 to 18 decimal digits and nothing else.

@@ -30,7 +30,9 @@ bool IgualesSeguro(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-TServidorREST::TServidorREST(TContextoServidor contexto) : FContexto(std::move(contexto)) {}
+TServidorREST::TServidorREST(TContextoServidor contexto) : FContexto(std::move(contexto)) {
+    FContexto.esperandoPedido = &FEsperandoPedido;
+}
 
 TServidorREST::~TServidorREST() { Detener(); }
 
@@ -60,6 +62,7 @@ void TServidorREST::Iniciar() {
 
 void TServidorREST::Detener() {
     if (FServidor) FServidor->Stop();
+    CerrarRechazos();
 }
 
 bool TServidorREST::Activo() const { return FServidor && FServidor->Running(); }
@@ -89,11 +92,11 @@ net::HttpServer::Response TServidorREST::Atender(const net::HttpServer::Request&
                                 IgualesSeguro(autorizacion.substr(bearer.size()), secreto);
         const bool permitido = secreto.empty() ? (metodo != "update" || Local(peticion.peerAddress)) : conSecreto;
         if (!permitido) {
-            dm.EscribirLog(1, true, "Sistema", "-",
-                           "Llamada rechazada a " + metodo + " desde " + TextoLog::Limpio(peticion.peerAddress));
+            RegistrarRechazo(metodo, peticion.peerAddress);
             return Error(403, "Llamada no autorizada");
         }
     }
+
 
     try {
         TPrestaShopServerMethods metodos(FContexto);
@@ -104,8 +107,58 @@ net::HttpServer::Response TServidorREST::Atender(const net::HttpServer::Request&
         }
         if (!metodos.RecibirPedido(argumento)) return Error(400, "El identificador del pedido debe ser un número");
         return Json(200, nlohmann::json{{"result", nlohmann::json::array()}});
+    } catch (const TPrestaShopServerMethods::TOcupado&) {
+        return Ocupado();
     } catch (const std::exception& e) {
+        // The detail (paths, database messages) stays in the log; the caller
+        // learns only that the call failed.
         dm.EscribirLog(0, true, "Sistema", "-", "Server Error: " + TextoLog::Limpio(e.what()));
-        return Error(500, e.what());
+        return Error(500, kErrorInterno);
     }
+}
+
+net::HttpServer::Response TServidorREST::Ocupado() {
+    net::HttpServer::Response r = Error(503, "El servicio está ocupado con otro trabajo. Vuelva a intentarlo más tarde.");
+    r.headers.Set("Retry-After", std::to_string(kReintentarTras));
+    return r;
+}
+
+void TServidorREST::RegistrarRechazo(const std::string& metodo, const std::string& desde) {
+    const auto ahora = FReloj ? FReloj() : std::chrono::steady_clock::now();
+    std::string resumen;
+    bool registrar = false;
+    {
+        std::lock_guard<std::mutex> lock(FMutexRechazos);
+        if (FRechazos.abierto && ahora - FRechazos.inicio < std::chrono::minutes(1)) {
+            ++FRechazos.callados;
+            FRechazos.ultimo = metodo + " desde " + TextoLog::Limpio(desde);
+            return;
+        }
+        resumen = ResumenRechazos();
+        FRechazos = {};
+        FRechazos.abierto = true;
+        FRechazos.inicio = ahora;
+        registrar = true;
+    }
+    TPrestaShopServerData& dm = *FContexto.dm;
+    if (!resumen.empty()) dm.EscribirLog(1, true, "Sistema", "-", resumen);
+    if (registrar) dm.EscribirLog(1, true, "Sistema", "-", "Llamada rechazada a " + metodo + " desde " + TextoLog::Limpio(desde));
+}
+
+// The refused calls of the minute after the one logged; empty when there
+// were none. The mutex of the refusals is held.
+std::string TServidorREST::ResumenRechazos() const {
+    if (!FRechazos.abierto || FRechazos.callados == 0) return {};
+    return "Se han rechazado " + std::to_string(FRechazos.callados) +
+           " llamadas más en ese minuto (la última a " + FRechazos.ultimo + ")";
+}
+
+void TServidorREST::CerrarRechazos() {
+    std::string resumen;
+    {
+        std::lock_guard<std::mutex> lock(FMutexRechazos);
+        resumen = ResumenRechazos();
+        FRechazos = {};
+    }
+    if (!resumen.empty() && FContexto.dm) FContexto.dm->EscribirLog(1, true, "Sistema", "-", resumen);
 }

@@ -6,15 +6,22 @@
 //   update                   -> {"result":[]}
 //   RecibirPedido/<id>       -> {"result":[]}
 // A refused or failed call answers {"error":"<message>"} with 400 (bad
-// argument), 403 (refused), 404 (unknown method) or 500 (failure; logged as
-// "Server Error: " and the message).
+// argument), 403 (refused), 404 (unknown method), 503 with "Retry-After"
+// (an order call while the job lock stays held, or while too many order
+// calls already wait for it) or 500 (failure; the caller gets a plain
+// message, the log "Server Error: " and the detail). The first refused call
+// of a minute is logged, the rest of that minute as one summary line.
 //
 // Who may call: update only from this machine, or with the shared secret;
 // once the secret ("Clave servidor" of section "DataSnap Server", stored
 // protected) is set, every call but Conectado must carry it as
 // "Authorization: Bearer <secret>".
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/net/HttpServer.h"
@@ -44,8 +51,30 @@ public:
 
     static bool Local(const std::string& direccion);
 
+    static constexpr int kReintentarTras = 60;  // seconds, in "Retry-After"
+    static constexpr const char* kErrorInterno = "Error interno del servicio. Consulte el registro del servicio.";
+
+    // The clock of the refused-call summary (tests).
+    void SetReloj(std::function<std::chrono::steady_clock::time_point()> reloj) { FReloj = std::move(reloj); }
+
 private:
+    static net::HttpServer::Response Ocupado();
+    void RegistrarRechazo(const std::string& metodo, const std::string& desde);
+    std::string ResumenRechazos() const;
+    void CerrarRechazos();
+
+    struct TRechazos {
+        bool abierto = false;
+        std::chrono::steady_clock::time_point inicio{};
+        long long callados = 0;
+        std::string ultimo;
+    };
+
     TContextoServidor FContexto;
+    std::atomic<int> FEsperandoPedido{0};
+    std::mutex FMutexRechazos;
+    TRechazos FRechazos;
+    std::function<std::chrono::steady_clock::time_point()> FReloj;
     std::unique_ptr<net::HttpServer> FServidor;
     bool FHttps = false;
     uint16_t FPuerto = 0;

@@ -76,7 +76,7 @@ void TShopBridge::NuevoServerData(std::unique_ptr<TPrestaShopServerData> dm) {
     FVigilante = std::make_unique<TVigilanteMemoria>(TVigilanteMemoria::DeServerData(*FDm, FOpciones.leerMemoria));
     FCorreo = std::make_unique<TCorreoAvisoServicio>(*FDm, FPool);
     FCorreo->SetEnvoltorio([this](const std::function<void()>& envio) {
-        std::lock_guard<std::mutex> lock(FBloqueoTrabajos);
+        std::lock_guard<std::timed_mutex> lock(FBloqueoTrabajos);
         envio();
     });
 }
@@ -289,7 +289,7 @@ void TShopBridge::TimerActualizarPedidosTimer() {
 }
 
 void TShopBridge::EjecutarProductos(TPrestaShopServerData& dm) {
-    std::lock_guard<std::mutex> lock(FBloqueoTrabajos);
+    std::lock_guard<std::timed_mutex> lock(FBloqueoTrabajos);
     if (FParada) return;
     try {
         TArranqueServicio::ReabrirERPPerdida(dm);
@@ -307,7 +307,7 @@ void TShopBridge::EjecutarProductos(TPrestaShopServerData& dm) {
 }
 
 void TShopBridge::EjecutarPedidos(TPrestaShopServerData& dm) {
-    std::lock_guard<std::mutex> lock(FBloqueoTrabajos);
+    std::lock_guard<std::timed_mutex> lock(FBloqueoTrabajos);
     if (FParada) return;
     try {
         TArranqueServicio::ReabrirERPPerdida(dm);

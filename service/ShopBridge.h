@@ -93,7 +93,7 @@ public:
     bool ServidorActivo() const;
     uint16_t PuertoServidor() const;
     int Reintentos() const { return FReintentos.load(); }
-    std::mutex& BloqueoTrabajos() { return FBloqueoTrabajos; }
+    std::timed_mutex& BloqueoTrabajos() { return FBloqueoTrabajos; }
     const std::atomic<bool>& Parada() const { return FParada; }
     // Waits until the server methods answer or the service has stopped (tests).
     bool EsperarServidor(std::chrono::milliseconds tope);
@@ -139,7 +139,7 @@ private:
     std::unique_ptr<TVigilanteMemoria> FVigilante;
     std::unique_ptr<TServidorREST> FServidor;
 
-    std::mutex FBloqueoTrabajos;
+    std::timed_mutex FBloqueoTrabajos;
     std::atomic<bool> FParada{false};
     std::atomic<int> FCodigoSalida{kSalidaNormal};
     std::atomic<int> FReintentos{0};

@@ -4,7 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
+#include <future>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -75,7 +79,7 @@ struct Banco {
     instalacion::TBDSistema sistema;
     testsupport::PrestaShopStandIn shop;
     std::unique_ptr<TEntorno> env;
-    std::mutex bloqueo;
+    std::timed_mutex bloqueo;
     std::atomic<bool> parada{false};
     TTrabajosFalsos trabajos;
     rtl::TDateTime ahora = rtl::EncodeDateTime(2024, 3, 5, 10, 0, 0);
@@ -268,7 +272,10 @@ TEST(ServidorREST, ASessionThatCannotBeBuiltReachesTheCallerAndImportsNothing) {
     inisesion::Escribir("[DATOS]\nC1=\"Central\"\n");
     const Respuesta r = b.Llamar("RecibirPedido/41");
     EXPECT_EQ(r.status, 500);
-    EXPECT_THAT(r.body, HasSubstr("no indica servidor y base de datos"));
+    // The caller learns that the call failed, not the machine's paths or
+    // settings: those stay in the log.
+    EXPECT_EQ(nlohmann::json::parse(r.body)["error"], TServidorREST::kErrorInterno);
+    EXPECT_THAT(r.body, ::testing::Not(HasSubstr("conexión")));
     EXPECT_THAT(b.shop.Requests(), IsEmpty());
     EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
     const auto regs = b.env->Nuevos();
@@ -288,4 +295,85 @@ TEST(ServidorREST, RecibirPedidoChangesNeitherTheNumberFormatNorTheKnownFolders)
     EXPECT_EQ(TVistaPaths::GetInstancia().GetSubcarpeta(), subcarpeta);
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), locale);
     EXPECT_EQ(std::localeconv()->decimal_point, decimal);
+}
+
+// While a long pass holds the job lock: Conectado answers at once, an order
+// already in the ERP is answered without waiting, a new order waits a
+// bounded time and is told to come back, and beyond a few waiting order
+// calls the rest are told so at once.
+TEST(ServidorREST, TheJobLockNeverBlocksTheDoor) {
+    Banco b;
+    b.servidor->Detener();
+    b.contexto.esperaMaxima = std::chrono::milliseconds(1500);
+    b.servidor = std::make_unique<TServidorREST>(b.contexto);
+    b.servidor->Iniciar();
+    b.shop.Seed("<prestashop><order><id>41</id><current_state>2</current_state>"
+                "<date_add>2024-03-01 18:20:00</date_add></order></prestashop>");
+    b.erp.Exec("INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (1, 1, 900);\n"
+               "INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (77, 1, 1, 900);\n");
+    std::unique_lock<std::timed_mutex> pasada(b.bloqueo);  // a pass that goes on and on
+
+    // Ten order calls at once: two wait for the lock, the others are told
+    // at once to come back.
+    std::vector<std::future<Respuesta>> nuevos;
+    for (int i = 0; i < 10; ++i)
+        nuevos.push_back(std::async(std::launch::async, [&b] { return b.Llamar("RecibirPedido/41"); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto inicio = std::chrono::steady_clock::now();
+    EXPECT_EQ(b.Llamar("Conectado").status, 200);
+    const Respuesta yaImportado = b.Llamar("RecibirPedido/77");
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(1));
+    EXPECT_EQ(yaImportado.status, 200);
+
+    int ocupados = 0;
+    for (auto& f : nuevos) {
+        const Respuesta r = f.get();
+        EXPECT_EQ(r.status, 503) << r.body;
+        if (r.status == 503) ++ocupados;
+    }
+    EXPECT_EQ(ocupados, 10);
+    EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+
+    // The answer tells when to come back.
+    net::HttpClient cliente;
+    cliente.SetRaiseOnErrorStatus(false);
+    const auto r = cliente.Get("http://127.0.0.1:" + std::to_string(b.servidor->Puerto()) + kRuta + "RecibirPedido/41");
+    EXPECT_EQ(r.status, 503);
+    EXPECT_EQ(r.headers.Get("Retry-After"), std::to_string(TServidorREST::kReintentarTras));
+
+    // Once the pass ends, the order is imported.
+    pasada.unlock();
+    EXPECT_EQ(b.Llamar("RecibirPedido/41").status, 200);
+    EXPECT_THAT(b.trabajos.Importados(), ElementsAre("41"));
+}
+
+// A flood of refused calls writes one record for the first of a minute and
+// one summary for the rest of that minute, not a record each.
+TEST(ServidorREST, RefusedCallsAreSummedUpOncePerMinute) {
+    Banco b;
+    auto reloj = std::chrono::steady_clock::now();
+    b.servidor->SetReloj([&reloj] { return reloj; });
+    auto rechazada = [&b](const std::string& desde) {
+        net::HttpServer::Request r;
+        r.method = "GET";
+        r.path = std::string(kRuta) + "update";
+        r.peerAddress = desde;
+        EXPECT_EQ(b.servidor->Atender(r).status, 403);
+    };
+    for (int i = 0; i < 500; ++i) rechazada("192.0.2.7");
+    reloj += std::chrono::seconds(59);
+    rechazada("192.0.2.8");
+    EXPECT_THAT(avisos::Mensajes(b.env->Nuevos()), ElementsAre("Llamada rechazada a update desde 192.0.2.7"));
+    reloj += std::chrono::seconds(2);
+    b.env->Marcar();
+    rechazada("192.0.2.9");
+    EXPECT_THAT(avisos::Mensajes(b.env->Nuevos()),
+                ElementsAre("Se han rechazado 500 llamadas más en ese minuto (la última a update desde 192.0.2.8)",
+                            "Llamada rechazada a update desde 192.0.2.9"));
+    // Nothing of the last minute is lost when the server stops.
+    b.env->Marcar();
+    rechazada("192.0.2.10");
+    b.servidor->Detener();
+    EXPECT_THAT(avisos::Mensajes(b.env->Nuevos()),
+                ElementsAre("Se han rechazado 1 llamadas más en ese minuto (la última a update desde 192.0.2.10)"));
 }

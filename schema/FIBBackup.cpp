@@ -52,6 +52,12 @@ void TFIBBackup::acAutoBackupExecute() {
         throw;
     }
     std::error_code ec;
+    // The copy holds the whole ERP (customers, prices, the connector's
+    // settings): only its owner reads it. A copy a database server wrote
+    // belongs to the server's account and keeps the mode the server gave it.
+    namespace fs = std::filesystem;
+    fs::permissions(temporal, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+    ec.clear();
     std::filesystem::rename(temporal, FFicheroBackup, ec);
     if (ec && FEscribirLog)
         FEscribirLog(0, true, "Sistema", "-",

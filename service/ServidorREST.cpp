@@ -1,5 +1,7 @@
 #include "service/ServidorREST.h"
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/rtl/Exception.h"
@@ -53,6 +55,13 @@ void TServidorREST::Iniciar() {
         const std::string carpeta = ini->ReadString(kSeccion, "Carpeta certificados", dm.FRutaDatos);
         o.certFile = carpeta + "/server.crt";
         o.keyFile = carpeta + "/server.key";
+        // The private key proves who the service is: a copy any account of
+        // the machine can read is refused, with the way to mend it.
+        struct stat st {};
+        if (::stat(o.keyFile.c_str(), &st) == 0 && (st.st_mode & S_IROTH))
+            throw rtl::Exception("La clave privada " + o.keyFile +
+                                 " la pueden leer todos los usuarios del equipo. Quite ese permiso (chmod o-rwx " +
+                                 o.keyFile + ") y vuelva a iniciar el servicio.");
     }
     FPuerto = o.port;
     FServidor = std::make_unique<net::HttpServer>([this](const net::HttpServer::Request& r) { return Atender(r); },

@@ -1,11 +1,13 @@
 #include "service/ShopBridge.h"
 
 #include <csignal>
+#include <cstdio>
 
 #include <boost/asio/post.hpp>
 
 #include "platform/rtl/Exception.h"
 #include "schema/ArranqueServicio.h"
+#include "service/AjustesServicio.h"
 #include "service/CorreoAvisoServicio.h"
 #include "service/ServidorREST.h"
 #include "shopdata/TextoLog.h"
@@ -94,6 +96,19 @@ int TShopBridge::Ejecutar() {
         if (FDm) Log(0, true, std::string("Error iniciando servicio: ") + TextoLog::Limpio(e.what()));
         Finalizar();
         return kSalidaSinBaseDatos;
+    }
+    const TAjustesServicio::TResultado ajustes = TAjustesServicio::Comprobar(*FDm->Ini(), FDm->FRutaIni);
+    for (const auto& aviso : ajustes.avisos) Log(1, true, aviso);
+    if (!ajustes.errores.empty()) {
+        // Also on the standard error: the journal shows why the unit stopped.
+        for (const auto& error : ajustes.errores) {
+            Log(0, true, error);
+            std::fprintf(stderr, "%s\n", error.c_str());
+        }
+        Log(0, true, kNoIniciaAjustes);
+        std::fprintf(stderr, "%s\n", kNoIniciaAjustes);
+        Finalizar();
+        return kSalidaAjustes;
     }
     FTimers = ConfigurarTimers(*FDm->Ini());
 

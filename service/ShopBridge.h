@@ -71,6 +71,9 @@ public:
     static constexpr int kSalidaSinBaseDatos = 1;    // start-up failed (a database away or locked); systemd tries again
     static constexpr int kSalidaVersionERP = 2;      // the ERP database's version is one the service cannot use; not restarted
     static constexpr int kSalidaReinicioMemoria = 3; // the watchdog asks for a new process
+    static constexpr int kSalidaAjustes = 4;         // a setting the service cannot use; not restarted
+    static constexpr const char* kNoIniciaAjustes =
+        "El servicio no se inicia hasta que se corrija la configuración.";
 
     static constexpr int kReintentosMaximos = 6;
 

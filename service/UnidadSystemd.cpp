@@ -28,13 +28,14 @@ std::string TUnidadSystemd::Texto(const std::string& ejecutable, const std::stri
     t += "StateDirectory=Varnelia\n";
     t += "StateDirectoryMode=0770\n";
     t += "WorkingDirectory=/var/lib/Varnelia\n";
-    // SIGTERM lets the running job finish its element; exit code 2 (the ERP
-    // database is too old or unreadable) is not retried.
+    // SIGTERM lets the running job finish its element; exit codes 2 (the ERP
+    // database's version cannot be used) and 4 (a setting cannot be used)
+    // need the administrator and are not retried.
     t += "KillSignal=SIGTERM\n";
     t += "TimeoutStopSec=300\n";
     t += "Restart=on-failure\n";
     t += "RestartSec=10\n";
-    t += "RestartPreventExitStatus=2\n";
+    t += "RestartPreventExitStatus=2 4\n";
     t += "\n[Install]\n";
     t += "WantedBy=multi-user.target\n";
     return t;

@@ -166,7 +166,10 @@ void TPrestaShopServerData::Crear() {
         EscribirLog(0, false, "Sistema", "-", std::string("Error al asignar protocolo SSL: ") + e.what());
     }
     try {
-        AsignarProtocoloSSLMail(ini->ReadInteger("Email avisos", "Version SSL", 0));
+        // The default (0, SSL 2) is mapped as any old value, but only a value
+        // written in the settings is worth a warning at every start.
+        AsignarProtocoloSSLMail(ini->ReadInteger("Email avisos", "Version SSL", 0),
+                                ini->ValueExists("Email avisos", "Version SSL"));
     } catch (const std::exception& e) {
         EscribirLog(0, false, "Sistema", "-", std::string("Error al asignar protocolo SSL del e-mail: ") + e.what());
     }
@@ -383,12 +386,12 @@ void TPrestaShopServerData::AsignarProtocoloSSL(int protocoloSSL) {
                         " de \"ProtocoloSSL\" ya no es seguro: se usará TLS 1.2 como versión mínima");
 }
 
-void TPrestaShopServerData::AsignarProtocoloSSLMail(int versionSSL) {
+void TPrestaShopServerData::AsignarProtocoloSSLMail(int versionSSL, bool avisar) {
     const TMetodoSSL metodo = versionSSL >= 0 && versionSSL <= 5 ? MetodoDeProtocoloSSL(versionSSL + 1)
                                                                  : TMetodoSSL::SinCambio;
     if (metodo == TMetodoSSL::SinCambio) return;
     FMetodoSSLMail = metodo;
-    if (MetodoObsoleto(metodo))
+    if (avisar && MetodoObsoleto(metodo))
         EscribirLog(1, false, "Sistema", "-",
                     std::string("El protocolo ") + NombreMetodo(metodo) +
                         " de \"Version SSL\" ya no es seguro: se usará TLS 1.2 como versión mínima");

@@ -161,7 +161,9 @@ public:
     // "ProtocoloSSL" counts from 1 (1 SSLv2 ... 6 TLS 1.2), "Version SSL"
     // from 0 (0 SSLv2 ... 5 TLS 1.2); other values leave the method as it is.
     void AsignarProtocoloSSL(int protocoloSSL);
-    void AsignarProtocoloSSLMail(int versionSSL);
+    // `avisar`: an obsolete choice is logged as a warning (false for the
+    // default of an absent key).
+    void AsignarProtocoloSSLMail(int versionSSL, bool avisar = true);
     static bool MetodoObsoleto(TMetodoSSL metodo);
     static const char* NombreMetodo(TMetodoSSL metodo);
 

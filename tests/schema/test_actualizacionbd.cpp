@@ -518,6 +518,8 @@ TEST(FIBBackup, TheSuccessLineFollowsTheFinishedBackup) {
         EXPECT_EQ(b.Servidor(), "");
     }
     EXPECT_EQ(log, Lineas{"Backup de la base de datos realizado correctamente."});
+    // A full copy of the ERP: no other account of the machine reads it.
+    EXPECT_EQ(fs::status(fbk).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 
     log.clear();
     const std::string sinCarpeta = testsupport::NewTempPath("") + "/no-existe/copia.FBK";

@@ -238,6 +238,17 @@ TEST(ServidorREST, HttpsWhenACertificateIsConfigured) {
     std::filesystem::create_directories(carpeta);
     std::filesystem::copy_file(pki.serverCert, carpeta + "/server.crt");
     std::filesystem::copy_file(pki.serverKey, carpeta + "/server.key");
+    // A key every account can read is refused, naming the file and the mend.
+    namespace fs = std::filesystem;
+    fs::permissions(carpeta + "/server.key", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                 fs::perms::others_read);
+    try {
+        Banco rechazado("", "Habilitar https=1\nHttpsPort=0\nCarpeta certificados=" + carpeta + "\n");
+        ADD_FAILURE() << "a key readable by all was taken";
+    } catch (const rtl::Exception& e) {
+        EXPECT_THAT(e.what(), HasSubstr("chmod o-rwx " + carpeta + "/server.key"));
+    }
+    fs::permissions(carpeta + "/server.key", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     Banco b("", "Habilitar https=1\nHttpsPort=0\nCarpeta certificados=" + carpeta + "\n");
     EXPECT_TRUE(b.servidor->Https());
     net::HttpClient cliente;

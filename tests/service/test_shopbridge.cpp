@@ -180,6 +180,30 @@ TEST(ShopBridge, OnceRunsEachEnabledJobByCms) {
     }
 }
 
+// A port that does not exist keeps the service from starting, with the key
+// named in the log; an unknown shop kind starts it and says that no job runs.
+TEST(ShopBridge, SettingsTheServiceCannotUseAreNamedAtTheStart) {
+    {
+        Maquina m("", "", true, "HttpPort=99999\n");
+        TTrabajosFalsos trabajos;
+        Host h(trabajos, true);
+        EXPECT_EQ(h.Ejecutar(), TShopBridge::kSalidaAjustes);
+        EXPECT_THAT(m.Log(), Contains("El valor \"99999\" de \"HttpPort\" (sección \"DataSnap Server\") no es válido: "
+                                      "un puerto de 0 a 65535."));
+        EXPECT_EQ(m.Veces(TShopBridge::kNoIniciaAjustes), 1);
+        EXPECT_THAT(trabajos.Ejecutados(), IsEmpty());
+        EXPECT_FALSE(h.host->ServidorActivo());
+    }
+    {
+        Maquina m("", "[Ecommerce]\nCMS=7\n");
+        TTrabajosFalsos trabajos;
+        Host h(trabajos, true);
+        EXPECT_EQ(h.Ejecutar(), TShopBridge::kSalidaNormal);
+        EXPECT_THAT(m.Log(), Contains(HasSubstr("de \"CMS\" (sección \"Ecommerce\") no es válido")));
+        EXPECT_THAT(trabajos.Ejecutados(), IsEmpty());
+    }
+}
+
 TEST(ShopBridge, AJobErrorIsLoggedByItsTimerAndSkipsTheSecondExport) {
     Maquina m;
     TTrabajosFalsos trabajos;

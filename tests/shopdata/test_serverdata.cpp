@@ -326,7 +326,10 @@ TEST(ServerData, TlsMethods) {
         M http, correo;
         int avisos;
     } cases[] = {
-        {nullptr, nullptr, M::SinCambio, M::SSLv2, 1},
+        // Nothing set by hand: no warning at every start, though the mail's
+        // default is the old value 0.
+        {nullptr, nullptr, M::SinCambio, M::SSLv2, 0},
+        {nullptr, "0", M::SinCambio, M::SSLv2, 1},
         {"0", "6", M::SinCambio, M::SinCambio, 0},
         {"6", "5", M::TLSv1_2, M::TLSv1_2, 0},
         {"2", "1", M::SSLv23, M::SSLv23, 0},

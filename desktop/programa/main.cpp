@@ -14,6 +14,7 @@
 #include "desktop/FSplash.h"
 #include "desktop/InstanciaUnica.h"
 #include "desktop/ReporterQt.h"
+#include "desktop/SenalesTerminacion.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"
 
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
         TFSplash splash(TDatosSplash::Leer(version, servicio.Version()));
         ventana.SetSplash(&splash);
         QObject::connect(&instancia, &TInstanciaUnica::Levantar, &ventana, &TFPrestaShopInterface::Levantar);
+        TSenalesTerminacion senales;
+        QObject::connect(&senales, &TSenalesTerminacion::Terminar, &ventana, &TFPrestaShopInterface::Salir);
         ventana.Arrancar(mostrar);
         codigo = app.exec();
     } catch (const std::exception& e) {

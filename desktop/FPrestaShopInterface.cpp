@@ -162,7 +162,8 @@ TFPrestaShopInterface::TFPrestaShopInterface(TPrestaShopServerData& dm, TControl
     auto* proxy = new TProxyIconosLog(this);
     proxy->setSourceModel(&FControlador->ModeloLog());
     lvLog->setModel(proxy);
-    const int anchos[] = {25, 120, 100, 100, 500};
+    // Wide enough for the time with the fonts of a Linux desktop.
+    const int anchos[] = {25, 135, 100, 100, 500};
     for (int i = 0; i < 5; ++i) lvLog->setColumnWidth(i, anchos[i]);
     lvLog->horizontalHeader()->setStretchLastSection(true);
     connect(&FControlador->ModeloLog(), &TModeloLog::Rellenado, lvLog, [this] { lvLog->scrollToBottom(); });

@@ -21,15 +21,16 @@ QPixmap Dibujo() {
     QPainter g(&p);
     g.setRenderHint(QPainter::Antialiasing);
     QLinearGradient fondo(0, 0, 500, 350);
-    fondo.setColorAt(0, QColor(40, 20, 60));
-    fondo.setColorAt(1, QColor(120, 0, 70));
+    fondo.setColorAt(0, QColor(252, 250, 252));
+    fondo.setColorAt(1, QColor(226, 222, 236));
     g.fillRect(p.rect(), fondo);
-    g.setPen(Qt::white);
+    g.setPen(QColor(120, 0, 70));
     QFont titulo("DejaVu Sans", 40, QFont::Bold);
     g.setFont(titulo);
     g.drawText(QRect(0, 30, 500, 80), Qt::AlignCenter, QStringLiteral("Tendalia"));
     QFont sub("DejaVu Sans", 11);
     g.setFont(sub);
+    g.setPen(QColor(70, 70, 80));
     g.drawText(QRect(0, 95, 500, 24), Qt::AlignCenter, QStringLiteral("Quilto ERP  ·  PrestaShop  ·  WooCommerce"));
     return p;
 }

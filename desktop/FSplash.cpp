@@ -13,7 +13,7 @@
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString TextoSplash(const std::string& s) { return QString::fromStdString(s); }
 
 // The splash picture: drawn, so that the program carries no image file.
 QPixmap Dibujo() {
@@ -54,7 +54,7 @@ TFSplash::TFSplash(const TDatosSplash& datos, QWidget* parent) : QDialog(parent)
     setObjectName("FSplash");
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(502, 417);
-    setWindowTitle(Q(FDatos.Caption));
+    setWindowTitle(TextoSplash(FDatos.Caption));
 
     auto* pnMain = new QWidget(this);
     pnMain->setGeometry(0, 0, 502, 352);
@@ -65,9 +65,9 @@ TFSplash::TFSplash(const TDatosSplash& datos, QWidget* parent) : QDialog(parent)
 
     const QColor rosa(220, 0, 110);
     lbGUIVersion = Etiqueta(pnMain, 50, 127, 240, "DejaVu Sans", 12, rosa);
-    lbGUIVersion->setText(Q(FDatos.GUIVersion));
+    lbGUIVersion->setText(TextoSplash(FDatos.GUIVersion));
     lbSVCVersion = Etiqueta(pnMain, 298, 127, 200, "DejaVu Sans", 12, rosa);
-    lbSVCVersion->setText(Q(FDatos.SVCVersion));
+    lbSVCVersion->setText(TextoSplash(FDatos.SVCVersion));
 
     auto* pnBottom = new QWidget(this);
     pnBottom->setGeometry(0, 352, 502, 65);
@@ -77,9 +77,9 @@ TFSplash::TFSplash(const TDatosSplash& datos, QWidget* parent) : QDialog(parent)
     pnBottom->setPalette(blanco);
 
     LabelLegalCopyright = Etiqueta(pnBottom, 10, 2, 210, "DejaVu Sans", 9, Qt::black);
-    LabelLegalCopyright->setText(Q(FDatos.Copyright));
+    LabelLegalCopyright->setText(TextoSplash(FDatos.Copyright));
     LabelTelefono = Etiqueta(pnBottom, 226, 2, 150, "DejaVu Sans", 9, Qt::black);
-    LabelTelefono->setText(Q(FDatos.Telefono));
+    LabelTelefono->setText(TextoSplash(FDatos.Telefono));
     LabelWWW = Etiqueta(pnBottom, 382, 2, 110, "DejaVu Sans", 9, QColor(0, 105, 191));
     LabelWWW->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LabelWWW->setText(QStringLiteral("Página Soporte"));
@@ -117,7 +117,7 @@ void TFSplash::ColorEnlace(const QColor& color) {
 void TFSplash::AbrirSoporte() {
     if (FDatos.WWW.empty()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QDesktopServices::openUrl(QUrl(Q(FDatos.WWW)));
+    QDesktopServices::openUrl(QUrl(TextoSplash(FDatos.WWW)));
     QApplication::restoreOverrideCursor();
 }
 

@@ -6,21 +6,21 @@
 #include "shopdata/PrestaShopServerData.h"
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString TextoReporter(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 void TReporterQt::Error(const std::string& title, const std::string& text, const std::string& detail) {
     if (PrestaShopServerData)
         PrestaShopServerData->EscribirLog(0, false, "Sistema", "-", detail.empty() ? text : text + ": " + detail);
-    QMessageBox::critical(QApplication::activeWindow(), Q(title), Q(text));
+    QMessageBox::critical(QApplication::activeWindow(), TextoReporter(title), TextoReporter(text));
 }
 
 void TReporterQt::Warning(const std::string& title, const std::string& text) {
-    QMessageBox::warning(QApplication::activeWindow(), Q(title), Q(text));
+    QMessageBox::warning(QApplication::activeWindow(), TextoReporter(title), TextoReporter(text));
 }
 
 void TReporterQt::Info(const std::string& title, const std::string& text) {
-    QMessageBox::information(QApplication::activeWindow(), Q(title), Q(text));
+    QMessageBox::information(QApplication::activeWindow(), TextoReporter(title), TextoReporter(text));
 }
 
 rtl::Answer TReporterQt::Ask(const std::string& title, const std::string& text, rtl::Answer defaultAnswer,
@@ -30,6 +30,6 @@ rtl::Answer TReporterQt::Ask(const std::string& title, const std::string& text, 
     const auto defecto = defaultAnswer == rtl::Answer::Yes  ? QMessageBox::Yes
                          : defaultAnswer == rtl::Answer::No ? QMessageBox::No
                                                             : QMessageBox::Cancel;
-    const auto r = QMessageBox::question(QApplication::activeWindow(), Q(title), Q(text), botones, defecto);
+    const auto r = QMessageBox::question(QApplication::activeWindow(), TextoReporter(title), TextoReporter(text), botones, defecto);
     return r == QMessageBox::Yes ? rtl::Answer::Yes : r == QMessageBox::No ? rtl::Answer::No : rtl::Answer::Cancel;
 }

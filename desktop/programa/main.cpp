@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <exception>
+#include <iostream>
 
 #include "desktop/AppVersionInfo.h"
 #include "desktop/ControlServicioSistema.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         // A start-up that failed is no success: the box says why, the exit
         // code says it failed.
+        std::cerr << "ShopSyncGui: " << e.what() << "\n";
         QMessageBox::critical(nullptr, QStringLiteral("Tendalia"), QString::fromStdString(e.what()));
         codigo = 1;
     }

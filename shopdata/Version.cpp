@@ -31,9 +31,25 @@ int32_t TVersion::ValorComparable(int anchoCompilacion) const {
     return v ? *v : -1;
 }
 
-bool TVersion::MayorQue(const TVersion& otra) const { return ValorComparable(3) > otra.ValorComparable(3); }
+namespace {
 
-bool TVersion::MayorOIgual(const TVersion& otra) const { return ValorComparable(3) >= otra.ValorComparable(3); }
+// The four parts in order. Within the comparable value's widths (minor and
+// release up to 99, build up to 999) this orders versions as that value
+// does; beyond them the value would order 2.100.0.0 above 3.0.0.0, or give
+// -1 to 3000.0.0.0, while the parts still order them rightly.
+int Comparar(const TVersion& a, const TVersion& b) {
+    const int32_t pa[] = {a.FMayor, a.FMenor, a.FRelease, a.FCompilacion};
+    const int32_t pb[] = {b.FMayor, b.FMenor, b.FRelease, b.FCompilacion};
+    for (int i = 0; i < 4; ++i)
+        if (pa[i] != pb[i]) return pa[i] < pb[i] ? -1 : 1;
+    return 0;
+}
+
+}  // namespace
+
+bool TVersion::MayorQue(const TVersion& otra) const { return Comparar(*this, otra) > 0; }
+
+bool TVersion::MayorOIgual(const TVersion& otra) const { return Comparar(*this, otra) >= 0; }
 
 std::string TVersion::TextoPuntos() const {
     return std::to_string(FMayor) + "." + std::to_string(FMenor) + "." + std::to_string(FRelease) + "." +

@@ -1,7 +1,8 @@
 #pragma once
 // A program or schema version of four parts (major, minor, release, build).
-// Two versions are ordered through one comparable integer formed from their
-// parts, not part by part.
+// The comparable integer formed from the parts numbers the migration
+// scripts; two versions are ordered part by part, which agrees with that
+// integer wherever it can be formed faithfully.
 #include <cstdint>
 #include <string>
 
@@ -17,7 +18,7 @@ public:
     // read as a 32-bit signed integer; -1 when the joined text is not one
     // (beyond the range, or a minus sign inside).
     int32_t ValorComparable(int anchoCompilacion) const;
-    // Compare the comparable values with a build width of 3.
+    // Part by part: major, then minor, release and build.
     bool MayorQue(const TVersion& otra) const;
     bool MayorOIgual(const TVersion& otra) const;
 

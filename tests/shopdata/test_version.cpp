@@ -34,10 +34,13 @@ TEST(Version, Comparisons) {
         {{2, 4, 2, 0}, {2, 4, 1, 999}, true, true},
         {{2, 4, 1, 1}, {2, 4, 1, 1}, false, true},
         {{1, 2, 1, 1}, {2, 4, 1, 1}, false, false},
-        {{2, 4, 1, 1000}, {2, 4, 2, 0}, true, true},
-        {{2, 100, 0, 0}, {3, 0, 0, 0}, true, true},
-        {{3000, 0, 0, 0}, {0, 0, 0, 1}, false, false},
-        {{0, 0, 0, 0}, {3000, 0, 0, 0}, true, true},
+        // Beyond the comparable value's widths the parts still order them.
+        {{2, 4, 1, 1000}, {2, 4, 2, 0}, false, false},
+        {{2, 4, 1, 1000}, {2, 4, 1, 999}, true, true},
+        {{2, 100, 0, 0}, {3, 0, 0, 0}, false, false},
+        {{3000, 0, 0, 0}, {0, 0, 0, 1}, true, true},
+        {{0, 0, 0, 0}, {3000, 0, 0, 0}, false, false},
+        {{2, -1, 0, 0}, {2, 0, 0, 0}, false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.a.MayorQue(c.b), c.mayor) << c.a.TextoPuntos() << " > " << c.b.TextoPuntos();

@@ -1,0 +1,69 @@
+// ShopSyncGui: the administrator's desktop program. One instance per user
+// session; a later start brings the running one's window to the front and
+// ends at once, without a display, a data module or a database.
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstring>
+#include <exception>
+#include <iostream>
+
+#include "desktop/AppVersionInfo.h"
+#include "desktop/ControlServicioSistema.h"
+#include "desktop/DatosSplash.h"
+#include "desktop/FPrestaShopInterface.h"
+#include "desktop/FSplash.h"
+#include "desktop/InstanciaUnica.h"
+#include "desktop/ReporterQt.h"
+#include "desktop/SenalesTerminacion.h"
+#include "platform/rtl/Reporter.h"
+#include "shopdata/PrestaShopServerData.h"
+
+namespace {
+void ProcesarMensajes() { QCoreApplication::processEvents(); }
+}  // namespace
+
+int main(int argc, char** argv) {
+    TInstanciaUnica instancia;
+    if (!instancia.Adquirir()) {
+        instancia.AvisarPrimera(800);
+        return 0;
+    }
+    bool mostrar = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--mostrar") == 0) mostrar = true;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tendalia"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tendalia"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    instancia.Escuchar();
+
+    TReporterQt reporter;
+    rtl::SetReporter(&reporter);
+    rtl::SetProcessMessagesHook(&ProcesarMensajes);
+    int codigo = 0;
+    try {
+        TPrestaShopServerData dm(TTipoPrograma::Escritorio);
+        TControlServicioSistema servicio(dm);
+        TFPrestaShopInterface ventana(dm, servicio);
+        TAppVersionInfo version;
+        version.SetEnabled(true);
+        TFSplash splash(TDatosSplash::Leer(version, servicio.Version()));
+        ventana.SetSplash(&splash);
+        QObject::connect(&instancia, &TInstanciaUnica::Levantar, &ventana, &TFPrestaShopInterface::Levantar);
+        TSenalesTerminacion senales;
+        QObject::connect(&senales, &TSenalesTerminacion::Terminar, &ventana, &TFPrestaShopInterface::Salir);
+        ventana.Arrancar(mostrar);
+        codigo = app.exec();
+    } catch (const std::exception& e) {
+        // A start-up that failed is no success: the box says why, the exit
+        // code says it failed.
+        std::cerr << "ShopSyncGui: " << e.what() << "\n";
+        QMessageBox::critical(nullptr, QStringLiteral("Tendalia"), QString::fromStdString(e.what()));
+        codigo = 1;
+    }
+    rtl::SetProcessMessagesHook(nullptr);
+    rtl::SetReporter(nullptr);
+    return codigo;
+}

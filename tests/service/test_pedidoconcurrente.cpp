@@ -51,8 +51,8 @@ bool EsperarQue(Condicion condicion) {
 
 // The service as the program runs it, with the real jobs, the orders timer
 // every 60 ms and no products timer, on its own thread; stopped when it goes.
-struct Servicio {
-    Servicio() {
+struct ServicioConcurrente {
+    ServicioConcurrente() {
         opciones.senales = false;
         opciones.intervaloReintento = std::chrono::milliseconds(5);
         opciones.milisegundo = std::chrono::microseconds(1);  // one minute of the settings: 60 ms
@@ -68,7 +68,7 @@ struct Servicio {
         host = std::make_unique<TShopBridge>(opciones);
         hilo = std::thread([this] { host->Ejecutar(); });
     }
-    ~Servicio() {
+    ~ServicioConcurrente() {
         host->DetenerServicio();
         hilo.join();
     }
@@ -118,7 +118,7 @@ TEST_F(PedidoConcurrente, ACallForTheOrderTheTimersPassImportsWaitsForItAndTheOr
     // The pass holds the job lock while the shop keeps the delivery address
     // of order 301 (its new customer written, nothing committed).
     retenida.Retener("GET", "/api/addresses/5");
-    Servicio servicio;
+    ServicioConcurrente servicio;
     ASSERT_TRUE(retenida.EsperarRetenida());
 
     TContextoServidor contexto;

@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 // A data module of the service on an ERP database and a system database;
 // `mapa`: further lines of its path map.
-struct Banco {
-    explicit Banco(const std::string& mapa = "") {
+struct BancoSesion {
+    explicit BancoSesion(const std::string& mapa = "") {
         env = std::make_unique<TEntorno>(instalacion::IniConBases(erp.Path(), sistema.carpeta) + mapa,
                                          TTipoPrograma::Servicio);
         env->Marcar();
@@ -67,7 +67,7 @@ TEST(ShopBridgeSessionData, FindsTheSystemDatabaseThroughTheErpIni) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
-        Banco b(c.mapa);
+        BancoSesion b(c.mapa);
         inisesion::Escribir(c.iniERP, c.conexiones);
         TShopBridgeSessionData s(*b.env->dm);
         EXPECT_EQ(s.RutaIniERP(), inisesion::RutaIniERP());
@@ -102,7 +102,7 @@ TEST(ShopBridgeSessionData, ASystemDatabaseThatDoesNotOpenIsLoggedAndTheSessionG
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.carpeta);
-        Banco b;
+        BancoSesion b;
         b.erp.Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'NDecimales', '4')");
         inisesion::Escribir(inisesion::SistemaLocal(c.carpeta));
         TShopBridgeSessionData s(*b.env->dm);
@@ -126,7 +126,7 @@ TEST(ShopBridgeSessionData, ASystemDatabaseThatDoesNotOpenIsLoggedAndTheSessionG
 }
 
 TEST(ShopBridgeSessionData, AnUnusableDefaultConnectionEndsTheConstruction) {
-    Banco b;
+    BancoSesion b;
     inisesion::Escribir("[DATOS]\nC1=\"Central,10.0.0.5,D:\\E.GDB\"\n", "[DATOS]\nConexionDefecto=1\n");
     EXPECT_THROW(TShopBridgeSessionData s(*b.env->dm), rtl::Exception);
     inisesion::Escribir("[DATOS]\nC1=\"Central,10.0.0.5\"\n");
@@ -135,7 +135,7 @@ TEST(ShopBridgeSessionData, AnUnusableDefaultConnectionEndsTheConstruction) {
 }
 
 TEST(ShopBridgeSessionData, OpensTheErpDatabaseAndLoadsTheStoreSettings) {
-    Banco b;
+    BancoSesion b;
     b.erp.Exec("INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'NDecimales', '4')");
     inisesion::Escribir(inisesion::SistemaLocal(b.sistema.carpeta));
     TShopBridgeSessionData s(*b.env->dm);
@@ -170,7 +170,7 @@ TEST(ShopBridgeSessionData, OpensTheErpDatabaseAndLoadsTheStoreSettings) {
 }
 
 TEST(ShopBridgeSessionData, ChangesNothingProcessWide) {
-    Banco b;
+    BancoSesion b;
     inisesion::Escribir(inisesion::SistemaLocal(b.sistema.carpeta));
     const std::string subcarpeta = TVistaPaths::GetInstancia().GetSubcarpeta();
     const std::string locale = std::setlocale(LC_ALL, nullptr);

@@ -1,5 +1,7 @@
 #include "tests/support/ErpDatabase.h"
 
+#include <firebird/Interface.h>
+#include <ibase.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/db/Script.h"
@@ -41,6 +44,81 @@ std::string ReadFile(const fs::path& p) {
     return ss.str();
 }
 
+// Switches a database that nobody has attached to asynchronous writes,
+// through the embedded engine's service manager. With forced writes on (the
+// engine's default, and what the system's own databases keep), every page
+// written waits for the disk: most of the time the database tests did not
+// spend computing. A test database is thrown away when the test ends, so it
+// has nothing to keep safe from a crash of the machine.
+void WithoutForcedWrites(const std::string& path) {
+    Firebird::IMaster* master = Firebird::fb_get_master_interface();
+    Firebird::IStatus* status = master->getStatus();
+    Firebird::ThrowStatusWrapper s(status);
+    Firebird::IXpbBuilder* attach = nullptr;
+    Firebird::IXpbBuilder* start = nullptr;
+    Firebird::IService* svc = nullptr;
+    std::string failure;
+    try {
+        Firebird::IUtil* util = master->getUtilInterface();
+        attach = util->getXpbBuilder(&s, Firebird::IXpbBuilder::SPB_ATTACH, nullptr, 0);
+        attach->insertString(&s, isc_spb_user_name, "SYSDBA");
+        start = util->getXpbBuilder(&s, Firebird::IXpbBuilder::SPB_START, nullptr, 0);
+        start->insertTag(&s, isc_action_svc_properties);
+        start->insertString(&s, isc_spb_dbname, path.c_str());
+        const unsigned char async = isc_spb_prp_wm_async;
+        start->insertBytes(&s, isc_spb_prp_write_mode, &async, 1);
+
+        Firebird::IProvider* prov = master->getDispatcher();
+        try {
+            svc = prov->attachServiceManager(&s, "service_mgr", attach->getBufferLength(&s), attach->getBuffer(&s));
+        } catch (...) {
+            prov->release();
+            throw;
+        }
+        prov->release();
+        svc->start(&s, start->getBufferLength(&s), start->getBuffer(&s));
+        // The change is made when the service has no more output to give.
+        const unsigned char items[] = {isc_info_svc_line};
+        unsigned char buf[1024];
+        for (bool done = false; !done;) {
+            svc->query(&s, 0, nullptr, sizeof items, items, sizeof buf, buf);
+            done = buf[0] != isc_info_svc_line || (buf[1] == 0 && buf[2] == 0);
+        }
+        svc->detach(&s);
+        svc = nullptr;
+    } catch (const Firebird::FbException& e) {
+        char text[512];
+        master->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
+        failure = text;
+    }
+    if (svc) svc->release();
+    if (start) start->dispose();
+    if (attach) attach->dispose();
+    status->dispose();
+    if (!failure.empty()) throw std::runtime_error("cannot turn forced writes off on " + path + ": " + failure);
+}
+
+// A new empty database at `path`, without forced writes, detached.
+void CreateTestDatabase(const std::string& path) {
+    db::Database d;
+    d.SetDatabaseName(path);
+    d.Create("WIN1252");
+    d.Close();
+    WithoutForcedWrites(path);
+}
+
+// The empty database that Kind::Empty copies; made on first call.
+const std::string& EmptyTemplatePath() {
+    static std::once_flag once;
+    static std::string path;
+    std::call_once(once, [] {
+        const std::string p = ProcessTempDir() + "/empty-template.fdb";
+        CreateTestDatabase(p);
+        path = p;
+    });
+    return path;
+}
+
 }  // namespace
 
 const std::string& ProcessTempDir() {
@@ -64,9 +142,10 @@ const std::string& ErpTemplatePath() {
             for (const auto& e : fs::directory_iterator(dir))
                 if (e.path().extension() == ".sql") files.push_back(e.path());
         std::sort(files.begin(), files.end());
+        CreateTestDatabase(p);
         db::Database d;
         d.SetDatabaseName(p);
-        d.Create("WIN1252");
+        d.Open();
         {
             db::Transaction tr(d);
             for (const auto& f : files) {
@@ -89,12 +168,9 @@ TestDatabase::TestDatabase(Kind kind) {
     path_ = NewTempPath(".fdb");
     db_ = std::make_unique<db::Database>();
     db_->SetDatabaseName(path_);
-    if (kind == Kind::ErpCopy) {
-        fs::copy_file(ErpTemplatePath(), path_);
-        db_->Open();
-    } else {
-        db_->Create("WIN1252");
-    }
+    // Copies of templates made without forced writes (see WithoutForcedWrites).
+    fs::copy_file(kind == Kind::ErpCopy ? ErpTemplatePath() : EmptyTemplatePath(), path_);
+    db_->Open();
     tr_ = std::make_unique<db::Transaction>(*db_, std::vector<std::string>{"read_committed", "rec_version", "nowait"});
 }
 

@@ -9,7 +9,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-std::unique_ptr<db::Query> Fila(TestDatabase& t, const std::string& columnas) {
+std::unique_ptr<db::Query> FilaContacto(TestDatabase& t, const std::string& columnas) {
     auto q = t.NewQuery();
     q->SQL().Add("SELECT " + columnas + " FROM RDB$DATABASE");
     q->Open();
@@ -69,7 +69,7 @@ TEST(ContactoTest, LeerDeDataSetTakesTheColumnsTheRowHas) {
         SCOPED_TRACE(c.name);
         TContactoCliente k;
         Rellenar(k);
-        auto q = Fila(t, c.columnas);
+        auto q = FilaContacto(t, c.columnas);
         k.LeerDeDataSet(*q);
         EXPECT_EQ(k.Numero, c.numero);
         EXPECT_EQ(k.Nombre, c.nombre);
@@ -123,7 +123,7 @@ TEST(ContactoTest, AnUnconvertibleNumberRaises) {
     TestDatabase t;
     TContactoCliente k;
     Rellenar(k);
-    auto q = Fila(t, "'uno' AS NUMEROCONT_, 'Ana' AS CONTACTO_NOMBRE");
+    auto q = FilaContacto(t, "'uno' AS NUMEROCONT_, 'Ana' AS CONTACTO_NOMBRE");
     EXPECT_THROW(k.LeerDeDataSet(*q), rtl::ConvertError);
     EXPECT_EQ(k.Nombre, "Eva");
 }

@@ -9,7 +9,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-std::unique_ptr<db::Query> Fila(TestDatabase& t, const std::string& columnas) {
+std::unique_ptr<db::Query> FilaDireccion(TestDatabase& t, const std::string& columnas) {
     auto q = t.NewQuery();
     q->SQL().Add("SELECT " + columnas + " FROM RDB$DATABASE");
     q->Open();
@@ -145,7 +145,7 @@ TEST(DireccionEnvioTest, LeerDeDataSetTakesTheColumnsTheRowHas) {
         SCOPED_TRACE(c.name);
         TDireccionEnvio d;
         Rellenar(d);
-        auto q = Fila(t, c.columnas);
+        auto q = FilaDireccion(t, c.columnas);
         d.LeerDeDataSet(*q);
         Comprobar(d, c.esperado);
     }
@@ -177,7 +177,7 @@ TEST(DireccionEnvioTest, AnUnconvertibleColumnRaisesAndKeepsWhatWasRead) {
     TestDatabase t;
     TDireccionEnvio d;
     Rellenar(d);
-    auto q = Fila(t, "'Nueva' AS ENVIO_DIRECCION, 'X' AS PAIS_, '+34' AS ENVIO_TELEFONO1");
+    auto q = FilaDireccion(t, "'Nueva' AS ENVIO_DIRECCION, 'X' AS PAIS_, '+34' AS ENVIO_TELEFONO1");
     EXPECT_THROW(d.LeerDeDataSet(*q), rtl::ConvertError);
     EXPECT_EQ(d.Direccion, "Nueva");
     EXPECT_EQ(d.Telefono1, "t1");

@@ -10,7 +10,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-std::unique_ptr<db::Query> Fila(TestDatabase& t, const std::string& columnas) {
+std::unique_ptr<db::Query> FilaSubcuenta(TestDatabase& t, const std::string& columnas) {
     auto q = t.NewQuery();
     q->SQL().Add("SELECT " + columnas + " FROM RDB$DATABASE");
     q->Open();
@@ -72,7 +72,7 @@ TEST(SubcuentaTest, LeerDeDataSetTakesTheColumnsTheRowHas) {
         SCOPED_TRACE(c.name);
         TSubcuenta s;
         Rellenar(s);
-        auto q = Fila(t, c.columnas);
+        auto q = FilaSubcuenta(t, c.columnas);
         s.LeerDeDataSet(*q);
         EXPECT_EQ(s.GetNumero(), c.numero);
         EXPECT_EQ(s.Referencia, c.referencia);
@@ -93,7 +93,7 @@ TEST(SubcuentaTest, AnUnconvertibleNumberRaisesAndKeepsWhatWasRead) {
     TestDatabase t;
     TSubcuenta s;
     Rellenar(s);
-    auto q = Fila(t, "7 AS CLIENTE_, 'dos' AS NUMERO, 'Nueva' AS DESCRIPCION");
+    auto q = FilaSubcuenta(t, "7 AS CLIENTE_, 'dos' AS NUMERO, 'Nueva' AS DESCRIPCION");
     EXPECT_THROW(s.LeerDeDataSet(*q), rtl::ConvertError);
     EXPECT_EQ(s.GetCliente().GetCodigo(), 7);
     EXPECT_EQ(s.GetNumero(), 1);

@@ -11,7 +11,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-class CapturingReporter : public rtl::StderrReporter {
+class SerieReporter : public rtl::StderrReporter {
 public:
     void Error(const std::string& title, const std::string& text, const std::string&) override {
         titles.push_back(title);
@@ -95,7 +95,7 @@ protected:
     }
 
     TestDatabase t_;
-    CapturingReporter reporter_;
+    SerieReporter reporter_;
     rtl::Reporter* old_ = nullptr;
 };
 

@@ -68,7 +68,7 @@ public:
     TConjuntoImportesFP importes;
 };
 
-void Asegurar(TestDatabase& t, const std::string& tabla, const std::string& ddl) {
+void AsegurarDocumento(TestDatabase& t, const std::string& tabla, const std::string& ddl) {
     if (t.Scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + tabla + "'") == "0") t.Exec(ddl);
 }
 
@@ -180,7 +180,7 @@ TEST(DocumentoTest, PuntosFidelizacionCountsTwiceAndOnlyForSales) {
 class FidelizacionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Asegurar(t_, "ARTICULO", "CREATE TABLE ARTICULO (ARTICULO_ VARCHAR(14) NOT NULL PRIMARY KEY, NOMBRE VARCHAR(60));");
+        AsegurarDocumento(t_, "ARTICULO", "CREATE TABLE ARTICULO (ARTICULO_ VARCHAR(14) NOT NULL PRIMARY KEY, NOMBRE VARCHAR(60));");
     }
     // A rule of card type 1; window ends as SQL literals ("NULL" for none).
     void Regla(const std::string& art, const std::string& subf, const std::string& marca, const std::string& inicio,
@@ -353,8 +353,8 @@ TEST(DocumentoTest, FirmaReadWriteAndNullRules) {
 
 TEST(DocumentoTest, GuardarIdTicketBai) {
     TestDatabase t;
-    Asegurar(t, "FACTURA", "CREATE TABLE FACTURA (FACTURA_ INTEGER NOT NULL, SERIE_ INTEGER NOT NULL, TICKETBAI_ID INTEGER);");
-    Asegurar(t, "FACTURACOMPRA",
+    AsegurarDocumento(t, "FACTURA", "CREATE TABLE FACTURA (FACTURA_ INTEGER NOT NULL, SERIE_ INTEGER NOT NULL, TICKETBAI_ID INTEGER);");
+    AsegurarDocumento(t, "FACTURACOMPRA",
              "CREATE TABLE FACTURACOMPRA (FACTURA_ INTEGER NOT NULL, SERIEFAC_ INTEGER NOT NULL, TICKETBAI_ID INTEGER);");
     t.Exec("INSERT INTO FACTURA (FACTURA_, SERIE_) VALUES (15, 2);"
            "INSERT INTO FACTURA (FACTURA_, SERIE_) VALUES (15, 3);"

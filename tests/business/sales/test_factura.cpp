@@ -46,7 +46,7 @@ struct Entorno {
     TestDatabase t;
 };
 
-TLineaAlmacen& Linea(TSalidaAlmacen& d, double cantidad, double precio) {
+TLineaAlmacen& LineaFactura(TSalidaAlmacen& d, double cantidad, double precio) {
     TLineaAlmacen& l = d.AgregarLinea(std::make_unique<TLineaAlmacen>());
     l.GetArticulo().SetCodigo("CAM");
     l.GetArticulo().SetNombre("Camisa");
@@ -66,7 +66,7 @@ void Rellenar(TAlbaranVenta& d, double precio) {
     d.GetCliente().SetNombre("Ana Pérez");
     d.GetAlmacen().SetCodigo("A01");
     d.GetFormaPago().SetCodigo(3);
-    Linea(d, 1, precio);
+    LineaFactura(d, 1, precio);
 }
 
 // Stores a one-line delivery note (with an advance of its whole total when
@@ -160,13 +160,13 @@ TEST(FacturaSalidaAlmacen, TotalsKeepWhatTheyComputed) {
     TFacturaSalidaAlmacen f;
     TAlbaranVenta n;
     n.GetCliente().SetCodigo(1);
-    Linea(n, 2, 30);
-    Linea(n, 1, 40);
+    LineaFactura(n, 2, 30);
+    LineaFactura(n, 1, 40);
     n.SetPorDto(10);
     n.CalcularTotales();
     TAlbaranVenta m;
     m.GetCliente().SetCodigo(1);
-    TLineaAlmacen& conRetencion = Linea(m, 1, 50);
+    TLineaAlmacen& conRetencion = LineaFactura(m, 1, 50);
     conRetencion.SetPorRetencion(15);
     m.CalcularTotales();
     ASSERT_EQ(f.AgregarAlbaran(&n), 1);

@@ -11,7 +11,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-std::string Valor(TestDatabase& t, const std::string& sql) {
+std::string ValorComision(TestDatabase& t, const std::string& sql) {
     db::Query q(t.Db(), t.Tr());
     q.SQL().SetText(sql);
     q.Open();
@@ -76,8 +76,8 @@ TEST(TablaComisionTest, EmptyTableWritesItsMarkerRow) {
     auto s = t.NewStatement();
     EXPECT_EQ(tabla.Insertar(*s), 1);
     EXPECT_EQ(t.Count("COMISIONVENDEDOR"), 1);
-    EXPECT_EQ(Valor(t, "SELECT NUM_LIN FROM COMISIONVENDEDOR WHERE TABLACOMISION_ = 4"), "-1");
-    EXPECT_EQ(Valor(t, "SELECT COMISION FROM COMISIONVENDEDOR"), "NULL");
+    EXPECT_EQ(ValorComision(t, "SELECT NUM_LIN FROM COMISIONVENDEDOR WHERE TABLACOMISION_ = 4"), "-1");
+    EXPECT_EQ(ValorComision(t, "SELECT COMISION FROM COMISIONVENDEDOR"), "NULL");
 
     TTablaComision leida;
     leida.SetCodigo(4);
@@ -106,13 +106,13 @@ TEST(TablaComisionTest, LinesStoreNullCodesAndLoadWithNames) {
     EXPECT_EQ(tabla.GetLinea(2).GetTabla(), &tabla);
     auto s = t.NewStatement();
     EXPECT_EQ(tabla.Insertar(*s), 3);
-    EXPECT_EQ(Valor(t, "SELECT ARTICULO_ || '|' || COALESCE(SUBFAMILIA_, 'NULL') || '|' || COALESCE(FAMILIA_, 'NULL') "
+    EXPECT_EQ(ValorComision(t, "SELECT ARTICULO_ || '|' || COALESCE(SUBFAMILIA_, 'NULL') || '|' || COALESCE(FAMILIA_, 'NULL') "
                        "FROM COMISIONVENDEDOR WHERE NUM_LIN = 1"),
               "A1|REF|NULL");
-    EXPECT_EQ(Valor(t, "SELECT COALESCE(ARTICULO_, 'NULL') || COALESCE(SUBFAMILIA_, 'NULL') || FAMILIA_ "
+    EXPECT_EQ(ValorComision(t, "SELECT COALESCE(ARTICULO_, 'NULL') || COALESCE(SUBFAMILIA_, 'NULL') || FAMILIA_ "
                        "FROM COMISIONVENDEDOR WHERE NUM_LIN = 0"),
               "NULLNULLBEB");
-    EXPECT_EQ(Valor(t, "SELECT COUNT(*) FROM COMISIONVENDEDOR WHERE NUM_LIN = 2 AND ARTICULO_ IS NULL AND "
+    EXPECT_EQ(ValorComision(t, "SELECT COUNT(*) FROM COMISIONVENDEDOR WHERE NUM_LIN = 2 AND ARTICULO_ IS NULL AND "
                        "SUBFAMILIA_ IS NULL AND FAMILIA_ IS NULL AND COMISION = 1"),
               "1");
 
@@ -198,7 +198,7 @@ TEST(TablaComisionTest, CopiedTableStoresUnderItsOwnCode) {
     copia.SetCodigo(8);
     auto s = t.NewStatement();
     EXPECT_EQ(copia.Insertar(*s), 2);
-    EXPECT_EQ(Valor(t, "SELECT LIST(NUM_LIN, ',') FROM (SELECT NUM_LIN FROM COMISIONVENDEDOR "
+    EXPECT_EQ(ValorComision(t, "SELECT LIST(NUM_LIN, ',') FROM (SELECT NUM_LIN FROM COMISIONVENDEDOR "
                        "WHERE TABLACOMISION_ = 8 ORDER BY NUM_LIN)"),
               "0,1");
     EXPECT_EQ(t.Count("COMISIONVENDEDOR"), 2);
@@ -226,9 +226,9 @@ TEST(TablaComisionTest, ActualizarReplacesTheStoredRows) {
     tabla.AgregarLinea(Linea("B", "", "", 2));
     auto s = t.NewStatement();
     EXPECT_EQ(tabla.Actualizar(*s), 2);
-    EXPECT_EQ(Valor(t, "SELECT COUNT(*) FROM COMISIONVENDEDOR WHERE TABLACOMISION_ = 5"), "2");
-    EXPECT_EQ(Valor(t, "SELECT MIN(NUM_LIN) FROM COMISIONVENDEDOR WHERE TABLACOMISION_ = 5"), "0");
-    EXPECT_EQ(Valor(t, "SELECT COUNT(*) FROM COMISIONVENDEDOR WHERE TABLACOMISION_ = 6"), "1");
+    EXPECT_EQ(ValorComision(t, "SELECT COUNT(*) FROM COMISIONVENDEDOR WHERE TABLACOMISION_ = 5"), "2");
+    EXPECT_EQ(ValorComision(t, "SELECT MIN(NUM_LIN) FROM COMISIONVENDEDOR WHERE TABLACOMISION_ = 5"), "0");
+    EXPECT_EQ(ValorComision(t, "SELECT COUNT(*) FROM COMISIONVENDEDOR WHERE TABLACOMISION_ = 6"), "1");
     EXPECT_TRUE(tabla.GetCargado());
     EXPECT_FALSE(tabla.GetNuevo());
 }
@@ -248,7 +248,7 @@ TEST(TablaComisionTest, ActualizarReportsAFailedDelete) {
     tabla.AgregarLinea(Linea("A", "", "", 1));
     auto s = t.NewStatement();
     EXPECT_THROW(tabla.Actualizar(*s), rtl::Exception);
-    EXPECT_EQ(Valor(t, "SELECT COUNT(*) FROM COMISIONVENDEDOR WHERE TABLACOMISION_ = 5 AND NUM_LIN = 0"), "0");
+    EXPECT_EQ(ValorComision(t, "SELECT COUNT(*) FROM COMISIONVENDEDOR WHERE TABLACOMISION_ = 5 AND NUM_LIN = 0"), "0");
     EXPECT_FALSE(tabla.GetCargado());
 }
 

@@ -10,7 +10,7 @@ using testsupport::TestDatabase;
 namespace {
 
 // A value as text, or "NULL".
-std::string Valor(TestDatabase& t, const std::string& sql) {
+std::string ValorUsuario(TestDatabase& t, const std::string& sql) {
     db::Query q(t.Db(), t.Tr());
     q.SQL().SetText(sql);
     q.Open();
@@ -19,7 +19,7 @@ std::string Valor(TestDatabase& t, const std::string& sql) {
 }
 
 // A one-row dataset made of the given select list.
-std::unique_ptr<db::Query> Fila(TestDatabase& t, const std::string& columnas) {
+std::unique_ptr<db::Query> FilaUsuario(TestDatabase& t, const std::string& columnas) {
     auto q = t.NewQuery();
     q->SQL().Add("SELECT " + columnas + " FROM RDB$DATABASE");
     q->Open();
@@ -81,7 +81,7 @@ TEST(UsuarioTest, LeerDeDataSetTakesTheColumnsTheRowHas) {
         u.SetUsrTagId("old");
         u.SetVendedor("V0");
         u.GetPerfil().SetCodigo("OLD");
-        auto q = Fila(t, c.columnas);
+        auto q = FilaUsuario(t, c.columnas);
         u.LeerDeDataSet(*q);
         EXPECT_EQ(u.GetLogin(), "ana");
         EXPECT_EQ(u.GetPass(), "pw");
@@ -98,7 +98,7 @@ TEST(UsuarioTest, LeerDeDataSetRequiresLoginPasswordAndPin) {
     TestDatabase t;
     for (const char* columnas : {"'pw' AS PASS, '9' AS PIN", "'a' AS LOGIN, '9' AS PIN", "'a' AS LOGIN, 'pw' AS PASS"}) {
         TUsuario u;
-        auto q = Fila(t, columnas);
+        auto q = FilaUsuario(t, columnas);
         EXPECT_THROW(u.LeerDeDataSet(*q), db::Error) << columnas;
     }
 }
@@ -110,10 +110,10 @@ protected:
                "INSERT INTO USR (LOGIN, PASS, USRTAGID) VALUES ('Ana', 'claveana', 'TAGANA');");
     }
     std::string Pass(const std::string& login) {
-        return Valor(t, "SELECT PASS FROM USR WHERE LOGIN = '" + login + "'");
+        return ValorUsuario(t, "SELECT PASS FROM USR WHERE LOGIN = '" + login + "'");
     }
     std::string Tag(const std::string& login) {
-        return Valor(t, "SELECT USRTAGID FROM USR WHERE LOGIN = '" + login + "'");
+        return ValorUsuario(t, "SELECT USRTAGID FROM USR WHERE LOGIN = '" + login + "'");
     }
     TestDatabase t;
 };

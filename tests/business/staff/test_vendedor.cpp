@@ -12,7 +12,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-std::string Valor(TestDatabase& t, const std::string& sql) {
+std::string ValorVendedor(TestDatabase& t, const std::string& sql) {
     db::Query q(t.Db(), t.Tr());
     q.SQL().SetText(sql);
     q.Open();
@@ -21,7 +21,7 @@ std::string Valor(TestDatabase& t, const std::string& sql) {
 }
 
 std::string Columna(TestDatabase& t, const std::string& vendedor, const std::string& columna) {
-    return Valor(t, "SELECT " + columna + " FROM VENDEDOR WHERE VENDEDOR_ = '" + vendedor + "'");
+    return ValorVendedor(t, "SELECT " + columna + " FROM VENDEDOR WHERE VENDEDOR_ = '" + vendedor + "'");
 }
 
 const rtl::TDateTime kAlta = rtl::EncodeDateTime(2021, 3, 4, 9, 30, 0, 0);

@@ -34,7 +34,7 @@ std::string Stock(int id, int combinacion, int cantidad) {
 }
 
 // Article CAM (tariffs 100 and 121) without properties, linked as product 7.
-const char* const kCamiseta = R"(
+const char* const kCamisetaCombinacion = R"(
 INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, TARIFA1, TARIFA1S, TARIFA2S) VALUES ('CAM', 'Camiseta', 1, 100, 121, 121);
 INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, ENLAZADO) VALUES (7, 'CAM', 'S');
 )";
@@ -42,7 +42,7 @@ INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, ENLAZADO) VALUES (7, 'CAM', 'S')
 class ImportarCombinacion : public CatalogoPrueba {
 protected:
     void PrepararTienda(const std::string& ajustes = "", const std::string& filas = "") {
-        Preparar("Almacen PrestaShop=A01\n" + ajustes, kCamiseta + filas);
+        Preparar("Almacen PrestaShop=A01\n" + ajustes, kCamisetaCombinacion + filas);
         shop_.Seed(kValoresTienda);
         shop_.Seed(Stock(90, 90, 8));
         shop_.Seed(Stock(91, 91, 3));

@@ -44,7 +44,7 @@ protected:
         shop.Put("products/attributes", nlohmann::ordered_json{{"id", 9}, {"name", "Medida"}, {"slug", "pa_medida"}});
         nlohmann::ordered_json terms = nlohmann::ordered_json::array();
         for (int i = 1; i <= n; ++i) {
-            char name[8];
+            char name[16];
             std::snprintf(name, sizeof name, "T%03d", i);
             terms.push_back({{"id", 5000 + i}, {"name", name}, {"slug", name}, {"count", 0}});
         }

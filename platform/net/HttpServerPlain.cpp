@@ -1,0 +1,21 @@
+// The plain-TCP session of HttpServer (see HttpServerSession.h).
+#include "platform/net/HttpServerSession.h"
+#include "platform/net/HttpServerStreamOver.h"
+
+#include <boost/beast/core/tcp_stream.hpp>
+
+namespace net::detail {
+
+boost::asio::awaitable<void> PlainSession(boost::asio::ip::tcp::socket socket, SessionShared& shared) {
+    try {
+        boost::beast::error_code ec;
+        const boost::asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);
+        boost::beast::tcp_stream stream(std::move(socket));
+        HttpServerStreamOver<boost::beast::tcp_stream> over(stream);
+        co_await Serve(over, peer, shared);
+        stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ec);
+    } catch (...) {
+    }
+}
+
+}  // namespace net::detail

@@ -1,0 +1,35 @@
+// The TLS session of HttpServer (see HttpServerSession.h).
+#include "platform/net/HttpServerSession.h"
+#include "platform/net/HttpServerStreamOver.h"
+
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/ssl.hpp>
+
+namespace net::detail {
+
+boost::asio::awaitable<void> TlsSession(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& context,
+                                        SessionShared& shared) {
+    namespace asio = boost::asio;
+    namespace beast = boost::beast;
+    try {
+        beast::error_code ec;
+        const asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);
+        beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), context);
+        beast::get_lowest_layer(stream).expires_after(shared.Idle());
+        co_await stream.async_handshake(asio::ssl::stream_base::server,
+                                        asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) co_return;
+        ++shared.tlsHandshakes;
+        if (SSL_session_reused(stream.native_handle())) ++shared.tlsResumed;
+        HttpServerStreamOver<beast::ssl_stream<beast::tcp_stream>> over(stream);
+        co_await Serve(over, peer, shared);
+        beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(5));
+        co_await stream.async_shutdown(asio::redirect_error(asio::use_awaitable, ec));
+    } catch (...) {
+    }
+}
+
+}  // namespace net::detail

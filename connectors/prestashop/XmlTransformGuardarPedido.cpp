@@ -55,6 +55,7 @@ void TXmlTransform::GuardarPedidoImportado(TImportacionPedidoPS& imp) {
     try {
         rtl::ProcessMessages();
         pedido.CalcularTotales(imp.query);
+        TPedidoTienda::AjustarTotal(pedido, imp.totalPagado);
         if (pedido.GetNumLineas() != imp.lineasEsperadas)
             throw TFalloPedido("Error al guardar el pedido " + imp.idPedido + ": las líneas del pedido en ERP (" +
                                std::to_string(pedido.GetNumLineas()) + ") no corresponden con las de PrestaShop (" +

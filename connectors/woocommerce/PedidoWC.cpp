@@ -262,7 +262,10 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
     if (!lineas.aceptado) throw rtl::Exception(lineas.mensaje);
 
     try {
-        pedido.CalcularTotales();
+        if (const auto cobrado = rtl::TryStrToFloat(Texto(order, "total")))
+            TPedidoTienda::AjustarTotal(pedido, *cobrado);
+        else
+            pedido.CalcularTotales();
         pedido.SetObservaciones(Notas(order, pedido, lineas.litros, a.litrosObservaciones));
         if (anticipo) {
             if (!dm.ExisteConceptoCobro(a.conceptoCobro, query))

@@ -131,4 +131,39 @@ TEST_F(ImportarPedido, TwoImportsOfTheSameOrderAtOnceImportItOnce) {
     EXPECT_EQ(Huella(), "1|1|1|1|1|1");
 }
 
+TEST_F(ImportarPedido, TheOrderTotalIsWhatTheShopChargedPricedWithOrWithoutVat) {
+    // The rows (a shirt and two mugs), shipping 12.10 and wrapping 2.42 as
+    // the shop rounds them. With prices entered with VAT the net prices
+    // carry six decimals and each line's base rounds away from its VAT;
+    // with prices entered without VAT the shop rounds each unit's price
+    // with VAT.
+    struct Caso {
+        const char* nombre;
+        const char *excl1, *incl1, *excl2, *incl2;
+        const char* pagado;
+    } casos[] = {
+        {"entered with VAT", "19.834711", "24.000000", "9.917355", "12.000000", "62.520000"},
+        {"entered without VAT", "2.500000", "3.025000", "2.500000", "3.025000", "23.610000"},
+        {"entered with VAT, no rounding apart", "19.834711", "24.000000", "19.834711", "24.000000", "86.520000"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        PrepararPedido();
+        ASSERT_EQ(Importar(Pedido("123", {{"fila1_excl", c.excl1},
+                                          {"fila1_incl", c.incl1},
+                                          {"fila2_excl", c.excl2},
+                                          {"fila2_incl", c.incl2},
+                                          {"total_paid_tax_incl", c.pagado}})),
+                  "");
+        const long long cobrado = std::llround(std::stod(c.pagado) * 100);
+        auto centimos = [&](const std::string& sql) { return std::llround(std::stod(Fila(sql)) * 100); };
+        EXPECT_EQ(centimos("SELECT TOTAL FROM SALIDAALMACEN WHERE TIPO_ = 9"), cobrado);
+        EXPECT_EQ(centimos("SELECT ANTICIPOTOTAL FROM SALIDAALMACEN WHERE TIPO_ = 9"), cobrado);
+        EXPECT_EQ(centimos("SELECT TOTAL FROM SALIDAALMACEN WHERE TIPO_ = 10"), cobrado);
+        EXPECT_EQ(centimos("SELECT V.IMPORTE FROM VENCIMIENTO V JOIN VTOANTICOBRO C ON C.VENCIMIENTO_ = V.VENCIMIENTO_"),
+                  cobrado);
+        EXPECT_EQ(Huella(), "1|1|1|1|1|1");
+    }
+}
+
 }  // namespace

@@ -74,7 +74,23 @@ TEST_F(ImportarPedido, FaultsLeaveNothingAndTheNextPassImportsTheOrderOnce) {
     testsupport::Fault cortado;
     cortado.pathPrefix = "/api/customers/2";
     cortado.malformed = true;
+    // A maintenance page answered with 200: well-formed, but no record.
+    auto mantenimiento = [](const char* ruta) {
+        testsupport::Fault f;
+        f.method = "GET";
+        f.pathPrefix = ruta;
+        f.status = 200;
+        f.contentType = "text/html";
+        f.body = "<html><body><p>Tienda en mantenimiento</p></body></html>";
+        return f;
+    };
     const Caso casos[] = {
+        {"maintenance page for the customer", mantenimiento("/api/customers/2"), {}, nullptr,
+         "La tienda no ha devuelto el registro customers/2"},
+        {"maintenance page for the address list", mantenimiento("/api/addresses"), {}, nullptr,
+         "La tienda no ha devuelto la lista addresses"},
+        {"maintenance page for the country", mantenimiento("/api/countries"), {}, nullptr,
+         "La tienda no ha devuelto el registro countries/"},
         {"500 on the customer", error500, {}, nullptr, "500"},
         {"time-out on an address", lento, {}, nullptr, "504"},
         {"customer document cut in half", cortado, {}, nullptr, ""},

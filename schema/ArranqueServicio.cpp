@@ -8,7 +8,9 @@ TAmpliacionesServerData TArranqueServicio::Ampliaciones() {
         TActualizacionBD(TEntornoActualizacion::DeServerData(dm)).AsegurarTablaVersion();
     };
     a.TrasAbrirAlmacenDB = [this](TPrestaShopServerData& dm, bool) {
-        TActualizacionBD act(TEntornoActualizacion::DeServerData(dm));
+        TEntornoActualizacion entorno = TEntornoActualizacion::DeServerData(dm);
+        if (FCompletar) FCompletar(entorno, dm);
+        TActualizacionBD act(std::move(entorno));
         if (!act.ComprobarVersionBDERP()) {
             FTerminar = true;
             return;

@@ -43,9 +43,10 @@ public:
     // base and the order's VAT once, so the two can part by a cent per
     // line. When they part by no more than that, the net unit price of one
     // line (the largest that reaches the amount) is moved by the fraction
-    // of a cent that makes the ERP's total the charged one. A wider gap (a
-    // tariff or a discount of the ERP's own) is left as the ERP computes it.
-    // Answers whether the totals agree afterwards.
+    // of a cent that makes the ERP's total the charged one. A wider gap is
+    // left as the ERP computes it. The callers do not call it for an order
+    // priced with the customer's tariff or discount, which differs on
+    // purpose. Answers whether the totals agree afterwards.
     static bool AjustarTotal(TPedidoCliente& pedido, double cobrado);
 
     // Inserts and reloads the order, runs `enlazar` (the caller's link row,

@@ -12,7 +12,9 @@ TAmpliacionesServerData TArranqueServicio::Ampliaciones() {
         // server away) says nothing about its version: the service tries
         // again, and checks the version once it opens.
         if (!abierta) return;
-        TActualizacionBD act(TEntornoActualizacion::DeServerData(dm));
+        TEntornoActualizacion entorno = TEntornoActualizacion::DeServerData(dm);
+        if (FCompletar) FCompletar(entorno, dm);
+        TActualizacionBD act(std::move(entorno));
         if (!act.ComprobarVersionBDERP()) {
             FTerminar = true;
             return;

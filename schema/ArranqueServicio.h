@@ -4,13 +4,20 @@
 // and then the ERP database's version is checked and the connector schema
 // brought up to date. A version check that fails ends the service: the
 // creation returns normally and reports it through Terminar().
+#include <functional>
 #include <memory>
+
+#include "schema/ActualizacionBD.h"
 
 #include "shopdata/PrestaShopServerData.h"
 
 class TArranqueServicio {
 public:
-    TArranqueServicio() = default;
+    // What the program adds to the schema update's environment (the daemon:
+    // the marking of the pictures already in the shop).
+    using TCompletarEntorno = std::function<void(TEntornoActualizacion&, TPrestaShopServerData&)>;
+
+    explicit TArranqueServicio(TCompletarEntorno completar = {}) : FCompletar(std::move(completar)) {}
 
     // A new data module for the service (each start-up retry makes one).
     std::unique_ptr<TPrestaShopServerData> CrearServerData();
@@ -33,4 +40,5 @@ public:
 
 private:
     bool FTerminar = false;
+    TCompletarEntorno FCompletar;
 };

@@ -4,6 +4,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "schema/ActualizacionBD.h"
+#include "service/ActualizacionServicio.h"
 #include "sync/orders/PasadaPedidos.h"
 #include "service/ShopBridgeSessionData.h"
 #include "shopdata/TextoLog.h"
@@ -35,7 +36,7 @@ std::string TPrestaShopServerMethods::LineaImportado(const std::string& idPedido
 
 bool TPrestaShopServerMethods::update() {
     std::lock_guard<std::timed_mutex> lock(*FContexto.bloqueoTrabajos);
-    TActualizacionBD act(TEntornoActualizacion::DeServerData(FDm));
+    TActualizacionBD act(TActualizacionServicio::Entorno(FDm));
     act.LeerVersionBD();
     return act.ActualizarBaseDatos();
 }

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "schema/ArranqueServicio.h"
+#include "service/ActualizacionServicio.h"
 #include "service/AjustesServicio.h"
 #include "service/CorreoAvisoServicio.h"
 #include "service/ServidorREST.h"
@@ -32,7 +33,7 @@ TShopBridge::TShopBridge(TOpcionesServicio opciones)
     if (!FOpciones.trabajos) throw rtl::Exception("El servicio necesita sus trabajos");
     if (!FOpciones.crearServerData)
         FOpciones.crearServerData = [](bool& terminar) {
-            TArranqueServicio arranque;
+            TArranqueServicio arranque(TActualizacionServicio::Completar);
             auto dm = arranque.CrearServerData();
             terminar = arranque.Terminar();
             return dm;

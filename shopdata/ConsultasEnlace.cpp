@@ -214,8 +214,9 @@ int32_t TConsultasServerData::ObtenerIdImagen(db::Query& query, const std::strin
                                               const std::string& articulo) {
     Sentencia(query, {"SELECT DECLINATION FROM PS_IMAGEN_ARTICULO",
                       "WHERE ID_PRODUCT = (SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_ = :ARTICULO_)",
-                      // a negative id is an upload not yet attached to the product
-                      "AND NOMBRE_IMAGEN = :NOMBRE_IMAGEN AND DECLINATION >= 0", "ORDER BY DECLINATION"});
+                      // a negative id is an upload not yet attached to the product,
+                      // 0 a picture recorded without its id in the shop
+                      "AND NOMBRE_IMAGEN = :NOMBRE_IMAGEN AND DECLINATION > 0", "ORDER BY DECLINATION"});
     query.ParamByName("ARTICULO_").SetString(articulo);
     query.ParamByName("NOMBRE_IMAGEN").SetString(NombreFichero(rutaImagen));
     return PrimerEntero(query, -1);

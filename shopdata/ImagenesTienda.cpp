@@ -23,6 +23,9 @@ struct TFilaImagen {
     int32_t producto = 0;
     int32_t imagen = 0;
     std::string nombre;
+    // A picture recorded as already in the shop when the connector started
+    // keeping track: its number (0 or below) is no id of the shop.
+    bool sinId = false;
 };
 
 // What the shop answered to the deletion of one file.
@@ -48,7 +51,7 @@ std::string RutaDocumentos(db::Query& lectura) {
 }
 
 std::vector<TFilaImagen> FilasDelArticulo(db::Query& lectura, const std::string& articulo) {
-    ConsultasComun::Sentencia(lectura, {"SELECT ID_PRODUCT,DECLINATION,NOMBRE_IMAGEN FROM PS_IMAGEN_ARTICULO",
+    ConsultasComun::Sentencia(lectura, {"SELECT ID_PRODUCT,DECLINATION,NOMBRE_IMAGEN,FECHA_ARCHIVO FROM PS_IMAGEN_ARTICULO",
                                         "WHERE ID_PRODUCT = (SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_=:ARTICULO_)"});
     lectura.ParamByName("ARTICULO_").SetString(articulo);
     lectura.Open();
@@ -58,6 +61,7 @@ std::vector<TFilaImagen> FilasDelArticulo(db::Query& lectura, const std::string&
         f.producto = lectura.FieldByName("ID_PRODUCT").AsInteger();
         f.imagen = lectura.FieldByName("DECLINATION").AsInteger();
         f.nombre = lectura.FieldByName("NOMBRE_IMAGEN").AsString();
+        f.sinId = f.imagen <= 0 && lectura.FieldByName("FECHA_ARCHIVO").IsNull();
         filas.push_back(std::move(f));
     }
     return filas;
@@ -124,6 +128,16 @@ void Pasada(TPrestaShopServerData& dm, db::Query& query, const std::string& arti
         for (const TFilaImagen& f : filas) {
             if (!FicheroBorrado(carpeta + "/" + f.nombre)) continue;
             const std::string producto = std::to_string(f.producto);
+            if (f.sinId) {
+                // Its id in the shop is unknown: asking the shop to delete
+                // its number would delete another picture (or nothing).
+                if (BorrarEnlace(dm, query, f.producto, f.imagen))
+                    dm.EscribirLog(1, true, "Sistema", "-",
+                                   "La imagen " + f.nombre + " del artículo " + articulo + " (ID: " + producto +
+                                       ") ya no existe, pero no se conoce su identificador en la tienda: elimínela "
+                                       "de la tienda a mano.");
+                continue;
+            }
             if (borrar(f) == TBorrado::Borrado) {
                 if (!BorrarEnlace(dm, query, f.producto, f.imagen)) continue;
                 dm.EscribirLog(3, true, "Sistema", "-",
@@ -149,21 +163,25 @@ void TPrestaShopServerData::EliminarImagenesBorradas(db::Query& query, const std
     pasada.fallo = "No se ha podido eliminar de PrestaShop la imagen ";
     pasada.carpetaIlegible = "No se puede leer la carpeta de imágenes del artículo ";
     Pasada(*this, query, articulo, pasada, [&](const TFilaImagen& f) {
-        const WebServicePS::TAjustes a = WebServicePS::LeerAjustes(*this);
-        const std::string direccion = WebServicePS::ConClave(
-            WebServicePS::Direccion(a, "images/products/" + std::to_string(f.producto) + "/" + std::to_string(f.imagen)),
-            a, WebServicePS::TFormaClave::TrasId, WebServicePS::TClave::SoloUno);
-        std::lock_guard<std::mutex> lock(FMutexIdHTTP1);
-        const WebServicePS::TPeticion p = WebServicePS::Preparar(*this, IdHTTP1, WebServicePS::TUso::BorradoImagen, a);
-        try {
-            const net::HttpResponse r = WebServicePS::Enviar(IdHTTP1, p, net::Method::Delete, direccion);
-            return r.status == 200 ? TBorrado::Borrado : TBorrado::NoBorrado;
-        } catch (const net::HttpError& e) {
-            // An image the shop no longer has only leaves its link row.
-            if (e.Status() == 404) return TBorrado::Borrado;
-            throw;
-        }
+        return EliminarImagenPS(f.producto, f.imagen) ? TBorrado::Borrado : TBorrado::NoBorrado;
     });
+}
+
+bool TPrestaShopServerData::EliminarImagenPS(int32_t idProducto, int32_t idImagen) {
+    const WebServicePS::TAjustes a = WebServicePS::LeerAjustes(*this);
+    const std::string direccion = WebServicePS::ConClave(
+        WebServicePS::Direccion(a, "images/products/" + std::to_string(idProducto) + "/" + std::to_string(idImagen)),
+        a, WebServicePS::TFormaClave::TrasId, WebServicePS::TClave::SoloUno);
+    std::lock_guard<std::mutex> lock(FMutexIdHTTP1);
+    const WebServicePS::TPeticion p = WebServicePS::Preparar(*this, IdHTTP1, WebServicePS::TUso::BorradoImagen, a);
+    try {
+        const net::HttpResponse r = WebServicePS::Enviar(IdHTTP1, p, net::Method::Delete, direccion);
+        return r.status == 200;
+    } catch (const net::HttpError& e) {
+        // An image the shop no longer has only leaves its link row.
+        if (e.Status() == 404) return true;
+        throw;
+    }
 }
 
 void TPrestaShopServerData::EliminarImagenesBorradasWC(db::Query& query, const std::string& articulo) {

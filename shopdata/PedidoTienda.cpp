@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 #include "business/core/Ustringsutils.h"
 #include "business/receivables/AnticipoVentaCobro.h"
 #include "business/masterdata/Serie.h"
+#include "business/sales/LineaAlmacen.h"
 #include "business/sales/PedidoCliente.h"
 #include "platform/rtl/Exception.h"
 
@@ -42,6 +45,53 @@ TPedidoTienda::TAnticipo TPedidoTienda::AgregarAnticipo(TPedidoCliente& pedido, 
     pedido.SetAnticipo(r.aplicado);
     pedido.SetAnticipoTotal(r.aplicado);
     return r;
+}
+
+bool TPedidoTienda::AjustarTotal(TPedidoCliente& pedido, double cobrado) {
+    const int64_t objetivo = std::llround(cobrado * 100);
+    auto centimos = [&pedido] {
+        pedido.CalcularTotales();
+        return std::llround(pedido.GetTotal() * 100);
+    };
+    const int64_t diferencia = objetivo - centimos();
+    if (diferencia == 0) return true;
+    const int n = pedido.GetNumLineas();
+    if (std::llabs(diferencia) > n + 1) return false;
+
+    std::vector<int> orden(static_cast<size_t>(n));
+    std::iota(orden.begin(), orden.end(), 0);
+    auto importe = [&pedido](int i) {
+        TLineaAlmacen& l = pedido.GetLinea(i);
+        return std::fabs(l.GetCantidad() * l.GetPrecio());
+    };
+    std::stable_sort(orden.begin(), orden.end(), [&](int a, int b) { return importe(a) > importe(b); });
+    for (int i : orden) {
+        TLineaAlmacen& l = pedido.GetLinea(i);
+        const double q = l.GetCantidad();
+        const double original = l.GetPrecio();
+        if (q == 0) continue;
+        // The total grows with the price on a line of positive quantity and
+        // falls on a negative one: search on the side that moves it up.
+        const double signo = q > 0 ? 1 : -1;
+        auto nivel = [&](double precio) {
+            l.SetPrecio(precio);
+            return static_cast<double>(centimos()) * signo;
+        };
+        const double meta = static_cast<double>(objetivo) * signo;
+        const double paso = static_cast<double>(std::llabs(diferencia) + 1) * 0.01 / std::fabs(q);
+        double bajo = original - paso, alto = original + paso;
+        if (!(nivel(bajo) < meta && nivel(alto) >= meta)) {
+            nivel(original);
+            continue;
+        }
+        for (int k = 0; k < 80 && alto - bajo > 1e-12; ++k) {
+            const double medio = (bajo + alto) / 2;
+            (nivel(medio) >= meta ? alto : bajo) = medio;
+        }
+        if (nivel(alto) == meta) return true;
+        nivel(original);
+    }
+    return false;
 }
 
 void TPedidoTienda::Guardar(TPedidoCliente& pedido, db::Query& query, db::Statement& sentencia, bool servir,

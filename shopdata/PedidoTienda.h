@@ -37,6 +37,18 @@ public:
     static TAnticipo AgregarAnticipo(TPedidoCliente& pedido, double pagadoTienda, int32_t concepto,
                                      bool limitarAlTotal);
 
+    // Computes the order's totals so that its TOTAL is what the shop
+    // charged. The shop rounds its taxes its own way (on each line or on the
+    // order, from prices with or without VAT); the ERP rounds each line's
+    // base and the order's VAT once, so the two can part by a cent per
+    // line. When they part by no more than that, the net unit price of one
+    // line (the largest that reaches the amount) is moved by the fraction
+    // of a cent that makes the ERP's total the charged one. A wider gap is
+    // left as the ERP computes it. The callers do not call it for an order
+    // priced with the customer's tariff or discount, which differs on
+    // purpose. Answers whether the totals agree afterwards.
+    static bool AjustarTotal(TPedidoCliente& pedido, double cobrado);
+
     // Inserts and reloads the order, runs `enlazar` (the caller's link row,
     // written on the same transaction) and, with `servir`, serves the order
     // into a delivery note; then commits the query's transaction once. Any

@@ -266,6 +266,10 @@ public:
     void EliminarImagenesBorradasWC(db::Query& query, const std::string& articulo);
     // Deletes one link row of PS_IMAGEN_ARTICULO; never raises.
     void EliminarEnlaceImagen(db::Query& query, int32_t idProducto, int32_t idImagen);
+    // Deletes one picture of a PrestaShop product: true when the shop
+    // deleted it or no longer has it, false when it refused; a request that
+    // gets no answer raises.
+    bool EliminarImagenPS(int32_t idProducto, int32_t idImagen);
 
     // Additional-tariff specific prices (PS_PRECIOART). A variant number
     // below 0 stands for the article itself.

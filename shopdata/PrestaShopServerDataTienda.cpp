@@ -79,6 +79,7 @@ std::string TPrestaShopServerData::ObtenerIsoPais(const std::string& url, int ti
     const net::HttpResponse r = WebServicePS::Enviar(IdHTTP, p, net::Method::Get, direccion);
     pugi::xml_document doc;
     WebServicePS::CargarXml(doc, r.body);
+    WebServicePS::ComprobarRegistro(doc, "countries/" + idPais);
     return UnByte(WebServicePS::Valor(doc.child("prestashop").child("country"), "iso_code"));
 }
 

@@ -153,6 +153,26 @@ void CargarXml(pugi::xml_document& doc, const std::string& texto) {
                              " (posición " + std::to_string(r.offset) + ")");
 }
 
+void ComprobarRegistro(const pugi::xml_document& doc, std::string_view ruta) {
+    std::string_view recurso = ruta.substr(0, ruta.find('?'));
+    while (!recurso.empty() && recurso.back() == '/') recurso.remove_suffix(1);
+    const size_t barra = recurso.find('/');
+    const bool registro = barra != std::string_view::npos;
+    std::string esperado(recurso.substr(0, barra));
+    auto acaba = [&esperado](std::string_view fin) {
+        return esperado.size() > fin.size() && esperado.compare(esperado.size() - fin.size(), fin.size(), fin) == 0;
+    };
+    if (registro) {
+        // The record's element is the resource's name in the singular.
+        if (acaba("ies")) esperado.replace(esperado.size() - 3, 3, "y");
+        else if (acaba("sses") || acaba("xes")) esperado.resize(esperado.size() - 2);
+        else if (acaba("s")) esperado.resize(esperado.size() - 1);
+    }
+    if (esperado.empty() || !doc.child("prestashop").child(esperado.c_str()))
+        throw rtl::Exception("La tienda no ha devuelto " + std::string(registro ? "el registro " : "la lista ") +
+                             std::string(recurso) + ": su respuesta no es un documento de PrestaShop.");
+}
+
 std::string Valor(pugi::xml_node registro, const char* campo) {
     return registro.child(campo).text().get();
 }

@@ -118,6 +118,12 @@ std::string LineaEstado(const net::HttpResponse& respuesta);
 // Loads an answer as UTF-8 XML; text that is not a well-formed document
 // raises rtl::Exception.
 void CargarXml(pugi::xml_document& doc, const std::string& texto);
+// Checks that the answer to a read of `ruta` (as given to Direccion) is what
+// was asked for: under "prestashop", the resource's list ("addresses" for
+// "addresses/?display=full&filter[...]") or one record of it ("address" for
+// "addresses/5"). A page that is neither (a maintenance page answered with
+// 200) raises rtl::Exception instead of reading as an empty record.
+void ComprobarRegistro(const pugi::xml_document& doc, std::string_view ruta);
 // The text of a field: the element's text, "" when the element is missing.
 std::string Valor(pugi::xml_node registro, const char* campo);
 // Body of a PUT or POST: the text of the root element "prestashop" as it

@@ -6,6 +6,7 @@
 #include "business/catalogue/Articulo.h"
 #include "business/catalogue/ConjuntoDesgloses.h"
 #include "business/catalogue/Desglose.h"
+#include "business/catalogue/Pack.h"
 #include "business/core/ContextoNegocio.h"
 #include "business/customers/Cliente.h"
 #include "business/masterdata/ConfigAlmacen.h"
@@ -421,7 +422,19 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
             } catch (const std::exception&) {
                 // the line's own columns below are what counts
             }
-            l.LeerFila(q, aux);
+            // The line as it was sold: the variant and the factors stored
+            // with it, not the article's of today.
+            l.LeerFila(q, aux, false);
+            if (db::Field* f = q.FindField("FACTORV"); f && !f->IsNull()) l.GetArticulo().SetFactor(f->AsFloat());
+            l.GetVendedor().SetVendedor(FVendedor->GetVendedor());
+            l.SetBultosLin(q.FieldByName("BULTOSLIN").AsInteger());
+            auto pack = std::make_unique<TPack>();
+            pack->SetCodigo(l.GetArticulo().GetCodigo());
+            if (pack->Existe(aux)) {
+                pack->Cargar(aux);
+                l.Compuesto = std::move(pack);
+                l.CompuestoCargado = true;
+            }
             const double cantidad = l.GetCantidad();
             if (FTipo == TipoPedido) l.SetCantidad(l.GetCantPedida() > 0 ? l.GetCantPedida() : cantidad);
             else if (FTipo == TipoAlbaran) l.SetCantidad(l.GetCantServida() > 0 ? l.GetCantServida() : cantidad);
@@ -789,9 +802,10 @@ int TAlbaranVenta::Eliminar(db::Statement& s) {
     SetNuevo(false);
     SetModificado(false);
     // The goods come back to the warehouse and the order lines this note
-    // served are pending again.
+    // served are pending again. A quote or an order served nothing: their
+    // links to other documents go, the quantities those hold stay.
     RevertirStock(s);
-    {
+    if (FTipo == TipoAlbaran) {
         db::Query q(s.GetDatabase(), s.GetTransaction());
         Preparar(q, {"SELECT L.NUM_LIN, L.CANT_SERVIDA, R.TIPO_REF, R.SERIE_REF, R.NUMERO_REF, R.NUM_LIN_REF, "
                      "L.CANTIDAD FROM REFERENCIASSALIDA R JOIN LINEASALIDA L ON L.TIPO_=R.TIPO_ AND "

@@ -735,7 +735,7 @@ int TLineaAlmacen::Cargar(db::Query& q, bool cargarReferencias) {
     return filas;
 }
 
-void TLineaAlmacen::LeerFila(db::Query& q, db::Query& auxiliar) {
+void TLineaAlmacen::LeerFila(db::Query& q, db::Query& auxiliar, bool variantesActuales) {
     const bool venta = EsVenta();
     TArticulo& a = *FArticulo;
     a.SetCodigo(q.FieldByName("ARTICULO_").AsString());
@@ -812,15 +812,15 @@ void TLineaAlmacen::LeerFila(db::Query& q, db::Query& auxiliar) {
         FPuntosCanjeados = q.FieldByName("tfide_puntos_canjeados").AsInteger();
         FTarifa = q.FieldByName("tarifa").AsString();
     }
-    LeerVariante(q, auxiliar);
+    LeerVariante(q, auxiliar, variantesActuales);
 }
 
-void TLineaAlmacen::LeerVariante(db::Query& q, db::Query& auxiliar) {
+void TLineaAlmacen::LeerVariante(db::Query& q, db::Query& auxiliar, bool variantesActuales) {
     TArticulo& a = *FArticulo;
     a.CargarPropiedades(auxiliar);
     if (a.GetPropiedades().GetNumPropiedades() == 0) return;
     TConjuntoDesgloses& desgloses = a.GetDesgloses();
-    desgloses.Cargar(auxiliar, false);
+    if (variantesActuales) desgloses.Cargar(auxiliar, false);
     // The property-value columns: DESGLOSE_, PROPIEDAD_, VALOR_ and VALOR_LIN
     // of the joined rows. NUM_LIN is read from the line's own table, which
     // the row lists first and which every row of the line shares.
@@ -831,7 +831,10 @@ void TLineaAlmacen::LeerVariante(db::Query& q, db::Query& auxiliar) {
     auto nueva = std::make_unique<TDesglose>();
     nueva->SetDesglose(numero);
     double valor = 0;
-    if (CamposBD::LeerReal(q, "FACTORV", valor)) nueva->SetFactor(valor);
+    // A line stored without its factor takes the variant's own.
+    const db::Field* factorLinea = q.FindField("FACTORV");
+    if (factorLinea && !factorLinea->IsNull()) nueva->SetFactor(factorLinea->AsFloat());
+    else if (CamposBD::LeerReal(q, "FACTOR_DESG_V", valor)) nueva->SetFactor(valor);
     if (CamposBD::LeerReal(q, "FACTOR_DESG_C", valor)) nueva->SetFactorCompra(valor);
     if (CamposBD::LeerReal(q, "PORTASA_DESG", valor)) nueva->SetPorTasa(valor);
     if (CamposBD::LeerReal(q, "IMPTASA_DESG", valor)) nueva->SetImpTasa(valor);

@@ -73,8 +73,11 @@ public:
     // caller.
     // Reads the line from the current row of a line query (its own columns,
     // the offer, the variant rows that follow); the row after the call is
-    // the line's last one.
-    void LeerFila(db::Query& consulta, db::Query& auxiliar);
+    // the line's last one. With variantesActuales the article's variants of
+    // today are loaded and one that has the line's values is selected;
+    // without, the line's variant is the one it was stored with (its values
+    // and factors as the line holds them).
+    void LeerFila(db::Query& consulta, db::Query& auxiliar, bool variantesActuales = true);
     // Reads the line's e-invoice row.
     void CargarDatosFace(db::Query& consulta) { LeerDatosFace(consulta); }
     virtual int CargarDescuentos(db::Query& consulta);
@@ -245,7 +248,7 @@ private:
     void GuardarIntrastat(db::Statement& s, bool borrarAntes);
     bool HayDatosFace() const;
     void LeerDescuentos(db::Query& q);
-    void LeerVariante(db::Query& q, db::Query& auxiliar);
+    void LeerVariante(db::Query& q, db::Query& auxiliar, bool variantesActuales);
     void LeerDatosFace(db::Query& q);
     // Copies the linked lines of the origin that have a document of the
     // origin's side, each with a new document object of its own.

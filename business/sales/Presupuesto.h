@@ -31,6 +31,7 @@ public:
 
 protected:
     void LeerRecarga(db::Query& fila) override;
+    const char* PrefijoLectura() const override { return "SetDatos - Presupuesto: "; }
 
 private:
     int GuardarColumnas(db::Statement& sentencia);

@@ -70,6 +70,7 @@ void Leer(net::HttpClient& cliente, const std::string& ruta, pugi::xml_document&
         soloConUrlWebserviceUno ? WebServicePS::TClave::SoloUno : WebServicePS::TClave::SiActiva);
     const net::HttpResponse r = WebServicePS::Enviar(cliente, p, net::Method::Get, url);
     WebServicePS::CargarXml(doc, r.body);
+    WebServicePS::ComprobarRegistro(doc, ruta);
 }
 
 void LeerCompartido(const std::string& ruta, pugi::xml_document& doc) {

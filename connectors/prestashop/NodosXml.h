@@ -44,7 +44,8 @@ std::string FechaHora(rtl::TDateTime fecha, rtl::TDateTime hora);
 // GET of "URL PrestaShop" + "/api/" + ruta on the caller's client, set up
 // for a read (the key as Basic user, and as "ws_key" with "Url webservice"
 // as `cuando` says); the answer's document. A failure status raises
-// net::HttpError.
+// net::HttpError; an answer that is not the list or record asked for
+// (WebServicePS::ComprobarRegistro) raises rtl::Exception.
 void Leer(net::HttpClient& cliente, const std::string& ruta, pugi::xml_document& doc,
           bool soloConUrlWebserviceUno = false);
 // The same on the module's shared reading client (IdHTTP), its lock held

@@ -55,6 +55,9 @@ void TXmlTransform::GuardarPedidoImportado(TImportacionPedidoPS& imp) {
     try {
         rtl::ProcessMessages();
         pedido.CalcularTotales(imp.query);
+        // Only an order priced with the shop's own prices is brought to the
+        // charged total; the customer's tariff or discount make it differ.
+        if (!imp.aplicarTarifaCliente && imp.dtoFamilia.empty()) TPedidoTienda::AjustarTotal(pedido, imp.totalPagado);
         if (pedido.GetNumLineas() != imp.lineasEsperadas)
             throw TFalloPedido("Error al guardar el pedido " + imp.idPedido + ": las líneas del pedido en ERP (" +
                                std::to_string(pedido.GetNumLineas()) + ") no corresponden con las de PrestaShop (" +

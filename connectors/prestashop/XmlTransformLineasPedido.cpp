@@ -57,7 +57,7 @@ void LineaPortes(TImportacionPedidoPS& imp) {
     if (!(divisor > 0))
         throw rtl::Exception(Prefijo(imp) + "El IVA de los portes (" + rtl::FloatToStr(imp.ivaTransportista) +
                              "%) no es válido.");
-    Precio(l, Redondear(imp.portesConIva / divisor, Decimales()));
+    Precio(l, imp.portesConIva / divisor);
     l.SetCantidad(1);
     l.CalcularImportes();
     ++imp.lineasEsperadas;
@@ -111,7 +111,7 @@ void TasaFila(TImportacionPedidoPS& imp, TLineaAlmacen& l, pugi::xml_node fila) 
     const TTasa* tasa = l.GetArticulo().GetTasa();
     if (imp.amazon || !tasa || !tasa->GetTasaIncluida()) return;
     const double divisor = l.GetArticulo().Iva->GetIva() / 100 + 1;
-    Precio(l, static_cast<float>(Numero(fila, "unit_price_tax_incl") / divisor));
+    Precio(l, Numero(fila, "unit_price_tax_incl") / divisor);
     if (!imp.pedido.GetSerie().GetTasas()) return;
     l.AplicarTasa();
     double importe = 0;
@@ -164,8 +164,10 @@ void LineaFila(TImportacionPedidoPS& imp, pugi::xml_node fila, const std::string
     }
     imp.litros += l.GetCantidad() * articulo.GetLitros();
     l.SetConcepto(Corto(Texto(fila, "product_name"), 100));
-    const double sinIva = Numero(fila, "unit_price_tax_excl");
-    Precio(l, combinacion == 0 ? sinIva : static_cast<float>(Redondear(sinIva, Decimales())));
+    // The shop's price to its six decimals, of a combination as of a
+    // product: rounded here, the order's total would part from the one the
+    // shop charged.
+    Precio(l, Numero(fila, "unit_price_tax_excl"));
 
     const int32_t iva = IvaFila(imp, l, fila, pid);
     articulo.Iva->SetCodigo(iva);

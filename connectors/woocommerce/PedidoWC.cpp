@@ -262,7 +262,13 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
     if (!lineas.aceptado) throw rtl::Exception(lineas.mensaje);
 
     try {
-        pedido.CalcularTotales();
+        // Only an order priced with the shop's own prices is brought to the
+        // charged total; the customer's tariff or discount make it differ.
+        const auto cobrado = rtl::TryStrToFloat(Texto(order, "total"));
+        if (cobrado && !a.aplicarTarifaCliente && a.dtoFamilia.empty())
+            TPedidoTienda::AjustarTotal(pedido, *cobrado);
+        else
+            pedido.CalcularTotales();
         pedido.SetObservaciones(Notas(order, pedido, lineas.litros, a.litrosObservaciones));
         if (anticipo) {
             if (!dm.ExisteConceptoCobro(a.conceptoCobro, query))

@@ -1,18 +1,25 @@
 #include "sync/pictures/EnlacesImagen.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 
 #include "shopdata/PrestaShopServerData.h"
+#include "sync/pictures/ImagenesArticulo.h"
 
 namespace {
 
 // The file's link rows, or with `pendientes` its pending uploads.
 void Filas(db::Query& query, int32_t idProducto, const std::string& nombre, bool pendientes = false) {
     query.Close();
+    // A pending upload carries its date; a row without a date (a picture
+    // recorded as already in the shop) is a link whatever its number.
     query.SQL().SetText(std::string("SELECT DECLINATION, FECHA_ARCHIVO FROM PS_IMAGEN_ARTICULO "
-                                    "WHERE ID_PRODUCT = :ID AND NOMBRE_IMAGEN = :NOMBRE AND DECLINATION ") +
-                        (pendientes ? "< 0" : ">= 0") + " ORDER BY DECLINATION");
+                                    "WHERE ID_PRODUCT = :ID AND NOMBRE_IMAGEN = :NOMBRE AND ") +
+                        (pendientes ? "DECLINATION < 0 AND FECHA_ARCHIVO IS NOT NULL"
+                                    : "(DECLINATION >= 0 OR FECHA_ARCHIVO IS NULL)") +
+                        " ORDER BY DECLINATION");
     query.ParamByName("ID").SetInteger(idProducto);
     query.ParamByName("NOMBRE").SetString(nombre);
     query.Open();
@@ -76,10 +83,68 @@ void TEnlacesImagen::GuardarSubidaPendiente(db::Database& bd, int32_t idProducto
     propia.Commit();
 }
 
-void TEnlacesImagen::GuardarEnlaceImagen(TPrestaShopServerData& dm, db::Query& query, int32_t idProducto,
-                                         rtl::TDateTime fecha, const std::string& ruta, int32_t idImagen) {
+void TEnlacesImagen::MarcarTodasImagenesSincronizadas(TPrestaShopServerData& dm, db::Query& query) {
+    db::Query insercion(query.GetDatabase(), query.GetTransaction());
+    const std::string ruta = TImagenesArticulo::RutaDocumentos(query);
+    if (ruta.empty()) return;
+    struct TEnlace {
+        std::string articulo;
+        int32_t producto;
+    };
+    std::vector<TEnlace> enlaces;
+    query.Close();
+    query.SQL().SetText("SELECT ARTICULO_, ID_PRODUCT FROM PS_ARTICULO WHERE ID_PRODUCT IS NOT NULL");
+    query.Open();
+    for (; !query.Eof(); query.Next())
+        enlaces.push_back({query.FieldByName("ARTICULO_").AsString(), query.FieldByName("ID_PRODUCT").AsInteger()});
+    query.Close();
+
+    for (const TEnlace& e : enlaces) {
+        try {
+            const std::string carpeta = TImagenesArticulo::Carpeta(dm, ruta, e.articulo);
+            if (carpeta.empty()) continue;
+            const std::vector<TImagenesArticulo::TFichero> ficheros = TImagenesArticulo::Listar(carpeta);
+            for (size_t i = 0; i < ficheros.size(); ++i) {
+                std::string ext = std::filesystem::path(ficheros[i].nombre).extension().string();
+                std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+                if (ext != ".jpg" && ext != ".jpeg" && ext != ".png" && ext != ".bmp") continue;
+                try {
+                    insercion.Close();
+                    insercion.SQL().SetText("INSERT INTO PS_IMAGEN_ARTICULO (ID_PRODUCT, DECLINATION, NOMBRE_IMAGEN) "
+                                            "VALUES (:ID, :POSICION, :NOMBRE)");
+                    insercion.ParamByName("ID").SetInteger(e.producto);
+                    insercion.ParamByName("POSICION").SetInteger(-static_cast<int32_t>(i));
+                    insercion.ParamByName("NOMBRE").SetString(ficheros[i].nombre);
+                    insercion.ExecSQL();
+                } catch (const std::exception& x) {
+                    dm.EscribirLog(0, true, "Sistema", "-",
+                                   std::string("Error insertando imagen en la tabla de enlace:") + x.what());
+                }
+            }
+        } catch (const std::exception& x) {
+            dm.EscribirLog(0, true, "Sistema", "-", std::string("Error en MarcarTodasImagenesSincronizadas: ") + x.what());
+        }
+    }
+    query.GetTransaction().Commit();
+}
+
+std::vector<int32_t> TEnlacesImagen::GuardarEnlaceImagen(TPrestaShopServerData& dm, db::Query& query,
+                                                         int32_t idProducto, rtl::TDateTime fecha,
+                                                         const std::string& ruta, int32_t idImagen) {
+    std::vector<int32_t> anteriores;
     try {
         const std::string nombre = std::filesystem::path(ruta).filename().string();
+        // The shop's images of earlier copies of the file (a row recorded
+        // without an id of the shop, 0 or below, names none).
+        query.Close();
+        query.SQL().SetText("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE ID_PRODUCT = :ID AND "
+                            "NOMBRE_IMAGEN = :NOMBRE AND DECLINATION > 0 AND DECLINATION <> :IMAGEN "
+                            "AND FECHA_ARCHIVO IS NOT NULL");
+        query.ParamByName("ID").SetInteger(idProducto);
+        query.ParamByName("NOMBRE").SetString(nombre);
+        query.ParamByName("IMAGEN").SetInteger(idImagen);
+        query.Open();
+        for (; !query.Eof(); query.Next()) anteriores.push_back(query.FieldByName("DECLINATION").AsInteger());
         query.Close();
         query.SQL().SetText("DELETE FROM PS_IMAGEN_ARTICULO WHERE ID_PRODUCT = :ID AND NOMBRE_IMAGEN = :NOMBRE");
         query.ParamByName("ID").SetInteger(idProducto);
@@ -96,5 +161,7 @@ void TEnlacesImagen::GuardarEnlaceImagen(TPrestaShopServerData& dm, db::Query& q
     } catch (const std::exception& e) {
         dm.EscribirLog(0, true, "Sistema", "-",
                        std::string("Ha ocurrido un error al añadir la imagen en la tabla de enlace: ") + e.what());
+        return {};
     }
+    return anteriores;
 }

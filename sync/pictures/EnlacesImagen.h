@@ -7,6 +7,7 @@
 // shop when the connector started keeping track) count as sent.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/db/Query.h"
 #include "platform/rtl/DateTime.h"
@@ -32,7 +33,21 @@ public:
                                        rtl::TDateTime fecha, int32_t idMedio);
     // Writes the row of a file just sent, replacing the rows of an earlier
     // copy (and its pending upload) under the same name; not committed. A database error is logged
-    // (category "Sistema") and not passed on.
-    static void GuardarEnlaceImagen(TPrestaShopServerData& dm, db::Query& query, int32_t idProducto,
+    // (category "Sistema") and not passed on. Answers the shop's ids of the
+    // earlier copies whose rows it replaced (the caller deletes them from
+    // the shop).
+    // Records every picture already in the folder of each article linked to
+    // a shop product as sent, without sending anything: the schema update
+    // runs it once, when the link table is created, for the pictures that
+    // were in the shop before the connector kept track of them. A row holds
+    // no shop id and no date: minus the file's position in its folder's
+    // listing (0, -1, ...) and its name; such a row counts as sent and is
+    // never taken for a shop id. Pictures are the files the exports send
+    // (.jpg, .jpeg, .png, any letter case) and .bmp. A failure on one file
+    // or one article is logged and passed over; reading "ArtDocsPath" or
+    // the links, and the final commit of the query's transaction, raise.
+    static void MarcarTodasImagenesSincronizadas(TPrestaShopServerData& dm, db::Query& query);
+
+    static std::vector<int32_t> GuardarEnlaceImagen(TPrestaShopServerData& dm, db::Query& query, int32_t idProducto,
                                     rtl::TDateTime fecha, const std::string& ruta, int32_t idImagen);
 };

@@ -37,11 +37,17 @@ void TExportadorImagenesPS::ExportarImagenes(db::Query& query, const std::string
     lineas.noCompatible = {2, true, kCategoria};
     lineas.error = {0, true, "Sistema"};
     WebServicePS::TAjustes ajustes;
+    bool flujo = false;
     TRecorridoImagenes(FDm, lineas).Recorrer(
-        query, articulo, [&] { ajustes = WebServicePS::LeerAjustes(FDm); },
+        query, articulo,
+        [&] {
+            ajustes = WebServicePS::LeerAjustes(FDm);
+            flujo = FDm.Ini()->ReadInteger("PrestaShop", "Imagen Stream", 0) != 0;
+        },
         [&](const TImagenesArticulo::TFichero& f, int32_t idProducto) {
             net::HttpResponse respuesta;
             rtl::TDateTime fecha = 0;
+            std::vector<int32_t> anteriores;
             try {
                 fecha = TImagenesArticulo::FechaArchivo(f.ruta);
                 if (TEnlacesImagen::Enviada(query, idProducto, f.nombre, fecha)) return;
@@ -51,11 +57,25 @@ void TExportadorImagenesPS::ExportarImagenes(db::Query& query, const std::string
                 const std::string limite = Limite();
                 const std::string cuerpo =
                     CuerpoMultipart(limite, "image", f.nombre, f.contentType, TImagenesArticulo::Leer(f.ruta));
-                std::lock_guard<std::mutex> lock(FDm.FMutexNetHTTPClient1);
-                WebServicePS::TPeticion p =
-                    WebServicePS::Preparar(FDm, FDm.NetHTTPClient1, WebServicePS::TUso::Escritura, ajustes);
-                p.contentType = "multipart/form-data; boundary=" + limite;
-                respuesta = WebServicePS::Enviar(FDm.NetHTTPClient1, p, net::Method::Post, url, cuerpo);
+                if (flujo) {
+                    // "Imagen Stream": the reading client, set up bare as for
+                    // an image deletion (the key as Basic user with the first
+                    // request, connect time-out "Timeout"); an answer with an
+                    // error status fails the upload.
+                    std::lock_guard<std::mutex> lock(FDm.FMutexIdHTTP1);
+                    WebServicePS::TPeticion p =
+                        WebServicePS::Preparar(FDm, FDm.IdHTTP1, WebServicePS::TUso::BorradoImagen, ajustes);
+                    p.contentType = "multipart/form-data; boundary=" + limite;
+                    respuesta = WebServicePS::Enviar(FDm.IdHTTP1, p, net::Method::Post, url, cuerpo);
+                } else {
+                    // The writing client: credentials only when the shop asks
+                    // for them; the answer is read whatever its status.
+                    std::lock_guard<std::mutex> lock(FDm.FMutexNetHTTPClient1);
+                    WebServicePS::TPeticion p =
+                        WebServicePS::Preparar(FDm, FDm.NetHTTPClient1, WebServicePS::TUso::Escritura, ajustes);
+                    p.contentType = "multipart/form-data; boundary=" + limite;
+                    respuesta = WebServicePS::Enviar(FDm.NetHTTPClient1, p, net::Method::Post, url, cuerpo);
+                }
             } catch (const std::exception& e) {
                 FDm.EscribirLog(0, true, kCategoria, "-", "Error al añadir la imagen " + f.nombre + ": " + e.what());
                 return;
@@ -71,9 +91,25 @@ void TExportadorImagenesPS::ExportarImagenes(db::Query& query, const std::string
                     return;
                 }
                 FDm.EscribirLog(3, true, kCategoria, "-", "Imagen " + f.nombre + " añadida correctamente");
-                TEnlacesImagen::GuardarEnlaceImagen(FDm, query, idProducto, fecha, f.ruta, std::stoi(id));
+                anteriores = TEnlacesImagen::GuardarEnlaceImagen(FDm, query, idProducto, fecha, f.ruta, std::stoi(id));
             } catch (const std::exception&) {
                 FDm.EscribirLog(0, true, kCategoria, "-", "Error al subir la imagen " + f.nombre + ": " + respuesta.body);
+                return;
+            }
+            // The new copy is in the shop: the earlier one goes, or it would
+            // stay there for good once its link row is replaced.
+            for (const int32_t anterior : anteriores) {
+                std::string motivo;
+                try {
+                    if (FDm.EliminarImagenPS(idProducto, anterior)) continue;
+                    motivo = "la tienda lo ha rechazado";
+                } catch (const std::exception& e) {
+                    motivo = e.what();
+                }
+                FDm.EscribirLog(1, true, kCategoria, "-",
+                                "No se ha podido eliminar de la tienda la imagen anterior " + std::to_string(anterior) +
+                                    " de " + f.nombre + " (producto " + std::to_string(idProducto) +
+                                    "); elimínela a mano: " + motivo);
             }
         });
 }

@@ -8,6 +8,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/net/HttpClient.h"
@@ -379,4 +381,33 @@ TEST(ShopBridge, APortInUseEndsTheStartWithItsReason) {
     EXPECT_EQ(h.Ejecutar(), TShopBridge::kSalidaSinBaseDatos);
     EXPECT_THAT(m.Log(), Contains(HasSubstr("Error iniciando servicio: ")));
     EXPECT_FALSE(h.host->ServidorActivo());
+}
+
+TEST(ShopBridge, AStartUpThroughTheScriptOfThePictureLinksRecordsThePicturesAlreadyInTheShop) {
+    // A schema from before the picture links, with a product linked and
+    // its pictures in the ERP's folder of article documents.
+    testsupport::TestDatabase erp;
+    esquemaprueba::AplicarEsquema(erp, "V_1_01_01_001");
+    erp.Exec("DELETE FROM APP_VERSION; INSERT INTO APP_VERSION VALUES (9, 0, 3, 2);"
+             "INSERT INTO ARTICULO (ARTICULO_, NOMBRE) VALUES ('CAM', 'Camisa');"
+             "INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, ENLAZADO) VALUES (7, 'CAM', 'S');"
+             "DELETE FROM CONFIG WHERE OPTIONNAME = 'ArtDocsPath';"
+             "INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'ArtDocsPath', 'C:\\Docs');");
+    const std::string docs = testsupport::NewTempPath("");
+    std::filesystem::create_directories(docs + "/CAM");
+    for (const char* n : {"a.jpg", "notas.txt"}) std::ofstream(docs + "/CAM/" + n) << "x";
+    Maquina m;
+    m.Configurar("", "[Ecommerce]\nCMS=2\n", true, erp.Path());
+    // The documents' folder joins the path map the installation wrote.
+    std::ofstream(m.inst.datos + "/ShopBridge.ini", std::ios::app) << "C:\\Docs=" << docs << "\n";
+    TTrabajosFalsos trabajos;
+    Host h(trabajos, true);
+    h.opciones.crearServerData = nullptr;  // the daemon's own start-up
+    EXPECT_EQ(h.Ejecutar(), TShopBridge::kSalidaNormal) << ::testing::PrintToString(m.Log());
+    EXPECT_EQ(esquemaprueba::Filas(erp.Db(), erp.Tr(),
+                                   "SELECT ID_PRODUCT, NOMBRE_IMAGEN, IIF(FECHA_ARCHIVO IS NULL, 'sin fecha', "
+                                   "'con fecha') FROM PS_IMAGEN_ARTICULO"),
+              std::vector<std::string>{"7|a.jpg|sin fecha"});
+    EXPECT_THAT(m.Log(), ::testing::Contains("Marcando todas las imágenes como sincronizadas..."));
+    std::filesystem::remove_all(docs);
 }

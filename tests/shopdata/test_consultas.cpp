@@ -122,6 +122,7 @@ INSERT INTO PS_IMAGEN_ARTICULO (ID_PRODUCT, DECLINATION, NOMBRE_IMAGEN) VALUES (
 INSERT INTO PS_IMAGEN_ARTICULO (ID_PRODUCT, DECLINATION, NOMBRE_IMAGEN) VALUES (500, 902, 'foto.png');
 INSERT INTO PS_IMAGEN_ARTICULO (ID_PRODUCT, DECLINATION, NOMBRE_IMAGEN) VALUES (500, -905, 'foto.jpg');
 INSERT INTO PS_IMAGEN_ARTICULO (ID_PRODUCT, DECLINATION, NOMBRE_IMAGEN) VALUES (500, -906, 'pendiente.jpg');
+INSERT INTO PS_IMAGEN_ARTICULO (ID_PRODUCT, DECLINATION, NOMBRE_IMAGEN) VALUES (500, 0, 'marcada.jpg');
 INSERT INTO PS_PRECIOESPECIFICO (ID_SPECIFIC_PRICE, OFERTA_, ARTICULO_) VALUES (60, 1, 'CS-A1');
 INSERT INTO PS_PRECIOESPECIFICO (ID_SPECIFIC_PRICE, OFERTA_, ARTICULO_) VALUES (NULL, 2, 'CS-A1');
 INSERT INTO PS_FORMAPAGO (FORMAPAGO_, MODULE, ANTICIPO) VALUES (4, 'ps_wirepayment', 'N');
@@ -295,6 +296,7 @@ TEST_F(Consultas, LinkTables) {
         // uploaded twice: 900, 901; -905 an upload not yet attached
         CASO(ObtenerIdImagen(q, "C:\\Fotos\\CS-A1\\foto.jpg", "CS-A1"), "900"),
         CASO(ObtenerIdImagen(q, "pendiente.jpg", "CS-A1"), "-1"),
+        CASO(ObtenerIdImagen(q, "marcada.jpg", "CS-A1"), "-1"),  // recorded without its id in the shop
         CASO(ObtenerIdImagen(q, "/srv/fotos/foto.png", "CS-A1"), "902"),
         CASO(ObtenerIdImagen(q, "foto.png", "CS-A1"), "902"),
         CASO(ObtenerIdImagen(q, "C:\\Fotos\\foto", "CS-A1"), "-1"),  // the extension counts

@@ -31,10 +31,12 @@ protected:
                   "INSERT INTO ARTICULO (ARTICULO_, IVA_) VALUES ('IM-A1', 1);"
                   "INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_) VALUES (" +
                   std::to_string(producto) + ", 'IM-A1');");
+        // Rows as the exports write them, with the file's date.
         const char* nombres[] = {"a.jpg", "b.jpg", "c.png"};
         for (size_t i = 0; i < ids.size(); ++i)
-            bd_->Exec("INSERT INTO PS_IMAGEN_ARTICULO (ID_PRODUCT, DECLINATION, NOMBRE_IMAGEN) VALUES (" +
-                      std::to_string(producto) + ", " + std::to_string(ids[i]) + ", '" + nombres[i] + "');");
+            bd_->Exec("INSERT INTO PS_IMAGEN_ARTICULO (ID_PRODUCT, DECLINATION, NOMBRE_IMAGEN, FECHA_ARCHIVO) VALUES (" +
+                      std::to_string(producto) + ", " + std::to_string(ids[i]) + ", '" + nombres[i] +
+                      "', CURRENT_TIMESTAMP);");
         docs_ = testsupport::NewTempPath("-docs");
         fs::create_directories(docs_ + "/IM-A1");
         for (const auto& f : ficheros) instalacion::Escribir(docs_ + "/IM-A1/" + f, "\xFF\xD8\xFF");
@@ -186,6 +188,25 @@ TEST_F(ImagenesTienda, AWooCommerceUploadNeverAttachedGoesWithItsFile) {
     EXPECT_TRUE(shop.MediaIds().empty());
     EXPECT_EQ(shop.LastRequest().target, "/wp-json/wp/v2/media/" + std::to_string(id) + "/?force=true");
     EXPECT_TRUE(Enlaces().empty());
+}
+
+TEST_F(ImagenesTienda, APictureRecordedWithoutItsShopIdOnlyLosesItsRow) {
+    TiendaWC tienda;
+    auto& shop = *tienda.shop;
+    const int id = SubirMedio(tienda, "a.jpg");  // a media item of the site
+    CrearWC(tienda);
+    Preparar(1210, {}, {});
+    // Recorded as already in the shop when the connector started keeping
+    // track: minus its place in the folder, no date.
+    bd_->Exec("INSERT INTO PS_IMAGEN_ARTICULO (ID_PRODUCT, DECLINATION, NOMBRE_IMAGEN) VALUES (1210, -1, 'b.jpg');");
+    shop.ClearRequests();
+    dm_->EliminarImagenesBorradasWC(*query_, "IM-A1");
+    EXPECT_TRUE(shop.Requests().empty());
+    EXPECT_EQ(shop.MediaIds().size(), 1u) << id;
+    EXPECT_TRUE(Enlaces().empty());
+    bool aviso = false;
+    for (const auto& r : Log()) aviso = aviso || (r.nivel == 1 && r.mensaje.find("b.jpg") != std::string::npos);
+    EXPECT_TRUE(aviso);
 }
 
 TEST_F(ImagenesTienda, WooCommerceRefusalsKeepTheRowAndTheFolderRule) {

@@ -15,7 +15,10 @@
 #include "business/sales/AlbaranVenta.h"
 #include "business/sales/LineaAlmacen.h"
 #include "business/sales/PedidoCliente.h"
+#include "business/sales/Presupuesto.h"
+#include "business/staff/Vendedor.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Reporter.h"
 #include "tests/business/sales/VentasPrueba.h"
 #include "tests/support/ErpDatabase.h"
 
@@ -636,4 +639,167 @@ TEST(AlbaranVentaBD, ASizeNoLongerOfferedStillGetsItsStockBackWithTheNote) {
     e.t.Exec("DELETE FROM VALOR_PROP WHERE PROPIEDAD_='TALLA' AND VALOR='M';");
     EliminarAlbaran(*q, *s);
     EXPECT_EQ(StockTallas(e.t), "20 8/12");
+}
+
+namespace {
+
+// Stores the order as the shop imports store it (totals, insert), reloads
+// it and serves the reloaded order into a delivery note.
+void InsertarYServir(TPedidoCliente& p, db::Query& q, db::Statement& s) {
+    p.CalcularTotales();
+    ASSERT_EQ(p.Insertar(s), 1);
+    TPedidoCliente cargado;
+    cargado.GetSerie().SetCodigo(1);
+    cargado.SetNumero(p.GetNumero());
+    ASSERT_EQ(cargado.Cargar(q), 1);
+    cargado.GenerarAlbaran(q, s);
+}
+
+void EliminarAlbaranNumero(db::Query& q, db::Statement& s, int32_t numero) {
+    TAlbaranVenta a;
+    a.GetSerie().SetCodigo(1);
+    a.SetNumero(numero);
+    ASSERT_EQ(a.Cargar(q), 1);
+    EXPECT_EQ(a.Eliminar(s), 1);
+}
+
+// Records what the business objects report.
+class ReporterPrueba : public rtl::Reporter {
+public:
+    ReporterPrueba() : anterior_(rtl::SetReporter(this)) {}
+    ~ReporterPrueba() override { rtl::SetReporter(anterior_ == this ? nullptr : anterior_); }
+    void Error(const std::string&, const std::string& text, const std::string&) override { errores.push_back(text); }
+    void Warning(const std::string&, const std::string&) override {}
+    void Info(const std::string&, const std::string&) override {}
+    rtl::Answer Ask(const std::string&, const std::string&, rtl::Answer d, bool) override { return d; }
+    std::vector<std::string> errores;
+
+private:
+    rtl::Reporter* anterior_;
+};
+
+}  // namespace
+
+TEST(PedidoClienteBD, AnOrderOfPacksMovesTheComponentsStockAndItsNoteGivesItBack) {
+    Entorno e;
+    // A pack of 2 shirts and 1 book.
+    e.t.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, FACTOR, AFECTA_STOCK) VALUES ('PK', 'Lote', 1, 1, 'S');"
+             "INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK, SINCRONIZADO_ARTALM) VALUES ('PK', 'A01', 10, 'S');"
+             "INSERT INTO PACK (PACK_, NOMBRE) VALUES ('PK', 'Lote');"
+             "INSERT INTO ARTPACK (PACK_, ARTICULO_, FACTOR) VALUES ('PK', 'CAM', 2);"
+             "INSERT INTO ARTPACK (PACK_, ARTICULO_, FACTOR) VALUES ('PK', 'LIB', 1);");
+    auto s = e.t.NewStatement();
+    auto q = e.t.NewQuery();
+    TPedidoCliente p;
+    Rellenar(p);
+    Linea(p, "PK", 3, 20);
+    InsertarYServir(p, *q, *s);
+    EXPECT_DOUBLE_EQ(Stock(e.t, "CAM"), 4);
+    EXPECT_DOUBLE_EQ(Stock(e.t, "LIB"), 7);
+    EXPECT_DOUBLE_EQ(Stock(e.t, "PK"), 7);
+
+    EliminarAlbaranNumero(*q, *s, 5);
+    EXPECT_DOUBLE_EQ(Stock(e.t, "CAM"), 10);
+    EXPECT_DOUBLE_EQ(Stock(e.t, "LIB"), 10);
+    EXPECT_DOUBLE_EQ(Stock(e.t, "PK"), 10);
+}
+
+TEST(AlbaranVentaBD, DeletingANoteGivesBackWhatItTookAfterTheFactorsChanged) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    auto q = e.t.NewQuery();
+    ServirTallas(e, *q, *s);  // note 5: 2 polos S (factor 1), 1 polo M (factor 3)
+    {
+        TPedidoCliente p;
+        Rellenar(p);
+        Linea(p, "CAM", 2, 10);
+        InsertarYServir(p, *q, *s);  // note 6, factor 1
+    }
+    ASSERT_EQ(StockTallas(e.t), "15 6/9");
+    ASSERT_DOUBLE_EQ(Stock(e.t, "CAM"), 8);
+    e.t.Exec("UPDATE ARTICULO SET FACTOR = 6;"
+             "UPDATE DESGLOSE SET FACTOR = 4 WHERE DESGLOSE_ = 1;"
+             "UPDATE DESGLOSE SET FACTOR = 5 WHERE DESGLOSE_ = 2;");
+    EliminarAlbaranNumero(*q, *s, 5);
+    EliminarAlbaranNumero(*q, *s, 6);
+    EXPECT_EQ(StockTallas(e.t), "20 8/12");
+    EXPECT_DOUBLE_EQ(Stock(e.t, "CAM"), 10);
+}
+
+TEST(PedidoClienteBD, AReloadedLineKeepsItsPackagesAndTakesTheDocumentsSalesperson) {
+    Entorno e;
+    e.t.Exec("INSERT INTO VENDEDOR (VENDEDOR_, NOMBRE) VALUES ('V7', 'Marta');");
+    auto s = e.t.NewStatement();
+    auto q = e.t.NewQuery();
+    TPedidoCliente p;
+    Rellenar(p);
+    p.GetVendedor().SetVendedor("V7");
+    Linea(p, "CAM", 2, 10).SetBultosLin(2);
+    Linea(p, "LIB", 1, 5).SetBultosLin(3);
+    p.CalcularTotales();
+    ASSERT_EQ(p.Insertar(*s), 1);
+
+    TPedidoCliente cargado;
+    cargado.GetSerie().SetCodigo(1);
+    cargado.SetNumero(p.GetNumero());
+    ASSERT_EQ(cargado.Cargar(*q), 1);
+    ASSERT_EQ(cargado.GetNumLineas(), 2);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(cargado.GetLinea(i).GetVendedor().GetVendedor(), "V7") << i;
+    EXPECT_EQ(cargado.GetLinea(1).GetBultosLin(), 3);
+
+    cargado.GenerarAlbaran(*q, *s);
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(BULTOSLIN) FROM (SELECT BULTOSLIN FROM LINEASALIDA WHERE TIPO_=10 ORDER BY "
+                         "NUM_LIN)"),
+              "2,3");
+    EXPECT_EQ(e.t.Scalar("SELECT NUMBULTOS FROM SALIDAALMACEN WHERE TIPO_=10"), "5");
+}
+
+TEST(PresupuestoBD, DeletingAQuoteLeavesTheOrderMadeFromItAndItsServedQuantities) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    auto q = e.t.NewQuery();
+    int32_t numeroPresupuesto = 0;
+    {
+        TPresupuesto pre;
+        Rellenar(pre);
+        Linea(pre, "CAM", 3, 10);
+        pre.CalcularTotales();
+        pre.Insertar(*s);
+        numeroPresupuesto = pre.GetNumero();
+    }
+    TPresupuesto pre;
+    pre.GetSerie().SetCodigo(1);
+    pre.SetNumero(numeroPresupuesto);
+    ASSERT_EQ(pre.Cargar(*q), 1);
+    TPedidoCliente p;
+    ASSERT_EQ(p.GenerarDesdePresupuesto(&pre, *q), 1);
+    InsertarYServir(p, *q, *s);
+    const std::string servido =
+        "SELECT CAST(SUM(CANT_SERVIDA) AS INTEGER) || '/' || MAX(L.SERVIDO) || '/' || MAX(S.SERVIDO) FROM LINEASALIDA L "
+        "JOIN SALIDAALMACEN S ON S.TIPO_=L.TIPO_ AND S.SERIE_=L.SERIE_ AND S.NUMEROSALIDA_=L.NUMERO_ WHERE L.TIPO_=9";
+    ASSERT_EQ(e.t.Scalar(servido), "3/1/1");
+    ASSERT_DOUBLE_EQ(Stock(e.t, "CAM"), 7);
+
+    TPresupuesto borrar;
+    borrar.GetSerie().SetCodigo(1);
+    borrar.SetNumero(numeroPresupuesto);
+    ASSERT_EQ(borrar.Cargar(*q), 1);
+    EXPECT_EQ(borrar.Eliminar(*s), 1);
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=8"), "0");
+    EXPECT_EQ(e.t.Scalar(servido), "3/1/1");
+    EXPECT_DOUBLE_EQ(Stock(e.t, "CAM"), 7);
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), "1");
+}
+
+TEST(PresupuestoBD, AHeaderThatCannotBeReadIsReportedAsTheQuotes) {
+    Entorno e;
+    e.t.Exec("INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_, CLIENTE_) VALUES (8, 1, 3, 6001);");
+    auto q = e.t.NewQuery();
+    q->SQL().Add("SELECT TIPO_, NUMEROSALIDA_ FROM SALIDAALMACEN");
+    q->Open();
+    ReporterPrueba informes;
+    TPresupuesto pre;
+    EXPECT_THROW(pre.LeerDeDataSet(*q), std::exception);
+    ASSERT_EQ(informes.errores.size(), 1u);
+    EXPECT_EQ(informes.errores[0].rfind("SetDatos - Presupuesto: \n\n", 0), 0u) << informes.errores[0];
 }

@@ -74,7 +74,23 @@ TEST_F(ImportarPedido, FaultsLeaveNothingAndTheNextPassImportsTheOrderOnce) {
     testsupport::Fault cortado;
     cortado.pathPrefix = "/api/customers/2";
     cortado.malformed = true;
+    // A maintenance page answered with 200: well-formed, but no record.
+    auto mantenimiento = [](const char* ruta) {
+        testsupport::Fault f;
+        f.method = "GET";
+        f.pathPrefix = ruta;
+        f.status = 200;
+        f.contentType = "text/html";
+        f.body = "<html><body><p>Tienda en mantenimiento</p></body></html>";
+        return f;
+    };
     const Caso casos[] = {
+        {"maintenance page for the customer", mantenimiento("/api/customers/2"), {}, nullptr,
+         "La tienda no ha devuelto el registro customers/2"},
+        {"maintenance page for the address list", mantenimiento("/api/addresses"), {}, nullptr,
+         "La tienda no ha devuelto la lista addresses"},
+        {"maintenance page for the country", mantenimiento("/api/countries"), {}, nullptr,
+         "La tienda no ha devuelto el registro countries/"},
         {"500 on the customer", error500, {}, nullptr, "500"},
         {"time-out on an address", lento, {}, nullptr, "504"},
         {"customer document cut in half", cortado, {}, nullptr, ""},
@@ -129,6 +145,41 @@ TEST_F(ImportarPedido, TwoImportsOfTheSameOrderAtOnceImportItOnce) {
     otra.Close();
     EXPECT_EQ((errores[0].empty() ? 1 : 0) + (errores[1].empty() ? 1 : 0), 1) << errores[0] << " / " << errores[1];
     EXPECT_EQ(Huella(), "1|1|1|1|1|1");
+}
+
+TEST_F(ImportarPedido, TheOrderTotalIsWhatTheShopChargedPricedWithOrWithoutVat) {
+    // The rows (a shirt and two mugs), shipping 12.10 and wrapping 2.42 as
+    // the shop rounds them. With prices entered with VAT the net prices
+    // carry six decimals and each line's base rounds away from its VAT;
+    // with prices entered without VAT the shop rounds each unit's price
+    // with VAT.
+    struct Caso {
+        const char* nombre;
+        const char *excl1, *incl1, *excl2, *incl2;
+        const char* pagado;
+    } casos[] = {
+        {"entered with VAT", "19.834711", "24.000000", "9.917355", "12.000000", "62.520000"},
+        {"entered without VAT", "2.500000", "3.025000", "2.500000", "3.025000", "23.610000"},
+        {"entered with VAT, no rounding apart", "19.834711", "24.000000", "19.834711", "24.000000", "86.520000"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        PrepararPedido();
+        ASSERT_EQ(Importar(Pedido("123", {{"fila1_excl", c.excl1},
+                                          {"fila1_incl", c.incl1},
+                                          {"fila2_excl", c.excl2},
+                                          {"fila2_incl", c.incl2},
+                                          {"total_paid_tax_incl", c.pagado}})),
+                  "");
+        const long long cobrado = std::llround(std::stod(c.pagado) * 100);
+        auto centimos = [&](const std::string& sql) { return std::llround(std::stod(Fila(sql)) * 100); };
+        EXPECT_EQ(centimos("SELECT TOTAL FROM SALIDAALMACEN WHERE TIPO_ = 9"), cobrado);
+        EXPECT_EQ(centimos("SELECT ANTICIPOTOTAL FROM SALIDAALMACEN WHERE TIPO_ = 9"), cobrado);
+        EXPECT_EQ(centimos("SELECT TOTAL FROM SALIDAALMACEN WHERE TIPO_ = 10"), cobrado);
+        EXPECT_EQ(centimos("SELECT V.IMPORTE FROM VENCIMIENTO V JOIN VTOANTICOBRO C ON C.VENCIMIENTO_ = V.VENCIMIENTO_"),
+                  cobrado);
+        EXPECT_EQ(Huella(), "1|1|1|1|1|1");
+    }
 }
 
 }  // namespace

@@ -163,13 +163,14 @@ TEST_F(PedidoWC, UnmatchedCustomerIsCreatedWithAddressLinkAndTheSurchargeOfItsRo
 
 TEST_F(PedidoWC, AdvanceRecordsWhatTheShopSaysWasPaid) {
     // The customer's 10 % discount makes the ERP total lower than what was
-    // paid; rounding of the shop makes it differ by a cent.
+    // paid; a payment that is not the order's total (more than the shop's
+    // rounding apart) is recorded as paid.
     struct Caso {
         std::string ajustes;
         std::string total;
         double anticipo;
     } casos[] = {
-        {"", "70.70", 70.70},
+        {"", "70.50", 70.50},
         {"Aplicar Tarifa Cliente=1\n", "70.71", -1},
     };
     for (const Caso& c : casos) {
@@ -475,6 +476,90 @@ TEST_F(PedidoWC, TwoTaxesOfACustomerWithSurchargeFindTheVatWithSurcharge) {
     EXPECT_EQ(Uno("SELECT CODIVAPORTES FROM SALIDAALMACEN WHERE TIPO_ = 9"), "1");
     EXPECT_EQ(Uno("SELECT IVA || '|' || RECARGO FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'LIB'"),
               "10.00000000000000|1.400000000000000");
+}
+
+}  // namespace
+
+namespace {
+
+// Half away from zero, to cents, as the shop rounds.
+double Centimos(double x) { return std::round(x * 100 + (x >= 0 ? 1e-7 : -1e-7)) / 100; }
+std::string Dos(double x) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.2f", Centimos(x));
+    return t;
+}
+
+// A product line of the shop: quantity, unit price (with VAT when the shop
+// enters prices with VAT) and VAT rate.
+struct LineaCobrada {
+    int producto;
+    int cantidad;
+    double unidad;
+    double iva;
+};
+
+// An order whose lines and total are worked out as the shop works them: its
+// line "total" and tax rounded to cents each, its "price" unrounded; with
+// VAT entered, what each line charges is its price with VAT and the tax is
+// the rest. Shipping 5.00 + 1.05; no fee.
+json PedidoCobrado(int id, bool conIva, const std::vector<LineaCobrada>& lineas, std::string& cobrado) {
+    json p = Pedido(id, 0);
+    p["prices_include_tax"] = conIva;
+    p["line_items"] = json::array();
+    double total = 5.00 + 1.05;
+    for (const LineaCobrada& l : lineas) {
+        double neto = 0, tasa = 0;
+        if (conIva) {
+            const double bruto = l.unidad * l.cantidad;
+            neto = Centimos(bruto / (1 + l.iva / 100));
+            tasa = Centimos(bruto - neto);
+            p["line_items"].push_back(Linea(l.producto, 0, l.cantidad, bruto / (1 + l.iva / 100) / l.cantidad,
+                                            Dos(neto), {Dos(tasa).c_str()}));
+        } else {
+            neto = Centimos(l.unidad * l.cantidad);
+            tasa = Centimos(neto * l.iva / 100);
+            p["line_items"].push_back(Linea(l.producto, 0, l.cantidad, l.unidad, Dos(neto), {Dos(tasa).c_str()}));
+        }
+        total += neto + tasa;
+    }
+    p["fee_lines"] = json::array();
+    p["shipping_lines"][0]["total"] = "5.00";
+    p["shipping_lines"][0]["taxes"][0]["total"] = "1.05";
+    cobrado = Dos(total);
+    p["total"] = cobrado;
+    return p;
+}
+
+TEST_F(PedidoWC, TheOrderTotalIsWhatTheShopChargedPricedWithOrWithoutVat) {
+    // Mugs (1220) at 21 %, books (1210) at 10 %.
+    struct Caso {
+        const char* nombre;
+        bool conIva;
+        std::vector<LineaCobrada> lineas;
+    } casos[] = {
+        {"one line with VAT", true, {{1220, 1, 24.00, 21}}},
+        {"three lines with VAT", true, {{1220, 1, 24.00, 21}, {1220, 1, 24.00, 21}, {1220, 1, 24.00, 21}}},
+        {"quantities and rates with VAT", true, {{1210, 3, 9.99, 10}, {1220, 2, 7.95, 21}, {1220, 1, 2.99, 21}}},
+        {"two lines without VAT", false, {{1220, 1, 2.50, 21}, {1220, 1, 2.50, 21}}},
+        {"quantities without VAT", false, {{1220, 3, 0.85, 21}, {1210, 2, 1.15, 10}, {1220, 1, 2.50, 21}}},
+    };
+    int id = 1400;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Preparar();
+        std::string cobrado;
+        ASSERT_EQ(Fallo(PedidoCobrado(++id, c.conIva, c.lineas, cobrado)), "");
+        auto centimos = [&](const std::string& sql) { return std::llround(std::stod(Uno(sql)) * 100); };
+        const long long esperado = std::llround(std::stod(cobrado) * 100);
+        EXPECT_EQ(centimos("SELECT TOTAL FROM SALIDAALMACEN WHERE TIPO_ = 9"), esperado);
+        EXPECT_EQ(centimos("SELECT ANTICIPOTOTAL FROM SALIDAALMACEN WHERE TIPO_ = 9"), esperado);
+        EXPECT_EQ(centimos("SELECT TOTAL FROM SALIDAALMACEN WHERE TIPO_ = 10"), esperado);
+        EXPECT_EQ(centimos("SELECT V.IMPORTE FROM VENCIMIENTO V JOIN VTOANTICOBRO C ON C.VENCIMIENTO_ = V.VENCIMIENTO_"),
+                  esperado);
+        EXPECT_FALSE(Aviso("se ha pagado en la tienda con"));
+        EXPECT_EQ(Uno("SELECT COUNT(*) FROM PS_PEDIDO"), "1");
+    }
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 
 #include "sync/catalogue/ActualizarProductosPS.h"
+#include "sync/pictures/EnlacesImagen.h"
 #include "sync/pictures/ImagenesArticulo.h"
 #include "sync/catalogue/StockExportacion.h"
 #include "tests/connectors/prestashop/CatalogoPrueba.h"
@@ -208,12 +210,108 @@ TEST_F(ActualizarProductosPS, NewPicturesAreSentOnceAndAReplacedOneAgain) {
     Ejecutar();
     EXPECT_EQ(shop_.Images(7).size(), antes + 2);
     bd_->Exec("UPDATE PS_ARTICULO SET PS_SINC = 'N';");
+    const int vieja =
+        std::stoi(Fila("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN = 'FOTO2.PNG'"));
     std::filesystem::last_write_time(docs + "/CAM-7/FOTO2.PNG",
                                      std::filesystem::last_write_time(docs + "/CAM-7/FOTO2.PNG") +
                                          std::chrono::hours(1));
     Ejecutar();
-    EXPECT_EQ(shop_.Images(7).size(), antes + 3);
+    // The new copy replaces the old one in the shop too.
+    const auto imagenes = shop_.Images(7);
+    EXPECT_EQ(imagenes.size(), antes + 2);
+    EXPECT_EQ(std::count(imagenes.begin(), imagenes.end(), vieja), 0);
+    EXPECT_EQ(Peticiones("DELETE", "/api/images/products/7/" + std::to_string(vieja)), 1);
     EXPECT_EQ(Filas("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE ID_PRODUCT = 7"), std::vector<std::string>{"2"});
+    EXPECT_NE(Fila("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN = 'FOTO2.PNG'"),
+              std::to_string(vieja));
+    std::filesystem::remove_all(docs);
+}
+
+TEST_F(ActualizarProductosPS, ImagenStreamChoosesTheClientAndHowARefusalReads) {
+    struct Caso {
+        const char* flujo;
+        bool credenciales;  // the key as Basic user with the upload itself
+        const char* rechazo;
+    } casos[] = {
+        {"0", false, "La imagen otra.jpg no se ha subido correctamente."},
+        {"1", true, "Error al añadir la imagen otra.jpg: "},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.flujo);
+        Preparar("Stock a Exportar=0\n",
+                 "DELETE FROM CONFIG WHERE OPTIONNAME = 'ArtDocsPath';"
+                 "INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'ArtDocsPath', 'C:\\Docs');");
+        Ajuste("PrestaShop", "Imagen Stream", c.flujo);
+        const std::string docs = testsupport::NewTempPath("");
+        std::filesystem::create_directories(docs + "/CAM-7");
+        Ajuste("Mapa de rutas", "C:\\Docs", docs);
+        std::ofstream(docs + "/CAM-7/foto.jpg", std::ios::binary) << "\xFF\xD8\xFF";
+        const auto antes = shop_.Images(7).size();
+        Ejecutar();
+        EXPECT_EQ(shop_.Images(7).size(), antes + 1);
+        int subidas = 0;
+        for (const auto& q : shop_.Requests()) {
+            if (q.method != "POST" || q.path != "/api/images/products/7") continue;
+            ++subidas;
+            EXPECT_EQ(!q.headers.Get("Authorization").empty(), c.credenciales);
+        }
+        EXPECT_EQ(subidas, 1);
+
+        // The shop refuses the next picture.
+        shop_.AddFault(Fallo("POST", "/api/images/products/7", 500,
+                             "<prestashop><errors><error><code>66</code></error></errors></prestashop>"));
+        std::ofstream(docs + "/CAM-7/otra.jpg", std::ios::binary) << "\xFF\xD8\xFF";
+        bd_->Exec("UPDATE PS_ARTICULO SET PS_SINC = 'N';");
+        Ejecutar();
+        bool hallada = false;
+        for (const auto& m : Mensajes()) hallada = hallada || m.rfind(c.rechazo, 0) == 0;
+        EXPECT_TRUE(hallada) << testing::PrintToString(Mensajes());
+        EXPECT_EQ(Filas("SELECT NOMBRE_IMAGEN FROM PS_IMAGEN_ARTICULO WHERE ID_PRODUCT = 7"),
+                  std::vector<std::string>{"foto.jpg"});
+        std::filesystem::remove_all(docs);
+    }
+}
+
+TEST_F(ActualizarProductosPS, PicturesMarkedAsInTheShopAreNotSentAgainNorDeletedByANumber) {
+    Preparar("Stock a Exportar=0\nEliminar Imagenes=1\n",
+             "DELETE FROM CONFIG WHERE OPTIONNAME = 'ArtDocsPath';"
+             "INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'ArtDocsPath', 'C:\\Docs');");
+    const std::string docs = testsupport::NewTempPath("");
+    std::filesystem::create_directories(docs + "/CAM-7");
+    std::filesystem::create_directories(docs + "/CAM-8/sub.jpg");
+    Ajuste("Mapa de rutas", "C:\\Docs", docs);
+    for (const char* n : {"CAM-7/notas.txt", "CAM-7/a.jpg", "CAM-7/B.JPG", "CAM-7/c.bmp", "CAM-8/d.png"})
+        std::ofstream(docs + "/" + n, std::ios::binary) << "\xFF\xD8\xFF";
+    {
+        db::Query q(dm_->AlmacenDB, dm_->TranSIS);
+        TEnlacesImagen::MarcarTodasImagenesSincronizadas(*dm_, q);
+    }
+    EXPECT_FALSE(dm_->TranSIS.InTransaction());
+    EXPECT_EQ(Filas("SELECT ID_PRODUCT || ' ' || NOMBRE_IMAGEN || ' ' || IIF(FECHA_ARCHIVO IS NULL, 'sin fecha', 'con fecha') FROM "
+                    "PS_IMAGEN_ARTICULO ORDER BY 1"),
+              (std::vector<std::string>{"7 B.JPG sin fecha", "7 a.jpg sin fecha", "7 c.bmp sin fecha",
+                                        "8 d.png sin fecha"}));
+    // Numbered by their place in the folder, none above 0.
+    EXPECT_EQ(Filas("SELECT COUNT(DISTINCT DECLINATION) || ' ' || MAX(DECLINATION) FROM PS_IMAGEN_ARTICULO WHERE "
+                    "ID_PRODUCT = 7"),
+              std::vector<std::string>{"3 0"});
+
+    const auto antes = shop_.Images(7).size();
+    Ejecutar();
+    EXPECT_EQ(Sinc("CAM-7"), "S");
+    EXPECT_EQ(Peticiones("POST", "/api/images/products/7"), 0);
+    EXPECT_EQ(Peticiones("POST", "/api/images/products/8"), 0);
+
+    // A marked picture whose file is gone: its number is no id of the shop.
+    std::filesystem::remove(docs + "/CAM-7/a.jpg");
+    bd_->Exec("UPDATE PS_ARTICULO SET PS_SINC = 'N';");
+    shop_.ClearRequests();
+    Ejecutar();
+    for (const auto& q : shop_.Requests()) EXPECT_NE(q.method, "DELETE") << q.path;
+    EXPECT_EQ(shop_.Images(7).size(), antes);
+    EXPECT_EQ(Filas("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE NOMBRE_IMAGEN = 'a.jpg'"),
+              std::vector<std::string>{"0"});
+    EXPECT_THAT(Mensajes(), Contains(HasSubstr("no se conoce su identificador en la tienda")));
     std::filesystem::remove_all(docs);
 }
 

@@ -51,6 +51,14 @@ void TServidorREST::Iniciar() {
     o.port = static_cast<uint16_t>(FHttps ? ini->ReadInteger(kSeccion, "HttpsPort", 8086)
                                           : ini->ReadInteger(kSeccion, "HttpPort", 8085));
     o.threads = 8;
+    // The methods take no body: a body of more than a few kilobytes is
+    // refused (413) before it is read, so nobody can fill the service's
+    // memory with requests it would refuse anyway. Connections are capped
+    // below the unit's descriptor limit, and a connection that does not
+    // send its request within a few seconds is dropped.
+    o.bodyLimit = kLimiteCuerpo;
+    o.maxConnections = kMaxConexiones;
+    o.idleTimeoutSeconds = kSegundosCabeceras;
     if (FHttps) {
         const std::string carpeta = ini->ReadString(kSeccion, "Carpeta certificados", dm.FRutaDatos);
         o.certFile = carpeta + "/server.crt";

@@ -18,6 +18,7 @@
 // "Authorization: Bearer <secret>".
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +53,9 @@ public:
     static bool Local(const std::string& direccion);
 
     static constexpr int kReintentarTras = 60;  // seconds, in "Retry-After"
+    static constexpr std::size_t kLimiteCuerpo = 8192;
+    static constexpr std::size_t kMaxConexiones = 512;
+    static constexpr int kSegundosCabeceras = 10;
     static constexpr const char* kErrorInterno = "Error interno del servicio. Consulte el registro del servicio.";
 
     // The clock of the refused-call summary (tests).

@@ -33,6 +33,8 @@ std::string TUnidadSystemd::Texto(const std::string& ejecutable, const std::stri
     // need the administrator and are not retried.
     t += "KillSignal=SIGTERM\n";
     t += "TimeoutStopSec=300\n";
+    // Room for the server's capped connections, the databases and the shops.
+    t += "LimitNOFILE=65536\n";
     t += "Restart=on-failure\n";
     t += "RestartSec=10\n";
     t += "RestartPreventExitStatus=2 4\n";

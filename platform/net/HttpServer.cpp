@@ -9,6 +9,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -80,9 +81,20 @@ struct HttpServer::Impl {
                                                           asio::redirect_error(asio::use_awaitable, ec));
             if (ec) {
                 if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
+                // Out of descriptors (or another passing failure): wait a
+                // little instead of spinning on the same error, so that the
+                // connections being served can end and free theirs.
+                asio::steady_timer pause(*ioc, std::chrono::milliseconds(100));
+                co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+                if (!acceptor->is_open()) co_return;
                 continue;
             }
             ++accepted;
+            if (options().maxConnections > 0 && shared.open.load() >= options().maxConnections) {
+                socket.close(ec);  // over the limit: the peer sees the connection close
+                continue;
+            }
+            ++shared.open;  // the session's OpenConnection gives it back
             tcp::socket plain(std::move(socket));
             // Answers go out as soon as they are written: without this, the
             // last short segment of an answer waits for the peer's delayed

@@ -54,8 +54,13 @@ public:
         // Both set: HTTPS with this certificate chain and private key (PEM).
         std::string certFile;
         std::string keyFile;
-        int idleTimeoutSeconds = 30;  // a kept-alive connection with no request is closed
+        int idleTimeoutSeconds = 30;  // a connection whose next request's headers do not arrive is closed
+        // A request whose body is larger is answered 413 without reading the
+        // body; headers larger than 64 KiB are answered 431.
         std::size_t bodyLimit = 64 * 1024 * 1024;
+        // Connections open at once; one more is closed as soon as it is
+        // accepted. 0: no limit.
+        std::size_t maxConnections = 0;
     };
 
     explicit HttpServer(Handler handler);

@@ -7,6 +7,7 @@
 namespace net::detail {
 
 boost::asio::awaitable<void> PlainSession(boost::asio::ip::tcp::socket socket, SessionShared& shared) {
+    const OpenConnection counted(shared.open);
     try {
         boost::beast::error_code ec;
         const boost::asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);

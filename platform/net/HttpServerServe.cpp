@@ -78,6 +78,19 @@ boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::
 
         stream.ExpiresAfter(shared.Idle());
         co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(kUseAwaitable, ec));
+        // A body announced beyond the limit, or headers beyond theirs, get
+        // their status and the connection ends, before any of the body is
+        // read; anything else (a peer gone, a timeout, garbage) just ends it.
+        if (ec == http::error::body_limit || ec == http::error::header_limit) {
+            const bool cuerpo = ec == http::error::body_limit;
+            http::response<http::string_body> refused{
+                cuerpo ? http::status::payload_too_large : http::status::request_header_fields_too_large, 11};
+            refused.keep_alive(false);
+            refused.prepare_payload();
+            stream.ExpiresAfter(shared.Idle());
+            co_await http::async_write(stream, refused, asio::redirect_error(kUseAwaitable, ec));
+            co_return;
+        }
         if (ec) co_return;
         const unsigned version = parser.get().version();
         if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
@@ -86,6 +99,13 @@ boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::
             if (ec) co_return;
         }
         co_await http::async_read(stream, buffer, parser, asio::redirect_error(kUseAwaitable, ec));
+        if (ec == http::error::body_limit) {  // a chunked body that grew beyond the limit
+            http::response<http::string_body> refused{http::status::payload_too_large, version};
+            refused.keep_alive(false);
+            refused.prepare_payload();
+            co_await http::async_write(stream, refused, asio::redirect_error(kUseAwaitable, ec));
+            co_return;
+        }
         if (ec) co_return;
 
         const bool clientKeepAlive = parser.get().keep_alive();

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 namespace boost::asio::ssl {
@@ -26,10 +27,24 @@ struct SessionShared {
     HttpServer::Options options;
     std::atomic<std::uint64_t> tlsHandshakes{0};
     std::atomic<std::uint64_t> tlsResumed{0};
+    std::atomic<std::size_t> open{0};  // connections being served now
 
     std::chrono::seconds Idle() const { return std::chrono::seconds(options.idleTimeoutSeconds); }
     // The handler's answer; a handler that throws answers 500.
     HttpServer::Response Call(const HttpServer::Request& request) const;
+};
+
+// Held by a session for its whole life: the listener counts a connection
+// as open when it accepts it, and this gives it back when the session ends.
+class OpenConnection {
+public:
+    explicit OpenConnection(std::atomic<std::size_t>& open) : open_(open) {}
+    ~OpenConnection() { --open_; }
+    OpenConnection(const OpenConnection&) = delete;
+    OpenConnection& operator=(const OpenConnection&) = delete;
+
+private:
+    std::atomic<std::size_t>& open_;
 };
 
 class HttpServerStream;

@@ -14,6 +14,7 @@ boost::asio::awaitable<void> TlsSession(boost::asio::ip::tcp::socket socket, boo
                                         SessionShared& shared) {
     namespace asio = boost::asio;
     namespace beast = boost::beast;
+    const OpenConnection counted(shared.open);
     try {
         beast::error_code ec;
         const asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);

@@ -388,3 +388,17 @@ TEST(ServidorREST, RefusedCallsAreSummedUpOncePerMinute) {
     EXPECT_THAT(avisos::Mensajes(b.env->Nuevos()),
                 ElementsAre("Se han rechazado 1 llamadas más en ese minuto (la última a update desde 192.0.2.10)"));
 }
+
+// Nobody fills the service's memory with bodies it would refuse: a body
+// beyond a few kilobytes is answered 413 before it is read, whatever the
+// method or the caller.
+TEST(ServidorREST, ALargeBodyIsRefusedBeforeItIsRead) {
+    Banco b;
+    net::HttpClient cliente;
+    cliente.SetRaiseOnErrorStatus(false);
+    const std::string grande(TServidorREST::kLimiteCuerpo * 4, 'x');
+    const auto r = cliente.Post("http://127.0.0.1:" + std::to_string(b.servidor->Puerto()) + kRuta + "Conectado",
+                                grande, "application/octet-stream");
+    EXPECT_EQ(r.status, 413);
+    EXPECT_EQ(b.Llamar("Conectado").status, 200);
+}

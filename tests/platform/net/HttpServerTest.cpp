@@ -129,6 +129,74 @@ TEST(HttpServer, AnswersExpectContinueBeforeReadingTheBody) {
     EXPECT_THAT(final, StartsWith("HTTP/1.1 200 OK\r\n"));
 }
 
+// What a raw connection receives until the server closes it (or a few
+// seconds pass).
+std::string SendRaw(std::uint16_t port, const std::string& text) {
+    namespace asio = boost::asio;
+    asio::io_context io;
+    asio::ip::tcp::socket socket(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), port});
+    boost::system::error_code ec;
+    asio::write(socket, asio::buffer(text), ec);
+    std::string answer;
+    char chunk[4096];
+    for (;;) {
+        const size_t n = socket.read_some(asio::buffer(chunk), ec);
+        if (ec) break;
+        answer.append(chunk, n);
+    }
+    return answer;
+}
+
+// A body announced beyond the limit is refused with 413 before any of it is
+// read (the request's 60 MB never arrive); headers beyond theirs with 431.
+// The handler sees neither.
+TEST(HttpServer, OversizedRequestsAreAnsweredWithTheirStatusBeforeTheBody) {
+    net::HttpServer::Options o;
+    o.bodyLimit = 4096;
+    RecordingServer server([](const Request&) { return Reply(200, "ok"); }, o);
+    const auto port = server.Server().Port();
+    EXPECT_THAT(SendRaw(port, "POST /x HTTP/1.1\r\nHost: a\r\nContent-Length: 60000000\r\n\r\n"),
+                StartsWith("HTTP/1.1 413 "));
+    EXPECT_THAT(SendRaw(port, "POST /x HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n2000\r\n" +
+                                  std::string(0x2000, 'x') + "\r\n0\r\n\r\n"),
+                StartsWith("HTTP/1.1 413 "));
+    EXPECT_THAT(SendRaw(port, "GET /x HTTP/1.1\r\nHost: a\r\nX-Relleno: " + std::string(70000, 'y') + "\r\n\r\n"),
+                StartsWith("HTTP/1.1 431 "));
+    EXPECT_TRUE(server.Requests().empty());
+    // Within the limit, as before.
+    EXPECT_THAT(SendRaw(port, "POST /x HTTP/1.1\r\nHost: a\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc"),
+                StartsWith("HTTP/1.1 200 "));
+}
+
+// Connections beyond the limit are closed as soon as they are accepted; one
+// that sends no headers is closed after the idle time, which frees its place.
+TEST(HttpServer, ConnectionsBeyondTheLimitAreClosedAndSilentOnesDropped) {
+    net::HttpServer::Options o;
+    o.maxConnections = 2;
+    o.idleTimeoutSeconds = 2;
+    RecordingServer server([](const Request&) { return Reply(200, "ok"); }, o);
+    namespace asio = boost::asio;
+    asio::io_context io;
+    const asio::ip::tcp::endpoint at{asio::ip::make_address("127.0.0.1"), server.Server().Port()};
+    asio::ip::tcp::socket silent1(io), silent2(io);
+    silent1.connect(at);
+    silent2.connect(at);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_EQ(SendRaw(at.port(), "GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n"), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(1));
+    // The silent ones are dropped after the idle time; then there is room.
+    char c;
+    boost::system::error_code ec;
+    silent1.read_some(asio::buffer(&c, 1), ec);
+    EXPECT_TRUE(ec) << "a silent connection was kept";
+    silent2.read_some(asio::buffer(&c, 1), ec);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_THAT(SendRaw(at.port(), "GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n"),
+                StartsWith("HTTP/1.1 200 "));
+}
+
 TEST(HttpServer, PortInUseIsReported) {
     RecordingServer first;
     net::HttpServer::Options o;

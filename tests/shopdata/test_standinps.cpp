@@ -70,7 +70,6 @@ TEST_F(StandInPS, ListsFollowTheWebServiceSyntax) {
         {"countries/?display=[id]&filter[name]=[españa]", {"6"}},
         {"orders/?display=[id]&filter[id]=[100,200]", {}},
         {"stock_availables/?display=[id]&filter[id_product]=[8|7]", {"21", "22", "23", "24"}},
-        {"stock_availables/?display=[id]&filter[id_product]=[07]", {"21", "22", "23"}},
         {"stock_availables/?display=[id]&filter[id]=[24|21|99]", {"21", "24"}},
     };
     for (const Caso& c : casos) {

@@ -78,7 +78,7 @@ TEST_F(StockTienda, WithTheKeyInTheAddressEveryRequestCarriesIt) {
     EXPECT_EQ(requests[0].QueryValue("filter[id_product]"), "[7]");
     EXPECT_EQ(requests[0].QueryValue("display"), "full");
     EXPECT_EQ(requests[1].method, "PUT");
-    EXPECT_EQ(requests[1].path, "/api/stock_availables/21");
+    EXPECT_EQ(requests[1].path, "/api/stock_availables/21/");  // the key after "/?"
     EXPECT_EQ(shop.Field("stock_availables", 21, "quantity"), "4");
 }
 

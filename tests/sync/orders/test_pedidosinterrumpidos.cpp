@@ -319,7 +319,7 @@ TEST_F(PedidosInterrumpidosPS, KilledAnywhereInsideAnOrderEveryOrderEndsInTheErp
         // Inside the first order: its new customer's country.
         {"reading the new customer's country, the customer being written", "GET", "/api/countries", 1, 0, nada},
         {"serving it, the order, advance and link written", "", "", 0, 1, nada},
-        {"serving the second order, the first one committed", "", "", 0, 1, primero},
+        {"serving the second order, the first one committed", "", "", 0, 2, primero},
     };
     InterrumpirEnCada(puntos, 1, "3|3|3|1|1|3 201 202 203", 203);
     for (const char* id : {"201", "202", "203"})

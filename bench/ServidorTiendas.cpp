@@ -52,7 +52,7 @@ std::string PorRelevo(std::string url, std::uint16_t servidor, std::uint16_t rel
 
 }  // namespace
 
-std::string TServidorTiendas::Presentacion() const {
+std::string TServidorTiendas::Presentacion() {
     return PorRelevo(FPs.ShopUrl(), FPs.Server().Port(), FRedPS.Puerto()) + " " +
            PorRelevo(FWc->SiteUrl(), FWc->Server().Port(), FRedWC.Puerto()) + " " + FPki.caCert;
 }

@@ -15,7 +15,7 @@ class TServidorTiendas {
 public:
     TServidorTiendas();
     // "<URL PrestaShop> <URL WooCommerce> <CA file>"
-    std::string Presentacion() const;
+    std::string Presentacion();
     // Carries out one order: "siembra <que> <n>", "latencia <ms>", "cero",
     // "cuenta-ps", "cuenta-wc", "desglose-ps", "desglose-wc"; the answer
     // ("ok", the counts, or "error ...").

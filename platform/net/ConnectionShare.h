@@ -6,17 +6,19 @@
 // libcurl cannot use one pooled connection from two threads at once, so the
 // clients of a share send one at a time: a request waits while another
 // client of the share is in the middle of its own. Connections are only
-// reused under the trust store they were verified with: a client whose extra
-// CA file differs from the one the share first served sends on its own
-// connections.
+// reused under the trust store they were verified with: clients that trust
+// another store (another extra CA file, or the same file replaced) pool
+// their connections apart.
 #include <array>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <string>
 
 typedef void CURLSH;
 
 namespace net {
+
+class CaCertificates;
 
 class ConnectionShare {
 public:
@@ -25,20 +27,17 @@ public:
     ConnectionShare(const ConnectionShare&) = delete;
     ConnectionShare& operator=(const ConnectionShare&) = delete;
 
-    // For HttpClient: the libcurl share and the lock held around a transfer.
-    CURLSH* Handle() const { return share_; }
+    // For HttpClient: the libcurl share of the connections verified under
+    // `store` (made on first use), and the lock held around a transfer.
+    CURLSH* Handle(const std::shared_ptr<const CaCertificates>& store);
     std::mutex& TransferMutex() { return transfer_; }
-    // Whether a client trusting the extra CA file `caFile` may use the
-    // share's connections; the first caller fixes the file.
-    bool Admits(const std::string& caFile);
 
 private:
-    CURLSH* share_ = nullptr;
     std::mutex transfer_;
     std::array<std::recursive_mutex, 8> locks_;
-    std::mutex trustMutex_;
-    bool trustFixed_ = false;
-    std::string caFile_;
+    std::mutex sharesMutex_;
+    // Kept with their store, so that no other store takes its address.
+    std::map<const CaCertificates*, std::pair<std::shared_ptr<const CaCertificates>, CURLSH*>> shares_;
 };
 
 }  // namespace net

@@ -385,7 +385,7 @@ struct HttpClient::Impl {
     // One exchange with the server, without following redirects.
     HttpResponse Exchange(Method method, const Address& address, const Headers& headers,
                           const std::string& body, const std::string& contentType, bool withCredentials,
-                          bool sameOrigin, bool shared) {
+                          bool sameOrigin, CURLSH* shared) {
         curl_easy_reset(curl);
         char error[CURL_ERROR_SIZE] = {0};
         HttpResponse resp;
@@ -411,7 +411,7 @@ struct HttpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(curl, CURLOPT_SSLVERSION, CurlSslVersion(minTls));
         caCerts->Install(curl);
-        curl_easy_setopt(curl, CURLOPT_SHARE, shared ? share->Handle() : nullptr);
+        curl_easy_setopt(curl, CURLOPT_SHARE, shared);
 
         curl_slist* list = nullptr;
         auto append = [&list](const std::string& line) {
@@ -604,8 +604,9 @@ HttpResponse HttpClient::Send(const HttpRequest& request) {
     const auto first = ParseAddress(request.url);
     if (!first) throw HttpError("Dirección no válida: " + RedactUrl(request.url), 0);
     d.LoadCaFile(first->display);
-    // The clients of a share send one at a time (see ConnectionShare).
-    const bool shared = d.share && d.share->Admits(d.caFile);
+    // The clients of a share send one at a time, on the connections of
+    // their trust store (see ConnectionShare).
+    CURLSH* const shared = d.share ? d.share->Handle(d.caCerts) : nullptr;
     std::unique_lock<std::mutex> transfer;
     if (d.share) transfer = std::unique_lock<std::mutex>(d.share->TransferMutex());
     if (d.newHandle) {

@@ -195,6 +195,9 @@ TEST_F(Https, ClientsOfAShareKeepOneConnection) {
     EXPECT_EQ(sinCompartir.Get(server.Url("/")).status, 200);
     c = server.Server().Connections();
     EXPECT_EQ(c.accepted, 3u);
+    // The clients of the first store still find their connection.
+    EXPECT_EQ(escritura.Put(server.Url("/api/products/1"), "<x/>", "text/xml").status, 200);
+    EXPECT_EQ(server.Server().Connections().accepted, 3u);
 }
 
 // Clients of one share used from several threads at once: each request is

@@ -1,8 +1,8 @@
 #include "shopdata/LecturasAdelantadasPS.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
-#include <algorithm>
 
 #include "platform/net/Url.h"
 #include "platform/rtl/Strings.h"
@@ -69,6 +69,9 @@ void LeerPorListas(TPrestaShopServerData& dm, const std::string& recurso, const 
                 if (registro.type() == pugi::node_element) registros.push_back(registro);
             alResponder(tramo, raiz, registros);
         } catch (const std::exception&) {
+            // Nothing kept for this list: its records are read one by one
+            // by the orders or products that need them, and any failure
+            // there is reported with its element.
         }
     }
 }

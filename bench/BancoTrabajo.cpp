@@ -68,10 +68,12 @@ void TBancoTrabajo::Articulos(int n, int primero, const std::string& almacen) {
     bd_->Exec("UPDATE PS_ARTICULO SET PS_SINC = 'N';");
 }
 
-void TBancoTrabajo::Preparar(TTrabajo trabajo, int n) {
+void TBancoTrabajo::Preparar(TTrabajo trabajo, int n, bool clientesNuevos) {
     FTrabajo = trabajo;
     FN = n;
-    FTiendas.Sembrar(Siembra(trabajo), n);
+    FTiendas.Sembrar(trabajo == TTrabajo::PedidosPS && clientesNuevos ? TTiendasBanco::TSiembra::PedidosPSNuevos
+                                                                      : Siembra(trabajo),
+                     n);
     switch (trabajo) {
         case TTrabajo::PedidosPS:
             Instalar(pedidoprueba::kAjustesPedido);

@@ -32,8 +32,10 @@ public:
     explicit TBancoTrabajo(TTiendasBanco& tiendas) : FTiendas(tiendas) {}
     void TestBody() override {}
 
-    // Fills the shop and the ERP for the job with n pending elements.
-    void Preparar(TTrabajo trabajo, int n);
+    // Fills the shop and the ERP for the job with n pending elements; with
+    // clientesNuevos (PrestaShop orders) every order's customer is new to
+    // the ERP, otherwise all come from one customer.
+    void Preparar(TTrabajo trabajo, int n, bool clientesNuevos = false);
     // One pass of the job with the shops answering after latenciaMs.
     TResultado Ejecutar(int latenciaMs);
 

@@ -32,7 +32,9 @@ constexpr const char* kRaizPS = "<prestashop xmlns:xlink=\"http://www.w3.org/199
 
 TServidorTiendas::TServidorTiendas()
     : FPs(testsupport::PrestaShopStandIn::Options{}, Tls()),
-      FWc(std::make_unique<testsupport::WooCommerceStandIn>(testsupport::WooCommerceStandIn::Options{}, Tls())) {}
+      FWc(std::make_unique<testsupport::WooCommerceStandIn>(testsupport::WooCommerceStandIn::Options{}, Tls())),
+      FRedPS(FPs.Server().Port()),
+      FRedWC(FWc->Server().Port()) {}
 
 net::HttpServer::Options TServidorTiendas::Tls() const {
     net::HttpServer::Options o;
@@ -41,8 +43,18 @@ net::HttpServer::Options TServidorTiendas::Tls() const {
     return o;
 }
 
-std::string TServidorTiendas::Presentacion() const {
-    return FPs.ShopUrl() + " " + FWc->SiteUrl() + " " + FPki.caCert;
+namespace {
+
+// The address with the relay's port in place of the server's.
+std::string PorRelevo(std::string url, std::uint16_t servidor, std::uint16_t relevo) {
+    return Cambiar(std::move(url), ":" + std::to_string(servidor), ":" + std::to_string(relevo));
+}
+
+}  // namespace
+
+std::string TServidorTiendas::Presentacion() {
+    return PorRelevo(FPs.ShopUrl(), FPs.Server().Port(), FRedPS.Puerto()) + " " +
+           PorRelevo(FWc->SiteUrl(), FWc->Server().Port(), FRedWC.Puerto()) + " " + FPki.caCert;
 }
 
 std::string TServidorTiendas::Orden(const std::string& linea) {
@@ -58,15 +70,19 @@ std::string TServidorTiendas::Orden(const std::string& linea) {
         in >> ms;
         FPs.Server().SetLatency(std::chrono::milliseconds(ms));
         FWc->Server().SetLatency(std::chrono::milliseconds(ms));
+        FRedPS.SetLatencia(std::chrono::milliseconds(ms));
+        FRedWC.SetLatencia(std::chrono::milliseconds(ms));
     } else if (orden == "cero") {
         FPs.ClearRequests();
         FWc->ClearRequests();
         FBasePS = FPs.Server().Connections();
         FBaseWC = FWc->Server().Connections();
+        FEsperaBasePS = FRedPS.EsperaMs();
+        FEsperaBaseWC = FRedWC.EsperaMs();
     } else if (orden == "cuenta-ps") {
-        return Cuenta(FPs.Server(), FBasePS);
+        return Cuenta(FPs.Server(), FBasePS, FRedPS, FEsperaBasePS);
     } else if (orden == "cuenta-wc") {
-        return Cuenta(FWc->Server(), FBaseWC);
+        return Cuenta(FWc->Server(), FBaseWC, FRedWC, FEsperaBaseWC);
     } else if (orden == "desglose-ps") {
         return Desglose(FPs.Server());
     } else if (orden == "desglose-wc") {
@@ -77,11 +93,18 @@ std::string TServidorTiendas::Orden(const std::string& linea) {
     return "ok";
 }
 
-std::string TServidorTiendas::Cuenta(testsupport::StandInServer& s, const net::HttpServer::ConnectionCounts& base) {
+std::string TServidorTiendas::Cuenta(testsupport::StandInServer& s, const net::HttpServer::ConnectionCounts& base,
+                                     const TRetardoRed& red, std::uint64_t esperaBase) {
     const auto c = s.Connections();
+    // Both shops answer 401 to a request without credentials (Basic, or
+    // the key in the query).
+    std::uint64_t sinCredenciales = 0;
+    for (const auto& r : s.Requests())
+        if (!r.headers.Has("Authorization") && !r.HasQuery("ws_key") && !r.HasQuery("consumer_key")) ++sinCredenciales;
     return std::to_string(s.RequestCount()) + " " + std::to_string(c.accepted - base.accepted) + " " +
            std::to_string(c.tlsHandshakes - base.tlsHandshakes) + " " +
-           std::to_string(c.tlsResumed - base.tlsResumed);
+           std::to_string(c.tlsResumed - base.tlsResumed) + " " + std::to_string(sinCredenciales) + " " +
+           std::to_string(red.EsperaMs() - esperaBase);
 }
 
 // "GET products 300, PUT products 600, ...": the requests by method and
@@ -109,24 +132,47 @@ std::string TServidorTiendas::Desglose(const testsupport::StandInServer& s) {
 
 void TServidorTiendas::Sembrar(TTiendasBanco::TSiembra que, int n) {
     switch (que) {
-        case TTiendasBanco::TSiembra::PedidosPS: return PedidosPS(n);
+        case TTiendasBanco::TSiembra::PedidosPS: return PedidosPS(n, false);
+        case TTiendasBanco::TSiembra::PedidosPSNuevos: return PedidosPS(n, true);
         case TTiendasBanco::TSiembra::PedidosWC: return PedidosWC(n);
         case TTiendasBanco::TSiembra::ProductosPS: return ProductosPS(n);
         case TTiendasBanco::TSiembra::ProductosWC: return ProductosWC(n);
     }
 }
 
-// Orders 1 to n, each the order tests' own order, dated long ago.
-void TServidorTiendas::PedidosPS(int n) {
+// Orders 1 to n, each the order tests' own order, dated long ago. With
+// clientesNuevos each order k comes from a customer of its own (10000 + k,
+// a copy of the fixtures' customer 2 with another e-mail), delivered to
+// and invoiced at its own address (10000 + k, a copy of address 5).
+void TServidorTiendas::PedidosPS(int n, bool clientesNuevos) {
     FPs.Clear("orders");
+    const std::string cliente = *FPs.Record("customers", 2);
+    const std::string direccion = *FPs.Record("addresses", 5);
     for (int desde = 1; desde <= n; desde += 200) {
         std::string xml = std::string(kRaizPS) + "<orders>";
+        std::string clientes = std::string(kRaizPS) + "<customers>";
+        std::string direcciones = std::string(kRaizPS) + "<addresses>";
         for (int id = desde; id < desde + 200 && id <= n; ++id) {
-            const std::string p = pedidoprueba::Pedido(std::to_string(id));
+            std::map<std::string, std::string> campos;
+            if (clientesNuevos) {
+                const std::string propio = std::to_string(10000 + id);
+                campos = {{"id_customer", propio}, {"id_address_delivery", propio}, {"id_address_invoice", propio}};
+                std::string c = Cambiar(cliente, Id("2"), Id(propio));
+                const auto arroba = c.find('@');
+                if (arroba != std::string::npos) c.insert(arroba, "." + propio);
+                clientes += c;
+                direcciones += Cambiar(Cambiar(direccion, Id("5"), Id(propio)), "<![CDATA[2]]></id_customer>",
+                                       "<![CDATA[" + propio + "]]></id_customer>");
+            }
+            const std::string p = pedidoprueba::Pedido(std::to_string(id), campos);
             const auto inicio = p.find("<order>");
             xml += p.substr(inicio, p.rfind("</prestashop>") - inicio);
         }
         FPs.Seed(xml + "</orders></prestashop>");
+        if (clientesNuevos) {
+            FPs.Seed(clientes + "</customers></prestashop>");
+            FPs.Seed(direcciones + "</addresses></prestashop>");
+        }
     }
 }
 

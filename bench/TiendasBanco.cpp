@@ -40,7 +40,7 @@ namespace {
 TTiendasBanco::TCuenta Leer(const std::string& texto) {
     TTiendasBanco::TCuenta c;
     std::istringstream in(texto);
-    in >> c.peticiones >> c.conexiones >> c.tls >> c.reanudadas;
+    in >> c.peticiones >> c.conexiones >> c.tls >> c.reanudadas >> c.sinCredenciales >> c.esperaConexionMs;
     return c;
 }
 

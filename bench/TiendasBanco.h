@@ -16,10 +16,15 @@ public:
         std::uint64_t conexiones = 0;  // TCP connections accepted
         std::uint64_t tls = 0;         // TLS handshakes completed
         std::uint64_t reanudadas = 0;  // of those, resumed sessions
+        // Requests that came without credentials: the shop answers each 401.
+        std::uint64_t sinCredenciales = 0;
+        // Time the network relay made new connections wait (TCP and TLS round trips).
+        std::uint64_t esperaConexionMs = 0;
     };
 
     // What the shops can be filled with, for each of the measured jobs.
-    enum class TSiembra { PedidosPS, PedidosWC, ProductosPS, ProductosWC };
+    // PedidosPSNuevos: every order from a customer of its own, new to the ERP.
+    enum class TSiembra { PedidosPS, PedidosWC, ProductosPS, ProductosWC, PedidosPSNuevos };
 
     // Forks the child: call before any thread of the process starts.
     TTiendasBanco();

@@ -17,14 +17,14 @@
 namespace {
 
 int Uso() {
-    std::cerr << "uso: shopbridge_bench --trabajo pedidos-ps|pedidos-wc|productos-ps|productos-wc --n N "
+    std::cerr << "uso: shopbridge_bench --trabajo pedidos-ps|pedidos-ps-nuevos|pedidos-wc|productos-ps|productos-wc --n N "
                  "[--latencia MS]\n"
                  "     shopbridge_bench --cabecera\n";
     return 2;
 }
 
 bool Trabajo(const std::string& nombre, TTrabajo& t) {
-    if (nombre == "pedidos-ps") t = TTrabajo::PedidosPS;
+    if (nombre == "pedidos-ps" || nombre == "pedidos-ps-nuevos") t = TTrabajo::PedidosPS;
     else if (nombre == "pedidos-wc") t = TTrabajo::PedidosWC;
     else if (nombre == "productos-ps") t = TTrabajo::ProductosPS;
     else if (nombre == "productos-wc") t = TTrabajo::ProductosWC;
@@ -34,7 +34,7 @@ bool Trabajo(const std::string& nombre, TTrabajo& t) {
 
 const char* kCabecera =
     "job            N  lat  done   wall_s    cpu_ms cpu/el thr/el   reqs req/el     sql sql/el  prep "
-    "tcp tls res  rss_MB peak_MB wall/(req*lat) commits";
+    "tcp tls res  rss_MB peak_MB wall/(req*lat) commits 401 lat_share own/el";
 
 void Imprimir(const std::string& nombre, const TBancoTrabajo::TResultado& r) {
     const double n = r.hechos > 0 ? r.hechos : 1;
@@ -48,12 +48,22 @@ void Imprimir(const std::string& nombre, const TBancoTrabajo::TResultado& r) {
     char ratio[16] = "-";
     if (r.latenciaMs > 0 && tienda.peticiones > 0)
         std::snprintf(ratio, sizeof ratio, "%.3f", pared / (pet * r.latenciaMs));
-    std::printf("%-12s %5d %4d %5d %8.2f %9.0f %6.2f %6.2f %6.0f %6.2f %7.0f %6.1f %5llu %3llu %3llu %3llu %7.1f %7.1f %14s %7llu\n",
+    // Within this pass: the latency it paid (each request's, and the round
+    // trips of every new connection) as a share of its wall time, and the
+    // rest, the pass's own time, per element.
+    const double pagada = pet * r.latenciaMs + static_cast<double>(tienda.esperaConexionMs);
+    char parte[16] = "-", propia[16] = "-";
+    if (r.latenciaMs > 0 && pared > 0) {
+        std::snprintf(parte, sizeof parte, "%.3f", pagada / pared);
+        std::snprintf(propia, sizeof propia, "%.2f", (pared - pagada) / n);
+    }
+    std::printf("%-12s %5d %4d %5d %8.2f %9.0f %6.2f %6.2f %6.0f %6.2f %7.0f %6.1f %5llu %3llu %3llu %3llu %7.1f %7.1f %14s %7llu %3llu %9s %6s\n",
                 nombre.c_str(), r.n, r.latenciaMs, r.hechos, pared / 1000.0, cpu, cpu / n, hilo / n, pet, pet / n,
                 sql, sql / n, static_cast<unsigned long long>(r.despues.preparadas - r.antes.preparadas),
                 static_cast<unsigned long long>(tienda.conexiones), static_cast<unsigned long long>(tienda.tls),
                 static_cast<unsigned long long>(tienda.reanudadas), r.antes.rssKb / 1024.0, r.picoKb / 1024.0, ratio,
-                static_cast<unsigned long long>(r.despues.commits - r.antes.commits));
+                static_cast<unsigned long long>(r.despues.commits - r.antes.commits),
+                static_cast<unsigned long long>(tienda.sinCredenciales), parte, propia);
     std::printf("  requests: %s\n", r.desglose.c_str());
     if (otra.peticiones > 0)
         std::printf("  (the other shop received %llu requests)\n", static_cast<unsigned long long>(otra.peticiones));
@@ -97,7 +107,7 @@ int main(int argc, char** argv) {
         // The shops' process is forked before this process starts a thread.
         TTiendasBanco tiendas;
         TBancoTrabajo banco(tiendas);
-        banco.Preparar(trabajo, n);
+        banco.Preparar(trabajo, n, nombre == "pedidos-ps-nuevos");
         Imprimir(nombre, banco.Ejecutar(latencia));
     } catch (const std::exception& e) {
         std::cerr << "shopbridge_bench: " << e.what() << "\n";

@@ -63,6 +63,7 @@ TPrestaShopServerData::TPrestaShopServerData(TTipoPrograma tipo, TAmpliacionesSe
       Query(AlmacenDB, TranSIS),
       QueryPedidos(AlmacenDB, TranPed),
       QueryArticulos(AlmacenDB, TranArt),
+      FConexiones(std::make_shared<net::ConnectionShare>()),
       DBStorage(AlmacenDB, TranCfgBD),
       APPStorage(BDSISTEMA, TranSISBD),
       FAmpliaciones(std::move(ampliaciones)),
@@ -71,6 +72,7 @@ TPrestaShopServerData::TPrestaShopServerData(TTipoPrograma tipo, TAmpliacionesSe
     // The module is reachable before its creation steps run: they log and
     // read settings through it.
     PrestaShopServerData = this;
+    for (net::HttpClient* cliente : {&IdHTTP, &IdHTTP1, &NetHTTPClient1}) cliente->SetConnectionShare(FConexiones);
     FContextoAnterior = ContextoNegocio::Instalar(this);
     try {
         Crear();

@@ -24,7 +24,9 @@
 #include "business/masterdata/ConfigAlmacen.h"
 #include "business/core/ContextoNegocio.h"
 #include "platform/db/Query.h"
+#include "platform/net/ConnectionShare.h"
 #include "platform/net/HttpClient.h"
+#include "shopdata/LecturasAdelantadasPS.h"
 #include "platform/os/PathMap.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFile.h"
@@ -354,7 +356,13 @@ public:
     // thread and from the server-method threads.
     std::mutex FMutexQueryPedidos;
     // HTTP clients of the shop requests, each with its lock: hold it from
-    // the set-up of the client to the end of the answer.
+    // the set-up of the client to the end of the answer. They share their
+    // kept-alive connections (FConexiones), so a pass that reads and writes
+    // goes over one connection to the shop; a client a caller makes for a
+    // shop request joins it too.
+    std::shared_ptr<net::ConnectionShare> FConexiones;
+    // What a pending-order pass read ahead for the orders of its page.
+    TLecturasAdelantadasPS FLecturasAdelantadas;
     net::HttpClient IdHTTP;          // reads of records and lists
     net::HttpClient IdHTTP1;         // specific prices, image deletion
     net::HttpClient NetHTTPClient1;  // PUT, POST and DELETE

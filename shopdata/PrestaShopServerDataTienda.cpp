@@ -42,13 +42,15 @@ pugi::xml_node Hijo(pugi::xml_node nodo, const std::string& nombre) {
 
 std::unique_ptr<TDireccionEnvio> TPrestaShopServerData::ObtenerDireccionEnvio(net::HttpClient& cliente,
                                                                               const std::string& idDireccion) {
-    const WebServicePS::TAjustes a = WebServicePS::LeerAjustes(*this);
-    const WebServicePS::TPeticion p = WebServicePS::Preparar(*this, cliente, WebServicePS::TUso::Lectura, a);
-    const std::string url = WebServicePS::ConClave(WebServicePS::Direccion(a, "addresses/" + net::UrlEncode(idDireccion)), a);
-    const net::HttpResponse r = WebServicePS::Enviar(cliente, p, net::Method::Get, url);
-
     pugi::xml_document doc;
-    WebServicePS::CargarXml(doc, r.body);
+    if (!FLecturasAdelantadas.Leer("addresses/" + net::UrlEncode(idDireccion), doc)) {
+        const WebServicePS::TAjustes a = WebServicePS::LeerAjustes(*this);
+        const WebServicePS::TPeticion p = WebServicePS::Preparar(*this, cliente, WebServicePS::TUso::Lectura, a);
+        const std::string url =
+            WebServicePS::ConClave(WebServicePS::Direccion(a, "addresses/" + net::UrlEncode(idDireccion)), a);
+        const net::HttpResponse r = WebServicePS::Enviar(cliente, p, net::Method::Get, url);
+        WebServicePS::CargarXml(doc, r.body);
+    }
     const pugi::xml_node address = doc.child("prestashop").child("address");
     // A page that is no address record (a maintenance page answered 200)
     // must not give the order an empty delivery address.
@@ -72,14 +74,18 @@ std::string TPrestaShopServerData::ObtenerIsoPais(const std::string& url, int ti
     a.clave = clave;
     a.urlWebservice = Ini()->ReadInteger("PrestaShop", "Url webservice", 0);
 
-    std::lock_guard<std::mutex> lock(FMutexIdHTTP);
-    const WebServicePS::TPeticion p = WebServicePS::Preparar(*this, IdHTTP, WebServicePS::TUso::Lectura, a);
-    const std::string direccion =
-        WebServicePS::ConClave(WebServicePS::Direccion(a, "countries/" + net::UrlEncode(idPais)), a);
-    const net::HttpResponse r = WebServicePS::Enviar(IdHTTP, p, net::Method::Get, direccion);
+    // A pass asks for the same few countries again and again: kept for it.
+    const std::string ruta = "countries/" + net::UrlEncode(idPais);
     pugi::xml_document doc;
-    WebServicePS::CargarXml(doc, r.body);
-    WebServicePS::ComprobarRegistro(doc, "countries/" + idPais);
+    if (!FLecturasAdelantadas.Leer(ruta, doc)) {
+        std::lock_guard<std::mutex> lock(FMutexIdHTTP);
+        const WebServicePS::TPeticion p = WebServicePS::Preparar(*this, IdHTTP, WebServicePS::TUso::Lectura, a);
+        const std::string direccion = WebServicePS::ConClave(WebServicePS::Direccion(a, ruta), a);
+        const net::HttpResponse r = WebServicePS::Enviar(IdHTTP, p, net::Method::Get, direccion);
+        WebServicePS::CargarXml(doc, r.body);
+        WebServicePS::ComprobarRegistro(doc, "countries/" + idPais);
+        if (doc.child("prestashop").child("country")) FLecturasAdelantadas.GuardarPasada(ruta, r.body);
+    }
     return UnByte(WebServicePS::Valor(doc.child("prestashop").child("country"), "iso_code"));
 }
 

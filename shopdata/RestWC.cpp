@@ -102,7 +102,7 @@ TPeticion PrepararLectura(TPrestaShopServerData& dm, net::HttpClient& cliente, c
     return p;
 }
 
-TPeticion PrepararEscritura(TPrestaShopServerData& dm, net::HttpClient& cliente, const TAjustes&) {
+TPeticion PrepararEscritura(TPrestaShopServerData& dm, net::HttpClient& cliente, const TAjustes& a) {
     cliente.SetCaFile(dm.Ini()->ReadString("PrestaShop", TPrestaShopServerData::kClaveFicheroCA, ""));
     WebServicePS::AplicarLimites(dm, cliente, false);
     cliente.SetMinTlsVersion(net::TlsVersion::Default);
@@ -110,10 +110,11 @@ TPeticion PrepararEscritura(TPrestaShopServerData& dm, net::HttpClient& cliente,
     cliente.SetConnectTimeout(kTimeoutEscritura);
     cliente.SetTimeout(kTimeoutEscritura);
     cliente.SetUserAgent(dm.FUserAgent);
-    std::string usuario, password;
-    bool abortar = false;
-    dm.NetHTTPClient1AuthEvent(TObjetivoAutenticacion::Servidor, usuario, password, abortar);
-    cliente.SetCredentials(usuario, password, net::AuthMode::OnChallenge);
+    // The consumer key and secret go with the request itself, as Basic
+    // credentials for the shop's own address, whether or not the address
+    // carries them too ("Url webservice"): the shop never challenges a
+    // request that comes without them, it refuses it.
+    cliente.SetCredentials(a.clave, a.secreto, net::AuthMode::Preemptive);
     cliente.SetRaiseOnErrorStatus(false);
     TPeticion p;
     p.cabeceras.Set("Accept", "application/json,*/*");

@@ -81,9 +81,9 @@ TPeticion PrepararLectura(TPrestaShopServerData& dm, net::HttpClient& cliente, c
                           TCredenciales credenciales, bool conTimeout = true);
 // Writing client: 60 s to connect and for the answer, the status handed
 // back to the caller, Content-Type "application/json", Accept
-// "application/json,*/*", the module's user agent; no credentials until the
-// server asks (then the module's answer, the consumer key as user and
-// password), so its writes authenticate through the query credentials.
+// "application/json,*/*", the module's user agent; the consumer key and
+// secret as Basic credentials with every request (to the shop's own
+// address only).
 TPeticion PrepararEscritura(TPrestaShopServerData& dm, net::HttpClient& cliente, const TAjustes& a);
 // Upload of a file to the media library: a reading client with
 // "Authorization" Basic "User Wordpress":"Pass Wordpress", Content-Type

@@ -31,53 +31,54 @@ struct TActualizacion {
 // The ids of the rows to update: a product's own row (attribute "0"; the
 // only row when there is one) or every row of the combination (one per
 // shop of a multi-shop installation).
-std::vector<std::string> FilasAActualizar(pugi::xml_node lista, bool producto) {
-    std::vector<std::string> ids;
+std::vector<pugi::xml_node> FilasAActualizar(pugi::xml_node lista, bool producto) {
+    std::vector<pugi::xml_node> elegidas;
     std::vector<pugi::xml_node> filas;
     for (pugi::xml_node fila : lista.children("stock_available")) filas.push_back(fila);
-    if (producto && filas.size() == 1) return {WebServicePS::Valor(filas[0], "id")};
+    if (producto && filas.size() == 1) return filas;
     for (pugi::xml_node fila : filas)
-        if (!producto || WebServicePS::Valor(fila, "id_product_attribute") == "0")
-            ids.push_back(WebServicePS::Valor(fila, "id"));
-    return ids;
+        if (!producto || WebServicePS::Valor(fila, "id_product_attribute") == "0") elegidas.push_back(fila);
+    return elegidas;
 }
 
 bool Actualizar(TPrestaShopServerData& dm, const TActualizacion& act, float cantidad) {
     try {
         const WebServicePS::TAjustes a = WebServicePS::LeerAjustes(dm);
-        const std::string lista =
-            WebServicePS::ConClave(WebServicePS::Direccion(a, "stock_availables/?display=full&" + act.filtro), a);
-        net::HttpResponse r;
-        {
-            std::lock_guard<std::mutex> lock(dm.FMutexIdHTTP);
-            const WebServicePS::TPeticion p =
-                WebServicePS::Preparar(dm, dm.IdHTTP, WebServicePS::TUso::Lectura, a);
-            r = WebServicePS::Enviar(dm.IdHTTP, p, net::Method::Get, lista);
-        }
-        if (r.status != 200) {
-            dm.EscribirLog(0, true, act.categoria, "-", act.errorLista);
-            return false;
-        }
+        const std::string ruta = "stock_availables/?display=full&" + act.filtro;
         pugi::xml_document doc;
-        WebServicePS::CargarXml(doc, r.body);
-        const std::vector<std::string> ids =
-            FilasAActualizar(doc.child("prestashop").child("stock_availables"), act.producto);
-        if (ids.empty()) throw rtl::Exception("la tienda no tiene ninguna fila de stock para él");
-
-        bool todas = true;
-        for (const std::string& id : ids) {
-            const std::string direccion =
-                WebServicePS::ConClave(WebServicePS::Direccion(a, "stock_availables/" + net::UrlEncode(id)), a);
-            pugi::xml_document fila;
+        // An export pass may have read the rows ahead with its page of products.
+        if (!dm.FLecturasAdelantadas.Leer(ruta, doc)) {
+            const std::string lista = WebServicePS::ConClave(WebServicePS::Direccion(a, ruta), a);
+            net::HttpResponse r;
             {
                 std::lock_guard<std::mutex> lock(dm.FMutexIdHTTP);
                 const WebServicePS::TPeticion p =
                     WebServicePS::Preparar(dm, dm.IdHTTP, WebServicePS::TUso::Lectura, a);
-                WebServicePS::CargarXml(fila, WebServicePS::Enviar(dm.IdHTTP, p, net::Method::Get, direccion).body);
+                r = WebServicePS::Enviar(dm.IdHTTP, p, net::Method::Get, lista);
             }
-            pugi::xml_node raiz = fila.child("prestashop");
-            if (!raiz.child("stock_available"))
-                throw rtl::Exception("la fila de stock " + id + " no llega en la respuesta de la tienda");
+            if (r.status != 200) {
+                dm.EscribirLog(0, true, act.categoria, "-", act.errorLista);
+                return false;
+            }
+            WebServicePS::CargarXml(doc, r.body);
+        }
+        const std::vector<pugi::xml_node> filas =
+            FilasAActualizar(doc.child("prestashop").child("stock_availables"), act.producto);
+        if (filas.empty()) throw rtl::Exception("la tienda no tiene ninguna fila de stock para él");
+
+        bool todas = true;
+        for (pugi::xml_node filaLista : filas) {
+            // The full list holds each row as the shop sends it alone: it
+            // goes back with its new quantity, without a read of its own.
+            const std::string id = WebServicePS::Valor(filaLista, "id");
+            if (id.empty()) throw rtl::Exception("una fila de stock de la tienda no tiene id");
+            const std::string direccion =
+                WebServicePS::ConClave(WebServicePS::Direccion(a, "stock_availables/" + net::UrlEncode(id)), a);
+            pugi::xml_document fila;
+            pugi::xml_node raiz = fila.append_child("prestashop");
+            for (pugi::xml_attribute atributo : doc.child("prestashop").attributes())
+                raiz.append_copy(atributo);  // the xlink namespace its links use
+            raiz.append_copy(filaLista);
             dm.SetNodoTexto("quantity", CantidadEntera(cantidad), raiz.child("stock_available"));
 
             net::HttpResponse put;

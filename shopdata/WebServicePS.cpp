@@ -79,10 +79,12 @@ TPeticion Preparar(TPrestaShopServerData& dm, net::HttpClient& cliente, TUso uso
         cliente.SetMinTlsVersion(net::TlsVersion::Default);
         cliente.SetConnectTimeout(kTimeoutEscritura);
         cliente.SetTimeout(kTimeoutEscritura);
+        // The key goes with the first request (Basic over the shop's own
+        // address only): a write is sent once, not first refused with 401.
         std::string usuario, password;
         bool abortar = false;
         dm.NetHTTPClient1AuthEvent(TObjetivoAutenticacion::Servidor, usuario, password, abortar);
-        cliente.SetCredentials(usuario, password, net::AuthMode::OnChallenge);
+        cliente.SetCredentials(usuario, password, net::AuthMode::Preemptive);
         cliente.SetRaiseOnErrorStatus(false);
         p.fallaPorEstado = false;
     } else {

@@ -81,8 +81,8 @@ enum class TUso {
     LecturaPrecios,
     // IdHTTP1 for image deletion: no Accept and no Content-Type.
     BorradoImagen,
-    // Writing client (NetHTTPClient1 and the windows' own): no credentials
-    // until the server asks (then the key as user and password, see
+    // Writing client (NetHTTPClient1 and the windows' own): Basic
+    // credentials with the first request (the key as user and password, see
     // NetHTTPClient1AuthEvent), Accept "text/html,*/*", Content-Type
     // "text/xml", the module's user agent, 60 s to connect and 60 s for the
     // answer, the status handed back to the caller.

@@ -148,17 +148,12 @@ int main(int argc, char** argv) {
             std::cout << "  Aviso: sin HTTPS, WooCommerce y WordPress rechazan las claves (401); use --tls\n";
         std::cout << std::flush;
 
-        // Requests are printed as they come, each without its credentials.
-        std::size_t shown = 0;
+        // Requests are printed as they come, each without its credentials,
+        // and leave the record as they are printed: it does not grow, and
+        // none that arrives while it is taken is lost.
         auto print = [&] {
-            const auto requests = host.Requests();
-            for (; shown < requests.size(); ++shown) std::cout << Line(requests[shown]) << "\n";
+            for (const auto& request : host.TakeRequests()) std::cout << Line(request) << "\n";
             std::cout << std::flush;
-            // The record of a long demo run does not grow without end.
-            if (shown > 10000) {
-                host.ClearRequests();
-                shown = 0;
-            }
         };
         for (;;) {
             timespec wait{0, 200 * 1000 * 1000};

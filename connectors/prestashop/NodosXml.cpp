@@ -63,6 +63,7 @@ std::string FechaHora(rtl::TDateTime fecha, rtl::TDateTime hora) {
 
 void Leer(net::HttpClient& cliente, const std::string& ruta, pugi::xml_document& doc, bool soloConUrlWebserviceUno) {
     TPrestaShopServerData& dm = DM();
+    if (dm.FLecturasAdelantadas.Leer(ruta, doc)) return;  // read ahead with its page of orders
     const WebServicePS::TAjustes a = WebServicePS::LeerAjustes(dm);
     const WebServicePS::TPeticion p = WebServicePS::Preparar(dm, cliente, WebServicePS::TUso::Lectura, a);
     const std::string url = WebServicePS::ConClave(

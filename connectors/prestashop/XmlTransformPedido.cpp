@@ -184,6 +184,8 @@ void Cabecera(TImportacionPedidoPS& imp) {
 void TXmlTransform::ImportarPedido(pugi::xml_node pedidoXml, db::Query& query, TPedidoCliente& pedido) {
     TImportacionPedidoPS imp(pedidoXml, query, pedido);
     LeerAjustes(imp);
+    // Its own client, on the module's kept-alive connection to the shop.
+    imp.cliente.SetConnectionShare(DM().FConexiones);
     db::Transaction& tr = query.GetTransaction();
     try {
         imp.idPedido = Id(pedidoXml, "id");

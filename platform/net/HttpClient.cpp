@@ -8,6 +8,7 @@
 #include <openssl/x509.h>
 
 #include "platform/net/CaCertificates.h"
+#include "platform/net/ConnectionShare.h"
 #include "platform/rtl/Encoding.h"
 
 #include <algorithm>
@@ -357,8 +358,8 @@ struct HttpClient::Impl {
     std::uint64_t maxResponseSize = kDefaultMaxResponseSize;
     std::string userAgent = kDefaultUserAgent;
     std::string caFile;
-    std::string loadedCaFile;
-    CaCertificates caCerts;
+    std::shared_ptr<const CaCertificates> caCerts;  // the process's store for caFile
+    std::shared_ptr<ConnectionShare> share;
     // The trusted certificates changed: neither an open connection nor a TLS
     // session that was verified under the old ones may be resumed, and
     // libcurl cannot tell, so the next request starts on a new handle.
@@ -371,19 +372,20 @@ struct HttpClient::Impl {
     std::optional<bool> raise;
 
     void LoadCaFile(const std::string& host) {
-        if (caFile == loadedCaFile) return;
-        loadedCaFile.clear();
-        if (!caCerts.Load(caFile))
+        auto store = CaCertificates::For(caFile);
+        if (!store)
             throw HttpError("No se puede establecer una conexión segura con " + host +
                                 ": no se pueden leer los certificados de " + caFile,
                             0);
-        loadedCaFile = caFile;
+        // The file was replaced: what was verified under the old one goes.
+        if (caCerts && store != caCerts) newHandle = true;
+        caCerts = std::move(store);
     }
 
     // One exchange with the server, without following redirects.
     HttpResponse Exchange(Method method, const Address& address, const Headers& headers,
                           const std::string& body, const std::string& contentType, bool withCredentials,
-                          bool sameOrigin) {
+                          bool sameOrigin, CURLSH* shared) {
         curl_easy_reset(curl);
         char error[CURL_ERROR_SIZE] = {0};
         HttpResponse resp;
@@ -408,7 +410,8 @@ struct HttpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(curl, CURLOPT_SSLVERSION, CurlSslVersion(minTls));
-        caCerts.Install(curl);
+        caCerts->Install(curl);
+        curl_easy_setopt(curl, CURLOPT_SHARE, shared);
 
         curl_slist* list = nullptr;
         auto append = [&list](const std::string& line) {
@@ -499,7 +502,11 @@ HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
 }
 
 HttpClient::~HttpClient() {
-    if (impl_->curl) curl_easy_cleanup(impl_->curl);
+    if (!impl_->curl) return;
+    // A handle that used a share leaves it under the share's transfer lock.
+    std::unique_lock<std::mutex> transfer;
+    if (impl_->share) transfer = std::unique_lock<std::mutex>(impl_->share->TransferMutex());
+    curl_easy_cleanup(impl_->curl);
 }
 
 void HttpClient::SetConnectTimeout(int seconds) {
@@ -550,6 +557,17 @@ TlsVersion HttpClient::SetMinTlsVersion(TlsVersion version) {
     return used;
 }
 
+void HttpClient::SetConnectionShare(std::shared_ptr<ConnectionShare> share) {
+    std::lock_guard lock(mutex_);
+    if (impl_->share == share) return;
+    if (impl_->share) {
+        // The handle leaves the old share before that may go away.
+        std::lock_guard transfer(impl_->share->TransferMutex());
+        curl_easy_setopt(impl_->curl, CURLOPT_SHARE, nullptr);
+    }
+    impl_->share = std::move(share);
+}
+
 void HttpClient::SetMaxRedirects(int count) {
     std::lock_guard lock(mutex_);
     impl_->maxRedirects = std::max(0, count);
@@ -586,6 +604,11 @@ HttpResponse HttpClient::Send(const HttpRequest& request) {
     const auto first = ParseAddress(request.url);
     if (!first) throw HttpError("Dirección no válida: " + RedactUrl(request.url), 0);
     d.LoadCaFile(first->display);
+    // The clients of a share send one at a time, on the connections of
+    // their trust store (see ConnectionShare).
+    CURLSH* const shared = d.share ? d.share->Handle(d.caCerts) : nullptr;
+    std::unique_lock<std::mutex> transfer;
+    if (d.share) transfer = std::unique_lock<std::mutex>(d.share->TransferMutex());
     if (d.newHandle) {
         CURL* fresh = curl_easy_init();
         if (!fresh) throw HttpError("No se puede crear el cliente HTTP", 0);
@@ -603,9 +626,9 @@ HttpResponse HttpClient::Send(const HttpRequest& request) {
     for (int hop = 0;; ++hop) {
         const bool sameOrigin = CredentialsMayFollow(*first, address);
         const bool preemptive = sameOrigin && d.mode == AuthMode::Preemptive;
-        resp = d.Exchange(method, address, headers, body, contentType, preemptive, sameOrigin);
+        resp = d.Exchange(method, address, headers, body, contentType, preemptive, sameOrigin, shared);
         if (resp.status == 401 && sameOrigin && d.mode == AuthMode::OnChallenge && HasBasicChallenge(resp.headers))
-            resp = d.Exchange(method, address, headers, body, contentType, true, sameOrigin);
+            resp = d.Exchange(method, address, headers, body, contentType, true, sameOrigin, shared);
 
         const std::string location = resp.headers.Get("Location");
         if (!IsRedirect(resp.status) || location.empty() || d.maxRedirects == 0) break;

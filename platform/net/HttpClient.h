@@ -26,6 +26,8 @@
 
 namespace net {
 
+class ConnectionShare;
+
 enum class Method { Get, Post, Put, Delete, Head };
 
 const char* MethodName(Method method);
@@ -123,12 +125,16 @@ public:
     void SetUserAgent(std::string userAgent);
     static const char* const kDefaultUserAgent;
     // An extra PEM file of trusted CA certificates, in addition to the
-    // system's; empty removes it.
+    // system's; empty removes it. The trust store (system bundle and this
+    // file) is built once per process (net::CaCertificates).
     void SetCaFile(std::string path);
     // Sets the lowest TLS version and returns the one actually used: it
     // differs from `version` when that one is no longer accepted, which the
     // caller should log as a warning.
     TlsVersion SetMinTlsVersion(TlsVersion version);
+    // Kept-alive connections shared with the other clients of `share`
+    // (none: the client keeps its own).
+    void SetConnectionShare(std::shared_ptr<ConnectionShare> share);
     // Redirects followed per request (default 5); 0 hands 3xx answers back.
     void SetMaxRedirects(int count);
 

@@ -321,8 +321,8 @@ void SmtpClient::Send(const MailMessage& message) {
     std::string hostPart = s.host.find(':') != std::string::npos ? "[" + s.host + "]" : s.host;
     const std::string url = std::string(implicitTls ? "smtps://" : "smtp://") + hostPart + ":" + std::to_string(port);
 
-    CaCertificates ca;
-    if (!ca.Load(s.caFile))
+    const auto ca = CaCertificates::For(s.caFile);
+    if (!ca)
         throw SmtpError("No se puede establecer una conexión segura con el servidor SMTP " + where +
                         ": no se pueden leer los certificados de " + s.caFile);
 
@@ -362,7 +362,7 @@ void SmtpClient::Send(const MailMessage& message) {
     case TlsVersion::Tls1_3: curl_easy_setopt(curl, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_3); break;
     default: break;
     }
-    ca.Install(curl);
+    ca->Install(curl);
     if (!s.user.empty()) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, s.user.c_str());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, s.password.c_str());

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,23 @@ void TActualizarProductosPS::Ejecutar(const std::atomic<bool>& parada) {
     TPedidosPendientes pasada;
     const bool eliminarImagenes = FDm.Ini()->ReadInteger("PrestaShop", "Eliminar Imagenes", 0) != 0;
 
+    // The products and their stock rows are read ahead by lists, a page of
+    // the selection at a time: a product then costs its two writes.
+    TLecturasAdelantadasPS::TPasada lecturas(FDm.FLecturasAdelantadas);
+    auto adelantar = [&](size_t desde) {
+        std::set<std::string> ids;
+        for (size_t k = desde; k < filas.size() && k < desde + TLecturasAdelantadasPS::kIdsPorLista; ++k)
+            ids.insert(filas[k].id);
+        FDm.FLecturasAdelantadas.NuevaPagina();
+        FDm.FLecturasAdelantadas.AdelantarRegistros(FDm, "products", ids);
+        FDm.FLecturasAdelantadas.AdelantarListas(FDm, "stock_availables", "id_product", ids, true);
+    };
+
     TRecorridoElementos recorrido(FDm.TranSIS, parada);
     recorrido.Recorrer(
         filas.size(),
         [&](size_t i) {
+            if (i % TLecturasAdelantadasPS::kIdsPorLista == 0) adelantar(i);
             const TFilaExportacion& f = filas[i];
             if (!FDm.ProductoListoParaActualizar(trabajo, f.id, &pasada))
                 throw rtl::Exception("El producto " + f.id + " (" + f.articulo +

@@ -15,6 +15,7 @@ std::string Url(const WebServicePS::TAjustes& ajustes, const std::string& ruta) 
 
 void TRegistroPS::Leer(TPrestaShopServerData& dm, const WebServicePS::TAjustes& ajustes, const std::string& ruta,
                        const std::string& errorLectura, pugi::xml_document& doc) {
+    if (dm.FLecturasAdelantadas.Leer(ruta, doc) && doc.document_element().first_child()) return;
     net::HttpResponse leido;
     {
         std::lock_guard<std::mutex> lock(dm.FMutexIdHTTP);

@@ -15,49 +15,70 @@ void TImportarPedidosPS::Ejecutar(const std::atomic<bool>& parada) {
     const rtl::TDateTime ahora = FAhora ? FAhora() : rtl::Now();
     TPasadaPedidos pasada(FDm);
     const WebServicePS::TAjustes a = WebServicePS::LeerAjustes(FDm);
-    const std::string direccion = WebServicePS::ConClave(
-        WebServicePS::Direccion(a, "orders/?display=full&filter[id]=[" + std::to_string(pasada.PedidoMinimo()) +
-                                       ",50000000]"),
-        a);
-    net::HttpResponse r;
-    {
-        std::lock_guard<std::mutex> lock(FDm.FMutexIdHTTP);
-        const WebServicePS::TPeticion p = WebServicePS::Preparar(FDm, FDm.IdHTTP, WebServicePS::TUso::Lectura, a);
-        r = WebServicePS::Enviar(FDm.IdHTTP, p, net::Method::Get, direccion);
-    }
-    FDm.GuardarFicheroDebug(r.body, 6);
-    pugi::xml_document doc;
-    WebServicePS::CargarXml(doc, r.body);
-    std::vector<pugi::xml_node> pedidos;
-    for (pugi::xml_node pedido : doc.document_element().child("orders").children()) pedidos.push_back(pedido);
+    // Look-ups read ahead for a page are kept only while the pass runs.
+    TLecturasAdelantadasPS::TPasada lecturas(FDm.FLecturasAdelantadas);
+    // The orders are read a page at a time, in the order of their ids, and
+    // each page is imported before the next is read: memory stays the same
+    // however many orders wait. An order the shop takes in the meantime has
+    // a higher id and comes on a later page.
+    for (std::size_t desde = 0;; desde += kPedidosPorPagina) {
+        const std::string direccion = WebServicePS::ConClave(
+            WebServicePS::Direccion(a, "orders/?display=full&filter[id]=[" + std::to_string(pasada.PedidoMinimo()) +
+                                           ",50000000]&sort=[id_ASC]&limit=" + std::to_string(desde) + "," +
+                                           std::to_string(kPedidosPorPagina)),
+            a);
+        net::HttpResponse r;
+        {
+            std::lock_guard<std::mutex> lock(FDm.FMutexIdHTTP);
+            const WebServicePS::TPeticion p =
+                WebServicePS::Preparar(FDm, FDm.IdHTTP, WebServicePS::TUso::Lectura, a);
+            r = WebServicePS::Enviar(FDm.IdHTTP, p, net::Method::Get, direccion);
+        }
+        if (desde == 0) FDm.GuardarFicheroDebug(r.body, 6);
+        pugi::xml_document doc;
+        WebServicePS::CargarXml(doc, r.body);
+        std::vector<pugi::xml_node> pedidos;
+        for (pugi::xml_node pedido : doc.document_element().child("orders").children())
+            if (pedido.type() == pugi::node_element) pedidos.push_back(pedido);
+        r = {};
 
-    std::lock_guard<std::mutex> lock(FDm.FMutexQueryPedidos);
-    db::Query& query = FDm.QueryPedidos;
-    pasada.Recorrer(
-        pedidos.size(),
-        [&](size_t i, std::string& id) {
-            id = WebServicePS::Valor(pedidos[i], "id");
-            if (FDm.ExistePedido(query, id)) return TPasadaPedidos::TAdmision::YaImportado;
-            if (pasada.ConEstado() &&
-                !FDm.EstadoPedidoImportable(query, rtl::StrToInt(WebServicePS::Valor(pedidos[i], "current_state"))))
-                return TPasadaPedidos::TAdmision::EstadoNoAceptado;
-            return TPasadaPedidos::TAdmision::Admitido;
-        },
-        [&](size_t i, const std::string& id, TPedidoImportado& creado) {
-            const int minutos = FDm.Ini()->ReadInteger("PrestaShop", "MinutosPedido", 2);
-            const rtl::TDateTime alta = rtl::StrToDateTime(WebServicePS::Valor(pedidos[i], "date_add"));
-            if (TPasadaPedidos::MinutosDesde(alta, ahora) < minutos) {
-                FDm.EscribirLog(1, false, "Sistema", "-",
-                                "El Pedido " + id + " no se importa, debe de llevar al menos " +
-                                    std::to_string(minutos) + " minutos guardado en la tienda online.");
-                return false;
-            }
-            TPedidoCliente pedido;
-            TXmlTransform::ImportarPedido(pedidos[i], query, pedido);
-            creado = {pedido.GetSerie().GetCodigo(), pedido.GetNumero()};
-            return true;
-        },
-        2, parada);
-    // A stopped pass has not seen every order: the minimum stays.
+        std::lock_guard<std::mutex> lock(FDm.FMutexQueryPedidos);
+        db::Query& query = FDm.QueryPedidos;
+        // What the page's new orders will ask for, read by lists.
+        std::vector<pugi::xml_node> nuevos;
+        for (pugi::xml_node pedido : pedidos)
+            if (!FDm.ExistePedido(query, WebServicePS::Valor(pedido, "id"))) nuevos.push_back(pedido);
+        FDm.FLecturasAdelantadas.AdelantarPedidos(FDm, nuevos, query);
+        pasada.Recorrer(
+            pedidos.size(),
+            [&](size_t i, std::string& id) {
+                id = WebServicePS::Valor(pedidos[i], "id");
+                if (FDm.ExistePedido(query, id)) return TPasadaPedidos::TAdmision::YaImportado;
+                if (pasada.ConEstado() &&
+                    !FDm.EstadoPedidoImportable(query,
+                                                rtl::StrToInt(WebServicePS::Valor(pedidos[i], "current_state"))))
+                    return TPasadaPedidos::TAdmision::EstadoNoAceptado;
+                return TPasadaPedidos::TAdmision::Admitido;
+            },
+            [&](size_t i, const std::string& id, TPedidoImportado& creado) {
+                const int minutos = FDm.Ini()->ReadInteger("PrestaShop", "MinutosPedido", 2);
+                const rtl::TDateTime alta = rtl::StrToDateTime(WebServicePS::Valor(pedidos[i], "date_add"));
+                if (TPasadaPedidos::MinutosDesde(alta, ahora) < minutos) {
+                    FDm.EscribirLog(1, false, "Sistema", "-",
+                                    "El Pedido " + id + " no se importa, debe de llevar al menos " +
+                                        std::to_string(minutos) + " minutos guardado en la tienda online.");
+                    return false;
+                }
+                TPedidoCliente pedido;
+                TXmlTransform::ImportarPedido(pedidos[i], query, pedido);
+                creado = {pedido.GetSerie().GetCodigo(), pedido.GetNumero()};
+                return true;
+            },
+            2, parada);
+        if (parada.load() || pedidos.size() < kPedidosPorPagina) break;
+    }
+    // Reached only when every page was read: a shop failure on any page
+    // leaves "Pedido minimo" where it was. A stopped pass has not seen every
+    // order: the minimum stays.
     if (!parada.load()) pasada.ActualizarMinimo();
 }

@@ -115,9 +115,9 @@ protected:
 
 TEST_F(PedidoConcurrente, ACallForTheOrderTheTimersPassImportsWaitsForItAndTheOrderIsImportedOnce) {
     Preparar();
-    // The pass holds the job lock while the shop keeps the delivery address
-    // of order 301 (its new customer written, nothing committed).
-    retenida.Retener("GET", "/api/addresses/5");
+    // The pass holds the job lock while the shop keeps the country of the
+    // new customer of order 301 (inside its import, nothing committed).
+    retenida.Retener("GET", "/api/countries");
     ServicioConcurrente servicio;
     ASSERT_TRUE(retenida.EsperarRetenida());
 

@@ -5,6 +5,11 @@
 
 #include <pugixml.hpp>
 
+#include <atomic>
+#include <sstream>
+#include <thread>
+#include <vector>
+
 #include "platform/net/HttpClient.h"
 #include "tests/support/PrestaShopStandIn.h"
 
@@ -64,6 +69,8 @@ TEST_F(StandInPS, ListsFollowTheWebServiceSyntax) {
         {"customers/?display=[id]&filter[lastname]=%[tin]", {"3"}},
         {"countries/?display=[id]&filter[name]=[españa]", {"6"}},
         {"orders/?display=[id]&filter[id]=[100,200]", {}},
+        {"stock_availables/?display=[id]&filter[id_product]=[8|7]", {"21", "22", "23", "24"}},
+        {"stock_availables/?display=[id]&filter[id]=[24|21|99]", {"21", "24"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.ruta);
@@ -112,6 +119,49 @@ TEST_F(StandInPS, ListsFollowTheWebServiceSyntax) {
         EXPECT_EQ(r.status, f.status) << r.body;
         EXPECT_EQ(ErrorCode(r.body), f.codigo);
     }
+}
+
+// A filter on a few values looks its records up instead of reading them
+// all; a record written since is found under its new value only.
+TEST_F(StandInPS, AFilteredListSeesTheRecordsAsWritten) {
+    auto ids = [&](const std::string& producto) {
+        return Ids(Get("stock_availables/?display=[id]&filter[id_product]=[" + producto + "]").body);
+    };
+    EXPECT_EQ(ids("8"), (std::vector<std::string>{"24"}));
+    pugi::xml_document fila;
+    ASSERT_TRUE(fila.load_string(Get("stock_availables/24").body.c_str()));
+    pugi::xml_node producto = fila.child("prestashop").child("stock_available").child("id_product");
+    producto.remove_children();
+    producto.append_child(pugi::node_cdata).set_value("7");
+    std::ostringstream cuerpo;
+    fila.child("prestashop").print(cuerpo, "", pugi::format_raw);
+    ASSERT_EQ(cliente_.Put(shop_.ShopUrl() + "/api/stock_availables/24", cuerpo.str(), "text/xml").status, 200);
+    EXPECT_EQ(ids("8"), std::vector<std::string>{});
+    EXPECT_EQ(ids("7"), (std::vector<std::string>{"21", "22", "23", "24"}));
+}
+
+// The record of requests can be taken while requests arrive: each one is
+// in exactly one answer.
+TEST(StandInServerRecord, TakingTheRequestsLosesNone) {
+    PrestaShopStandIn shop;
+    constexpr int kHilos = 4, kPeticiones = 50;
+    std::atomic<int> enviadas{0};
+    std::vector<std::thread> hilos;
+    for (int h = 0; h < kHilos; ++h)
+        hilos.emplace_back([&] {
+            net::HttpClient c;
+            c.SetRaiseOnErrorStatus(false);
+            for (int i = 0; i < kPeticiones; ++i) {
+                c.Get(shop.ShopUrl() + "/api/countries/6");
+                ++enviadas;
+            }
+        });
+    std::size_t tomadas = 0;
+    while (enviadas.load() < kHilos * kPeticiones) tomadas += shop.Server().TakeRequests().size();
+    for (auto& t : hilos) t.join();
+    tomadas += shop.Server().TakeRequests().size();
+    EXPECT_EQ(tomadas, static_cast<std::size_t>(kHilos * kPeticiones));
+    EXPECT_EQ(shop.Server().RequestCount(), 0u);
 }
 
 TEST_F(StandInPS, WritesAreRefusedAsTheWebServiceRefusesThem) {

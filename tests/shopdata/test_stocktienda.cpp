@@ -14,8 +14,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// The requests of a method that carried the key (the writing client's first
-// try goes without it and is challenged).
+// The requests of a method that carried the key.
 std::vector<StandInRequest> ConClave(const PrestaShopStandIn& shop, const std::string& metodo) {
     std::vector<StandInRequest> r;
     for (const auto& q : shop.Requests())
@@ -73,10 +72,13 @@ TEST_F(StockTienda, WithTheKeyInTheAddressEveryRequestCarriesIt) {
     CrearPS(shop, "Url webservice=1\n");
     EXPECT_TRUE(dm_->ActualizarStockProducto("7", 4.0f));
     const auto requests = shop.Requests();
-    ASSERT_EQ(requests.size(), 3u);  // list, row, update
+    // The full list holds the row: it goes back without a read of its own.
+    ASSERT_EQ(requests.size(), 2u);  // list, update
     for (const auto& r : requests) EXPECT_EQ(r.QueryValue("ws_key"), shop.Key()) << r.method << " " << r.target;
     EXPECT_EQ(requests[0].QueryValue("filter[id_product]"), "[7]");
-    EXPECT_EQ(requests[2].method, "PUT");
+    EXPECT_EQ(requests[0].QueryValue("display"), "full");
+    EXPECT_EQ(requests[1].method, "PUT");
+    EXPECT_EQ(requests[1].path, "/api/stock_availables/21/");  // the key after "/?"
     EXPECT_EQ(shop.Field("stock_availables", 21, "quantity"), "4");
 }
 

@@ -139,7 +139,7 @@ TEST_F(TiendaPS, TheBaseAddressIsUsedAsStored) {
     }
 }
 
-TEST_F(TiendaPS, OnlyTheWritingClientAnswersAChallengeWithTheKeyAsUserAndPassword) {
+TEST_F(TiendaPS, TheWritingClientSendsTheKeyAsUserAndPasswordWithTheFirstRequest) {
     PrestaShopStandIn shop;  // challenges requests without the key
     Crear(shop);
     const std::string key = shop.Key();
@@ -164,10 +164,10 @@ TEST_F(TiendaPS, OnlyTheWritingClientAnswersAChallengeWithTheKeyAsUserAndPasswor
                                           WebServicePS::ConClave(WebServicePS::Direccion(a, "manufacturers/1"), a),
                                           WebServicePS::TextoXml(doc.child("prestashop")));
     EXPECT_EQ(put.status, 200);
+    // Sent once: the shop never has to challenge it.
     const auto requests = shop.Requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_FALSE(requests[0].headers.Has("Authorization"));
-    EXPECT_EQ(requests[1].headers.Get("Authorization"), Basic(key, key));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].headers.Get("Authorization"), Basic(key, key));
     for (const auto& q : requests) {
         EXPECT_EQ(q.method, "PUT");
         EXPECT_EQ(q.target, "/api/manufacturers/1");

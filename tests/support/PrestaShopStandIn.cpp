@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -32,6 +34,13 @@ struct Resource {
     std::string singular;
     std::map<int, Doc> records;  // each document holds the record element alone
     Doc blank;
+    // Ids by the value of a field, built when a list is first filtered on
+    // that field, so that a filter on a few values does not read every
+    // record of a large shop. Writes only add entries: a stale one is
+    // dropped when its record is checked against the filter.
+    mutable std::map<std::string, std::multimap<std::string, int>> index;
+
+    void Indexed(int id, pugi::xml_node record) const;
 };
 
 std::string ReadFile(const fs::path& p) {
@@ -80,6 +89,26 @@ std::string FieldValue(pugi::xml_node record, const std::string& field) {
     pugi::xml_node f = record.child(field.c_str());
     if (pugi::xml_node lang = f.child("language")) return lang.text().get();
     return f.text().get();
+}
+
+void Resource::Indexed(int id, pugi::xml_node record) const {
+    for (auto& [field, ids] : index) ids.emplace(FieldValue(record, field), id);
+}
+
+// The values of an exact filter ("[7]", "[3|5|9]") when they are plain
+// whole numbers, which the index answers; none for any other filter.
+std::optional<std::vector<std::string>> ExactValues(const std::string& patron) {
+    if (patron.size() < 3 || patron.front() != '[' || patron.back() != ']') return std::nullopt;
+    std::vector<std::string> values;
+    std::stringstream ss(patron.substr(1, patron.size() - 2));
+    for (std::string item; std::getline(ss, item, '|');) {
+        const bool plain = !item.empty() && item.size() <= 9 && item.find_first_not_of("0123456789") == std::string::npos &&
+                           (item == "0" || item[0] != '0');
+        if (!plain) return std::nullopt;
+        values.push_back(item);
+    }
+    if (values.empty()) return std::nullopt;
+    return values;
 }
 
 int Compare(const std::string& a, const std::string& b) {
@@ -251,6 +280,7 @@ struct PrestaShopStandIn::Impl {
                 const int id = rtl::StrToIntDef(r.child("id").text().get(), 0);
                 if (id > 0) res.records[id] = CopyOf(r);
             }
+            res.index.clear();
         }
     }
 
@@ -464,12 +494,40 @@ struct PrestaShopStandIn::Impl {
             if (auto refused = RefuseListField(req, res, field, false)) return *refused;
             filters.emplace_back(field, value);
         }
+        // An exact filter on whole numbers narrows the records to check.
+        std::optional<std::set<int>> candidates;
+        for (const auto& [field, patron] : filters) {
+            const auto values = ExactValues(patron);
+            if (!values) continue;
+            std::set<int> ids;
+            if (field == "id") {
+                for (const auto& v : *values) ids.insert(std::stoi(v));
+            } else {
+                auto it = res.index.find(field);
+                if (it == res.index.end()) {
+                    it = res.index.emplace(field, std::multimap<std::string, int>{}).first;
+                    for (const auto& [id, doc] : res.records) it->second.emplace(FieldValue(doc->first_child(), field), id);
+                }
+                for (const auto& v : *values) {
+                    const auto [from, to] = it->second.equal_range(v);
+                    for (auto e = from; e != to; ++e) ids.insert(e->second);
+                }
+            }
+            candidates = std::move(ids);
+            break;
+        }
         std::vector<pugi::xml_node> rows;
-        for (const auto& [id, doc] : res.records) {
+        auto check = [&](const Doc& doc) {
             pugi::xml_node r = doc->first_child();
             bool ok = true;
             for (const auto& [field, patron] : filters) ok = ok && Matches(FieldValue(r, field), patron);
             if (ok) rows.push_back(r);
+        };
+        if (candidates) {
+            for (int id : *candidates)
+                if (const auto found = res.records.find(id); found != res.records.end()) check(found->second);
+        } else {
+            for (const auto& [id, doc] : res.records) check(doc);
         }
         // Sorting
         if (req.HasQuery("sort")) {
@@ -567,6 +625,7 @@ struct PrestaShopStandIn::Impl {
         Doc stored = CopyOf(record);
         KeepReadOnlyFields(name, req.method == "PUT" ? res.records[newId] : res.blank, stored->first_child());
         res.records[newId] = stored;
+        res.Indexed(newId, stored->first_child());
         return Xml(req.method == "POST" ? 201 : 200,
                    [&](pugi::xml_node root) { root.append_copy(stored->first_child()); });
     }

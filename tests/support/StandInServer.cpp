@@ -48,6 +48,13 @@ StandInRequest StandInServer::LastRequest() const {
     return requests_.back();
 }
 
+std::vector<StandInRequest> StandInServer::TakeRequests() {
+    std::vector<StandInRequest> taken;
+    std::lock_guard lock(mutex_);
+    taken.swap(requests_);
+    return taken;
+}
+
 void StandInServer::ClearRequests() {
     std::lock_guard lock(mutex_);
     requests_.clear();

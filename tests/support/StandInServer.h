@@ -63,6 +63,9 @@ public:
     std::size_t RequestCount() const;
     StandInRequest LastRequest() const;  // throws when none
     void ClearRequests();
+    // The requests recorded so far, removed from the record in the same
+    // step: one that arrives meanwhile is in this answer or the next.
+    std::vector<StandInRequest> TakeRequests();
 
     void AddFault(Fault fault);
     void ClearFaults();

@@ -297,7 +297,7 @@ TEST_F(TiendaWC, ReadsFailOutsideTwoHundredWithTheStatusLine) {
 
 // --- writes -----------------------------------------------------------------------------
 
-TEST_F(TiendaWC, WritesHandTheStatusBackAndAuthenticateInTheQuery) {
+TEST_F(TiendaWC, WritesHandTheStatusBackAndCarryTheKeysWithTheFirstRequest) {
     WooCommerceStandIn shop;
     Crear(shop);
     const auto a = RestWC::LeerAjustes(*dm_);
@@ -317,16 +317,28 @@ TEST_F(TiendaWC, WritesHandTheStatusBackAndAuthenticateInTheQuery) {
               R"({"description":"Línea 1\nLínea 2\r\nfin","manage_stock":"true","regular_price":"12.5","stock_quantity":"10"})");
     EXPECT_EQ(put.headers.Get("Content-Type"), "application/json");
     EXPECT_EQ(put.headers.Get("Accept"), "application/json,*/*");
-    EXPECT_FALSE(put.headers.Has("Authorization"));
+    const WooCommerceStandIn::Options o;
+    EXPECT_EQ(put.headers.Get("Authorization"), net::BasicAuthHeader(o.consumerKey, o.consumerSecret));
     EXPECT_EQ(shop.Item("products", 1210)->at("regular_price"), "12.5");
 
-    // Without the query credentials the shop refuses and sends no challenge:
-    // the status comes back, nothing is raised, nothing is repeated.
+    // Without the query credentials ("Url webservice" 0) the keys as Basic
+    // credentials are enough: one request, taken.
     shop.ClearRequests();
-    r = RestWC::Enviar(cliente, p, net::Method::Post, RestWC::Direccion(a, "products", false), "{}");
-    EXPECT_EQ(r.status, 401);
-    EXPECT_EQ(json::parse(r.body).at("code"), "woocommerce_rest_cannot_create");
+    r = RestWC::Enviar(cliente, p, net::Method::Put, RestWC::Direccion(a, "products/1210", false),
+                       TJsonTransform::Cuerpo({{"regular_price", TJsonTransform::Importe(13)}}));
+    EXPECT_EQ(r.status, 200);
     EXPECT_EQ(shop.Requests().size(), 1u);
+    EXPECT_EQ(shop.Item("products", 1210)->at("regular_price"), "13");
+
+    // A wrong secret is refused once and the status comes back, nothing raised.
+    shop.ClearRequests();
+    Ajuste("Woocommerce", "Client secret", "otro");
+    const auto mal = RestWC::PrepararEscritura(*dm_, cliente, RestWC::LeerAjustes(*dm_));
+    r = RestWC::Enviar(cliente, mal, net::Method::Post, RestWC::Direccion(a, "products", false), "{}");
+    EXPECT_EQ(r.status, 401);
+    EXPECT_EQ(json::parse(r.body).at("code"), "woocommerce_rest_authentication_error");
+    EXPECT_EQ(shop.Requests().size(), 1u);
+    Ajuste("Woocommerce", "Client secret", o.consumerSecret);
 
     // A creation answers 201; a second term of the same name "term_exists".
     const std::string terms = RestWC::Direccion(a, "products/attributes/3/terms", true);

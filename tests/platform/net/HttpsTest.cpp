@@ -1,7 +1,16 @@
 #include "NetTestSupport.h"
+#include "platform/net/CaCertificates.h"
+#include "platform/net/ConnectionShare.h"
 #include "platform/net/HttpClient.h"
 
 #include <openssl/opensslv.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -139,6 +148,101 @@ TEST_F(Https, CountsAcceptedConnectionsAndHandshakes) {
     EXPECT_EQ(c.accepted, 2u);
     EXPECT_EQ(c.tlsHandshakes, 2u);
     EXPECT_LE(c.tlsResumed, c.tlsHandshakes);
+}
+
+// Clients of one share go over one kept-alive connection, whichever of them
+// sends; a client that trusts another CA file, or has no share, opens its
+// own.
+TEST_F(Https, ClientsOfAShareKeepOneConnection) {
+    RecordingServer server({}, Tls(pki_->serverCert, pki_->serverKey));
+    auto share = std::make_shared<net::ConnectionShare>();
+    net::HttpClient lectura, escritura;
+    for (net::HttpClient* c : {&lectura, &escritura}) {
+        c->SetCaFile(pki_->caCert);
+        c->SetConnectionShare(share);
+    }
+    lectura.SetCredentials("clave", "", net::AuthMode::Preemptive);
+    escritura.SetCredentials("clave", "clave", net::AuthMode::Preemptive);
+    escritura.SetRaiseOnErrorStatus(false);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(lectura.Get(server.Url("/api/products/1")).status, 200);
+        EXPECT_EQ(escritura.Put(server.Url("/api/products/1"), "<x/>", "text/xml").status, 200);
+    }
+    {
+        // A client made for one request (and gone after it) takes the same connection.
+        net::HttpClient suelto;
+        suelto.SetCaFile(pki_->caCert);
+        suelto.SetConnectionShare(share);
+        EXPECT_EQ(suelto.Get(server.Url("/api/addresses/5")).status, 200);
+    }
+    EXPECT_EQ(lectura.Get(server.Url("/api/orders")).status, 200);
+    auto c = server.Server().Connections();
+    EXPECT_EQ(c.accepted, 1u);
+    EXPECT_EQ(c.tlsHandshakes, 1u);
+    // Each request still carries its own client's credentials.
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 8u);
+    EXPECT_EQ(requests[0].headers.Get("Authorization"), net::BasicAuthHeader("clave", ""));
+    EXPECT_EQ(requests[1].headers.Get("Authorization"), net::BasicAuthHeader("clave", "clave"));
+    EXPECT_FALSE(requests[6].headers.Has("Authorization"));
+
+    // Another trust store never takes a connection verified under this one.
+    net::HttpClient otraConfianza;
+    otraConfianza.SetConnectionShare(share);
+    EXPECT_THROW(otraConfianza.Get(server.Url("/")), net::HttpError);
+    net::HttpClient sinCompartir;
+    sinCompartir.SetCaFile(pki_->caCert);
+    EXPECT_EQ(sinCompartir.Get(server.Url("/")).status, 200);
+    c = server.Server().Connections();
+    EXPECT_EQ(c.accepted, 3u);
+    // The clients of the first store still find their connection.
+    EXPECT_EQ(escritura.Put(server.Url("/api/products/1"), "<x/>", "text/xml").status, 200);
+    EXPECT_EQ(server.Server().Connections().accepted, 3u);
+}
+
+// Clients of one share used from several threads at once: each request is
+// answered whole, none waits for ever.
+TEST_F(Https, ASharedConnectionServesSeveralThreads) {
+    RecordingServer server({}, Tls(pki_->serverCert, pki_->serverKey));
+    auto share = std::make_shared<net::ConnectionShare>();
+    std::vector<std::thread> hilos;
+    std::atomic<int> correctas{0};
+    for (int h = 0; h < 4; ++h)
+        hilos.emplace_back([&, h] {
+            net::HttpClient c;
+            c.SetCaFile(pki_->caCert);
+            c.SetConnectionShare(share);
+            for (int i = 0; i < 10; ++i)
+                if (c.Get(server.Url("/h" + std::to_string(h))).body == "ok") ++correctas;
+        });
+    for (auto& t : hilos) t.join();
+    EXPECT_EQ(correctas.load(), 40);
+    EXPECT_EQ(server.Server().Connections().accepted, 1u);
+}
+
+// The system bundle and an extra CA file are decoded once per process, not
+// for each connection; a replaced file is read again.
+TEST_F(Https, TheTrustStoreIsBuiltOncePerCaFile) {
+    RecordingServer server({}, Tls(pki_->serverCert, pki_->serverKey));
+    const std::string copia = pki_->dir + "/ca-copia.pem";
+    std::filesystem::copy_file(pki_->caCert, copia, std::filesystem::copy_options::overwrite_existing);
+    const unsigned long antes = net::CaCertificates::StoresBuilt();
+    for (int i = 0; i < 5; ++i) {
+        net::HttpClient c;  // a new connection and handshake each time
+        c.SetCaFile(copia);
+        EXPECT_EQ(c.Get(server.Url("/")).status, 200);
+    }
+    EXPECT_EQ(server.Server().Connections().tlsHandshakes, 5u);
+    EXPECT_EQ(net::CaCertificates::StoresBuilt() - antes, 1u);
+
+    // Another CA in the same file's place: the old one is no longer trusted.
+    TestPki otra;
+    std::filesystem::copy_file(otra.caCert, copia, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::last_write_time(copia, std::filesystem::last_write_time(copia) + std::chrono::seconds(5));
+    net::HttpClient c;
+    c.SetCaFile(copia);
+    EXPECT_THROW(c.Get(server.Url("/")), net::HttpError);
+    EXPECT_EQ(net::CaCertificates::StoresBuilt() - antes, 2u);
 }
 
 }  // namespace

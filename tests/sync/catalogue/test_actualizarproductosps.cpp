@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -93,12 +94,19 @@ TEST_F(ActualizarProductosPS, AFaultOfTheShopLeavesThatProductPendingAndThePassG
         Fault fallo;
         const char* linea;  // part of the line logged for product 7
     };
-    const Fault cortado = Cortado("GET", "/api/products/7");
-    Fault html = Fallo("GET", "/api/products/7", 200, "<html>mantenimiento");
+    // A read fault strikes the products' list read ahead, then product 7's
+    // own read (the list that failed leaves each product to its own).
+    auto lectura = [](Fault f) {
+        f.times = 2;
+        return f;
+    };
+    const Fault cortado = lectura(Cortado("GET", "/api/products"));
+    Fault html = lectura(Fallo("GET", "/api/products", 200, "<html>mantenimiento"));
     html.contentType = "text/html";
     const Caso casos[] = {
-        {"read 500", Fallo("GET", "/api/products/7", 500, "boom"), "Artículo CAM-7: Error recibiendo la plantilla XML"},
-        {"read 404", Fallo("GET", "/api/products/7", 404), "El artículo CAM-7 no existe en la tienda online."},
+        {"read 500", lectura(Fallo("GET", "/api/products", 500, "boom")),
+         "Artículo CAM-7: Error recibiendo la plantilla XML"},
+        {"read 404", lectura(Fallo("GET", "/api/products", 404)), "El artículo CAM-7 no existe en la tienda online."},
         {"cut body", cortado, "Artículo CAM-7: "},
         {"not a document", html, "Artículo CAM-7: "},
         {"update 500", Fallo("PUT", "/api/products/7", 500, "<error>no</error>"),
@@ -120,6 +128,35 @@ TEST_F(ActualizarProductosPS, AFaultOfTheShopLeavesThatProductPendingAndThePassG
             EXPECT_TRUE(hallada) << testing::PrintToString(Mensajes());
         }
     }
+}
+
+// The products and their stock rows are read by lists ahead of the page:
+// a product costs its two writes, each sent once with the key (none
+// answered 401), all over one connection.
+TEST_F(ActualizarProductosPS, AProductCostsItsTwoWritesOverOneConnection) {
+    Preparar("Stock a Exportar=0\n");
+    const auto antes = shop_.Server().Connections().accepted;
+    Ejecutar();
+    EXPECT_EQ(Sinc("CAM-7"), "S");
+    EXPECT_EQ(Sinc("CAM-8"), "S");
+    EXPECT_EQ(shop_.Server().Connections().accepted - antes, 1u);
+    std::map<std::string, int> cuenta;
+    for (const auto& q : shop_.Requests()) {
+        ++cuenta[q.method + " " + q.path];
+        EXPECT_TRUE(q.headers.Has("Authorization")) << q.method << " " << q.target;
+    }
+    const std::map<std::string, int> esperada = {
+        {"GET /api/orders/", 1},                                                 // the pending-order guard
+        {"GET /api/products/", 1},           {"GET /api/stock_availables/", 1},  // read ahead
+        {"PUT /api/products/7", 1},          {"PUT /api/products/8", 1},
+        {"PUT /api/stock_availables/21", 1}, {"PUT /api/stock_availables/24", 1},
+    };
+    EXPECT_EQ(cuenta, esperada);
+    for (const auto& q : shop_.Requests())
+        if (q.method == "GET" && q.path != "/api/orders/") {
+            EXPECT_EQ(q.QueryValue(q.path == "/api/products/" ? "filter[id]" : "filter[id_product]"), "[7|8]");
+            EXPECT_EQ(q.QueryValue("display"), "full");
+        }
 }
 
 TEST_F(ActualizarProductosPS, AProductInAnOrderNotYetImportedIsNotSent) {
@@ -233,7 +270,9 @@ TEST_F(ActualizarProductosPS, ImagenStreamChoosesTheClientAndHowARefusalReads) {
         bool credenciales;  // the key as Basic user with the upload itself
         const char* rechazo;
     } casos[] = {
-        {"0", false, "La imagen otra.jpg no se ha subido correctamente."},
+        // Both clients send the key with the first request: no upload is
+        // sent twice after a 401.
+        {"0", true, "La imagen otra.jpg no se ha subido correctamente."},
         {"1", true, "Error al añadir la imagen otra.jpg: "},
     };
     for (const Caso& c : casos) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <set>
 #include <utility>
 
 #include "sync/orders/ImportarPedidosPS.h"
@@ -15,6 +16,7 @@
 #include "tests/connectors/prestashop/PedidoPrueba.h"
 #include "tests/support/AnticipoConEvento.h"
 #include "tests/support/FallosTienda.h"
+#include "tests/support/TiendaRetenida.h"
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -73,7 +75,11 @@ TEST_F(ImportarPedidosPS, OnlyANewAcceptedOrderOldEnoughIsImported) {
 TEST_F(ImportarPedidosPS, AFailedOrderIsTakenByTheNextPassOnceAndTheMinimumWaitsForIt) {
     Preparar("");
     Pedidos({{"104", "2", "2024-03-01 18:20:00"}, {"105", "2", "2024-03-01 18:20:00"}});
-    shop_.AddFault(fallostienda::Fallo("GET", "/api/customers", 500));
+    // The customers' list read ahead fails, and so does order 104's own
+    // read of its customer.
+    auto fallo = fallostienda::Fallo("GET", "/api/customers", 500);
+    fallo.times = 2;
+    shop_.AddFault(fallo);
     Ejecutar();
     EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"), (std::vector<std::string>{"105"}));
     EXPECT_EQ(Cuenta("SALIDAALMACEN", "TIPO_ = 9"), "1");
@@ -104,9 +110,9 @@ TEST_F(ImportarPedidosPS, APassOfManyOrdersKeepsItsConnection) {
     Ejecutar();
     EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"),
               (std::vector<std::string>{"104", "105", "106"}));
-    // The list and every order's look-ups go over the module's reading
-    // client; the customer new to the ERP brings its addresses on one more.
-    EXPECT_EQ(shop_.Server().Connections().accepted - antes, 2u);
+    // The list, the look-ups read ahead and the new customer's addresses
+    // all go over the module's one kept-alive connection.
+    EXPECT_EQ(shop_.Server().Connections().accepted - antes, 1u);
 }
 
 TEST_F(ImportarPedidosPS, AConnectionLostInsideAnOrderLeavesNothingAndTheNextPassConnectsAgainAndImportsEveryOrderOnce) {
@@ -142,6 +148,103 @@ TEST_F(ImportarPedidosPS, AConnectionLostInsideAnOrderLeavesNothingAndTheNextPas
     TImportarPedidosPS(*dm_).Ejecutar(parada);
     EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"), (std::vector<std::string>{"104", "105"}));
     EXPECT_EQ(Huella(), "2|2|2|1|1|2");
+}
+
+// What the orders of a page need is read by lists before the first import:
+// one request per resource for the page, none per order, every request
+// with the key (none answered 401), all over one connection.
+TEST_F(ImportarPedidosPS, APageOfOrdersIsReadAheadByListsOverOneConnection) {
+    Preparar("");
+    std::string xml = "<prestashop><orders>";
+    for (const auto& [id, cliente, direccion] : std::vector<std::array<std::string, 3>>{
+             {"104", "2", "5"}, {"105", "3", "6"}, {"106", "2", "5"}}) {
+        std::string p = pedidoprueba::Pedido(
+            id, {{"id_customer", cliente}, {"id_address_delivery", direccion}, {"id_address_invoice", direccion}});
+        p = p.substr(p.find("<order>"));
+        xml += p.substr(0, p.rfind("</prestashop>"));
+    }
+    shop_.Seed(xml + "</orders></prestashop>");
+    const auto antes = shop_.Server().Connections().accepted;
+    shop_.ClearRequests();
+    Ejecutar();
+    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"),
+              (std::vector<std::string>{"104", "105", "106"}));
+    EXPECT_EQ(shop_.Server().Connections().accepted - antes, 1u);
+
+    struct Esperada {
+        const char* ruta;
+        const char* filtro;
+        const char* valor;
+    };
+    const Esperada esperadas[] = {
+        {"/api/orders/", "filter[id]", "[1,50000000]"},
+        {"/api/addresses/", "filter[id]", "[5|6]"},
+        {"/api/customer_threads/", "filter[id_order]", "[104|105|106]"},
+        {"/api/customers/", "filter[id]", "[2|3]"},
+        {"/api/addresses/", "filter[id_customer]", "[2|3]"},
+    };
+    const auto peticiones = shop_.Requests();
+    ASSERT_GE(peticiones.size(), std::size(esperadas));
+    for (std::size_t i = 0; i < std::size(esperadas); ++i) {
+        SCOPED_TRACE(esperadas[i].ruta);
+        EXPECT_EQ(peticiones[i].path, esperadas[i].ruta);
+        EXPECT_EQ(peticiones[i].QueryValue(esperadas[i].filtro), esperadas[i].valor);
+        EXPECT_EQ(peticiones[i].QueryValue("display"), "full");
+    }
+    EXPECT_EQ(peticiones[0].QueryValue("sort"), "[id_ASC]");
+    EXPECT_EQ(peticiones[0].QueryValue("limit"), "0,100");
+    // The rest are the countries of the new customers' addresses, each read once.
+    std::set<std::string> paises;
+    for (std::size_t i = std::size(esperadas); i < peticiones.size(); ++i) {
+        EXPECT_TRUE(peticiones[i].path.starts_with("/api/countries/")) << peticiones[i].target;
+        EXPECT_TRUE(paises.insert(peticiones[i].path).second) << peticiones[i].path;
+    }
+    for (const auto& q : peticiones)
+        EXPECT_EQ(q.headers.Get("Authorization"), net::BasicAuthHeader(shop_.Key(), "")) << q.target;
+}
+
+// The pending orders are read a page at a time and each page is imported
+// before the next is read. A page the shop fails on ends the pass: the
+// pages before it stay imported, the minimum stays, and the next pass
+// imports the rest, each order once.
+TEST_F(ImportarPedidosPS, APageTheShopFailsOnLosesNothingAndTheNextPassImportsTheRestOnce) {
+    // Orders 1001 to 1102: all but 1100, 1101 and 1102 are in the ERP already.
+    std::string filas = "INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (1, 1, 900);";
+    for (int id = 1001; id <= 1099; ++id)
+        filas += "INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (" + std::to_string(id) +
+                 ", 1, 1, 900);";
+    Preparar("Pedido minimo=1001\n", filas);
+    std::vector<std::array<std::string, 3>> pedidos;
+    for (int id = 1001; id <= 1102; ++id) pedidos.push_back({std::to_string(id), "2", "2024-03-01 18:20:00"});
+    Pedidos(pedidos);
+    TTiendaRetenida retenida(shop_.Server().BaseUrl());
+    Ajuste("PrestaShop", "URL PrestaShop", retenida.BaseUrl());
+    auto nuevos = [&] { return Filas("SELECT ID_ORDER FROM PS_PEDIDO WHERE ID_ORDER >= 1100 ORDER BY ID_ORDER"); };
+
+    // The second page answers 500.
+    retenida.Cambiar("GET", "/api/orders", 2, [](net::HttpServer::Response r) {
+        r.status = 500;
+        r.body = "<html>Internal Server Error</html>";
+        return r;
+    });
+    shop_.ClearRequests();
+    EXPECT_ANY_THROW(Ejecutar());
+    EXPECT_EQ(nuevos(), (std::vector<std::string>{"1100"}));
+    EXPECT_EQ(Minimo(), 1001);
+    std::vector<std::string> paginas;
+    for (const auto& q : shop_.Requests())
+        if (q.path == "/api/orders/") paginas.push_back(q.QueryValue("limit"));
+    EXPECT_EQ(paginas, (std::vector<std::string>{"0,100", "100,100"}));
+
+    retenida.Soltar(true);
+    Ejecutar();
+    EXPECT_EQ(nuevos(), (std::vector<std::string>{"1100", "1101", "1102"}));
+    EXPECT_EQ(Cuenta("SALIDAALMACEN", "TIPO_ = 9"), "3");  // each order's delivery note once
+    EXPECT_EQ(Minimo(), 1001);  // they were not in the ERP when the pass began
+
+    Ejecutar();
+    EXPECT_EQ(Minimo(), 1102);
+    EXPECT_EQ(Cuenta("SALIDAALMACEN", "TIPO_ = 9"), "3");
 }
 
 TEST(PasadaPedidos, AnOrderDatedAheadOfTheClockIsNotOldEnough) {

@@ -311,12 +311,15 @@ TEST_F(PedidosInterrumpidosPS, KilledAnywhereInsideAnOrderEveryOrderEndsInTheErp
     const char* const nada = "0|0|0|0|0|0";
     const char* const primero = "1|1|1|1|1|1 201";
     const TPunto puntos[] = {
-        {"reading the first order's customer, nothing written yet", "GET", "/api/customers/2", 1, 0, nada},
-        {"reading its delivery address, its new customer written", "GET", "/api/addresses/5", 1, 0, nada},
-        {"reading its notes, its lines read", "GET", "/api/customer_threads", 1, 0, nada},
+        // What the page's orders need, read ahead by lists before the first import.
+        {"reading the page's addresses, nothing written yet", "GET", "/api/addresses", 1, 0, nada},
+        {"reading the page's messages", "GET", "/api/customer_threads", 1, 0, nada},
+        {"reading the new customers", "GET", "/api/customers", 1, 0, nada},
+        {"reading the new customers' addresses", "GET", "/api/addresses", 2, 0, nada},
+        // Inside the first order: its new customer's country.
+        {"reading the new customer's country, the customer being written", "GET", "/api/countries", 1, 0, nada},
         {"serving it, the order, advance and link written", "", "", 0, 1, nada},
-        {"reading the second order's notes, the first one committed", "GET", "/api/customer_threads", 2, 0, primero},
-        {"serving the second order", "", "", 0, 1, primero},
+        {"serving the second order, the first one committed", "", "", 0, 2, primero},
     };
     InterrumpirEnCada(puntos, 1, "3|3|3|1|1|3 201 202 203", 203);
     for (const char* id : {"201", "202", "203"})
@@ -334,16 +337,20 @@ TEST_F(PedidosInterrumpidosPS, AnOrderTheDatabaseRefusesIsRolledBackAndImportedO
 class FallosTiendaPS : public PedidosInterrumpidosPS, public ::testing::WithParamInterface<TFalloTienda> {};
 
 // Faults on the first order (201); the pass goes on with 202 and 203.
+const char* const kSin201 = "2|2|2|1|1|2 202 203";
+const char* const kTodos = "3|3|3|1|1|3 201 202 203";
+
+// A read ahead that fails leaves each order to its own reads: the pass
+// imports them all. An order the shop lists unreadably fails alone.
 TEST_P(FallosTiendaPS, TheOrderTheShopFailedOnLeavesNothingAndTheNextPassTakesIt) {
-    TrasFallo(GetParam(), 1, "3|3|3|1|1|3 201 202 203", {"201", "202", "203"});
-    EXPECT_EQ(ErroresDePedido(), 1);  // the failed order's line
+    TrasFallo(GetParam(), 1, kTodos, {"201", "202", "203"});
+    EXPECT_EQ(ErroresDePedido(), std::string(GetParam().huella) == kSin201 ? 1 : 0);  // the failed order's line
 }
 
-const char* const kSin201 = "2|2|2|1|1|2 202 203";
 INSTANTIATE_TEST_SUITE_P(Pedidos, FallosTiendaPS,
                          ::testing::ValuesIn(FallosDeRespuesta(
-                             "the delivery address", "/api/addresses/5", 1, "<html>Internal Server Error</html>",
-                             kSin201,
+                             "the addresses read ahead", "/api/addresses", 1, "<html>Internal Server Error</html>",
+                             kTodos,
                              {{"the order listed with an unreadable date", "GET", "/api/orders", 1,
                                [](net::HttpServer::Response r) {
                                    r.body.replace(r.body.find("2024-03-01 18:20:00"), 19, "ayer");

@@ -229,7 +229,10 @@ void Database::Close() {
 }
 
 void Database::Detach(bool reportFailure) {
+    // What the commands let go of from here on is freed, not kept.
+    ++generation_;
     ReleaseDependents();
+    statements_.Clear();
     Firebird::IAttachment* a = attachment_;
     attachment_ = nullptr;
     try {
@@ -243,7 +246,9 @@ void Database::Detach(bool reportFailure) {
 
 void Database::Drop() {
     if (!attachment_) Open();
+    ++generation_;
     ReleaseDependents();
+    statements_.Clear();
     Firebird::IAttachment* a = attachment_;
     attachment_ = nullptr;
     try {
@@ -271,6 +276,14 @@ bool Database::Connected() {
 Firebird::IAttachment* Database::Attachment() const {
     if (!attachment_) throw Error("La base de datos no está abierta: " + name_);
     return attachment_;
+}
+
+void Database::KeepStatement(unsigned generation, StatementCache::Entry entry) {
+    if (generation != generation_.load() || !attachment_) {
+        StatementCache::Free(entry);
+        return;
+    }
+    statements_.Keep(std::move(entry));
 }
 
 void Database::Register(Transaction* t) {
@@ -365,6 +378,12 @@ void Transaction::ThrowIfLost() {
     throw Error("La transacción se deshizo al cerrarse la conexión con la base de datos: no se ha confirmado nada");
 }
 
+void Transaction::EndMetadataChange() {
+    if (!metadataChanged_) return;
+    metadataChanged_ = false;
+    if (db_) db_->ClearStatementCache();
+}
+
 void Transaction::Commit() {
     if (!handle_) return ThrowIfLost();
     try {
@@ -375,6 +394,7 @@ void Transaction::Commit() {
     } catch (const Firebird::FbException&) {
         detail::RethrowFirebird();
     }
+    EndMetadataChange();
 }
 
 void Transaction::CommitRetaining() {
@@ -386,6 +406,7 @@ void Transaction::CommitRetaining() {
     } catch (const Firebird::FbException&) {
         detail::RethrowFirebird();
     }
+    EndMetadataChange();
 }
 
 void Transaction::Rollback() {
@@ -398,8 +419,10 @@ void Transaction::Rollback() {
         h->rollback(&s);
     } catch (const Firebird::FbException&) {
         h->release();
+        EndMetadataChange();
         detail::RethrowFirebird();
     }
+    EndMetadataChange();
 }
 
 void Transaction::RollbackRetaining() {
@@ -408,11 +431,14 @@ void Transaction::RollbackRetaining() {
         Status s;
         handle_->rollbackRetaining(&s);
     } catch (const Firebird::FbException&) {
+        EndMetadataChange();
         detail::RethrowFirebird();
     }
+    EndMetadataChange();
 }
 
 void Transaction::Abandon() {
+    metadataChanged_ = false;  // the closing attachment takes its statements with it
     if (!handle_) return;
     Firebird::ITransaction* h = handle_;
     handle_ = nullptr;

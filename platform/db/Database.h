@@ -6,6 +6,7 @@
 // A Database may go before the transactions and queries made on it: it rolls
 // back their work when it closes, and from its destruction on they refuse
 // every use with a db::Error (their own destruction stays safe).
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/db/Error.h"
+#include "platform/db/StatementCache.h"
 
 namespace Firebird {
 class IAttachment;
@@ -58,6 +60,27 @@ public:
 
     Firebird::IAttachment* Attachment() const;
 
+    // Prepared statements kept for reuse (see StatementCache): a query or
+    // statement of a text prepared before on this attachment takes the kept
+    // one instead of preparing it again. Off (limit 0) until the owner turns
+    // it on for a stretch of work, such as a job pass, and off again after:
+    // a kept statement holds the tables it reads, and another connection's
+    // metadata change on them waits for it. They go when the attachment
+    // ends, when a metadata change is run or ended here, on
+    // ClearStatementCache and when the limit is set to 0.
+    void SetStatementCacheLimit(size_t limit) { statements_.SetLimit(limit); }
+    size_t StatementCacheLimit() const { return statements_.Limit(); }
+    size_t CachedStatements() const { return statements_.Size(); }
+    void ClearStatementCache() { statements_.Clear(); }
+
+    // For Command: a kept statement of this text, and the handing back of
+    // one prepared on the attachment of `generation` (freed instead when that
+    // attachment has ended since).
+    bool TakeStatement(const std::string& sql, StatementCache::Entry& out) { return statements_.Take(sql, out); }
+    void KeepStatement(unsigned generation, StatementCache::Entry entry);
+    // Changes whenever an attachment ends.
+    unsigned AttachmentGeneration() const { return generation_.load(); }
+
     // Registration of the objects that must let go of their handles before
     // the attachment closes.
     void Register(Transaction* t);
@@ -81,6 +104,8 @@ private:
     std::string role_;
     std::string charset_ = "UTF8";
     Firebird::IAttachment* attachment_ = nullptr;
+    std::atomic<unsigned> generation_{0};
+    StatementCache statements_;
     // Queries and transactions may be created and freed on several threads
     // (each using the connection in turn), so their registry has its own lock.
     std::mutex registryMutex_;
@@ -118,13 +143,22 @@ public:
     // Called by the database when it is destroyed.
     void Orphan() { db_ = nullptr; }
 
+    // Called by a command that runs a metadata change in this transaction:
+    // until it ends, the statements it prepares are not kept, and its end
+    // (commit or rollback) empties the database's statement cache, whose
+    // statements were prepared on the metadata before.
+    void MetadataChanged() { metadataChanged_ = true; }
+    bool ChangesMetadata() const { return metadataChanged_; }
+
 private:
     void ThrowIfLost();
+    void EndMetadataChange();
 
     Database* db_;
     std::vector<std::string> params_;
     Firebird::ITransaction* handle_ = nullptr;
     bool lost_ = false;  // rolled back by the database closing, not yet reported
+    bool metadataChanged_ = false;
 };
 
 namespace detail {

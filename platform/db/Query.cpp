@@ -372,22 +372,57 @@ void Command::Prepare() {
     if (stmt_ && preparedSql_ == parsedFrom_) return;
     Unprepare();
     if (execSql_.find_first_not_of(" \t\r\n") == std::string::npos) throw Error("La sentencia SQL está vacía");
-    Firebird::IAttachment* attachment = GetDatabase().Attachment();
+    Database& database = GetDatabase();
+    Firebird::IAttachment* attachment = database.Attachment();
+    Transaction& transaction = GetTransaction();
+    Firebird::ITransaction* tra = transaction.Handle();
+    const unsigned generation = database.AttachmentGeneration();
+    StatementCache::Entry kept;
+    if (database.TakeStatement(execSql_, kept)) {
+        stmt_ = kept.statement;
+        outMeta_ = kept.output;
+        stmtType_ = kept.type;
+        stmtKey_ = std::move(kept.sql);
+        stmtGeneration_ = generation;
+        keep_ = true;
+        preparedSql_ = parsedFrom_;
+        try {
+            DescribeOutput();
+        } catch (const Firebird::FbException&) {
+            detail::RethrowFirebird(&shifts_);
+        }
+        return;
+    }
     try {
         Status s;
-        stmt_ = attachment->prepare(&s, GetTransaction().Handle(), 0, execSql_.c_str(), SQL_DIALECT_V6,
-                                    Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        Firebird::IStatement* st = attachment->prepare(&s, tra, 0, execSql_.c_str(), SQL_DIALECT_V6,
+                                                      Firebird::IStatement::PREPARE_PREFETCH_METADATA);
         detail::CountPrepared();
-        const unsigned type = stmt_->getType(&s);
-        if (type == isc_info_sql_stmt_commit || type == isc_info_sql_stmt_rollback ||
-            type == isc_info_sql_stmt_start_trans) {
-            Unprepare();
+        StatementCache::Entry fresh{execSql_, st, nullptr, 0};
+        try {
+            fresh.type = st->getType(&s);
+        } catch (...) {
+            StatementCache::Free(fresh);
+            throw;
+        }
+        if (fresh.type == isc_info_sql_stmt_commit || fresh.type == isc_info_sql_stmt_rollback ||
+            fresh.type == isc_info_sql_stmt_start_trans) {
+            StatementCache::Free(fresh);
             throw Error(
                 "COMMIT, ROLLBACK y SET TRANSACTION no se ejecutan como sentencias: la transacción se confirma o "
                 "se deshace con su propio objeto");
         }
+        stmt_ = st;
+        stmtType_ = fresh.type;
+        stmtKey_ = std::move(fresh.sql);
+        stmtGeneration_ = generation;
+        // A metadata change is run once; what a transaction that changes
+        // metadata prepares may stand on a change that it then rolls back.
+        keep_ = false;
+        outMeta_ = stmt_->getOutputMetadata(&s);
         preparedSql_ = parsedFrom_;
         DescribeOutput();
+        keep_ = stmtType_ != isc_info_sql_stmt_ddl && !transaction.ChangesMetadata();
     } catch (const Firebird::FbException&) {
         detail::RethrowFirebird(&shifts_);
     }
@@ -395,23 +430,23 @@ void Command::Prepare() {
 
 void Command::Unprepare() {
     Close();
-    if (outMeta_) {
-        outMeta_->release();
-        outMeta_ = nullptr;
-    }
-    if (stmt_) {
-        Firebird::IStatement* st = stmt_;
-        stmt_ = nullptr;
-        try {
-            Status s;
-            st->free(&s);
-        } catch (const Firebird::FbException&) {
-            st->release();
-        }
-    }
     preparedSql_.clear();
     fields_.clear();
     fieldIndex_.clear();
+    if (!stmt_) {
+        if (outMeta_) outMeta_->release();
+        outMeta_ = nullptr;
+        return;
+    }
+    StatementCache::Entry entry{std::move(stmtKey_), stmt_, outMeta_, stmtType_};
+    stmt_ = nullptr;
+    outMeta_ = nullptr;
+    stmtKey_.clear();
+    if (keep_ && db_)
+        db_->KeepStatement(stmtGeneration_, std::move(entry));
+    else
+        StatementCache::Free(entry);
+    keep_ = false;
 }
 
 void Command::Close() {
@@ -425,7 +460,6 @@ void Command::DescribeOutput() {
     Status s;
     fields_.clear();
     fieldIndex_.clear();
-    outMeta_ = stmt_->getOutputMetadata(&s);
     unsigned n = outMeta_->getCount(&s);
     for (unsigned i = 0; i < n; ++i) {
         unsigned t = outMeta_->getType(&s, i) & ~1u;
@@ -701,8 +735,15 @@ void Command::Run() {
             }
         } rel{inMeta};
         BuildInput(inBuf, inMeta);
+        const unsigned type = stmtType_;
+        if (type == isc_info_sql_stmt_ddl) {
+            // The kept statements may hold what the change alters or drops
+            // (the server refuses to drop a table a prepared statement uses),
+            // and they stand on the metadata as it was.
+            GetDatabase().ClearStatementCache();
+            GetTransaction().MetadataChanged();
+        }
         detail::CountExecuted();
-        unsigned type = stmt_->getType(&s);
         Firebird::ITransaction* tra = GetTransaction().Handle();
         if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
             Firebird::IResultSet* rs = stmt_->openCursor(&s, tra, inMeta, inBuf.data(), outMeta_, 0);

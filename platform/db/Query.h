@@ -133,6 +133,8 @@ public:
     bool HasParam(const std::string& name);
     std::vector<std::string> ParamNames();
 
+    // Takes a statement of the same text kept by the database, or prepares
+    // it; Unprepare hands it back to the database for reuse.
     void Prepare();
     bool Prepared() const;
     void Unprepare();
@@ -168,6 +170,7 @@ private:
     friend class Field;
     void ParseSql();
     void BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageMetadata*& meta);
+    // The fields of the result, from outMeta_.
     void DescribeOutput();
     void ReadRow(const unsigned char* buffer, std::vector<Cell>& row);
     const Cell& CurrentCell(size_t index) const;
@@ -186,6 +189,13 @@ private:
     Firebird::IStatement* stmt_ = nullptr;
     std::string preparedSql_;
     Firebird::IMessageMetadata* outMeta_ = nullptr;
+    // Of the prepared statement: its type, the text it was prepared from (its
+    // key in the database's statement cache), the attachment it belongs to,
+    // and whether it may be kept for reuse when this object lets go of it.
+    unsigned stmtType_ = 0;
+    std::string stmtKey_;
+    unsigned stmtGeneration_ = 0;
+    bool keep_ = false;
     std::vector<std::unique_ptr<Field>> fields_;
     std::map<std::string, size_t> fieldIndex_;  // upper-case name -> index
     int64_t rowsAffected_ = 0;

@@ -17,7 +17,10 @@ TPasadaPedidos::TPasadaPedidos(TPrestaShopServerData& dm) : FDm(dm) {
     FConEstado = ini->ReadInteger("PrestaShop", "Pedidos estado", 0) != 0;
     FActualizarMinimo = ini->ReadInteger("PrestaShop", "Actualizar Pedido Min", 1) != 0;
     FSoloErrores = ini->ReadBool("Email avisos", "NotificarSoloErrores", false);
+    FDm.AlmacenDB.SetStatementCacheLimit(db::StatementCache::kDefaultLimit);
 }
+
+TPasadaPedidos::~TPasadaPedidos() { FDm.AlmacenDB.SetStatementCacheLimit(0); }
 
 long TPasadaPedidos::MinutosDesde(rtl::TDateTime alta, rtl::TDateTime ahora) {
     const double minutos = (ahora - alta) * 24.0 * 60.0;

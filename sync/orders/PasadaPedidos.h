@@ -19,7 +19,13 @@ public:
     // What one listed order turned out to be.
     enum class TAdmision { YaImportado, EstadoNoAceptado, Admitido };
 
+    // For the length of the pass the ERP connection keeps its prepared
+    // statements, so that the look-ups and writes that every order repeats
+    // are prepared once; they are let go of when the pass ends.
     explicit TPasadaPedidos(TPrestaShopServerData& dm);
+    ~TPasadaPedidos();
+    TPasadaPedidos(const TPasadaPedidos&) = delete;
+    TPasadaPedidos& operator=(const TPasadaPedidos&) = delete;
 
     // Reads the order's id; answers whether it is new and accepted.
     using TAdmitir = std::function<TAdmision(size_t pedido, std::string& id)>;

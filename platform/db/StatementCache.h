@@ -1,0 +1,69 @@
+#pragma once
+// Prepared statements of one attachment kept for reuse, keyed by the text
+// the server was given. A query or statement that lets go of its prepared
+// statement (its text changed, the object destroyed) hands it here; the
+// next one of the same text takes it instead of preparing it anew. At most
+// `Limit()` statements wait (none until the owner sets a limit); beyond that
+// the one kept longest ago is freed.
+// A statement taken out belongs to its taker until handed back, so two
+// objects of one text never share one. The owner (the Database) empties the
+// cache before its attachment ends.
+#include <cstddef>
+#include <list>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace Firebird {
+class IStatement;
+class IMessageMetadata;
+}  // namespace Firebird
+
+namespace db {
+
+class StatementCache {
+public:
+    struct Entry {
+        std::string sql;
+        Firebird::IStatement* statement = nullptr;
+        Firebird::IMessageMetadata* output = nullptr;
+        unsigned type = 0;  // the statement's isc_info_sql_stmt_* type
+    };
+
+    // What a caller that turns keeping on usually asks for.
+    static constexpr size_t kDefaultLimit = 256;
+
+    StatementCache() = default;
+    ~StatementCache();
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    // Frees what no longer fits at once; 0 keeps nothing.
+    void SetLimit(size_t limit);
+    size_t Limit() const;
+    size_t Size() const;
+
+    // A kept statement of this text, taken out of the cache; false when
+    // there is none.
+    bool Take(const std::string& sql, Entry& out);
+    // Hands a statement back (or frees it when nothing may be kept).
+    void Keep(Entry entry);
+    // Frees every statement kept.
+    void Clear();
+
+    // Frees a statement and its output description; safe on a statement
+    // whose attachment the server has dropped.
+    static void Free(Entry& entry);
+
+private:
+    using List = std::list<Entry>;
+    // Takes the entry kept longest ago out; called under the lock with
+    // at least one entry.
+    Entry PopOldest();
+    mutable std::mutex mutex_;
+    size_t limit_ = 0;
+    List entries_;  // the most recently kept first
+    std::unordered_multimap<std::string, List::iterator> index_;
+};
+
+}  // namespace db

@@ -1,0 +1,260 @@
+// Prepared statements kept per attachment: a query of a text prepared before
+// takes the kept statement (its parameters bound anew, its rows its own),
+// at most the limit are kept, and none is used past the attachment it was
+// prepared on or past a metadata change.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/db/Counters.h"
+#include "platform/db/Query.h"
+#include "platform/db/Script.h"
+#include "tests/support/ErpDatabase.h"
+
+using testsupport::TestDatabase;
+
+namespace {
+
+uint64_t Prepared() { return db::CountStatements().prepared; }
+
+class StatementCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t_ = std::make_unique<TestDatabase>(TestDatabase::Kind::Empty);
+        t_->Exec("CREATE TABLE NOMBRES (CODIGO INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(20));"
+                 "INSERT INTO NOMBRES VALUES (1, 'uno');"
+                 "INSERT INTO NOMBRES VALUES (2, 'dos');"
+                 "INSERT INTO NOMBRES VALUES (3, 'tres');");
+        d_ = std::make_unique<db::Database>();
+        d_->SetDatabaseName(t_->Path());
+        d_->Open();
+        d_->SetStatementCacheLimit(db::StatementCache::kDefaultLimit);
+    }
+
+    // The name of `codigo` read by a query of its own on `tr`.
+    std::string Nombre(db::Transaction& tr, int codigo) {
+        db::Query q(*d_, tr);
+        q.SQL().Add("SELECT NOMBRE FROM NOMBRES WHERE CODIGO = :CODIGO");
+        q.ParamByName("CODIGO").SetInteger(codigo);
+        q.Open();
+        return q.Eof() ? "(ninguno)" : q.Fields(0).AsString();
+    }
+
+    std::unique_ptr<TestDatabase> t_;
+    std::unique_ptr<db::Database> d_;
+};
+
+TEST_F(StatementCacheTest, ATextPreparedOnceServesLaterQueriesWithTheirOwnParameters) {
+    db::Transaction tr(*d_);
+    EXPECT_EQ(Nombre(tr, 1), "uno");
+    EXPECT_EQ(d_->CachedStatements(), 1u);
+
+    const uint64_t antes = Prepared();
+    EXPECT_EQ(Nombre(tr, 2), "dos");
+    EXPECT_EQ(Nombre(tr, 9), "(ninguno)");
+    // one query object whose text changes back and forth reuses both texts
+    db::Query q(*d_, tr);
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        q.SQL().SetText("SELECT NOMBRE FROM NOMBRES WHERE CODIGO = :CODIGO");
+        q.ParamByName("CODIGO").SetInteger(3);
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), "tres");
+        q.SQL().SetText("SELECT COUNT(*) FROM NOMBRES WHERE CODIGO > :CODIGO");
+        q.ParamByName("CODIGO").SetInteger(vuelta);
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger(), 3 - vuelta);
+    }
+    EXPECT_EQ(Prepared() - antes, 1u);  // the count, once
+
+    // A statement kept through a commit works in the next transaction and
+    // sees what that one sees.
+    db::Statement ins(*d_, tr);
+    ins.SQL().Add("INSERT INTO NOMBRES VALUES (:CODIGO, :NOMBRE)");
+    ins.ParamByName("CODIGO").SetInteger(4);
+    ins.ParamByName("NOMBRE").SetString("cuatro");
+    ins.ExecQuery();
+    tr.Commit();
+    db::Transaction otra(*d_);
+    EXPECT_EQ(Nombre(otra, 4), "cuatro");
+    EXPECT_EQ(Prepared() - antes, 2u);  // and the insert
+}
+
+TEST_F(StatementCacheTest, TwoLiveQueriesOfOneTextNeverShareAStatement) {
+    db::Transaction tr(*d_);
+    EXPECT_EQ(Nombre(tr, 1), "uno");  // one kept
+    db::Query a(*d_, tr), b(*d_, tr);
+    for (db::Query* q : {&a, &b}) q->SQL().Add("SELECT NOMBRE FROM NOMBRES WHERE CODIGO = :CODIGO");
+    a.ParamByName("CODIGO").SetInteger(1);
+    b.ParamByName("CODIGO").SetInteger(2);
+    a.Open();
+    b.Open();
+    a.Open();  // run again after b: its own statement and parameters
+    EXPECT_EQ(a.Fields(0).AsString(), "uno");
+    EXPECT_EQ(b.Fields(0).AsString(), "dos");
+    EXPECT_EQ(d_->CachedStatements(), 0u);  // a took the kept one, b prepared its own
+    a.Unprepare();
+    b.Unprepare();
+    EXPECT_EQ(d_->CachedStatements(), 2u);  // both wait for the next two
+}
+
+TEST_F(StatementCacheTest, AtMostTheLimitIsKeptAndTheOneUnusedLongestGoesFirst) {
+    d_->SetStatementCacheLimit(2);
+    db::Transaction tr(*d_);
+    auto correr = [&](const std::string& sql) {
+        db::Query q(*d_, tr);
+        q.SQL().Add(sql);
+        q.Open();
+    };
+    const char* const kTextos[] = {"SELECT 1 FROM RDB$DATABASE", "SELECT 2 FROM RDB$DATABASE",
+                                   "SELECT 3 FROM RDB$DATABASE"};
+    for (const char* sql : kTextos) correr(sql);
+    EXPECT_EQ(d_->CachedStatements(), 2u);
+
+    uint64_t antes = Prepared();
+    correr(kTextos[2]);  // kept
+    correr(kTextos[1]);  // kept
+    EXPECT_EQ(Prepared() - antes, 0u);
+    correr(kTextos[0]);  // went first: prepared again, and 3, now the oldest, goes
+    EXPECT_EQ(Prepared() - antes, 1u);
+    correr(kTextos[2]);
+    EXPECT_EQ(Prepared() - antes, 2u);
+
+    d_->SetStatementCacheLimit(0);  // nothing kept at all
+    EXPECT_EQ(d_->CachedStatements(), 0u);
+    antes = Prepared();
+    correr(kTextos[2]);
+    correr(kTextos[2]);
+    EXPECT_EQ(Prepared() - antes, 2u);
+    EXPECT_EQ(d_->CachedStatements(), 0u);
+}
+
+// After each way an attachment or transaction can end, a query of a kept
+// text works: on the same attachment it takes the kept statement, on a new
+// attachment it prepares anew, and never runs a statement of one gone.
+TEST_F(StatementCacheTest, NoKeptStatementOutlivesItsAttachmentAndEndedTransactionsLeaveThemUsable) {
+    struct Caso {
+        const char* nombre;
+        std::function<void(db::Database&, TestDatabase&, std::unique_ptr<db::Transaction>&)> fin;
+        bool reusado;  // the next query takes the kept statement
+    };
+    const Caso casos[] = {
+        {"commit", [](db::Database&, TestDatabase&, std::unique_ptr<db::Transaction>& tr) { tr->Commit(); }, true},
+        {"rollback", [](db::Database&, TestDatabase&, std::unique_ptr<db::Transaction>& tr) { tr->Rollback(); }, true},
+        {"commit retaining", [](db::Database&, TestDatabase&, std::unique_ptr<db::Transaction>& tr) { tr->CommitRetaining(); },
+         true},
+        {"transaction destroyed", [](db::Database&, TestDatabase&, std::unique_ptr<db::Transaction>& tr) { tr.reset(); }, true},
+        {"database closed",
+         [](db::Database& d, TestDatabase&, std::unique_ptr<db::Transaction>&) {
+             d.Close();
+             d.Open();
+         },
+         false},
+        {"attachment dropped by the server",
+         [](db::Database& d, TestDatabase& t, std::unique_ptr<db::Transaction>&) {
+             db::Transaction propia(d);
+             db::Query q(d, propia);
+             q.SQL().Add("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+             q.Open();
+             const int64_t id = q.Fields(0).AsLargeInt();
+             q.Unprepare();
+             db::Transaction otra(t.Db());
+             db::Statement kill(t.Db(), otra);
+             kill.SQL().Add("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID");
+             kill.ParamByName("ID").SetInteger(id);
+             kill.ExecQuery();
+             otra.Commit();
+             EXPECT_FALSE(d.Connected());
+             EXPECT_EQ(d.CachedStatements(), 0u);
+             d.Open();
+         },
+         false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        auto tr = std::make_unique<db::Transaction>(*d_);
+        // one statement kept, and one held by a query when the end comes
+        EXPECT_EQ(Nombre(*tr, 1), "uno");
+        auto vivo = std::make_unique<db::Query>(*d_, *tr);
+        vivo->SQL().Add("SELECT COUNT(*) FROM NOMBRES");
+        vivo->Open();
+
+        c.fin(*d_, *t_, tr);
+
+        db::Transaction siguiente(*d_);
+        const uint64_t antes = Prepared();
+        EXPECT_EQ(Nombre(siguiente, 2), "dos");
+        EXPECT_EQ(Prepared() - antes, c.reusado ? 0u : 1u);
+        if (!tr) {
+            EXPECT_THROW(vivo->Open(), db::Error);  // its transaction is gone
+        } else {
+            vivo->Open();  // prepared again where its attachment ended
+            EXPECT_EQ(vivo->Fields(0).AsInteger(), 3);
+        }
+        vivo.reset();
+        // what the query held is kept for the next one
+        const uint64_t luego = Prepared();
+        db::Query q(*d_, siguiente);
+        q.SQL().Add("SELECT COUNT(*) FROM NOMBRES");
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger(), 3);
+        EXPECT_EQ(Prepared() - luego, 0u);
+    }
+}
+
+TEST_F(StatementCacheTest, ADatabaseDestroyedWithKeptAndHeldStatementsLeavesItsQueriesSafe) {
+    db::Transaction tr(*d_);
+    EXPECT_EQ(Nombre(tr, 1), "uno");
+    auto q = std::make_unique<db::Query>(*d_, tr);
+    q->SQL().Add("SELECT NOMBRE FROM NOMBRES WHERE CODIGO = :CODIGO");
+    q->ParamByName("CODIGO").SetInteger(2);
+    q->Open();  // holds the kept statement
+    d_.reset();
+    EXPECT_THROW(q->Open(), db::Error);
+    q.reset();
+}
+
+TEST_F(StatementCacheTest, MetadataChangesAreNeitherBlockedNorMissedByKeptStatements) {
+    db::Transaction tr(*d_);
+    auto todos = [&](db::Transaction& t) {
+        db::Query q(*d_, t);
+        q.SQL().Add("SELECT * FROM NOMBRES ORDER BY CODIGO");
+        q.Open();
+        return q.FieldCount();
+    };
+    EXPECT_EQ(todos(tr), 2);
+    tr.Commit();
+    ASSERT_GT(d_->CachedStatements(), 0u);
+
+    // A column added here is seen by the next query of the same text.
+    db::ExecuteScript(*d_, tr, "ALTER TABLE NOMBRES ADD NOTA VARCHAR(10);");
+    tr.Commit();
+    EXPECT_EQ(todos(tr), 3);
+
+    // A drop that is rolled back: the table and its rows are there for the
+    // next query of a text kept before.
+    {
+        db::Statement borrar(*d_, tr);
+        borrar.SQL().Add("DROP TABLE NOMBRES");
+        borrar.ExecQuery();
+        EXPECT_TRUE(tr.ChangesMetadata());
+    }
+    tr.Rollback();
+    EXPECT_FALSE(tr.ChangesMetadata());
+    EXPECT_EQ(todos(tr), 3);
+    EXPECT_EQ(Nombre(tr, 3), "tres");
+    tr.Commit();
+
+    // A kept statement on a table does not stop this attachment dropping it.
+    EXPECT_EQ(todos(tr), 3);
+    ASSERT_GT(d_->CachedStatements(), 0u);
+    db::ExecuteScript(*d_, tr, "DROP TABLE NOMBRES;");
+    tr.Commit();
+    EXPECT_EQ(d_->CachedStatements(), 0u);
+    db::Query q(*d_, tr);
+    q.SQL().Add("SELECT * FROM NOMBRES ORDER BY CODIGO");
+    EXPECT_THROW(q.Open(), db::Error);
+}
+
+}  // namespace

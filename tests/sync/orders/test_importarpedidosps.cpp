@@ -247,6 +247,39 @@ TEST_F(ImportarPedidosPS, APageTheShopFailsOnLosesNothingAndTheNextPassImportsTh
     EXPECT_EQ(Cuenta("SALIDAALMACEN", "TIPO_ = 9"), "3");
 }
 
+// The orders list answered 200 with an HTML page (maintenance): the pass
+// ends with a level-0 line instead of reading an empty list; nothing is
+// imported, the minimum stays, and the next pass imports the order once.
+TEST_F(ImportarPedidosPS, AMaintenancePageForTheOrdersListIsLoggedAndImportsNothing) {
+    const char* paginas[] = {"<html><body><p>Tienda en mantenimiento</p></body></html>",
+                             "<!DOCTYPE html><html><head><title>Mantenimiento</title></head><body></body></html>"};
+    for (const char* html : paginas) {
+        SCOPED_TRACE(html);
+        Preparar("Pedido minimo=5\n");
+        Pedidos({{"7", "2", "2024-03-01 10:00:00"}});
+        testsupport::Fault pagina;
+        pagina.method = "GET";
+        pagina.pathPrefix = "/api/orders";
+        pagina.status = 200;
+        pagina.contentType = "text/html";
+        pagina.body = html;
+        pagina.times = -1;
+        shop_.AddFault(pagina);
+        EXPECT_ANY_THROW(Ejecutar());
+        EXPECT_EQ(Cuenta("PS_PEDIDO"), "0");
+        EXPECT_EQ(Minimo(), 5);
+        int lineas = 0;
+        for (const auto& r : LogUsuario())
+            if (r.nivel == 0 && r.mensaje.find("Error al recibir los pedidos pendientes de la tienda: ") == 0)
+                ++lineas;
+        EXPECT_EQ(lineas, 1);
+
+        shop_.Server().ClearFaults();
+        Ejecutar();
+        EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO"), (std::vector<std::string>{"7"}));
+    }
+}
+
 TEST(PasadaPedidos, AnOrderDatedAheadOfTheClockIsNotOldEnough) {
     const rtl::TDateTime ahora = rtl::StrToDateTime("2024-03-01 18:30:00");
     struct Caso {

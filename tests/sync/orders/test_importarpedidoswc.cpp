@@ -93,4 +93,32 @@ TEST_F(ImportarPedidosWC, AShopFailureLeavesTheMinimumWhereItWas) {
     EXPECT_TRUE(Importados().empty());
 }
 
+// A shop answering 200 with an HTML page (maintenance) instead of the
+// orders ends the pass with a level-0 line: nothing is imported, the
+// minimum stays, and the next pass imports the waiting order once.
+TEST_F(ImportarPedidosWC, AMaintenancePageForTheOrdersIsLoggedAndImportsNothing) {
+    const char* rutas[] = {"/wp-json/wc/v3/orders/1000", "/wp-json/wc/v3/orders"};
+    for (const char* ruta : rutas) {
+        SCOPED_TRACE(ruta);
+        Preparar({1050});
+        testsupport::Fault pagina =
+            fallostienda::Fallo("GET", ruta, 200, "<html><body><p>Tienda en mantenimiento</p></body></html>");
+        pagina.contentType = "text/html";
+        pagina.times = -1;
+        tienda_.shop->AddFault(pagina);
+        EXPECT_ANY_THROW(Ejecutar());
+        EXPECT_TRUE(Importados().empty());
+        EXPECT_EQ(Minimo(), 1000);
+        int lineas = 0;
+        for (const auto& r : LogUsuario())
+            if (r.nivel == 0 && r.mensaje.find("Error al recibir los pedidos pendientes de la tienda: ") == 0)
+                ++lineas;
+        EXPECT_EQ(lineas, 1);
+
+        tienda_.shop->Server().ClearFaults();
+        Ejecutar();
+        EXPECT_EQ(Importados(), (std::vector<std::string>{"1050"}));
+    }
+}
+
 }  // namespace

@@ -48,7 +48,7 @@ std::string TCuentasPedidoTienda::Descuadre() const {
     // Each line and charge is rounded to the cent on its own by the shop.
     const double margen = 0.01 * static_cast<double>(lineas.size() + cargos.size()) + 1e-6;
     if (std::fabs(suma - total) > margen)
-        return "sus líneas, portes, cargos y descuentos suman " + rtl::FloatToStrF(suma, 2) +
+        return "sus líneas y cargos menos los descuentos suman " + rtl::FloatToStrF(suma, 2) +
                " y la tienda indica un total de " + rtl::FloatToStrF(total, 2) + ".";
     return {};
 }

@@ -190,11 +190,11 @@ TEST_F(LineasPedido, AnOrderThatDoesNotAddUpIsRefusedWithNothingWritten) {
         {"shipping not a number", Pedido("123", {{"total_shipping_tax_incl", "nan"}, {"total_paid_tax_incl", "62.92"}}),
          "Error al importar el pedido 123: los portes (total_shipping_tax_incl) no es un número válido."},
         {"paid more than the rows", Pedido("123", {{"total_paid_tax_incl", "72.920000"}}),
-         "Error al importar el pedido 123: sus líneas, portes, cargos y descuentos suman 62.92 y la tienda indica un "
+         "Error al importar el pedido 123: sus líneas y cargos menos los descuentos suman 62.92 y la tienda indica un "
          "total de 72.92."},
         {"discount the total does not show", Pedido("123", {{"total_discounts_tax_incl", "5.000000"},
                                                             {"total_paid_tax_incl", "62.920000"}}),
-         "Error al importar el pedido 123: sus líneas, portes, cargos y descuentos suman 57.92 y la tienda indica un "
+         "Error al importar el pedido 123: sus líneas y cargos menos los descuentos suman 57.92 y la tienda indica un "
          "total de 62.92."},
         {"a cent per line apart", Pedido("123", {{"total_paid_tax_incl", "62.960000"}}), ""},
     };

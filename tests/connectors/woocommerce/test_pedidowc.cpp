@@ -298,10 +298,10 @@ TEST_F(PedidoWC, AnOrderThatDoesNotAddUpIsRefusedWithNothingWritten) {
         {"total not a number", [](json& p) { p["total"] = "NaN"; },
          "Error al importar el pedido 1312: el total (total) no es un número válido."},
         {"total above the lines", [](json& p) { p["total"] = "80.71"; },
-         "Error al importar el pedido 1312: sus líneas, portes, cargos y descuentos suman 70.71 y la tienda indica "
+         "Error al importar el pedido 1312: sus líneas y cargos menos los descuentos suman 70.71 y la tienda indica "
          "un total de 80.71."},
         {"a fee the total does not show", [](json& p) { p["total"] = "68.29"; },
-         "Error al importar el pedido 1312: sus líneas, portes, cargos y descuentos suman 70.71 y la tienda indica "
+         "Error al importar el pedido 1312: sus líneas y cargos menos los descuentos suman 70.71 y la tienda indica "
          "un total de 68.29."},
         {"a cent per line apart", [](json& p) { p["total"] = "70.75"; }, ""},
     };

@@ -280,6 +280,45 @@ TEST_F(ImportarPedidosPS, AMaintenancePageForTheOrdersListIsLoggedAndImportsNoth
     }
 }
 
+// An order whose figures do not add up is refused with its level-0 line and
+// is not linked: every pass sees it again and refuses it again the same way
+// until the shop corrects it; then it is imported once.
+TEST_F(ImportarPedidosPS, AnOrderThatDoesNotAddUpIsRefusedOnEveryPassUntilTheShopCorrectsIt) {
+    Preparar("Pedido minimo=5\n");
+    auto sembrar = [&](const char* cantidad) {
+        std::string p = pedidoprueba::Pedido("7", {{"date_add", "2024-03-01 10:00:00"}});
+        p = p.substr(p.find("<order>"));
+        p = p.substr(0, p.rfind("</prestashop>"));
+        p.replace(0, 7, "<order><current_state>2</current_state>");
+        const std::string dos = "<product_quantity>2</product_quantity>";
+        p.replace(p.find(dos), dos.size(), std::string("<product_quantity>") + cantidad + "</product_quantity>");
+        shop_.Clear("orders");
+        shop_.Seed("<prestashop><orders>" + p + "</orders></prestashop>");
+    };
+    const std::string linea = "Error al importar el pedido 7: la cantidad de la línea 2 no es positiva (-1000000).";
+    auto refusals = [&] {
+        int n = 0;
+        for (const auto& r : LogUsuario()) n += r.nivel == 0 && r.mensaje == linea;
+        return n;
+    };
+    sembrar("-1000000");
+    const std::string clientes = Cuenta("CLIENTE");
+    for (int pasada = 1; pasada <= 2; ++pasada) {
+        Ejecutar();
+        EXPECT_EQ(refusals(), pasada);
+        EXPECT_EQ(Cuenta("PS_PEDIDO"), "0");
+        EXPECT_EQ(Cuenta("SALIDAALMACEN", "TIPO_ = 9"), "0");
+        EXPECT_EQ(Cuenta("CLIENTE"), clientes);
+        EXPECT_EQ(Minimo(), 5);
+    }
+    sembrar("2");
+    Ejecutar();
+    Ejecutar();
+    EXPECT_EQ(refusals(), 2);
+    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO"), (std::vector<std::string>{"7"}));
+    EXPECT_EQ(Cuenta("SALIDAALMACEN", "TIPO_ = 9"), "1");
+}
+
 TEST(PasadaPedidos, AnOrderDatedAheadOfTheClockIsNotOldEnough) {
     const rtl::TDateTime ahora = rtl::StrToDateTime("2024-03-01 18:30:00");
     struct Caso {

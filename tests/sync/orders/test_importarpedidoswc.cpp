@@ -121,4 +121,39 @@ TEST_F(ImportarPedidosWC, AMaintenancePageForTheOrdersIsLoggedAndImportsNothing)
     }
 }
 
+// An order whose figures do not add up is refused with its level-0 line and
+// is not linked: every pass refuses it again the same way, the minimum
+// waits, and once the shop corrects it the order is imported once.
+TEST_F(ImportarPedidosWC, AnOrderThatDoesNotAddUpIsRefusedOnEveryPassUntilTheShopCorrectsIt) {
+    Preparar({1050});
+    auto cambiar = [&](const char* total) {
+        nlohmann::ordered_json pedidos = nlohmann::ordered_json::array();
+        for (int id = 1000; id <= 1103; ++id) {
+            nlohmann::ordered_json p = *tienda_.shop->Item("orders", id);
+            if (id == 1050) p["total"] = total;
+            pedidos.push_back(p);
+        }
+        tienda_.shop->SetCollection("orders", pedidos);
+    };
+    const std::string linea = "Error al importar el pedido 1050: sus líneas y cargos menos los descuentos suman "
+                              "70.71 y la tienda indica un total de 1070.71.";
+    auto refusals = [&] {
+        int n = 0;
+        for (const auto& r : LogUsuario()) n += r.nivel == 0 && r.mensaje == linea;
+        return n;
+    };
+    cambiar("1070.71");
+    for (int pasada = 1; pasada <= 2; ++pasada) {
+        Ejecutar();
+        EXPECT_EQ(refusals(), pasada);
+        EXPECT_TRUE(Importados().empty());
+        EXPECT_EQ(Minimo(), 1000);
+    }
+    cambiar("70.71");
+    Ejecutar();
+    Ejecutar();
+    EXPECT_EQ(refusals(), 2);
+    EXPECT_EQ(Importados(), (std::vector<std::string>{"1050"}));
+}
+
 }  // namespace

@@ -17,7 +17,9 @@
 #include "connectors/prestashop/XmlTransform.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
+#include "platform/rtl/Strings.h"
 #include "shopdata/ClienteTienda.h"
+#include "shopdata/CuentasPedidoTienda.h"
 
 using namespace NodosXml;
 
@@ -179,6 +181,39 @@ void Cabecera(TImportacionPedidoPS& imp) {
     imp.amazon = Texto(x, "module") == "amazon";
 }
 
+// A figure of the document for the check of its sums: one that is missing
+// or not a number is not a number there.
+double Cifra(pugi::xml_node registro, const char* campo) {
+    const auto v = rtl::TryStrToFloat(rtl::Trim(Texto(registro, campo)));
+    return v ? *v : NAN;
+}
+
+// The order refused before anything is written when its own figures do not
+// hold together: the rows (their total with tax or, without it, the unit
+// price with tax by the quantity), carriage, gift wrapping and discounts
+// against what the shop says was paid.
+void ComprobarCuentas(const TImportacionPedidoPS& imp) {
+    const pugi::xml_node x = imp.pedidoXml;
+    TCuentasPedidoTienda c;
+    for (pugi::xml_node fila : x.child("associations").child("order_rows").children("order_row")) {
+        TCuentasPedidoTienda::TLinea l;
+        l.cantidad = Cifra(fila, "product_quantity");
+        l.importe = rtl::Trim(Texto(fila, "total_price_tax_incl")).empty()
+                        ? Cifra(fila, "unit_price_tax_incl") * l.cantidad
+                        : Cifra(fila, "total_price_tax_incl");
+        c.lineas.push_back(l);
+    }
+    c.cargos.push_back({"los portes (total_shipping_tax_incl)", Cifra(x, "total_shipping_tax_incl")});
+    c.cargos.push_back({"el envoltorio para regalo (total_wrapping_tax_incl)", Cifra(x, "total_wrapping_tax_incl")});
+    c.descuentos = Cifra(x, "total_discounts_tax_incl");
+    c.total = Cifra(x, "total_paid_tax_incl");
+    c.nombreDescuentos = "los descuentos (total_discounts_tax_incl)";
+    c.nombreTotal = "el total pagado (total_paid_tax_incl)";
+    const std::string descuadre = c.Descuadre();
+    if (!descuadre.empty())
+        throw rtl::Exception("Error al importar el pedido " + imp.idPedido + ": " + descuadre);
+}
+
 }  // namespace
 
 void TXmlTransform::ImportarPedido(pugi::xml_node pedidoXml, db::Query& query, TPedidoCliente& pedido) {
@@ -195,6 +230,7 @@ void TXmlTransform::ImportarPedido(pugi::xml_node pedidoXml, db::Query& query, T
         if (imp.serie.empty() || imp.almacen.empty())
             throw rtl::Exception(
                 "Error al importar pedidos: la serie o almacén por defecto no están asignados en el Tendalia.");
+        ComprobarCuentas(imp);
         PasoCliente(imp);
         Cabecera(imp);
         ImportarLineasPedido(imp);

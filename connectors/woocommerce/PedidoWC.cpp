@@ -15,7 +15,9 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Number.h"
+#include "platform/rtl/Strings.h"
 #include "shopdata/ClienteTienda.h"
+#include "shopdata/CuentasPedidoTienda.h"
 #include "shopdata/PedidoTienda.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/RestWC.h"
@@ -178,6 +180,50 @@ std::string Notas(const json& order, const TPedidoCliente& pedido, double litros
     return notas + Texto(order, "customer_note");
 }
 
+// A figure of the document for the check of its sums: one that is missing
+// or not a number is not a number there.
+double Cifra(const json& objeto, const char* clave) {
+    const auto v = rtl::TryStrToFloat(rtl::Trim(Texto(objeto, clave)));
+    return v ? *v : NAN;
+}
+
+// The tax of a line, fee or carriage: its "total_tax" or, when the shop
+// leaves it out, the sum of its "taxes".
+double Impuesto(const json& elemento) {
+    if (elemento.contains("total_tax")) return Cifra(elemento, "total_tax");
+    double suma = 0;
+    const auto tasas = elemento.find("taxes");
+    if (tasas != elemento.end() && tasas->is_array())
+        for (const json& t : *tasas) suma += Cifra(t, "total");
+    return suma;
+}
+
+const json& Elementos(const json& order, const char* clave, const std::string& id) {
+    static const json vacia = json::array();
+    const auto it = order.find(clave);
+    if (it == order.end() || it->is_null()) return vacia;
+    if (!it->is_array())
+        throw rtl::Exception("El pedido " + id + " de WooCommerce tiene \"" + clave + "\" que no es una lista.");
+    return *it;
+}
+
+// The order refused before anything is written when its own figures do not
+// hold together: the product lines (after coupons), carriage and fees with
+// their taxes against the order's total.
+void ComprobarCuentas(const json& order, const std::string& id) {
+    TCuentasPedidoTienda c;
+    for (const json& item : Elementos(order, "line_items", id))
+        c.lineas.push_back({Cifra(item, "quantity"), Cifra(item, "total") + Impuesto(item)});
+    for (const json& e : Elementos(order, "shipping_lines", id))
+        c.cargos.push_back({"los portes (shipping_lines)", Cifra(e, "total") + Impuesto(e)});
+    for (const json& f : Elementos(order, "fee_lines", id))
+        c.cargos.push_back({"la comisión (fee_lines)", Cifra(f, "total") + Impuesto(f)});
+    c.total = Cifra(order, "total");
+    c.nombreTotal = "el total (total)";
+    const std::string descuadre = c.Descuadre();
+    if (!descuadre.empty()) throw rtl::Exception("Error al importar el pedido " + id + ": " + descuadre);
+}
+
 void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedido) {
     TPrestaShopServerData& dm = *PrestaShopServerData;
     if (!order.is_object()) throw rtl::Exception("El pedido recibido de WooCommerce no es un objeto JSON.");
@@ -191,6 +237,7 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
     if (a.serie.empty() || a.almacen.empty())
         throw rtl::Exception(
             "Error al importar pedidos: la serie o almacén por defecto no están asignados en el Tendalia.");
+    ComprobarCuentas(order, id);
 
     std::string idCliente = Texto(order, "customer_id");
     if (idCliente.empty()) idCliente = "0";

@@ -12,6 +12,10 @@
 #include "shopdata/WebServicePS.h"
 
 void TImportarPedidosPS::Ejecutar(const std::atomic<bool>& parada) {
+    TPasadaPedidos::Registrado(FDm, [&] { Pasada(parada); });
+}
+
+void TImportarPedidosPS::Pasada(const std::atomic<bool>& parada) {
     const rtl::TDateTime ahora = FAhora ? FAhora() : rtl::Now();
     TPasadaPedidos pasada(FDm);
     const WebServicePS::TAjustes a = WebServicePS::LeerAjustes(FDm);
@@ -37,6 +41,9 @@ void TImportarPedidosPS::Ejecutar(const std::atomic<bool>& parada) {
         if (desde == 0) FDm.GuardarFicheroDebug(r.body, 6);
         pugi::xml_document doc;
         WebServicePS::CargarXml(doc, r.body);
+        // A page that is not the shop's orders list (a maintenance page
+        // answered with 200) is a failure, never an empty list.
+        WebServicePS::ComprobarRegistro(doc, "orders/");
         std::vector<pugi::xml_node> pedidos;
         for (pugi::xml_node pedido : doc.document_element().child("orders").children())
             if (pedido.type() == pugi::node_element) pedidos.push_back(pedido);

@@ -20,10 +20,13 @@ public:
     static constexpr std::size_t kPedidosPorPagina = 100;
 
     // Raises when a page of the list cannot be fetched or read (the pages
-    // before it stay imported); single orders never end the pass.
+    // before it stay imported), after logging it at level 0; single orders
+    // never end the pass.
     void Ejecutar(const std::atomic<bool>& parada);
 
 private:
+    void Pasada(const std::atomic<bool>& parada);
+
     TPrestaShopServerData& FDm;
     std::function<rtl::TDateTime()> FAhora;
 };

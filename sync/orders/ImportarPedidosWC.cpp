@@ -11,6 +11,10 @@
 #include "shopdata/RestWC.h"
 
 void TImportarPedidosWC::Ejecutar(const std::atomic<bool>& parada) {
+    TPasadaPedidos::Registrado(FDm, [&] { Pasada(parada); });
+}
+
+void TImportarPedidosWC::Pasada(const std::atomic<bool>& parada) {
     TPasadaPedidos pasada(FDm);
     const RestWC::TAjustes a = RestWC::LeerAjustes(FDm);
     const bool credencialesEnDireccion = a.urlWebservice != 0;

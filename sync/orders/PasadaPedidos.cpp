@@ -59,6 +59,18 @@ void TPasadaPedidos::Recorrer(size_t pedidos, const TAdmitir& admitir, const TIm
         });
 }
 
+void TPasadaPedidos::Registrado(TPrestaShopServerData& dm, const std::function<void()>& pasada) {
+    try {
+        pasada();
+    } catch (const std::exception& e) {
+        const std::string linea =
+            TextoLog::Limpio(std::string("Error al recibir los pedidos pendientes de la tienda: ") + e.what());
+        dm.EscribirLog(0, true, kCategoria, "-", linea);
+        CorreoAviso::AgregarLineaCorreoAviso(dm, linea);
+        throw;
+    }
+}
+
 void TPasadaPedidos::ActualizarMinimo() {
     if (FConEstado || !FActualizarMinimo || !FTodosImportados || FMayorId <= FPedidoMinimo || FMayorId > INT32_MAX)
         return;

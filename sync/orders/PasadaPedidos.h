@@ -42,6 +42,12 @@ public:
     // Whole minutes since `alta`, the order's creation; an order dated after
     // `ahora` is 0 minutes old, so the shop's clock running ahead never lets
     // an order in early.
+    // Runs a whole pass; what ends it early (the shop failing on a list, a
+    // maintenance page answered with 200 instead of the orders) is logged at
+    // level 0 and added to the notice before it reaches the job's caller,
+    // which logs nothing of it.
+    static void Registrado(TPrestaShopServerData& dm, const std::function<void()>& pasada);
+
     static long MinutosDesde(rtl::TDateTime alta, rtl::TDateTime ahora);
 
     int PedidoMinimo() const { return FPedidoMinimo; }

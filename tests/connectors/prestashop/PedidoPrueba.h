@@ -4,6 +4,7 @@
 // variants 1 and 2, TAZ, the shipping and gift-wrapping articles, payment
 // method 3 marked as an advance for the module "ps_checkout", collection
 // concept 1, province 26) and a shop order built from a small template.
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -72,6 +73,16 @@ inline std::string Pedido(const std::string& id, std::map<std::string, std::stri
         {"fila2_incl", "12.100000"},
     };
     for (auto& [k, valor] : cambios) v[k] = valor;
+    // Unless given, the paid total is what the rows, shipping, wrapping and
+    // discounts add up to, as the shop computes it.
+    if (!cambios.contains("total_paid_tax_incl")) {
+        const double pagado = std::stod(v["fila1_incl"]) + 2 * std::stod(v["fila2_incl"]) +
+                              std::stod(v["total_shipping_tax_incl"]) + std::stod(v["total_wrapping_tax_incl"]) -
+                              std::stod(v["total_discounts_tax_incl"]);
+        char texto[48];
+        std::snprintf(texto, sizeof texto, "%.6f", pagado);
+        v["total_paid_tax_incl"] = texto;
+    }
     auto campo = [&](const char* n) { return std::string("<") + n + "><![CDATA[" + v[n] + "]]></" + n + ">"; };
     std::string x = "<order>";
     for (const char* n : {"id", "id_customer", "id_address_delivery", "id_address_invoice", "id_carrier", "module",

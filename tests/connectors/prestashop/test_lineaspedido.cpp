@@ -78,7 +78,10 @@ TEST_F(LineasPedido, RefusedOrdersWriteNothing) {
     const Caso casos[] = {
         // Products worth nothing before the discount: no percentage.
         {"undefined discount",
-         {{"total_discounts_tax_incl", "10.100000"}, {"total_paid_tax_incl", "2.000000"}},
+         {{"fila1_incl", "0.000000"}, {"fila1_excl", "0.000000"}, {"fila2_incl", "0.000000"},
+          {"fila2_excl", "0.000000"}, {"total_wrapping_tax_incl", "0.000000"},
+          {"total_wrapping_tax_excl", "0.000000"}, {"total_discounts_tax_incl", "10.100000"},
+          {"total_paid_tax_incl", "2.000000"}},
          "",
          "Error al importar el pedido 123. No se puede calcular el porcentaje de descuento"},
         {"article sold by boxes without a factor", {}, "INSERT INTO MAGNITUD (MAGNITUD_, DESCRIPCION, PORCAJAS) VALUES "
@@ -112,7 +115,8 @@ TEST_F(LineasPedido, AnArticleSoldByBoxesCountsItsBoxes) {
 
 TEST_F(LineasPedido, TheAdvanceRecordsWhatTheShopSaysWasPaid) {
     PrepararPedido();
-    ASSERT_EQ(Importar(Pedido("123", {{"total_paid_tax_incl", "63.000000"}})), "");
+    // The shop's rows with VAT come to 0.08 more than the ERP's VAT gives.
+    ASSERT_EQ(Importar(Pedido("123", {{"fila2_incl", "12.140000"}, {"total_paid_tax_incl", "63.000000"}})), "");
     EXPECT_EQ(Fila("SELECT V.IMPORTE FROM VENCIMIENTO V JOIN VTOANTICOBRO C ON C.VENCIMIENTO_ = V.VENCIMIENTO_"),
               "63");
     // The order takes up to its own total.
@@ -126,7 +130,7 @@ TEST_F(LineasPedido, TheAdvanceRecordsWhatTheShopSaysWasPaid) {
 
 TEST_F(LineasPedido, NothingPaidMakesNoAdvance) {
     PrepararPedido();
-    ASSERT_EQ(Importar(Pedido("123", {{"total_paid_tax_incl", "0.000000"}})), "");
+    ASSERT_EQ(Importar(Pedido("123", {{"total_discounts_tax_incl", "62.920000"}})), "");
     EXPECT_EQ(Cuenta("VTOANTICOBRO"), "0");
     EXPECT_EQ(Fila("SELECT ANTICIPO, ANTICIPOTOTAL FROM SALIDAALMACEN WHERE TIPO_ = 9"), "0|0");
 }
@@ -147,6 +151,67 @@ TEST_F(LineasPedido, WithoutServingTheOrderAndItsLinkAreCommittedTogether) {
     EXPECT_EQ(Fila("SELECT FORMAPAGO_, OBSERVACIONES FROM SALIDAALMACEN WHERE TIPO_ = 9"),
               "4|\n\nObservaciones del pedido: Feliz día");
     EXPECT_THAT(Mensajes(), Contains("El pedido no se sirve a albarán (configuración adicional del módulo)"));
+}
+
+// The shop's own document must hold together before anything is written: a
+// row of quantity -1,000,000 would book a negative sale and raise the stock
+// by a million; an order of shipping only, a paid total of 1e308 or one the
+// rows do not reach are refused whole. Within a cent per line (the shop's
+// rounding) the order is taken.
+TEST_F(LineasPedido, AnOrderThatDoesNotAddUpIsRefusedWithNothingWritten) {
+    auto cantidad = [](std::string xml, const char* nueva) {
+        const std::string vieja = "<product_quantity>2</product_quantity>";
+        return xml.replace(xml.find(vieja), vieja.size(), std::string("<product_quantity>") + nueva +
+                                                             "</product_quantity>");
+    };
+    auto sinFilas = [](std::string xml) {
+        const size_t a = xml.find("<order_row>");
+        const size_t b = xml.rfind("</order_row>") + std::string("</order_row>").size();
+        return xml.erase(a, b - a);
+    };
+    struct Caso {
+        const char* nombre;
+        std::string xml;
+        const char* mensaje;  // empty: imported
+    };
+    const Caso casos[] = {
+        {"negative quantity", cantidad(Pedido("123"), "-1000000"),
+         "Error al importar el pedido 123: la cantidad de la línea 2 no es positiva (-1000000)."},
+        {"zero quantity", cantidad(Pedido("123"), "0"),
+         "Error al importar el pedido 123: la cantidad de la línea 2 no es positiva (0)."},
+        {"quantity beyond the ERP", cantidad(Pedido("123", {{"total_paid_tax_incl", "24200000036.300000"}}), "2000000000"),
+         "Error al importar el pedido 123: la cantidad de la línea 2 (2000000000) supera el máximo que admite Quilto "
+         "ERP."},
+        {"shipping only", sinFilas(Pedido("123", {{"total_paid_tax_incl", "14.520000"}})),
+         "Error al importar el pedido 123: el pedido no tiene líneas de artículos."},
+        {"paid 1e308", Pedido("123", {{"total_paid_tax_incl", "1e308"}}),
+         "Error al importar el pedido 123: el total pagado (total_paid_tax_incl) (1e+308) supera el máximo que admite "
+         "Quilto ERP."},
+        {"shipping not a number", Pedido("123", {{"total_shipping_tax_incl", "nan"}, {"total_paid_tax_incl", "62.92"}}),
+         "Error al importar el pedido 123: los portes (total_shipping_tax_incl) no es un número válido."},
+        {"paid more than the rows", Pedido("123", {{"total_paid_tax_incl", "72.920000"}}),
+         "Error al importar el pedido 123: sus líneas y cargos menos los descuentos suman 62.92 y la tienda indica un "
+         "total de 72.92."},
+        {"discount the total does not show", Pedido("123", {{"total_discounts_tax_incl", "5.000000"},
+                                                            {"total_paid_tax_incl", "62.920000"}}),
+         "Error al importar el pedido 123: sus líneas y cargos menos los descuentos suman 57.92 y la tienda indica un "
+         "total de 62.92."},
+        {"a cent per line apart", Pedido("123", {{"total_paid_tax_incl", "62.960000"}}), ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        PrepararPedido();
+        const std::string vacio = Huella();
+        const std::string error = Importar(c.xml);
+        EXPECT_EQ(error, c.mensaje);
+        if (*c.mensaje) {
+            EXPECT_EQ(Huella(), vacio);
+            EXPECT_EQ(Cuenta("VENCIMIENTO"), "0");
+            EXPECT_EQ(Cuenta("LINEASALIDA"), "0");
+        } else {
+            EXPECT_EQ(Huella(), "1|1|1|1|1|1");
+        }
+    }
 }
 
 }  // namespace

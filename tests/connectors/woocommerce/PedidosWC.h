@@ -7,6 +7,7 @@
 // 9000, articles CAM (variants S and M linked as variations 1202/1203), LIB,
 // TAZ and the fee article COM, linked as products 1201, 1210, 1220), and an
 // order object built like the shop's.
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -66,6 +67,23 @@ inline nlohmann::json Linea(int producto, int variacion, int cantidad, double pr
             {"quantity", cantidad},       {"price", precio},
             {"total", total},             {"taxes", t},
             {"meta_data", nlohmann::json::array()}};
+}
+
+// Sets the order's total to what its lines, shipping and fees add up to with
+// their taxes, as the shop does after a change of an amount.
+inline void Cuadrar(nlohmann::json& p) {
+    if (!p.is_object()) return;
+    double suma = 0;
+    for (const char* lista : {"line_items", "shipping_lines", "fee_lines"}) {
+        if (!p.contains(lista) || !p[lista].is_array()) continue;
+        for (const auto& e : p[lista]) {
+            suma += std::stod(e.at("total").get<std::string>());
+            for (const auto& t : e.at("taxes")) suma += std::stod(t.at("total").get<std::string>());
+        }
+    }
+    char texto[32];
+    std::snprintf(texto, sizeof texto, "%.2f", suma);
+    p["total"] = texto;
 }
 
 // An order of the shop: two simple lines, one variation, one fee, shipping

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "shopdata/RestWC.h"
@@ -12,6 +13,7 @@
 
 using nlohmann::json;
 using pedidoswc::Linea;
+using pedidoswc::Cuadrar;
 using pedidoswc::Pedido;
 using testsupport::Fault;
 using ::testing::HasSubstr;
@@ -176,6 +178,12 @@ TEST_F(PedidoWC, AdvanceRecordsWhatTheShopSaysWasPaid) {
     for (const Caso& c : casos) {
         Preparar(c.ajustes, "UPDATE CLIENTE SET DTO = 10 WHERE CLIENTE_ = 9000;");
         json p = Pedido(1308, 0);
+        if (c.total == "70.50") {
+            // A coupon took 0.21 off the first line in the shop; the ERP
+            // prices it at its unit price.
+            p["line_items"][0]["total"] = "19.81";
+            p["line_items"][0]["taxes"][0]["total"] = "1.98";
+        }
         p["total"] = c.total;
         Importar(p);
         const double total = std::stod(Uno("SELECT TOTAL FROM SALIDAALMACEN WHERE TIPO_ = 9"));
@@ -238,12 +246,79 @@ TEST_F(PedidoWC, RefusalsWriteNothing) {
         const std::string antes = Escrito();
         json p = Pedido(1310, 7);
         c.cambiar(p);
+        // Each case is refused for what it changes, not for a total left behind.
+        Cuadrar(p);
         const std::string m = Fallo(p);
         if (c.mensaje.empty())
             EXPECT_FALSE(m.empty()) << c.nombre;
         else
             EXPECT_EQ(m, c.mensaje) << c.nombre;
         EXPECT_EQ(Escrito(), antes) << c.nombre;
+        EXPECT_FALSE(query_->GetTransaction().InTransaction()) << c.nombre;
+    }
+}
+
+// The shop's own document must hold together before anything is written:
+// its lines (after coupons), shipping and fees with their taxes against its
+// total, every quantity positive, every amount a number the ERP can hold.
+// Within a cent per line (the shop's rounding) the order is taken.
+TEST_F(PedidoWC, AnOrderThatDoesNotAddUpIsRefusedWithNothingWritten) {
+    struct Caso {
+        const char* nombre;
+        std::function<void(json&)> cambiar;
+        std::string mensaje;  // empty: imported
+    };
+    const Caso casos[] = {
+        {"negative quantity",
+         [](json& p) {
+             p["line_items"][0]["quantity"] = -1000000;
+             p["line_items"][0]["total"] = "-10000000.00";
+             p["line_items"][0]["taxes"][0]["total"] = "-1000000.00";
+             Cuadrar(p);
+         },
+         "Error al importar el pedido 1312: la cantidad de la línea 1 no es positiva (-1000000)."},
+        {"zero quantity", [](json& p) { p["line_items"][1]["quantity"] = 0; },
+         "Error al importar el pedido 1312: la cantidad de la línea 2 no es positiva (0)."},
+        {"shipping only",
+         [](json& p) {
+             p["line_items"] = json::array();
+             p["fee_lines"] = json::array();
+             p["total"] = "34.95";
+         },
+         "Error al importar el pedido 1312: el pedido no tiene líneas de artículos."},
+        {"total 1e308", [](json& p) { p["total"] = "1e308"; },
+         "Error al importar el pedido 1312: el total (total) (1e+308) supera el máximo que admite Quilto ERP."},
+        {"a line of 1e308",
+         [](json& p) {
+             p["line_items"][0]["total"] = "1e308";
+             p["total"] = "1e308";
+         },
+         "Error al importar el pedido 1312: el importe de la línea 1 (1e+308) supera el máximo que admite Quilto "
+         "ERP."},
+        {"total not a number", [](json& p) { p["total"] = "NaN"; },
+         "Error al importar el pedido 1312: el total (total) no es un número válido."},
+        {"total above the lines", [](json& p) { p["total"] = "80.71"; },
+         "Error al importar el pedido 1312: sus líneas y cargos menos los descuentos suman 70.71 y la tienda indica "
+         "un total de 80.71."},
+        {"a fee the total does not show", [](json& p) { p["total"] = "68.29"; },
+         "Error al importar el pedido 1312: sus líneas y cargos menos los descuentos suman 70.71 y la tienda indica "
+         "un total de 68.29."},
+        {"a cent per line apart", [](json& p) { p["total"] = "70.75"; }, ""},
+    };
+    for (const Caso& c : casos) {
+        Preparar();
+        bd_->Exec("INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (7, 9000, 'S');");
+        const std::string antes = Escrito();
+        json p = Pedido(1312, 7);
+        c.cambiar(p);
+        if (c.mensaje.empty()) {
+            Importar(p);
+            EXPECT_EQ(Uno("SELECT COUNT(*) FROM PS_PEDIDO"), "1") << c.nombre;
+            continue;
+        }
+        EXPECT_EQ(Fallo(p), c.mensaje) << c.nombre;
+        EXPECT_EQ(Escrito(), antes) << c.nombre;
+        EXPECT_EQ(Uno("SELECT COUNT(*) FROM LINEASALIDA"), "0") << c.nombre;
         EXPECT_FALSE(query_->GetTransaction().InTransaction()) << c.nombre;
     }
 }
@@ -432,6 +507,7 @@ TEST_F(PedidoWC, AnUnlinkedLineStopsTheLinesButTheFeesAreStillRead) {
             p["line_items"][1]["product_id"] = 4444;
             // The third line would be refused on its own; it is never read.
             p["line_items"][2]["taxes"][0]["total"] = "0.80";
+            Cuadrar(p);
         }
         EXPECT_EQ(Fallo(p), c.mensaje) << c.nombre;
         EXPECT_EQ(Escrito(), "1 0 0 0 0 0 0") << c.nombre;
@@ -472,6 +548,7 @@ TEST_F(PedidoWC, TwoTaxesOfACustomerWithSurchargeFindTheVatWithSurcharge) {
     json p = Pedido(1340, 0);
     p["shipping_lines"][0]["taxes"].push_back({{"id", 2}, {"total", "0.52"}});
     p["line_items"][0]["taxes"] = json::array({{{"id", 1}, {"total", "2.00"}}, {{"id", 2}, {"total", "0.28"}}});
+    Cuadrar(p);
     Importar(p);
     EXPECT_EQ(Uno("SELECT CODIVAPORTES FROM SALIDAALMACEN WHERE TIPO_ = 9"), "1");
     EXPECT_EQ(Uno("SELECT IVA || '|' || RECARGO FROM LINEASALIDA WHERE TIPO_ = 9 AND ARTICULO_ = 'LIB'"),

@@ -247,6 +247,78 @@ TEST_F(ImportarPedidosPS, APageTheShopFailsOnLosesNothingAndTheNextPassImportsTh
     EXPECT_EQ(Cuenta("SALIDAALMACEN", "TIPO_ = 9"), "3");
 }
 
+// The orders list answered 200 with an HTML page (maintenance): the pass
+// ends with a level-0 line instead of reading an empty list; nothing is
+// imported, the minimum stays, and the next pass imports the order once.
+TEST_F(ImportarPedidosPS, AMaintenancePageForTheOrdersListIsLoggedAndImportsNothing) {
+    const char* paginas[] = {"<html><body><p>Tienda en mantenimiento</p></body></html>",
+                             "<!DOCTYPE html><html><head><title>Mantenimiento</title></head><body></body></html>"};
+    for (const char* html : paginas) {
+        SCOPED_TRACE(html);
+        Preparar("Pedido minimo=5\n");
+        Pedidos({{"7", "2", "2024-03-01 10:00:00"}});
+        testsupport::Fault pagina;
+        pagina.method = "GET";
+        pagina.pathPrefix = "/api/orders";
+        pagina.status = 200;
+        pagina.contentType = "text/html";
+        pagina.body = html;
+        pagina.times = -1;
+        shop_.AddFault(pagina);
+        EXPECT_ANY_THROW(Ejecutar());
+        EXPECT_EQ(Cuenta("PS_PEDIDO"), "0");
+        EXPECT_EQ(Minimo(), 5);
+        int lineas = 0;
+        for (const auto& r : LogUsuario())
+            if (r.nivel == 0 && r.mensaje.find("Error al recibir los pedidos pendientes de la tienda: ") == 0)
+                ++lineas;
+        EXPECT_EQ(lineas, 1);
+
+        shop_.Server().ClearFaults();
+        Ejecutar();
+        EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO"), (std::vector<std::string>{"7"}));
+    }
+}
+
+// An order whose figures do not add up is refused with its level-0 line and
+// is not linked: every pass sees it again and refuses it again the same way
+// until the shop corrects it; then it is imported once.
+TEST_F(ImportarPedidosPS, AnOrderThatDoesNotAddUpIsRefusedOnEveryPassUntilTheShopCorrectsIt) {
+    Preparar("Pedido minimo=5\n");
+    auto sembrar = [&](const char* cantidad) {
+        std::string p = pedidoprueba::Pedido("7", {{"date_add", "2024-03-01 10:00:00"}});
+        p = p.substr(p.find("<order>"));
+        p = p.substr(0, p.rfind("</prestashop>"));
+        p.replace(0, 7, "<order><current_state>2</current_state>");
+        const std::string dos = "<product_quantity>2</product_quantity>";
+        p.replace(p.find(dos), dos.size(), std::string("<product_quantity>") + cantidad + "</product_quantity>");
+        shop_.Clear("orders");
+        shop_.Seed("<prestashop><orders>" + p + "</orders></prestashop>");
+    };
+    const std::string linea = "Error al importar el pedido 7: la cantidad de la línea 2 no es positiva (-1000000).";
+    auto refusals = [&] {
+        int n = 0;
+        for (const auto& r : LogUsuario()) n += r.nivel == 0 && r.mensaje == linea;
+        return n;
+    };
+    sembrar("-1000000");
+    const std::string clientes = Cuenta("CLIENTE");
+    for (int pasada = 1; pasada <= 2; ++pasada) {
+        Ejecutar();
+        EXPECT_EQ(refusals(), pasada);
+        EXPECT_EQ(Cuenta("PS_PEDIDO"), "0");
+        EXPECT_EQ(Cuenta("SALIDAALMACEN", "TIPO_ = 9"), "0");
+        EXPECT_EQ(Cuenta("CLIENTE"), clientes);
+        EXPECT_EQ(Minimo(), 5);
+    }
+    sembrar("2");
+    Ejecutar();
+    Ejecutar();
+    EXPECT_EQ(refusals(), 2);
+    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO"), (std::vector<std::string>{"7"}));
+    EXPECT_EQ(Cuenta("SALIDAALMACEN", "TIPO_ = 9"), "1");
+}
+
 TEST(PasadaPedidos, AnOrderDatedAheadOfTheClockIsNotOldEnough) {
     const rtl::TDateTime ahora = rtl::StrToDateTime("2024-03-01 18:30:00");
     struct Caso {

@@ -93,4 +93,67 @@ TEST_F(ImportarPedidosWC, AShopFailureLeavesTheMinimumWhereItWas) {
     EXPECT_TRUE(Importados().empty());
 }
 
+// A shop answering 200 with an HTML page (maintenance) instead of the
+// orders ends the pass with a level-0 line: nothing is imported, the
+// minimum stays, and the next pass imports the waiting order once.
+TEST_F(ImportarPedidosWC, AMaintenancePageForTheOrdersIsLoggedAndImportsNothing) {
+    const char* rutas[] = {"/wp-json/wc/v3/orders/1000", "/wp-json/wc/v3/orders"};
+    for (const char* ruta : rutas) {
+        SCOPED_TRACE(ruta);
+        Preparar({1050});
+        testsupport::Fault pagina =
+            fallostienda::Fallo("GET", ruta, 200, "<html><body><p>Tienda en mantenimiento</p></body></html>");
+        pagina.contentType = "text/html";
+        pagina.times = -1;
+        tienda_.shop->AddFault(pagina);
+        EXPECT_ANY_THROW(Ejecutar());
+        EXPECT_TRUE(Importados().empty());
+        EXPECT_EQ(Minimo(), 1000);
+        int lineas = 0;
+        for (const auto& r : LogUsuario())
+            if (r.nivel == 0 && r.mensaje.find("Error al recibir los pedidos pendientes de la tienda: ") == 0)
+                ++lineas;
+        EXPECT_EQ(lineas, 1);
+
+        tienda_.shop->Server().ClearFaults();
+        Ejecutar();
+        EXPECT_EQ(Importados(), (std::vector<std::string>{"1050"}));
+    }
+}
+
+// An order whose figures do not add up is refused with its level-0 line and
+// is not linked: every pass refuses it again the same way, the minimum
+// waits, and once the shop corrects it the order is imported once.
+TEST_F(ImportarPedidosWC, AnOrderThatDoesNotAddUpIsRefusedOnEveryPassUntilTheShopCorrectsIt) {
+    Preparar({1050});
+    auto cambiar = [&](const char* total) {
+        nlohmann::ordered_json pedidos = nlohmann::ordered_json::array();
+        for (int id = 1000; id <= 1103; ++id) {
+            nlohmann::ordered_json p = *tienda_.shop->Item("orders", id);
+            if (id == 1050) p["total"] = total;
+            pedidos.push_back(p);
+        }
+        tienda_.shop->SetCollection("orders", pedidos);
+    };
+    const std::string linea = "Error al importar el pedido 1050: sus líneas y cargos menos los descuentos suman "
+                              "70.71 y la tienda indica un total de 1070.71.";
+    auto refusals = [&] {
+        int n = 0;
+        for (const auto& r : LogUsuario()) n += r.nivel == 0 && r.mensaje == linea;
+        return n;
+    };
+    cambiar("1070.71");
+    for (int pasada = 1; pasada <= 2; ++pasada) {
+        Ejecutar();
+        EXPECT_EQ(refusals(), pasada);
+        EXPECT_TRUE(Importados().empty());
+        EXPECT_EQ(Minimo(), 1000);
+    }
+    cambiar("70.71");
+    Ejecutar();
+    Ejecutar();
+    EXPECT_EQ(refusals(), 2);
+    EXPECT_EQ(Importados(), (std::vector<std::string>{"1050"}));
+}
+
 }  // namespace

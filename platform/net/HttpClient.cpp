@@ -393,6 +393,9 @@ struct HttpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_URL, address.url.c_str());
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        // Redirects are followed by Send, never by libcurl; should that change,
+        // an https request still never goes down to http.
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, address.scheme == "https" ? "https" : "http,https");
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeout));
         if (answerTimeout > 0) {
@@ -637,6 +640,12 @@ HttpResponse HttpClient::Send(const HttpRequest& request) {
         const auto next = ParseAddress(location, &address.url);
         if (!next)
             throw HttpError("Redirección no válida desde " + address.display + ": " + RedactUrl(location), 0);
+        // Once on https, never back to plain http: the request (a write with
+        // its body and credentials included) would travel in the clear.
+        if (address.scheme == "https" && next->scheme != "https")
+            throw HttpError("Redirección rechazada: " + address.display + " redirige de https a una dirección sin cifrar (" +
+                                next->display + ")",
+                            0);
         // A 303 asks for a GET; so does a 301/302 after a POST, as browsers do.
         if ((resp.status == 303 && method != Method::Head) ||
             ((resp.status == 301 || resp.status == 302) && method == Method::Post)) {

@@ -10,7 +10,8 @@
 //
 // Credentials are sent only to the origin (scheme, host and port) of the
 // address asked for, or to that origin upgraded to HTTPS (see
-// SameOriginOrUpgrade); a redirect elsewhere goes without them. TLS peer and
+// SameOriginOrUpgrade); a redirect elsewhere goes without them, and a
+// redirect from https to http is refused (HttpError). TLS peer and
 // host verification are always on. No message of an HttpError carries
 // credentials or the query of the address.
 #include "platform/net/Headers.h"

@@ -208,6 +208,45 @@ TEST(HttpAnswerRedirect, AnUpgradeOnAnotherPortPairGetsNoCredentials) {
     EXPECT_FALSE(secure.Requests()[0].headers.Has("Authorization"));
 }
 
+TEST(HttpAnswerRedirect, AnHttpsRequestIsNeverRedirectedToPlainHttp) {
+    TestPki pki;
+    net::HttpServer::Options tls;
+    tls.certFile = pki.serverCert;
+    tls.keyFile = pki.serverKey;
+    struct Case {
+        int status;
+        net::Method method;
+    };
+    const Case cases[] = {{301, net::Method::Get}, {302, net::Method::Get}, {307, net::Method::Post},
+                          {308, net::Method::Put}, {302, net::Method::Delete}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + net::MethodName(c.method));
+        RecordingServer plain;
+        RecordingServer secure(RedirectTo(plain.Url("/wp-json/wc/v3/orders/7"), c.status), tls);
+        net::HttpClient client;
+        client.SetCaFile(pki.caCert);
+        client.SetCredentials("ck_CLAVE", "cs_SECRETO", net::AuthMode::Preemptive);
+        try {
+            client.Send({c.method, secure.Url("/wp-json/wc/v3/orders/7?consumer_key=ck_CLAVE"), {}, "{\"status\":\"completed\"}",
+                         "application/json"});
+            ADD_FAILURE() << "followed";
+        } catch (const net::HttpError& e) {
+            EXPECT_EQ(e.Status(), 0);
+            EXPECT_THAT(e.Message(), HasSubstr("redirige de https a una dirección sin cifrar"));
+            EXPECT_THAT(e.Message(), Not(HasSubstr("CLAVE")));
+        }
+        EXPECT_EQ(secure.Count(), 1u);
+        EXPECT_EQ(plain.Count(), 0u);
+    }
+    // Within https a redirect is still followed.
+    RecordingServer target({}, tls);
+    RecordingServer secure(RedirectTo(target.Url("/api/x"), 301), tls);
+    net::HttpClient client;
+    client.SetCaFile(pki.caCert);
+    EXPECT_EQ(client.Get(secure.Url("/api/x")).status, 200);
+    EXPECT_EQ(target.Count(), 1u);
+}
+
 // --- messages ---------------------------------------------------------------------------
 
 TEST(HttpAnswerMessages, CredentialsAreMaskedAsWholeWordsOnly) {

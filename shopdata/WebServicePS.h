@@ -24,7 +24,7 @@ namespace WebServicePS {
 // the largest answer in MB, and the seconds a server may stay silent in
 // the middle of a reading request. A value of 0 or less takes the default.
 constexpr const char* kClaveMaximoRespuesta = "Maximo respuesta MB";
-constexpr int kMaximoRespuestaPorDefecto = 256;
+constexpr int kMaximoRespuestaPorDefecto = 64;  // well below the memory watchdog's limit (docs/http.md)
 constexpr const char* kClaveTimeoutRespuesta = "Timeout respuesta";
 constexpr int kTimeoutRespuestaPorDefecto = 600;
 

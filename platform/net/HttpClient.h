@@ -118,10 +118,14 @@ public:
     // (Cause::Timeout) is raised. Empty: nothing is called.
     void SetOnAnswerTimeout(std::function<void(const std::string& message)> observer);
     // Largest answer body accepted, in bytes after decompression; a larger
-    // one ends the request with HttpError (Cause::TooLarge). 0 restores the
-    // default, kDefaultMaxResponseSize (256 MB).
+    // one ends the request with HttpError (Cause::TooLarge), counted as the
+    // body arrives (a chunked answer declares no length). 0 restores the
+    // default, kDefaultMaxResponseSize (64 MB): the body is held in memory,
+    // where it may take twice its size while it grows and once more when it
+    // is converted, so the default stays well below the 500 MB at which the
+    // service's memory watchdog restarts it.
     void SetMaxResponseSize(std::uint64_t bytes);
-    static constexpr std::uint64_t kDefaultMaxResponseSize = 256ull * 1024 * 1024;
+    static constexpr std::uint64_t kDefaultMaxResponseSize = 64ull * 1024 * 1024;
     // "User-Agent" of every request; empty sends none. Default kDefaultUserAgent.
     void SetUserAgent(std::string userAgent);
     static const char* const kDefaultUserAgent;

@@ -70,15 +70,23 @@ TEST(HttpAnswerSize, AnEndlessAnswerEndsAtTheLimit) {
         while (!self.Stopping() && RawServer::Write(s, chunk)) {
         }
     });
-    net::HttpClient client;
-    client.SetMaxResponseSize(1024 * 1024);
-    try {
-        client.Get(server.Url("/api/orders"));
-        ADD_FAILURE() << "no failure";
-    } catch (const net::HttpError& e) {
-        EXPECT_EQ(e.GetCause(), net::HttpError::Cause::TooLarge);
-        EXPECT_THAT(e.Message(), HasSubstr("(1 MB)"));
+    // A chunked body declares no length: the limit is counted as it arrives,
+    // the one set and the default alike (well below the 500 MB at which the
+    // service's memory watchdog restarts it).
+    const std::pair<std::uint64_t, const char*> cases[] = {{1024 * 1024, "(1 MB)"}, {0, "(64 MB)"}};
+    for (const auto& [limit, named] : cases) {
+        SCOPED_TRACE(named);
+        net::HttpClient client;
+        if (limit > 0) client.SetMaxResponseSize(limit);
+        try {
+            client.Get(server.Url("/api/orders"));
+            ADD_FAILURE() << "no failure";
+        } catch (const net::HttpError& e) {
+            EXPECT_EQ(e.GetCause(), net::HttpError::Cause::TooLarge);
+            EXPECT_THAT(e.Message(), HasSubstr(named));
+        }
     }
+    EXPECT_EQ(net::HttpClient::kDefaultMaxResponseSize, 64ull * 1024 * 1024);
 }
 
 // --- a server that does not answer ---------------------------------------------------

@@ -28,6 +28,7 @@
 namespace net {
 
 class ConnectionShare;
+class TransferStop;
 
 enum class Method { Get, Post, Put, Delete, Head };
 
@@ -81,6 +82,7 @@ public:
         Network,    // no usable answer
         Timeout,    // a time-out struck (connection, request or answer)
         TooLarge,   // the answer passed the size limit
+        Stopped,    // the client's stop was raised while the request was under way
     };
     HttpError(const std::string& message, int status, std::string body = {})
         : rtl::Exception(message), status_(status), body_(std::move(body)),
@@ -140,6 +142,11 @@ public:
     // Kept-alive connections shared with the other clients of `share`
     // (none: the client keeps its own).
     void SetConnectionShare(std::shared_ptr<ConnectionShare> share);
+    // Requests end with HttpError (Cause::Stopped), within about a second,
+    // once `stop` is raised: before they start or while they connect, send
+    // or wait for the answer. None (the default): only the time limits end
+    // a request.
+    void SetStop(std::shared_ptr<const TransferStop> stop);
     // Redirects followed per request (default 5); 0 hands 3xx answers back.
     void SetMaxRedirects(int count);
 

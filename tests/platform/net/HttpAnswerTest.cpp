@@ -3,12 +3,16 @@
 // messages of failures.
 #include "NetTestSupport.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/TransferStop.h"
 #include "tests/support/Compression.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <thread>
 
 using namespace nettest;
 using testsupport::Compress;
@@ -125,6 +129,72 @@ TEST(HttpAnswerTimeout, ASilentServerEndsTheRequestAndIsReported) {
     // Once the server answers again the same client reads.
     EXPECT_EQ(client.Get(server.Url("/")).status, 200);
     EXPECT_EQ(reported.size(), 1u);
+}
+
+// --- the program stops while a request is under way ---------------------------------
+
+TEST(HttpAnswerStop, RaisingTheStopEndsARequestInFlight) {
+    struct Case {
+        const char* name;
+        const char* answered;  // what the server sends before it falls silent
+    };
+    const Case cases[] = {
+        {"no answer", ""},
+        {"answer stalled in the middle",
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n[{\"id\":1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> received{false};
+        RawServer server([&](int s, const RawServer& self) {
+            RawServer::ReadHead(s);
+            RawServer::Write(s, c.answered);
+            received = true;
+            while (!self.Stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        auto stop = std::make_shared<net::TransferStop>();
+        net::HttpClient client;
+        client.SetStop(stop);
+        // Only so that a client deaf to the stop fails instead of hanging.
+        client.SetAnswerTimeout(60);
+        std::thread stopper([&] {
+            while (!received) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            stop->Raise();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            client.Put(server.Url("/wp-json/wc/v3/products/7"), "{}", "application/json");
+            ADD_FAILURE() << "no failure";
+        } catch (const net::HttpError& e) {
+            EXPECT_EQ(e.GetCause(), net::HttpError::Cause::Stopped);
+            EXPECT_EQ(e.Status(), 0);
+            EXPECT_THAT(e.Message(), HasSubstr("interrumpida: el programa se está deteniendo"));
+        }
+        stopper.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    }
+}
+
+TEST(HttpAnswerStop, ARaisedStopSendsNothingUntilLowered) {
+    RecordingServer server;
+    auto stop = std::make_shared<net::TransferStop>();
+    stop->Raise();
+    net::HttpClient client;
+    client.SetStop(stop);
+    try {
+        client.Post(server.Url("/api/orders"), "<prestashop/>", "text/xml");
+        ADD_FAILURE() << "sent";
+    } catch (const net::HttpError& e) {
+        EXPECT_EQ(e.GetCause(), net::HttpError::Cause::Stopped);
+    }
+    EXPECT_EQ(server.Count(), 0u);
+    stop->Lower();
+    EXPECT_EQ(client.Get(server.Url("/")).status, 200);
+    // Another client, without the stop, is not concerned.
+    stop->Raise();
+    net::HttpClient other;
+    EXPECT_EQ(other.Get(server.Url("/")).status, 200);
 }
 
 // --- compression and character sets ---------------------------------------------------

@@ -28,7 +28,8 @@ constexpr int kMaximoRespuestaPorDefecto = 64;  // well below the memory watchdo
 constexpr const char* kClaveTimeoutRespuesta = "Timeout respuesta";
 constexpr int kTimeoutRespuestaPorDefecto = 600;
 
-// Applies those limits to a client: the size limit always; with `lectura`
+// Applies those limits to a client: the size limit and the program's stop
+// (TPrestaShopServerData::FParadaPeticiones) always; with `lectura`
 // the answer time-out too (a writing client has its own time limit), and
 // a log record when it strikes.
 void AplicarLimites(TPrestaShopServerData& dm, net::HttpClient& cliente, bool lectura);

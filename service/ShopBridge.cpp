@@ -75,6 +75,7 @@ void TShopBridge::Log(uint8_t nivel, bool alUsuario, const std::string& mensaje)
 void TShopBridge::NuevoServerData(std::unique_ptr<TPrestaShopServerData> dm) {
     if (FDm) FReemplazados.push_back(std::move(FDm));
     FDm = std::move(dm);
+    FDm->FParadaPeticiones = FParadaPeticiones;
     // One watchdog and one notice-mail step, on the current module.
     FVigilante = std::make_unique<TVigilanteMemoria>(TVigilanteMemoria::DeServerData(*FDm, FOpciones.leerMemoria));
     FCorreo = std::make_unique<TCorreoAvisoServicio>(*FDm, FPool);
@@ -136,6 +137,7 @@ int TShopBridge::Ejecutar() {
 
 void TShopBridge::Finalizar() {
     FParada = true;
+    FParadaPeticiones->Raise();
     if (FServidor) FServidor->Detener();
     const bool estabaActivo = FServidorActivo.exchange(false);
     FCola.Detener();
@@ -152,6 +154,9 @@ void TShopBridge::DetenerServicio(int codigo) {
     int esperado = kSalidaNormal;
     if (codigo != kSalidaNormal) FCodigoSalida.compare_exchange_strong(esperado, codigo);
     FParada = true;
+    // A job waiting for a shop that never answers ends now: its element
+    // fails and rolls back, and the stop does not wait for the time limits.
+    FParadaPeticiones->Raise();
     boost::asio::post(FIo, [this] {
         FTimerStart.cancel();
         FTimerMail.cancel();

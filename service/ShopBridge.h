@@ -23,6 +23,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "platform/net/TransferStop.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/TaskPool.h"
 #include "service/ColaTrabajos.h"
@@ -144,6 +145,9 @@ private:
 
     std::timed_mutex FBloqueoTrabajos;
     std::atomic<bool> FParada{false};
+    // Raised with FParada: the shop requests in flight of every data module
+    // end at once instead of at their time limits.
+    std::shared_ptr<net::TransferStop> FParadaPeticiones = std::make_shared<net::TransferStop>();
     std::atomic<int> FCodigoSalida{kSalidaNormal};
     std::atomic<int> FReintentos{0};
     std::atomic<bool> FServidorActivo{false};

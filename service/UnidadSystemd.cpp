@@ -31,8 +31,11 @@ std::string TUnidadSystemd::Texto(const std::string& ejecutable, const std::stri
     // SIGTERM lets the running job finish its element; exit codes 2 (the ERP
     // database's version cannot be used) and 4 (a setting cannot be used)
     // need the administrator and are not retried.
+    // The stop ends the shop requests in flight at once; what may still run
+    // is the element's rollback and a notice mail (150 s at most to connect
+    // and send), so 180 s is met.
     t += "KillSignal=SIGTERM\n";
-    t += "TimeoutStopSec=300\n";
+    t += "TimeoutStopSec=180\n";
     // Room for the server's capped connections, the databases and the shops.
     t += "LimitNOFILE=65536\n";
     t += "Restart=on-failure\n";

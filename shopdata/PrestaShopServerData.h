@@ -26,6 +26,7 @@
 #include "platform/db/Query.h"
 #include "platform/net/ConnectionShare.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/TransferStop.h"
 #include "shopdata/LecturasAdelantadasPS.h"
 #include "platform/os/PathMap.h"
 #include "platform/rtl/DateTime.h"
@@ -361,6 +362,11 @@ public:
     // goes over one connection to the shop; a client a caller makes for a
     // shop request joins it too.
     std::shared_ptr<net::ConnectionShare> FConexiones;
+    // Raised by the program when it stops: every shop client carries it
+    // (WebServicePS::AplicarLimites), so a request to a shop that never
+    // answers ends at once and the element in hand rolls back. None: the
+    // requests end only at their time limits.
+    std::shared_ptr<const net::TransferStop> FParadaPeticiones;
     // What a pending-order pass read ahead for the orders of its page.
     TLecturasAdelantadasPS FLecturasAdelantadas;
     net::HttpClient IdHTTP;          // reads of records and lists

@@ -50,6 +50,7 @@ void PrepararComprobacion(TPrestaShopServerData& dm, net::HttpClient& cliente, i
     cliente.SetTimeout(timeout);
     cliente.SetUserAgent(dm.FUserAgent);
     cliente.SetRaiseOnErrorStatus(false);
+    cliente.SetStop(dm.FParadaPeticiones);
 }
 
 net::HttpResponse Comprobar(net::HttpClient& cliente, const std::string& url, const std::string& contentType) {

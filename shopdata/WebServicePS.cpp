@@ -22,6 +22,7 @@ std::string UserAgentAlLlamar(TPrestaShopServerData& dm) {
 }  // namespace
 
 void AplicarLimites(TPrestaShopServerData& dm, net::HttpClient& cliente, bool lectura) {
+    cliente.SetStop(dm.FParadaPeticiones);
     auto ini = dm.Ini();
     const int megas = ini->ReadInteger("PrestaShop", kClaveMaximoRespuesta, kMaximoRespuestaPorDefecto);
     cliente.SetMaxResponseSize(static_cast<std::uint64_t>(megas > 0 ? megas : kMaximoRespuestaPorDefecto) * 1024 *

@@ -24,11 +24,12 @@ namespace WebServicePS {
 // the largest answer in MB, and the seconds a server may stay silent in
 // the middle of a reading request. A value of 0 or less takes the default.
 constexpr const char* kClaveMaximoRespuesta = "Maximo respuesta MB";
-constexpr int kMaximoRespuestaPorDefecto = 256;
+constexpr int kMaximoRespuestaPorDefecto = 64;  // well below the memory watchdog's limit (docs/http.md)
 constexpr const char* kClaveTimeoutRespuesta = "Timeout respuesta";
 constexpr int kTimeoutRespuestaPorDefecto = 600;
 
-// Applies those limits to a client: the size limit always; with `lectura`
+// Applies those limits to a client: the size limit and the program's stop
+// (TPrestaShopServerData::FParadaPeticiones) always; with `lectura`
 // the answer time-out too (a writing client has its own time limit), and
 // a log record when it strikes.
 void AplicarLimites(TPrestaShopServerData& dm, net::HttpClient& cliente, bool lectura);

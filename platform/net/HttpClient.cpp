@@ -9,6 +9,7 @@
 
 #include "platform/net/CaCertificates.h"
 #include "platform/net/ConnectionShare.h"
+#include "platform/net/TransferStop.h"
 #include "platform/rtl/Encoding.h"
 
 #include <algorithm>
@@ -191,6 +192,17 @@ size_t WriteBody(char* data, size_t size, size_t count, void* userdata) {
     return n;
 }
 
+// libcurl calls it at least once a second during a transfer, also while
+// it connects or waits for a silent server; non-zero ends the transfer.
+int CheckStop(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* stop = static_cast<const TransferStop*>(userdata);
+    return stop && stop->Raised() ? 1 : 0;
+}
+
+std::string StoppedMessage(const std::string& host) {
+    return "Petición a " + host + " interrumpida: el programa se está deteniendo";
+}
+
 // The "charset" parameter of a Content-Type value, lower case; "" when none.
 std::string CharsetOf(const std::string& contentType) {
     std::size_t pos = contentType.find(';');
@@ -360,6 +372,7 @@ struct HttpClient::Impl {
     std::string caFile;
     std::shared_ptr<const CaCertificates> caCerts;  // the process's store for caFile
     std::shared_ptr<ConnectionShare> share;
+    std::shared_ptr<const TransferStop> stop;
     // The trusted certificates changed: neither an open connection nor a TLS
     // session that was verified under the old ones may be resumed, and
     // libcurl cannot tell, so the next request starts on a new handle.
@@ -393,6 +406,9 @@ struct HttpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_URL, address.url.c_str());
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        // Redirects are followed by Send, never by libcurl; should that change,
+        // an https request still never goes down to http.
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, address.scheme == "https" ? "https" : "http,https");
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeout));
         if (answerTimeout > 0) {
@@ -456,8 +472,16 @@ struct HttpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WriteHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &resp);
+        if (stop) {
+            if (stop->Raised()) throw HttpError(StoppedMessage(address.display), HttpError::Cause::Stopped);
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckStop);
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, stop.get());
+        }
 
         const CURLcode rc = curl_easy_perform(curl);
+        if (rc == CURLE_ABORTED_BY_CALLBACK && stop && stop->Raised())
+            throw HttpError(StoppedMessage(address.display), HttpError::Cause::Stopped);
         if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
             throw HttpError("La respuesta de " + address.display + " supera el tamaño máximo admitido (" +
                                 MegaBytes(maxResponseSize) + ")",
@@ -568,6 +592,11 @@ void HttpClient::SetConnectionShare(std::shared_ptr<ConnectionShare> share) {
     impl_->share = std::move(share);
 }
 
+void HttpClient::SetStop(std::shared_ptr<const TransferStop> stop) {
+    std::lock_guard lock(mutex_);
+    impl_->stop = std::move(stop);
+}
+
 void HttpClient::SetMaxRedirects(int count) {
     std::lock_guard lock(mutex_);
     impl_->maxRedirects = std::max(0, count);
@@ -637,6 +666,12 @@ HttpResponse HttpClient::Send(const HttpRequest& request) {
         const auto next = ParseAddress(location, &address.url);
         if (!next)
             throw HttpError("Redirección no válida desde " + address.display + ": " + RedactUrl(location), 0);
+        // Once on https, never back to plain http: the request (a write with
+        // its body and credentials included) would travel in the clear.
+        if (address.scheme == "https" && next->scheme != "https")
+            throw HttpError("Redirección rechazada: " + address.display + " redirige de https a una dirección sin cifrar (" +
+                                next->display + ")",
+                            0);
         // A 303 asks for a GET; so does a 301/302 after a POST, as browsers do.
         if ((resp.status == 303 && method != Method::Head) ||
             ((resp.status == 301 || resp.status == 302) && method == Method::Post)) {

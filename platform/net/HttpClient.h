@@ -10,7 +10,8 @@
 //
 // Credentials are sent only to the origin (scheme, host and port) of the
 // address asked for, or to that origin upgraded to HTTPS (see
-// SameOriginOrUpgrade); a redirect elsewhere goes without them. TLS peer and
+// SameOriginOrUpgrade); a redirect elsewhere goes without them, and a
+// redirect from https to http is refused (HttpError). TLS peer and
 // host verification are always on. No message of an HttpError carries
 // credentials or the query of the address.
 #include "platform/net/Headers.h"
@@ -27,6 +28,7 @@
 namespace net {
 
 class ConnectionShare;
+class TransferStop;
 
 enum class Method { Get, Post, Put, Delete, Head };
 
@@ -80,6 +82,7 @@ public:
         Network,    // no usable answer
         Timeout,    // a time-out struck (connection, request or answer)
         TooLarge,   // the answer passed the size limit
+        Stopped,    // the client's stop was raised while the request was under way
     };
     HttpError(const std::string& message, int status, std::string body = {})
         : rtl::Exception(message), status_(status), body_(std::move(body)),
@@ -117,10 +120,14 @@ public:
     // (Cause::Timeout) is raised. Empty: nothing is called.
     void SetOnAnswerTimeout(std::function<void(const std::string& message)> observer);
     // Largest answer body accepted, in bytes after decompression; a larger
-    // one ends the request with HttpError (Cause::TooLarge). 0 restores the
-    // default, kDefaultMaxResponseSize (256 MB).
+    // one ends the request with HttpError (Cause::TooLarge), counted as the
+    // body arrives (a chunked answer declares no length). 0 restores the
+    // default, kDefaultMaxResponseSize (64 MB): the body is held in memory,
+    // where it may take twice its size while it grows and once more when it
+    // is converted, so the default stays well below the 500 MB at which the
+    // service's memory watchdog restarts it.
     void SetMaxResponseSize(std::uint64_t bytes);
-    static constexpr std::uint64_t kDefaultMaxResponseSize = 256ull * 1024 * 1024;
+    static constexpr std::uint64_t kDefaultMaxResponseSize = 64ull * 1024 * 1024;
     // "User-Agent" of every request; empty sends none. Default kDefaultUserAgent.
     void SetUserAgent(std::string userAgent);
     static const char* const kDefaultUserAgent;
@@ -135,6 +142,11 @@ public:
     // Kept-alive connections shared with the other clients of `share`
     // (none: the client keeps its own).
     void SetConnectionShare(std::shared_ptr<ConnectionShare> share);
+    // Requests end with HttpError (Cause::Stopped), within about a second,
+    // once `stop` is raised: before they start or while they connect, send
+    // or wait for the answer. None (the default): only the time limits end
+    // a request.
+    void SetStop(std::shared_ptr<const TransferStop> stop);
     // Redirects followed per request (default 5); 0 hands 3xx answers back.
     void SetMaxRedirects(int count);
 

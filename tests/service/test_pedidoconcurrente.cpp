@@ -165,4 +165,23 @@ TEST_F(PedidoConcurrente, ACallForTheOrderTheTimersPassImportsWaitsForItAndTheOr
               0);
 }
 
+TEST_F(PedidoConcurrente, StoppingWhileTheShopHoldsARequestEndsAtOnceAndWritesNothingOfTheOrder) {
+    Preparar();
+    // The pass is inside the import of order 301 (its new customer's
+    // country) and the shop never answers.
+    retenida.Retener("GET", "/api/countries");
+    auto servicio = std::make_unique<ServicioConcurrente>();
+    ASSERT_TRUE(retenida.EsperarRetenida());
+
+    const auto inicio = std::chrono::steady_clock::now();
+    servicio.reset();  // the stop, as SIGTERM asks for it
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(10));
+
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM SALIDAALMACEN") + " " + Cuenta("SELECT COUNT(*) FROM VTOANTICOBRO") + " " +
+                  Cuenta("SELECT COUNT(*) FROM PS_CLIENTE") + " " + Cuenta("SELECT COUNT(*) FROM PS_PEDIDO"),
+              "0 0 0 0");
+    const auto m = Mensajes();
+    EXPECT_EQ(std::count(m.begin(), m.end(), "Pedido 301 importado correctamente a Quilto ERP. (01/0000001)"), 0);
+}
+
 }  // namespace

@@ -297,22 +297,28 @@ TEST_F(TiendaPS, ErrorStatusesCarryStatusAndBodyAndNoCredential) {
 }
 
 TEST_F(TiendaPS, ReadsEndAtTheSizeLimitAndWhenTheShopFallsSilent) {
-    // An answer over "Maximo respuesta MB".
+    // An answer over "Maximo respuesta MB", and over its default when the
+    // key is missing (64 MB, well below the memory watchdog's limit).
     PrestaShopStandIn shop;
-    Crear(shop, "Maximo respuesta MB=1\n");
-    Fault enorme;
-    enorme.status = 200;
-    enorme.body = "<prestashop>" + std::string(1024 * 1024, ' ') + "</prestashop>";
-    shop.AddFault(enorme);
+    Crear(shop);
     net::HttpClient cliente;
-    try {
-        dm_->ObtenerDireccionEnvio(cliente, "5");
-        ADD_FAILURE() << "no failure";
-    } catch (const net::HttpError& e) {
-        EXPECT_EQ(e.GetCause(), net::HttpError::Cause::TooLarge);
-        EXPECT_THAT(e.what(), HasSubstr("(1 MB)"));
+    const std::pair<const char*, std::size_t> casos[] = {{"", 64}, {"1", 1}};
+    for (const auto& [ajuste, megas] : casos) {
+        SCOPED_TRACE(megas);
+        if (*ajuste) Ajuste(WebServicePS::kClaveMaximoRespuesta, ajuste);
+        Fault enorme;
+        enorme.status = 200;
+        enorme.body = "<prestashop>" + std::string(megas * 1024 * 1024, ' ') + "</prestashop>";
+        shop.AddFault(enorme);
+        try {
+            dm_->ObtenerDireccionEnvio(cliente, "5");
+            ADD_FAILURE() << "no failure";
+        } catch (const net::HttpError& e) {
+            EXPECT_EQ(e.GetCause(), net::HttpError::Cause::TooLarge);
+            EXPECT_THAT(e.what(), HasSubstr("(" + std::to_string(megas) + " MB)"));
+        }
+        EXPECT_EQ(dm_->ObtenerDireccionEnvio(cliente, "5")->Poblacion, "Logroño");
     }
-    EXPECT_EQ(dm_->ObtenerDireccionEnvio(cliente, "5")->Poblacion, "Logroño");
 
     // A shop that takes the request and stays silent: the read ends after
     // "Timeout respuesta" and the log says so.

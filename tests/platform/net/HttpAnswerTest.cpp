@@ -3,12 +3,16 @@
 // messages of failures.
 #include "NetTestSupport.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/TransferStop.h"
 #include "tests/support/Compression.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <thread>
 
 using namespace nettest;
 using testsupport::Compress;
@@ -70,15 +74,23 @@ TEST(HttpAnswerSize, AnEndlessAnswerEndsAtTheLimit) {
         while (!self.Stopping() && RawServer::Write(s, chunk)) {
         }
     });
-    net::HttpClient client;
-    client.SetMaxResponseSize(1024 * 1024);
-    try {
-        client.Get(server.Url("/api/orders"));
-        ADD_FAILURE() << "no failure";
-    } catch (const net::HttpError& e) {
-        EXPECT_EQ(e.GetCause(), net::HttpError::Cause::TooLarge);
-        EXPECT_THAT(e.Message(), HasSubstr("(1 MB)"));
+    // A chunked body declares no length: the limit is counted as it arrives,
+    // the one set and the default alike (well below the 500 MB at which the
+    // service's memory watchdog restarts it).
+    const std::pair<std::uint64_t, const char*> cases[] = {{1024 * 1024, "(1 MB)"}, {0, "(64 MB)"}};
+    for (const auto& [limit, named] : cases) {
+        SCOPED_TRACE(named);
+        net::HttpClient client;
+        if (limit > 0) client.SetMaxResponseSize(limit);
+        try {
+            client.Get(server.Url("/api/orders"));
+            ADD_FAILURE() << "no failure";
+        } catch (const net::HttpError& e) {
+            EXPECT_EQ(e.GetCause(), net::HttpError::Cause::TooLarge);
+            EXPECT_THAT(e.Message(), HasSubstr(named));
+        }
     }
+    EXPECT_EQ(net::HttpClient::kDefaultMaxResponseSize, 64ull * 1024 * 1024);
 }
 
 // --- a server that does not answer ---------------------------------------------------
@@ -117,6 +129,72 @@ TEST(HttpAnswerTimeout, ASilentServerEndsTheRequestAndIsReported) {
     // Once the server answers again the same client reads.
     EXPECT_EQ(client.Get(server.Url("/")).status, 200);
     EXPECT_EQ(reported.size(), 1u);
+}
+
+// --- the program stops while a request is under way ---------------------------------
+
+TEST(HttpAnswerStop, RaisingTheStopEndsARequestInFlight) {
+    struct Case {
+        const char* name;
+        const char* answered;  // what the server sends before it falls silent
+    };
+    const Case cases[] = {
+        {"no answer", ""},
+        {"answer stalled in the middle",
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n[{\"id\":1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> received{false};
+        RawServer server([&](int s, const RawServer& self) {
+            RawServer::ReadHead(s);
+            RawServer::Write(s, c.answered);
+            received = true;
+            while (!self.Stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        auto stop = std::make_shared<net::TransferStop>();
+        net::HttpClient client;
+        client.SetStop(stop);
+        // Only so that a client deaf to the stop fails instead of hanging.
+        client.SetAnswerTimeout(60);
+        std::thread stopper([&] {
+            while (!received) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            stop->Raise();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            client.Put(server.Url("/wp-json/wc/v3/products/7"), "{}", "application/json");
+            ADD_FAILURE() << "no failure";
+        } catch (const net::HttpError& e) {
+            EXPECT_EQ(e.GetCause(), net::HttpError::Cause::Stopped);
+            EXPECT_EQ(e.Status(), 0);
+            EXPECT_THAT(e.Message(), HasSubstr("interrumpida: el programa se está deteniendo"));
+        }
+        stopper.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    }
+}
+
+TEST(HttpAnswerStop, ARaisedStopSendsNothingUntilLowered) {
+    RecordingServer server;
+    auto stop = std::make_shared<net::TransferStop>();
+    stop->Raise();
+    net::HttpClient client;
+    client.SetStop(stop);
+    try {
+        client.Post(server.Url("/api/orders"), "<prestashop/>", "text/xml");
+        ADD_FAILURE() << "sent";
+    } catch (const net::HttpError& e) {
+        EXPECT_EQ(e.GetCause(), net::HttpError::Cause::Stopped);
+    }
+    EXPECT_EQ(server.Count(), 0u);
+    stop->Lower();
+    EXPECT_EQ(client.Get(server.Url("/")).status, 200);
+    // Another client, without the stop, is not concerned.
+    stop->Raise();
+    net::HttpClient other;
+    EXPECT_EQ(other.Get(server.Url("/")).status, 200);
 }
 
 // --- compression and character sets ---------------------------------------------------
@@ -206,6 +284,45 @@ TEST(HttpAnswerRedirect, AnUpgradeOnAnotherPortPairGetsNoCredentials) {
     EXPECT_EQ(client.Get(plain.Url("/api/x")).status, 200);
     ASSERT_EQ(secure.Count(), 1u);
     EXPECT_FALSE(secure.Requests()[0].headers.Has("Authorization"));
+}
+
+TEST(HttpAnswerRedirect, AnHttpsRequestIsNeverRedirectedToPlainHttp) {
+    TestPki pki;
+    net::HttpServer::Options tls;
+    tls.certFile = pki.serverCert;
+    tls.keyFile = pki.serverKey;
+    struct Case {
+        int status;
+        net::Method method;
+    };
+    const Case cases[] = {{301, net::Method::Get}, {302, net::Method::Get}, {307, net::Method::Post},
+                          {308, net::Method::Put}, {302, net::Method::Delete}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + net::MethodName(c.method));
+        RecordingServer plain;
+        RecordingServer secure(RedirectTo(plain.Url("/wp-json/wc/v3/orders/7"), c.status), tls);
+        net::HttpClient client;
+        client.SetCaFile(pki.caCert);
+        client.SetCredentials("ck_CLAVE", "cs_SECRETO", net::AuthMode::Preemptive);
+        try {
+            client.Send({c.method, secure.Url("/wp-json/wc/v3/orders/7?consumer_key=ck_CLAVE"), {}, "{\"status\":\"completed\"}",
+                         "application/json"});
+            ADD_FAILURE() << "followed";
+        } catch (const net::HttpError& e) {
+            EXPECT_EQ(e.Status(), 0);
+            EXPECT_THAT(e.Message(), HasSubstr("redirige de https a una dirección sin cifrar"));
+            EXPECT_THAT(e.Message(), Not(HasSubstr("CLAVE")));
+        }
+        EXPECT_EQ(secure.Count(), 1u);
+        EXPECT_EQ(plain.Count(), 0u);
+    }
+    // Within https a redirect is still followed.
+    RecordingServer target({}, tls);
+    RecordingServer secure(RedirectTo(target.Url("/api/x"), 301), tls);
+    net::HttpClient client;
+    client.SetCaFile(pki.caCert);
+    EXPECT_EQ(client.Get(secure.Url("/api/x")).status, 200);
+    EXPECT_EQ(target.Count(), 1u);
 }
 
 // --- messages ---------------------------------------------------------------------------

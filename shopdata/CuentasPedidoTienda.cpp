@@ -1,17 +1,18 @@
 #include "shopdata/CuentasPedidoTienda.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/rtl/Number.h"
 
 namespace {
 
-// A figure as the message shows it: short however large.
+// A figure as the message shows it: short however large, with "." as the
+// decimal separator whatever the process's locale.
 std::string Corto(double v) {
     char texto[40];
-    std::snprintf(texto, sizeof texto, "%.10g", v);
-    return texto;
+    const auto r = std::to_chars(texto, texto + sizeof texto, v, std::chars_format::general, 10);
+    return std::string(texto, r.ptr);
 }
 
 // Why an amount cannot be taken, or empty.

@@ -143,7 +143,6 @@ net::HttpServer::Response TServidorREST::Ocupado() {
 void TServidorREST::RegistrarRechazo(const std::string& metodo, const std::string& desde) {
     const auto ahora = FReloj ? FReloj() : std::chrono::steady_clock::now();
     std::string resumen;
-    bool registrar = false;
     {
         std::lock_guard<std::mutex> lock(FMutexRechazos);
         if (FRechazos.abierto && ahora - FRechazos.inicio < std::chrono::minutes(1)) {
@@ -155,11 +154,10 @@ void TServidorREST::RegistrarRechazo(const std::string& metodo, const std::strin
         FRechazos = {};
         FRechazos.abierto = true;
         FRechazos.inicio = ahora;
-        registrar = true;
     }
     TPrestaShopServerData& dm = *FContexto.dm;
     if (!resumen.empty()) dm.EscribirLog(1, true, "Sistema", "-", resumen);
-    if (registrar) dm.EscribirLog(1, true, "Sistema", "-", "Llamada rechazada a " + metodo + " desde " + TextoLog::Limpio(desde));
+    dm.EscribirLog(1, true, "Sistema", "-", "Llamada rechazada a " + metodo + " desde " + TextoLog::Limpio(desde));
 }
 
 // The refused calls of the minute after the one logged; empty when there

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -83,12 +84,22 @@ void TDisplayTPV::InitPort() {
     // Without O_NONBLOCK the open of a serial line waits for the carrier;
     // the descriptor goes back to blocking writes once the line ignores it.
     int fd = ::open(FPort.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        // The port is held by another program: not shared.
-        int error = errno;
-        ::close(fd);
-        fd = -1;
-        errno = error;
+    if (fd >= 0) {
+        // Only a device: a port name that reaches an ordinary file would
+        // have the commands written into it.
+        struct stat st {};
+        int error = 0;
+        if (::fstat(fd, &st) != 0)
+            error = errno;
+        else if (!S_ISCHR(st.st_mode))
+            error = ENODEV;
+        else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            error = errno;  // held by another program: the port is not shared
+        if (error != 0) {
+            ::close(fd);
+            fd = -1;
+            errno = error;
+        }
     }
     if (fd < 0) {
         FErrorApertura = errno;

@@ -316,16 +316,27 @@ TEST_F(DisplayTPVTest, SendFailuresAreLoggedWithTheirErrorCode) {
     EXPECT_EQ(LineasLog(carpeta).size(), 2u);
 }
 
-TEST_F(DisplayTPVTest, APortThatIsNotASerialLineStaysOpenUnconfigured) {
-    std::string fichero = carpeta + "/not-a-tty";
+TEST_F(DisplayTPVTest, ADeviceThatIsNotASerialLineStaysOpenUnconfigured) {
+    TDisplayTPV d(carpeta);
+    d.SetPort("/dev/null");
+    d.InitPort();
+    EXPECT_EQ(Mensaje(LineasLog(carpeta).back()), "Error configurando puerto");
+    d.Clear();  // written to the device all the same
+    EXPECT_EQ(LineasLog(carpeta).size(), 1u);
+}
+
+TEST_F(DisplayTPVTest, AnOrdinaryFileIsNoPort) {
+    std::string fichero = carpeta + "/not-a-device";
     std::ofstream(fichero).close();
     TDisplayTPV d(carpeta);
     d.SetPort(fichero);
     d.InitPort();
-    EXPECT_EQ(Mensaje(LineasLog(carpeta).back()), "Error configurando puerto");
     d.Clear();
-    EXPECT_EQ(LeerFichero(fichero), Bytes({0x0C}));
-    EXPECT_EQ(LineasLog(carpeta).size(), 1u);
+    std::vector<std::string> lineas = LineasLog(carpeta);
+    ASSERT_EQ(lineas.size(), 2u);
+    EXPECT_EQ(Mensaje(lineas[0]), "Error abriendo puerto");
+    EXPECT_EQ(Mensaje(lineas[1]), "Error, el puerto no está abierto | 19");
+    EXPECT_EQ(fs::file_size(fichero), 0u);
 }
 
 namespace {

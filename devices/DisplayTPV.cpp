@@ -193,7 +193,7 @@ void TDisplayTPV::Print(const std::string& texto) {
 }
 
 void TDisplayTPV::SetMode(char modo) {
-    // Each piece of the mask around the marks is converted; the character
+    // Each stretch of the mask between the marks is converted; the character
     // itself goes as it is.
     const std::string marca = kMarcaModo;
     std::string bytes;

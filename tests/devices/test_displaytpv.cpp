@@ -11,8 +11,10 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -388,6 +390,25 @@ TEST(FicheroDisplayLog, AFullLogMovesAsideAndANewOneStarts) {
     // The log is shared with the administrators' group whatever the umask.
     EXPECT_EQ(fs::status(fichero).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write);
+}
+
+// Two writers at once (two displays, or two processes) lose none of each
+// other's lines.
+TEST(FicheroDisplayLog, WritersAtOnceKeepEveryLine) {
+    std::string carpeta = NuevaCarpeta();
+    auto escribir = [&](const std::string& quien) {
+        TFicheroDisplayLog log(carpeta + "/display.log");
+        for (int i = 0; i < 200; ++i) log.Anotar(quien + " " + std::to_string(i));
+    };
+    std::thread a(escribir, "a"), b(escribir, "b");
+    a.join();
+    b.join();
+    std::set<std::string> mensajes;
+    for (const std::string& linea : LineasLog(carpeta)) mensajes.insert(Mensaje(linea));
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_TRUE(mensajes.count("a " + std::to_string(i))) << i;
+        EXPECT_TRUE(mensajes.count("b " + std::to_string(i))) << i;
+    }
 }
 
 TEST(FicheroDisplayLog, ALastLineWithoutItsEndStaysWhole) {

@@ -9,6 +9,7 @@
 #include <zip.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -194,9 +195,17 @@ TEST(CompoundSummary, ReadsTheFiveSummaryPropertiesTwice) {
         CRPEGetSummary(ruta, lineas);
         EXPECT_EQ(lineas, esperadas) << "reading number " << vez + 1;
     }
+    // The summary object keeps its properties; the file is closed already.
     std::unique_ptr<TFileSummaryInformation> info = CRPEGetSummaryInfo(ruta);
     ASSERT_NE(info, nullptr);
+    int abiertos = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(e.path(), ec) == ruta) ++abiertos;
+    }
+    EXPECT_EQ(abiertos, 0);
     EXPECT_EQ(info->Title(), "Informe de caja");
+    EXPECT_EQ(info->Author(), "Ana Muñoz");
 }
 
 TEST(CompoundSummary, AbsentPropertiesAndAbsentSetGiveEmptyValuesAndAnEmptyList) {

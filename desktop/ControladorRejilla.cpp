@@ -75,9 +75,18 @@ void TControladorRejilla::ListaModificada() {
 // --- information memo ----------------------------------------------------------
 
 void TControladorRejilla::MostrarInfo(const std::string& texto) {
-    const std::string linea = FReloj() + " - " + texto;
-    FInfo = FInfo.empty() ? linea : linea + "\r\n" + FInfo;
+    FUltimaLinea = FReloj() + " - " + texto;
+    FLineasInfo.push_front(FUltimaLinea);
     Avisar(&TInterfazRejilla::InfoCambiada);
+}
+
+std::string TControladorRejilla::Info() const {
+    std::string r;
+    for (const auto& l : FLineasInfo) {
+        if (!r.empty()) r += "\r\n";
+        r += l;
+    }
+    return r;
 }
 
 // --- filter ----------------------------------------------------------------------

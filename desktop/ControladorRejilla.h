@@ -4,6 +4,7 @@
 // per-kind layout in the window-layout file and the export to a file. A
 // window owns one, gives it its TConfiguracionRejilla, fills the list of the
 // kind it shows and binds its widgets (TFRejilla) to it.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,7 +62,10 @@ public:
     // Adds "hh:nn:ss - <texto>" at the top of the memo; no size limit, no
     // log record.
     void MostrarInfo(const std::string& texto);
-    const std::string& Info() const { return FInfo; }
+    // The memo's whole text, newest line first, lines joined by CR LF.
+    std::string Info() const;
+    // The line MostrarInfo added last (what a memo widget puts on top).
+    const std::string& UltimaLineaInfo() const { return FUltimaLinea; }
 
     // --- filter --------------------------------------------------------
     const TControlesFiltro& Controles() const { return FControles; }
@@ -120,7 +124,8 @@ private:
     TModeloRejilla FLista;
     std::vector<TColumnaRejilla> FColumnas;
     TControlesFiltro FControles;
-    std::string FInfo;
+    std::deque<std::string> FLineasInfo;  // newest first
+    std::string FUltimaLinea;
     std::string FEstado;
     std::string FCampoOrden;
     bool FOrdenAscendente = true;

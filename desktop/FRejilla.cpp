@@ -309,21 +309,8 @@ void TFRejilla::InfoCambiada() {
     bMaximizarInfo->setEnabled(true);
 }
 
-void TFRejilla::TomarAlturas() {
-    // The normal heights: an enlarged panel is the normal one plus 200.
-    FAlturaPanelGrid = panelGrid->height() + (FInfoAmpliada ? kAmpliacionInfo : 0);
-}
-
-void TFRejilla::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    TomarAlturas();
-}
-
-void TFRejilla::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    TomarAlturas();
-}
-
+// The grid's panel takes whatever height the information panel leaves, so
+// restoring always gives back the heights the window had before.
 void TFRejilla::bMaximizarInfoClick() {
     FInfoAmpliada = !FInfoAmpliada;
     sbInfo->setFixedHeight(FInfoAmpliada ? FAlturaInfo + kAmpliacionInfo : FAlturaInfo);

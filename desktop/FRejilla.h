@@ -87,13 +87,8 @@ signals:
     void CeldaPulsada(int fila, const QString& campo);
     void TituloMarcaPulsado(const QString& campo);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void ControlesAlControlador();
-    void TomarAlturas();
     bool DialogoGuardar(QString& fichero, int& tipo);
 
     TControladorRejilla& FControlador;
@@ -103,5 +98,4 @@ private:
     bool FInfoAmpliada = false;
     bool FAplicandoColumnas = false;
     int FAlturaInfo = 0;
-    int FAlturaPanelGrid = 0;
 };

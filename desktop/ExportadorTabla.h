@@ -16,8 +16,9 @@ using TProgresoExportacion = std::function<void(int posicion, int total)>;
 namespace ExportadorTabla {
 
 // Writes `tabla` to `fichero` (used as given: no extension is added). Returns
-// false and leaves the reason in `error` when the file cannot be written; a
-// half-written file is removed.
+// false and leaves the reason in `error` when the file cannot be written.
+// The file is written beside `fichero` and renamed over it once complete, so
+// a failure leaves no half-written file and keeps a file that stood there.
 bool Exportar(const TTablaExportable& tabla, TFormatoExportacion formato,
               const std::filesystem::path& fichero,
               const TProgresoExportacion& progreso = {}, std::string* error = nullptr);

@@ -75,6 +75,19 @@ std::unique_ptr<TAlbaranCompra> TAlbaranCompra::CrearPedido() {
     return std::unique_ptr<TAlbaranCompra>(new TAlbaranCompra(TipoPedido));
 }
 
+std::unique_ptr<TAlbaranCompra> TAlbaranCompra::CrearPropuesta() {
+    return std::unique_ptr<TAlbaranCompra>(new TAlbaranCompra(TipoPropuesta));
+}
+
+namespace {
+TAlbaranCompra::TPedirCodigo& PeticionCodigo() {
+    static TAlbaranCompra::TPedirCodigo peticion;
+    return peticion;
+}
+}  // namespace
+
+void TAlbaranCompra::InstalarPeticionCodigo(TPedirCodigo peticion) { PeticionCodigo() = std::move(peticion); }
+
 std::string TAlbaranCompra::Titulo() {
     char texto[64];
     std::snprintf(texto, sizeof texto, "Albarán de Compra : %04d/%07d", FSerie->GetCodigo(), FNumero);
@@ -358,7 +371,7 @@ bool TAlbaranCompra::ExisteCabecera(db::Query& q) {
     return existe;
 }
 
-int TAlbaranCompra::ActualizarDocumentosOrigen(db::Statement& s, std::vector<std::unique_ptr<TAlbaranCompra>>& pedidos) {
+int TAlbaranCompra::DocumentosOrigen(db::Statement& s, int32_t tipo, std::vector<std::unique_ptr<TAlbaranCompra>>& lista) {
     int filas = 0;
     try {
         if (!s.GetTransaction().InTransaction()) s.GetTransaction().StartTransaction();
@@ -369,17 +382,26 @@ int TAlbaranCompra::ActualizarDocumentosOrigen(db::Statement& s, std::vector<std
         q.Open();
         filas = q.RecordCount();
         for (q.First(); !q.Eof(); q.Next()) {
-            if (q.FieldByName("TIPO_REF").AsInteger() != TipoPedido) continue;
-            auto p = CrearPedido();
-            p->GetSerie().SetCodigo(q.FieldByName("SERIE_REF").AsInteger());
-            p->SetNumero(q.FieldByName("NUMERO_REF").AsInteger());
-            pedidos.push_back(std::move(p));
+            if (q.FieldByName("TIPO_REF").AsInteger() != tipo) continue;
+            auto d = tipo == TipoPedido ? CrearPedido() : CrearPropuesta();
+            d->GetSerie().SetCodigo(q.FieldByName("SERIE_REF").AsInteger());
+            d->SetNumero(q.FieldByName("NUMERO_REF").AsInteger());
+            lista.push_back(std::move(d));
         }
         q.Close();
     } catch (const std::exception& e) {
-        rtl::CurrentReporter().Error("", std::string("Update - Albarán de Compra: \n\n") + e.what(), e.what());
+        const std::string prefijo = tipo == TipoPedido ? "Update - Albarán de Compra: \n\n" : "Propuestas - Cargar: \n\n";
+        rtl::CurrentReporter().Error("", prefijo + e.what(), e.what());
     }
     return filas;
+}
+
+int TAlbaranCompra::ActualizarDocumentosOrigen(db::Statement& s, std::vector<std::unique_ptr<TAlbaranCompra>>& pedidos) {
+    return DocumentosOrigen(s, TipoPedido, pedidos);
+}
+
+int TAlbaranCompra::CargarPropuestasOrigen(db::Statement& s, std::vector<std::unique_ptr<TAlbaranCompra>>& propuestas) {
+    return DocumentosOrigen(s, TipoPropuesta, propuestas);
 }
 
 // ---------------------------------------------------------------- totals
@@ -762,7 +784,11 @@ int TAlbaranCompra::ServirPedido(TEntradaAlmacen* pedido, db::Query& q, db::Stat
         FFormaPago->Asignar(pedido->GetFormaPago());
         FIvaPortes->Asignar(pedido->GetIvaPortes());
         SiguienteNumero(q);
-        if (auto* p = dynamic_cast<TAlbaranCompra*>(pedido)) FFormaEnvio->Asignar(p->GetFormaEnvio());
+        if (auto* p = dynamic_cast<TAlbaranCompra*>(pedido)) {
+            FFormaEnvio->Asignar(p->GetFormaEnvio());
+            TPosibleProveedor* posible = p->PosibleProveedor();
+            if (posible && !posible->GetCodigo().empty()) TomarPosibleProveedor(*p, *posible, q, s);
+        }
     } else if (FSerie->GetCodigo() != pedido->GetSerie().GetCodigo() ||
                FProveedor->GetCodigo() != pedido->GetProveedor().GetCodigo()) {
         return 0;
@@ -854,6 +880,40 @@ int TAlbaranCompra::ServirPedido(TEntradaAlmacen* pedido, db::Query& q, db::Stat
         l->LineaEnlazada = nullptr;
     }
     return 1;
+}
+
+void TAlbaranCompra::TomarPosibleProveedor(TAlbaranCompra& pedido, TPosibleProveedor& posible, db::Query& q,
+                                           db::Statement& s) {
+    posible.Cargar(q);
+    if (!posible.GetProveedor().GetCodigo().empty()) {
+        FProveedor->SetCodigo(posible.GetProveedor().GetCodigo());
+        return;
+    }
+    TProveedor nuevo;
+    nuevo.Limpiar();
+    nuevo.AsignarPosibleProveedor(posible);
+    std::string codigo = nuevo.GetCodigo();
+    const char* kPregunta = "El código del posible proveedor ya existe en la tabla proveedores. Introduzca un código válido:";
+    for (;;) {
+        nuevo.SetCodigo(codigo);
+        if (!rtl::Trim(codigo).empty() && !nuevo.Existe(q)) break;
+        const bool respondida = PeticionCodigo() && PeticionCodigo()("", kPregunta, codigo);
+        if (!respondida) {
+            pedido.SetModificado(true);
+            // Never an empty error: the log and the caller say why serving
+            // stopped.
+            throw rtl::Exception("No se ha traspasado el posible proveedor " + posible.GetCodigo() +
+                                 " a la tabla proveedores: su código ya existe o está vacío y no se ha indicado otro.");
+        }
+    }
+    nuevo.Insertar(s);
+    posible.GetProveedor().SetCodigo(nuevo.GetCodigo());
+    posible.Actualizar(s);
+    FProveedor->Asignar(nuevo);
+    FNomProveedor = nuevo.GetNombre();
+    rtl::CurrentReporter().Info("", "El posible proveedor " + nuevo.GetNombre() +
+                                        "\nha sido traspasado a la tabla proveedores \ncon código '" + nuevo.GetCodigo() +
+                                        "'");
 }
 
 int TAlbaranCompra::ActualizarServido(db::Statement& s, std::vector<std::unique_ptr<TAlbaranCompra>>& pedidos) {

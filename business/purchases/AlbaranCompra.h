@@ -8,6 +8,7 @@
 // Saving raises every failure (after reporting it), so that the caller
 // rolls the whole save back: nothing half-written is ever committed.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +23,17 @@ public:
     TAlbaranCompra();
     ~TAlbaranCompra() override;
 
-    // A purchase order (kind 9) as this class loads, saves and serves it.
+    // A purchase order (kind 9) or quote (kind 8) as this class loads,
+    // saves and serves it.
     static std::unique_ptr<TAlbaranCompra> CrearPedido();
+    static std::unique_ptr<TAlbaranCompra> CrearPropuesta();
+
+    // Asks the operator for a supplier code (title, prompt, the code, which
+    // it may change); false when the operator cancels. Where no one can
+    // answer (the service) none is installed, and a prospect whose code is
+    // taken is not turned into a supplier.
+    using TPedirCodigo = std::function<bool(const std::string& titulo, const std::string& texto, std::string& codigo)>;
+    static void InstalarPeticionCodigo(TPedirCodigo peticion);
 
     // --- loading ---
     // Header and lines of the key set; the header rows found (0 or 1).
@@ -39,6 +49,8 @@ public:
     // The purchase orders (kind 9) this note's lines were served from, as new
     // documents holding only their keys; the caller owns them.
     int ActualizarDocumentosOrigen(db::Statement& sentencia, std::vector<std::unique_ptr<TAlbaranCompra>>& pedidos);
+    // The same for the purchase quotes (kind 8) the lines came from.
+    int CargarPropuestasOrigen(db::Statement& sentencia, std::vector<std::unique_ptr<TAlbaranCompra>>& propuestas);
 
     // --- saving ---
     void CalcularTotales(db::Query&) override { CalcularTotales(); }
@@ -97,6 +109,10 @@ protected:
     // Reports a save failure the way the kind does.
     void InformarFallo(const char* operacion, const std::exception& e) const;
     int MoverStock(db::Statement& sentencia, bool aplicar);
+    int DocumentosOrigen(db::Statement& s, int32_t tipo, std::vector<std::unique_ptr<TAlbaranCompra>>& lista);
+    // The order's prospect as this note's supplier: the supplier it already
+    // became, or a new one made from it.
+    void TomarPosibleProveedor(TAlbaranCompra& pedido, TPosibleProveedor& posible, db::Query& q, db::Statement& s);
 
     std::unique_ptr<TFormaEnvio> FFormaEnvio;  // FORMAENVIO_
 };

@@ -15,6 +15,7 @@
 #include "business/catalogue/Desglose.h"
 #include "business/masterdata/Iva.h"
 #include "business/catalogue/ValorPropiedad.h"
+#include "business/customers/PosibleProveedor.h"
 #include "business/purchases/AlbaranCompra.h"
 #include "business/purchases/Proveedor.h"
 #include "business/receivables/AnticiposDocumento.h"
@@ -479,4 +480,109 @@ TEST(AlbaranCompra, TotalsRoundUpwardForTheComputationOnlyAndFollowTheSupplier) 
     EXPECT_DOUBLE_EQ(l.GetImpDto(), 3);
     EXPECT_DOUBLE_EQ(l.GetImpDto2(), 2.7);
     EXPECT_DOUBLE_EQ(l.GetImpDto3(), 0);
+}
+
+TEST(AlbaranCompraBD, AnAdvanceAsLargeAsTheTotalPaysTheNoteAndTheHeaderMovesWithItsLines) {
+    Entorno e;
+    TAlbaranCompra a;
+    Cabecera(a);
+    Linea(a, *e.q, "TORN", 1, 1);
+    a.SetObservaciones("Entregar por la tarde");
+    a.SetPorImpEspecial(4);
+    // Both 100.00 at two decimals: paid.
+    a.SetTotal(100.004);
+    a.SetAnticipoTotal(100.001);
+    ASSERT_EQ(a.Insertar(*e.s), 1);
+    EXPECT_TRUE(a.GetCobrado());
+    EXPECT_EQ(e.t.Scalar("SELECT PAGADO || NUMEROENTRADA_ FROM ENTRADAALMACEN"), "S100");
+
+    TAlbaranCompra recargado;
+    recargado.GetSerie().SetCodigo(1);
+    recargado.SetNumero(100);
+    ASSERT_EQ(recargado.RecargarCabecera(*e.q), 1);
+    EXPECT_EQ(recargado.GetProveedor().GetCodigo(), "P001");
+    EXPECT_EQ(recargado.GetObservaciones(), "Entregar por la tarde");
+    EXPECT_EQ(recargado.GetNumLineas(), 0);
+
+    // A copy takes the header and the lines, not the remarks or the
+    // special-tax percentage.
+    TEntradaAlmacen copia;
+    copia.SetPorImpEspecial(7);
+    copia.Asignar(a);
+    EXPECT_EQ(copia.GetNumero(), 100);
+    EXPECT_EQ(copia.GetProveedor().GetCodigo(), "P001");
+    EXPECT_EQ(copia.GetNumLineas(), 1);
+    EXPECT_EQ(copia.GetLinea(0).DocumentoEntrada, &copia);
+    EXPECT_EQ(copia.GetPorImpEspecial(), 7);
+    EXPECT_EQ(copia.GetObservaciones(), "");
+
+    a.SetNumero(300);
+    EXPECT_EQ(a.ActualizarNumeracion(*e.s, 1, 100), 1);
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(DISTINCT NUMERO_) FROM LINEAENTRADA") + " " +
+                  e.t.Scalar("SELECT NUMEROENTRADA_ FROM ENTRADAALMACEN"),
+              "300 300");
+    EXPECT_EQ(e.t.Scalar("SELECT SIGALBARANCOMPRA FROM SERIE"), "101");
+}
+
+namespace pruebaalbarancompra {
+
+// A purchase order addressed to a prospective supplier, as the order's own
+// class carries it.
+class PedidoAPosible : public TAlbaranCompra {
+public:
+    PedidoAPosible() : TAlbaranCompra(TipoPedido) { posible_.Limpiar(); }
+    TPosibleProveedor* PosibleProveedor() const override { return &posible_; }
+    TPosibleProveedor& Posible() { return posible_; }
+
+private:
+    mutable TPosibleProveedor posible_;
+};
+
+}  // namespace pruebaalbarancompra
+
+TEST(AlbaranCompraBD, AnOrderToAProspectServesToTheSupplierItBecomes) {
+    struct Caso {
+        const char* nombre;
+        const char* proveedorDelPosible;  // PROVEEDOR_ of the prospect row
+        const char* posible;              // the prospect's code
+        const char* respuesta;            // what the operator types; null: no one asks
+        const char* proveedor;            // the note's supplier, or "" when serving fails
+    } casos[] = {
+        {"already a supplier", "P001", "PX", nullptr, "P001"},
+        {"free code", nullptr, "PX", nullptr, "PX"},
+        {"taken code, no one to ask", nullptr, "P001", nullptr, ""},
+        {"taken code, another one typed", nullptr, "P001", "P777", "P777"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Entorno e;
+        Informes informes;
+        e.t.Exec(std::string("INSERT INTO POSIBLEPROVEEDOR (POSIBLEPROVEEDOR_, NOMBRE, PROVEEDOR_) VALUES ('") +
+                 c.posible + "', 'Talleres Sur', " +
+                 (c.proveedorDelPosible ? "'" + std::string(c.proveedorDelPosible) + "'" : std::string("NULL")) + ");");
+        TAlbaranCompra::InstalarPeticionCodigo(
+            c.respuesta ? TAlbaranCompra::TPedirCodigo([&](const std::string&, const std::string&, std::string& codigo) {
+                codigo = c.respuesta;
+                return true;
+            })
+                        : TAlbaranCompra::TPedirCodigo());
+        PedidoAPosible pedido;
+        pedido.GetSerie().SetCodigo(1);
+        pedido.SetNumero(40);
+        pedido.GetAlmacen().SetCodigo("1");
+        pedido.Posible().SetCodigo(c.posible);
+        Linea(pedido, *e.q, "TORN", 2, 1);
+        TAlbaranCompra a;
+        if (std::string(c.proveedor).empty()) {
+            EXPECT_THROW(a.ServirPedido(&pedido, *e.q, *e.s), rtl::Exception);
+            EXPECT_TRUE(pedido.GetModificado());
+        } else {
+            ASSERT_EQ(a.ServirPedido(&pedido, *e.q, *e.s), 1);
+            EXPECT_EQ(a.GetProveedor().GetCodigo(), c.proveedor);
+            EXPECT_EQ(e.t.Scalar("SELECT PROVEEDOR_ FROM POSIBLEPROVEEDOR"), c.proveedor);
+            EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM PROVEEDOR WHERE PROVEEDOR_='" + std::string(c.proveedor) + "'"),
+                      "1");
+        }
+        TAlbaranCompra::InstalarPeticionCodigo(nullptr);
+    }
 }

@@ -131,6 +131,7 @@ TEST(EntradaAlmacen, TheNextNumberIsTheFirstFreeOneFromTheSeriesCounter) {
     } casos[] = {
         {"note counter below its lower bound, 100 101 103 taken", 10, "SIGALBARANCOMPRA=5, INIALBARANCOMPRA=100",
          "100,101,103", 102},
+        {"next note 100, 100 101 103 taken", 10, "SIGALBARANCOMPRA=100", "100,101,103", 102},
         {"nothing stored at or above the counter", 10, "SIGALBARANCOMPRA=7, INIALBARANCOMPRA=1", "3,4", 7},
         {"order counter", 9, "SIGPEDIDOCOMPRA=40", "40,41", 42},
         {"kind without counter", 0, "SIGALBARANCOMPRA=50", "1,2", 3},
@@ -361,6 +362,15 @@ TEST(AlbaranCompraBD, AnAdvanceSavedTwiceIsOneDueDateWithOnePaymentMovement) {
     ASSERT_EQ(leido.Cargar(*e.q), 1);
     ASSERT_EQ(leido.GetAnticipos().GetPropios().size(), 1u);
     EXPECT_DOUBLE_EQ(leido.GetAnticipoTotal(), 50);
+
+    // A use by an invoice stored with invoice number 0 still counts as used
+    // by an invoice when the next payment movement is written: the
+    // condition is the ERP's own ("FACTURA_REF IS NOT NULL OR ...").
+    TVtoAnticipo& propio = *leido.GetAnticipos().GetPropios()[0];
+    e.t.Exec("INSERT INTO REFERENCIASVTO (VENCIMIENTO_, ES, FACTURA_REF, IMPORTE_REF) VALUES (" +
+             std::to_string(propio.GetId()) + ", 'E', 0, 30);");
+    leido.GetAnticipos().InsertarPago(*e.s, propio);
+    EXPECT_EQ(e.t.Scalar("SELECT CAST(USADO AS INTEGER) FROM MOVIMIENTOCARTERA WHERE NUMERO = 3"), "30");
 
     // Deleting the note takes its advance with it.
     EXPECT_EQ(leido.Eliminar(*e.s), 1);

@@ -596,3 +596,46 @@ TEST(AlbaranCompraBD, AnOrderToAProspectServesToTheSupplierItBecomes) {
         TAlbaranCompra::InstalarPeticionCodigo(nullptr);
     }
 }
+
+TEST(AlbaranCompraBD, AnOrderLineOfDynamicValuesIsServedAsOneLinePerVariantGiven) {
+    Entorno e;
+    e.t.Exec("UPDATE PROPIEDAD SET VALORESDINAMICOS=1 WHERE PROPIEDAD_='COLOR';"
+             "INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_, PROVEEDOR_, ALMACEN_) "
+             "VALUES (9, 1, 41, 'P001', '1');"
+             "INSERT INTO LINEAENTRADA (TIPO_, SERIE_, NUMERO_, NUM_LIN, ARTICULO_, CONCEPTO, CANTIDAD, CANT_SERVIDA, "
+             "CANT_PEDIDA, PRECIO, IVA_, IVA, SERVIDO, FACTORC) VALUES (9, 1, 41, 0, 'CAMI', 'Camiseta', 5, 0, 0, 4, "
+             "1, 21, 0, 1);");
+    auto pedido = TAlbaranCompra::CrearPedido();
+    pedido->GetSerie().SetCodigo(1);
+    pedido->SetNumero(41);
+    ASSERT_EQ(pedido->Cargar(*e.q), 1);
+    // What the operator placed of the five: two red M, three blue L.
+    TConjuntoDesgloses& variantes = pedido->GetLinea(0).GetArticulo().GetDesgloses();
+    variantes.GetDesglose(variantes.BuscarPorNumero(1))->CantidadAsignada = 2;
+    variantes.GetDesglose(variantes.BuscarPorNumero(2))->CantidadAsignada = 3;
+
+    TAlbaranCompra a;
+    ASSERT_EQ(a.ServirPedido(pedido.get(), *e.q, *e.s), 1);
+    ASSERT_EQ(a.GetNumLineas(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const TLineaAlmacen& l = a.GetLinea(i);
+        const TDesglose* v = l.GetArticulo().GetDesgloses().GetSeleccionado();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->GetDesglose(), i + 1);
+        EXPECT_DOUBLE_EQ(l.GetCantidad(), i == 0 ? 2 : 3);
+        EXPECT_DOUBLE_EQ(l.GetCantServida(), l.GetCantidad());
+        EXPECT_EQ(l.GetConcepto(), "Camiseta " + v->TextoPropiedades());
+        EXPECT_EQ(l.GetNumLin(), i);
+    }
+    // Each note line and the order line point at each other.
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(TIPO_ || '/' || NUM_LIN || '>' || TIPO_REF || '/' || NUM_LIN_REF, ' ') FROM "
+                         "(SELECT * FROM REFERENCIASENTRADA ORDER BY TIPO_, NUM_LIN_REF, NUM_LIN)"),
+              "9/0>10/0 9/0>10/1 10/0>9/0 10/1>9/0");
+    a.Guardar(*e.s);
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(NUM_LIN || ':' || CAST(CANTIDAD AS INTEGER) || ':' || V.VALOR_, ' ') FROM "
+                         "(SELECT L.NUM_LIN, L.CANTIDAD, V.VALOR_ FROM LINEAENTRADA L JOIN VAL_PROP_LIN_ENT V ON "
+                         "V.TIPO_=L.TIPO_ AND V.NUMERO_=L.NUMERO_ AND V.NUM_LIN=L.NUM_LIN AND V.PROPIEDAD_='COLOR' "
+                         "WHERE L.TIPO_=10 ORDER BY L.NUM_LIN) V"),
+              "0:2:ROJO 1:3:AZUL");
+}

@@ -1,6 +1,6 @@
 #include "business/catalogue/Kit.h"
 
-#include "business/catalogue/Proveedor.h"
+#include "business/purchases/Proveedor.h"
 #include "business/catalogue/SubFamilia.h"
 #include "business/masterdata/Familia.h"
 #include "business/masterdata/Iva.h"

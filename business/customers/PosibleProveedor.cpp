@@ -1,7 +1,7 @@
 #include "business/customers/PosibleProveedor.h"
 
 #include "business/core/CamposBD.h"
-#include "business/catalogue/Proveedor.h"
+#include "business/purchases/Proveedor.h"
 #include "business/staff/Vendedor.h"
 
 namespace {

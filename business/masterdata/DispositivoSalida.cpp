@@ -6,7 +6,7 @@
 #include "business/masterdata/Familia.h"
 #include "business/masterdata/Iva.h"
 #include "business/masterdata/Magnitud.h"
-#include "business/catalogue/Proveedor.h"
+#include "business/purchases/Proveedor.h"
 #include "business/catalogue/SubFamilia.h"
 
 TDispositivoSalida::TDispositivoSalida() {

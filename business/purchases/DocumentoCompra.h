@@ -5,7 +5,7 @@
 #include <string>
 
 #include "business/sales/Documento.h"
-#include "business/catalogue/Proveedor.h"
+#include "business/purchases/Proveedor.h"
 #include "business/staff/Vendedor.h"
 
 class TDocumentoCompra : public TDocumento {

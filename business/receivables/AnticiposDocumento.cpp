@@ -107,7 +107,7 @@ void TAnticiposDocumento::InsertarPago(db::Statement& s, TVtoAnticipo& a) const 
     m.Insertar(s);
 }
 
-void TAnticiposDocumento::Guardar(db::Statement& s, const TDocumentoCartera& doc) {
+void TAnticiposDocumento::Eliminar(db::Statement& s, const TDocumentoCartera& doc) const {
     const TTablaAnticipos& t = Tabla(FVenta);
     {
         db::Query q(s.GetDatabase(), s.GetTransaction());
@@ -131,7 +131,10 @@ void TAnticiposDocumento::Guardar(db::Statement& s, const TDocumentoCartera& doc
         s.ParamByName("ES").SetString(Lado());
         s.ExecQuery();
     }
+}
 
+void TAnticiposDocumento::Guardar(db::Statement& s, const TDocumentoCartera& doc) {
+    Eliminar(s, doc);
     for (auto& a : FPropios) {
         if (!a->GetDocumento() || a->GetDocumento()->Numero == 0) a->AdoptarDocumento(doc.Copia());
         a->SetConcepto(TextoAnticipo(*a->GetDocumento()));

@@ -46,6 +46,9 @@ public:
     // each own advance and its payment movement and writes one reference row
     // per used advance with an amount.
     void Guardar(db::Statement& statement, const TDocumentoCartera& documento);
+    // Deletes the document's stored advances (due dates with their rows)
+    // and the references it is part of, either side; the lists stay.
+    void Eliminar(db::Statement& statement, const TDocumentoCartera& documento) const;
     // Loads the own advances (with their movements) and, with usados, the
     // used ones: as using delivery note, or for an order as source document.
     // The number of advances loaded.

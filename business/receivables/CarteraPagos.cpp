@@ -1,6 +1,6 @@
 #include "business/receivables/CarteraPagos.h"
 
-#include "business/catalogue/Proveedor.h"
+#include "business/purchases/Proveedor.h"
 #include "business/receivables/MvtoCarteraPago.h"
 #include "business/receivables/VencimientoPago.h"
 #include "business/receivables/VtoAnticipoPago.h"

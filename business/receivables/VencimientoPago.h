@@ -3,7 +3,7 @@
 // to a supplier, paid when PAGADO is "S".
 #include <memory>
 
-#include "business/catalogue/Proveedor.h"
+#include "business/purchases/Proveedor.h"
 #include "business/receivables/Vencimiento.h"
 
 class TVencimientoPago : public TVencimiento {

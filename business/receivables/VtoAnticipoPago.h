@@ -3,7 +3,7 @@
 // order or delivery note.
 #include <memory>
 
-#include "business/catalogue/Proveedor.h"
+#include "business/purchases/Proveedor.h"
 #include "business/receivables/VtoAnticipo.h"
 
 class TVtoAnticipoPago : public TVtoAnticipo {

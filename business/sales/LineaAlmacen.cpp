@@ -17,7 +17,7 @@
 #include "business/catalogue/Propiedad.h"
 #include "business/catalogue/ValorPropiedad.h"
 #include "business/catalogue/ConjuntoPropiedades.h"
-#include "business/catalogue/Proveedor.h"
+#include "business/purchases/Proveedor.h"
 #include "business/catalogue/SubFamilia.h"
 #include "business/masterdata/Familia.h"
 #include "business/customers/Cliente.h"

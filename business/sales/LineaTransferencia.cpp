@@ -5,7 +5,7 @@
 #include "business/catalogue/ConjuntoDesgloses.h"
 #include "business/catalogue/Desglose.h"
 #include "business/catalogue/Propiedad.h"
-#include "business/catalogue/Proveedor.h"
+#include "business/purchases/Proveedor.h"
 #include "business/catalogue/SubFamilia.h"
 #include "business/catalogue/ValorPropiedad.h"
 #include "business/masterdata/Familia.h"

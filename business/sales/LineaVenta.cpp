@@ -7,7 +7,7 @@
 #include "business/catalogue/Desglose.h"
 #include "business/catalogue/MenuTPV.h"
 #include "business/catalogue/Pack.h"
-#include "business/catalogue/Proveedor.h"
+#include "business/purchases/Proveedor.h"
 #include "business/catalogue/SubFamilia.h"
 #include "business/customers/Cliente.h"
 #include "business/masterdata/Familia.h"

@@ -219,87 +219,25 @@ int TSalidaAlmacen::EliminarLineasBorradas(db::Statement& s) {
     // The rows kept are those the lines were stored under: a line loaded
     // from the database carries its stored number until it is renumbered
     // below. Once the others are gone, the kept rows are moved to their
-    // new positions (in list order, so that no number is taken twice)
-    // before every line is written.
-    std::set<int32_t> guardadas;
-    for (const auto& l : FLineas)
-        if (l->GetNumLin() >= 0) guardadas.insert(l->GetNumLin());
-    std::string condicion;
-    int n = 0;
-    for (size_t i = 0; i < FLineas.size(); ++i) {
-        if (FLineas[i]->GetNumLin() < 0) continue;
-        condicion += (n++ ? ", :L" : ":L") + std::to_string(i);
-    }
-    const std::string filtro = n ? " AND NUM_LIN NOT IN (" + condicion + ")" : "";
-    for (const char* tabla : {"LINEASALIDA", "INTST_DECLARACION", "VAL_PROP_LIN_SAL", "FACE_AMP_LIN_FAC"}) {
-        const std::string t(tabla);
-        Preparar(s, {"DELETE FROM " + t + " WHERE " + (t == "INTST_DECLARACION" ? "ES='S' AND " : "") +
-                     "TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_" + filtro});
-        s.ParamByName("TIPO_").SetInteger(FTipo);
-        s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-        s.ParamByName("NUMERO_").SetInteger(FNumero);
-        for (size_t i = 0; i < FLineas.size(); ++i)
-            if (FLineas[i]->GetNumLin() >= 0) s.ParamByName("L" + std::to_string(i)).SetInteger(FLineas[i]->GetNumLin());
-        Ejecutar(s);
-    }
-
-    // Kept rows whose position changed move to it, with the rows that hang
-    // from them; first out of the way (negative numbers), then into place,
-    // so that a reordered list never takes a number still in use. A line
-    // whose stored number was already taken by an earlier one counts as new.
-    std::set<int32_t> tomadas;
-    std::vector<std::pair<int32_t, int32_t>> movimientos;
-    for (size_t i = 0; i < FLineas.size(); ++i) {
-        const int32_t antes = FLineas[i]->GetNumLin();
-        if (antes < 0 || tomadas.count(antes) || !guardadas.count(antes)) {
-            FLineas[i]->SetNumLin(-1);
-            continue;
-        }
-        tomadas.insert(antes);
-        if (antes != static_cast<int32_t>(i)) movimientos.emplace_back(antes, static_cast<int32_t>(i));
-    }
-    for (const auto& [antes, ahora] : movimientos) MoverLinea(s, antes, -2 - ahora);
-    for (const auto& [antes, ahora] : movimientos) MoverLinea(s, -2 - ahora, ahora);
+    // new positions before every line is written.
+    const Usentencias::TLineasDocumento documento{true, FTipo, FSerie->GetCodigo(), FNumero};
+    std::vector<int32_t> numeros;
+    for (const auto& l : FLineas) numeros.push_back(l->GetNumLin());
+    std::vector<int32_t> conservar;
+    for (int32_t n : numeros)
+        if (n >= 0) conservar.push_back(n);
+    Usentencias::BorrarLineasAusentes(s, documento, conservar);
+    const std::vector<bool> guardadas = Usentencias::OrdenarLineas(s, documento, numeros);
 
     db::Query q(s.GetDatabase(), s.GetTransaction());
     for (size_t i = 0; i < FLineas.size(); ++i) {
         TLineaAlmacen& l = *FLineas[i];
-        const bool guardada = l.GetNumLin() >= 0;
         l.SetNumLin(static_cast<int32_t>(i));
         l.GetAlmacen().Asignar(*FAlmacen);
-        if (guardada && l.Existe(q)) l.Actualizar(s);
+        if (guardadas[i] && l.Existe(q)) l.Actualizar(s);
         else l.Insertar(s);
     }
     return static_cast<int>(FLineas.size());
-}
-
-void TSalidaAlmacen::MoverLinea(db::Statement& s, int32_t antes, int32_t ahora) {
-    // The line's own rows, then the reference rows of other lines that
-    // point at it.
-    const char* propias[] = {"LINEASALIDA", "INTST_DECLARACION", "VAL_PROP_LIN_SAL", "FACE_AMP_LIN_FAC",
-                             "REFERENCIASSALIDA"};
-    for (const char* tabla : propias) {
-        const std::string t(tabla);
-        const std::string lado = t == "INTST_DECLARACION" || t == "REFERENCIASSALIDA" ? "ES='S' AND " : "";
-        Preparar(s, {"UPDATE " + t + " SET NUM_LIN=:AHORA WHERE " + lado +
-                     "TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND NUM_LIN=:ANTES"});
-        s.ParamByName("TIPO_").SetInteger(FTipo);
-        s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-        s.ParamByName("NUMERO_").SetInteger(FNumero);
-        s.ParamByName("ANTES").SetInteger(antes);
-        s.ParamByName("AHORA").SetInteger(ahora);
-        Ejecutar(s);
-    }
-    for (const char* tabla : {"REFERENCIASSALIDA", "REFERENCIASENTRADA"}) {
-        Preparar(s, {std::string("UPDATE ") + tabla + " SET NUM_LIN_REF=:AHORA WHERE ES_REF='S' AND "
-                     "TIPO_REF=:TIPO_ AND SERIE_REF=:SERIE_ AND NUMERO_REF=:NUMERO_ AND NUM_LIN_REF=:ANTES"});
-        s.ParamByName("TIPO_").SetInteger(FTipo);
-        s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-        s.ParamByName("NUMERO_").SetInteger(FNumero);
-        s.ParamByName("ANTES").SetInteger(antes);
-        s.ParamByName("AHORA").SetInteger(ahora);
-        Ejecutar(s);
-    }
 }
 
 int TSalidaAlmacen::EliminarLineas(db::Statement& s) {

@@ -172,8 +172,6 @@ public:
     TDocumento* Factura = nullptr;
 
 protected:
-    // Moves the stored rows of line `antes` of this document to `ahora`.
-    void MoverLinea(db::Statement& s, int32_t antes, int32_t ahora);
     // 1..3 to 0..2; anything else raises.
     static size_t Indice(int i);
 

@@ -1,5 +1,9 @@
 #include "business/sales/Usentencias.h"
 
+#include <algorithm>
+#include <set>
+#include <utility>
+
 namespace Usentencias {
 
 void Preparar(db::Command& c, std::initializer_list<std::string> lineas) {
@@ -25,6 +29,94 @@ int64_t PrimerHueco(db::Query& q, int64_t inicio) {
     }
     q.Close();
     return candidato;
+}
+
+namespace {
+
+struct TTablaLinea {
+    const char* tabla;
+    bool conLado;  // rows of both sides share the table: ES names the side
+    bool soloVenta;
+};
+
+const TTablaLinea kTablasLinea[] = {
+    {"LINEA", false, false}, {"INTST_DECLARACION", true, false}, {"VAL_PROP_LIN_", false, false},
+    {"FACE_AMP_LIN_FAC", false, true}};
+
+std::string NombreTabla(const TTablaLinea& t, bool venta) {
+    const std::string n = t.tabla;
+    if (n == "LINEA") return venta ? "LINEASALIDA" : "LINEAENTRADA";
+    if (n == "VAL_PROP_LIN_") return venta ? "VAL_PROP_LIN_SAL" : "VAL_PROP_LIN_ENT";
+    return n;
+}
+
+void VincularDocumento(db::Statement& s, const TLineasDocumento& d) {
+    s.ParamByName("TIPO_").SetInteger(d.tipo);
+    s.ParamByName("SERIE_").SetInteger(d.serie);
+    s.ParamByName("NUMERO_").SetInteger(d.numero);
+}
+
+void MoverLinea(db::Statement& s, const TLineasDocumento& d, int32_t antes, int32_t ahora) {
+    const std::string lado = d.venta ? "'S'" : "'E'";
+    std::vector<std::pair<std::string, bool>> propias;
+    for (const TTablaLinea& t : kTablasLinea)
+        if (!t.soloVenta || d.venta) propias.emplace_back(NombreTabla(t, d.venta), t.conLado);
+    propias.emplace_back(d.venta ? "REFERENCIASSALIDA" : "REFERENCIASENTRADA", true);
+    for (const auto& [tabla, conLado] : propias) {
+        Preparar(s, {"UPDATE " + tabla + " SET NUM_LIN=:AHORA WHERE " + (conLado ? "ES=" + lado + " AND " : "") +
+                     "TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND NUM_LIN=:ANTES"});
+        VincularDocumento(s, d);
+        s.ParamByName("ANTES").SetInteger(antes);
+        s.ParamByName("AHORA").SetInteger(ahora);
+        Ejecutar(s);
+    }
+    for (const char* tabla : {"REFERENCIASSALIDA", "REFERENCIASENTRADA"}) {
+        Preparar(s, {std::string("UPDATE ") + tabla + " SET NUM_LIN_REF=:AHORA WHERE ES_REF=" + lado +
+                     " AND TIPO_REF=:TIPO_ AND SERIE_REF=:SERIE_ AND NUMERO_REF=:NUMERO_ AND NUM_LIN_REF=:ANTES"});
+        VincularDocumento(s, d);
+        s.ParamByName("ANTES").SetInteger(antes);
+        s.ParamByName("AHORA").SetInteger(ahora);
+        Ejecutar(s);
+    }
+}
+
+}  // namespace
+
+void BorrarLineasAusentes(db::Statement& s, const TLineasDocumento& d, const std::vector<int32_t>& conservar) {
+    constexpr size_t kMaxLista = 1500;
+    std::string filtro;
+    for (size_t inicio = 0; inicio < conservar.size(); inicio += kMaxLista) {
+        filtro += " AND NUM_LIN NOT IN (";
+        for (size_t i = inicio; i < std::min(conservar.size(), inicio + kMaxLista); ++i)
+            filtro += (i == inicio ? ":L" : ", :L") + std::to_string(i);
+        filtro += ")";
+    }
+    for (const TTablaLinea& t : kTablasLinea) {
+        if (t.soloVenta && !d.venta) continue;
+        Preparar(s, {"DELETE FROM " + NombreTabla(t, d.venta) + " WHERE " +
+                     (t.conLado ? std::string(d.venta ? "ES='S' AND " : "ES='E' AND ") : std::string()) +
+                     "TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_" + filtro});
+        VincularDocumento(s, d);
+        for (size_t i = 0; i < conservar.size(); ++i) s.ParamByName("L" + std::to_string(i)).SetInteger(conservar[i]);
+        Ejecutar(s);
+    }
+}
+
+std::vector<bool> OrdenarLineas(db::Statement& s, const TLineasDocumento& d, const std::vector<int32_t>& numeros) {
+    // First out of the way (negative numbers), then into place, so that a
+    // reordered list never takes a number still in use.
+    std::set<int32_t> tomadas;
+    std::vector<bool> guardadas(numeros.size(), false);
+    std::vector<std::pair<int32_t, int32_t>> movimientos;
+    for (size_t i = 0; i < numeros.size(); ++i) {
+        const int32_t antes = numeros[i];
+        if (antes < 0 || !tomadas.insert(antes).second) continue;
+        guardadas[i] = true;
+        if (antes != static_cast<int32_t>(i)) movimientos.emplace_back(antes, static_cast<int32_t>(i));
+    }
+    for (const auto& [antes, ahora] : movimientos) MoverLinea(s, d, antes, -2 - ahora);
+    for (const auto& [antes, ahora] : movimientos) MoverLinea(s, d, -2 - ahora, ahora);
+    return guardadas;
 }
 
 }  // namespace Usentencias

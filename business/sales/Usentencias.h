@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/db/Query.h"
 
@@ -18,5 +19,24 @@ int Ejecutar(db::Statement& s);
 // in ascending order, and answers the first one not taken (at most the
 // largest 32-bit number); closes the query.
 int64_t PrimerHueco(db::Query& q, int64_t inicio);
+
+// The stored lines of one warehouse document (sales: LINEASALIDA and the
+// rows hanging from a line; purchases: LINEAENTRADA and its own).
+struct TLineasDocumento {
+    bool venta;
+    int32_t tipo, serie, numero;
+};
+// Deletes the stored lines whose number is not among `conservar`, with
+// their property values, Intrastat rows and (sales) e-invoice rows; every
+// line when `conservar` is empty. One bound parameter per number, in NOT IN
+// lists of at most 1,500 (the database's limit) joined with AND.
+void BorrarLineasAusentes(db::Statement& s, const TLineasDocumento& d, const std::vector<int32_t>& conservar);
+// Moves each stored line to its position in the list: `numeros[i]` is the
+// number line i was stored under (negative: not stored). The rows hanging
+// from a line and the reference rows of other lines pointing at it move
+// with it. Answers, per line, whether it has a stored row (now under its
+// position); a number that an earlier line already took counts as not
+// stored.
+std::vector<bool> OrdenarLineas(db::Statement& s, const TLineasDocumento& d, const std::vector<int32_t>& numeros);
 
 }  // namespace Usentencias

@@ -3,7 +3,7 @@
 #include "business/customers/Cliente.h"
 #include "business/customers/PosibleCliente.h"
 #include "business/customers/PosibleProveedor.h"
-#include "business/catalogue/Proveedor.h"
+#include "business/purchases/Proveedor.h"
 #include "business/staff/Vendedor.h"
 #include "platform/rtl/Exception.h"
 #include "tests/support/ErpDatabase.h"

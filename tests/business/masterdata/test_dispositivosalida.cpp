@@ -10,7 +10,7 @@
 #include "business/masterdata/Familia.h"
 #include "business/masterdata/Iva.h"
 #include "business/masterdata/Magnitud.h"
-#include "business/catalogue/Proveedor.h"
+#include "business/purchases/Proveedor.h"
 #include "business/catalogue/SubFamilia.h"
 #include "tests/support/ErpDatabase.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "business/catalogue/Proveedor.h"
+#include "business/purchases/Proveedor.h"
 #include "business/customers/Cliente.h"
 #include "business/receivables/AnticiposDocumento.h"
 #include "business/receivables/CarteraCobros.h"

@@ -1,11 +1,11 @@
-#include "business/catalogue/RefProveedor.h"
+#include "business/purchases/RefProveedor.h"
 
 #include "business/catalogue/Articulo.h"
 #include "business/core/CamposBD.h"
 #include "business/masterdata/Familia.h"
 #include "business/masterdata/Iva.h"
 #include "business/masterdata/Magnitud.h"
-#include "business/catalogue/Proveedor.h"
+#include "business/purchases/Proveedor.h"
 #include "business/catalogue/SubFamilia.h"
 
 int TRefProveedor::Insertar(db::Statement& s) {

@@ -1,0 +1,641 @@
+// The purchase delivery note on an embedded ERP database: numbering, saving
+// header, lines, variants and advances, reloading, the line pruning of a
+// stored note, the stock it brings in, serving a purchase order, and a save
+// that fails part-way.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "business/catalogue/Almacen.h"
+#include "business/catalogue/Articulo.h"
+#include "business/catalogue/ConjuntoDesgloses.h"
+#include "business/catalogue/Desglose.h"
+#include "business/masterdata/Iva.h"
+#include "business/catalogue/ValorPropiedad.h"
+#include "business/customers/PosibleProveedor.h"
+#include "business/purchases/AlbaranCompra.h"
+#include "business/purchases/Proveedor.h"
+#include "business/receivables/AnticiposDocumento.h"
+#include "business/receivables/VtoAnticipo.h"
+#include "business/sales/LineaAlmacen.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Reporter.h"
+#include "tests/support/ErpDatabase.h"
+
+using testsupport::TestDatabase;
+
+namespace pruebaalbarancompra {
+
+// Supplier P001, warehouse "1", series 1 (next purchase note 100), VAT 21 %,
+// a supplier-side advance concept, a screw sold by the box of 12 without
+// variants or stock row yet, and a T-shirt in colour and size (variant 1
+// red M, variant 2 blue L, both bought in twos) with stock rows.
+const char* kDatos =
+    "INSERT INTO SERIE (SERIE_, SIGALBARANCOMPRA, INIALBARANCOMPRA, SIGPEDIDOCOMPRA) VALUES (1, 5, 100, 1);"
+    "INSERT INTO ALMACEN (ALMACEN_, NOMBRE) VALUES ('1', 'Central');"
+    "INSERT INTO IVA (IVA_, IVA, REC) VALUES (1, 21, 5.2);"
+    "INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE, TIPOIVA, CEE, TIPOOPER, TIPORETENCION, ACTIVO) "
+    "VALUES ('P001', 'Suministros Norte', 1, 'N', '01', 0, 'S');"
+    "INSERT INTO CONCEPTOCARTERA (CONCEPTO_, TIPO_, DESCRIPCION, PARTIDA, CONTRAPARTIDA) "
+    "VALUES (5, 'P', 'Anticipo proveedor', 'D', '5720001');"
+    "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, IVACOMPRA_, FACTOR, FACTORCOMPRA, AFECTA_STOCK) "
+    "VALUES ('TORN', 'Tornillo', 1, 1, 1, 12, 'S');"
+    "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, IVACOMPRA_, FACTOR, FACTORCOMPRA, AFECTA_STOCK) "
+    "VALUES ('CAMI', 'Camiseta', 1, 1, 1, 1, 'S');"
+    "INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('COLOR', 'Color');"
+    "INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('TALLA', 'Talla');"
+    "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('COLOR', 'ROJO', 'Rojo', 1);"
+    "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('COLOR', 'AZUL', 'Azul', 2);"
+    "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('TALLA', 'M', 'Mediana', 1);"
+    "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('TALLA', 'L', 'Grande', 2);"
+    "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('CAMI', 'COLOR');"
+    "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('CAMI', 'TALLA');"
+    "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, FACTOR, FACTORCOMPRA) VALUES (1, 'CAMI', 1, 2);"
+    "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, FACTOR, FACTORCOMPRA) VALUES (2, 'CAMI', 1, 2);"
+    "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'ROJO', 1, 'CAMI');"
+    "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'M', 1, 'CAMI');"
+    "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'AZUL', 2, 'CAMI');"
+    "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'L', 2, 'CAMI');"
+    "INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK, SINCRONIZADO_ARTALM) VALUES ('CAMI', '1', 20, 'S');"
+    "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK) VALUES ('1', 1, 'CAMI', 8);"
+    "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK) VALUES ('1', 2, 'CAMI', 12);";
+
+struct Entorno {
+    Entorno() { t.Exec(kDatos); }
+    TestDatabase t;
+    std::unique_ptr<db::Query> q = t.NewQuery();
+    std::unique_ptr<db::Statement> s = t.NewStatement();
+};
+
+// Records what the save operations report.
+class Informes : public rtl::StderrReporter {
+public:
+    Informes() : anterior_(rtl::SetReporter(this)) {}
+    ~Informes() override { rtl::SetReporter(anterior_ == this ? nullptr : anterior_); }
+    void Error(const std::string&, const std::string& texto, const std::string&) override { errores.push_back(texto); }
+    void Info(const std::string&, const std::string& texto) override { avisos.push_back(texto); }
+    std::vector<std::string> errores, avisos;
+
+private:
+    rtl::Reporter* anterior_;
+};
+
+void Cabecera(TAlbaranCompra& a) {
+    a.GetSerie().SetCodigo(1);
+    a.GetProveedor().SetCodigo("P001");
+    a.GetProveedor().SetNombre("Suministros Norte");
+    a.GetAlmacen().SetCodigo("1");
+}
+
+// A line of the article loaded as a document line carries it, with the
+// variant of the given number selected (0: none).
+TLineaAlmacen& Linea(TEntradaAlmacen& d, db::Query& q, const std::string& articulo, double cantidad, double precio,
+                     int32_t variante = 0) {
+    TLineaAlmacen& l = d.AgregarLinea(std::make_unique<TLineaAlmacen>());
+    TArticulo& a = l.GetArticulo();
+    a.SetCodigo(articulo);
+    EXPECT_EQ(a.Cargar(q), 1);
+    if (variante > 0) {
+        const int k = a.GetDesgloses().BuscarPorNumero(variante);
+        EXPECT_GE(k, 0);
+        a.GetDesgloses().GetDesglose(k)->Seleccionado = true;
+    }
+    l.SetConcepto(a.GetNombre());
+    l.SetCantidad(cantidad);
+    l.SetPrecio(precio);
+    return l;
+}
+
+// Stock of the screw, the T-shirt and its two variants: "120 26 14/12".
+std::string Stock(TestDatabase& t) {
+    return t.Scalar("SELECT COALESCE(CAST(MAX(STOCK) AS INTEGER), -1) FROM ARTALMACEN WHERE ARTICULO_='TORN'") + " " +
+           t.Scalar("SELECT CAST(STOCK AS INTEGER) FROM ARTALMACEN WHERE ARTICULO_='CAMI'") + " " +
+           t.Scalar("SELECT LIST(CAST(STOCK AS INTEGER), '/') FROM (SELECT STOCK FROM DESG_ALMACEN WHERE "
+                    "ARTICULO_='CAMI' ORDER BY DESGLOSE_)");
+}
+
+}  // namespace pruebaalbarancompra
+
+using namespace pruebaalbarancompra;
+
+TEST(EntradaAlmacen, TheNextNumberIsTheFirstFreeOneFromTheSeriesCounter) {
+    struct Caso {
+        const char* nombre;
+        int tipo;
+        const char* contadores;
+        const char* numeros;
+        int esperado;
+    } casos[] = {
+        {"note counter below its lower bound, 100 101 103 taken", 10, "SIGALBARANCOMPRA=5, INIALBARANCOMPRA=100",
+         "100,101,103", 102},
+        {"next note 100, 100 101 103 taken", 10, "SIGALBARANCOMPRA=100", "100,101,103", 102},
+        {"nothing stored at or above the counter", 10, "SIGALBARANCOMPRA=7, INIALBARANCOMPRA=1", "3,4", 7},
+        {"order counter", 9, "SIGPEDIDOCOMPRA=40", "40,41", 42},
+        {"kind without counter", 0, "SIGALBARANCOMPRA=50", "1,2", 3},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        TestDatabase t;
+        t.Exec(std::string("INSERT INTO SERIE (SERIE_) VALUES (1);UPDATE SERIE SET ") + c.contadores + ";");
+        std::string numeros = c.numeros;
+        for (size_t p = 0; p <= numeros.size();) {
+            const size_t coma = numeros.find(',', p);
+            const std::string n = numeros.substr(p, coma == std::string::npos ? std::string::npos : coma - p);
+            t.Exec("INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_) VALUES (" + std::to_string(c.tipo) +
+                   ", 1, " + n + ");");
+            if (coma == std::string::npos) break;
+            p = coma + 1;
+        }
+        auto q = t.NewQuery();
+        TEntradaAlmacen d;
+        d.SetTipo(c.tipo);
+        d.GetSerie().SetCodigo(1);
+        ASSERT_EQ(d.GetSerie().Cargar(*q), 1);
+        EXPECT_EQ(d.SiguienteNumero(*q), c.esperado);
+        EXPECT_EQ(d.GetNumero(), c.esperado);
+    }
+}
+
+TEST(AlbaranCompraBD, ANoteWithAVariantIsStoredReloadedAndBringsItsStockInOnce) {
+    Entorno e;
+    e.t.Exec("INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_) VALUES (10, 1, 100);"
+             "INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_) VALUES (10, 1, 101);"
+             "INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_) VALUES (10, 1, 103);");
+    TAlbaranCompra a;
+    Cabecera(a);
+    Linea(a, *e.q, "TORN", 10, 1.5);
+    Linea(a, *e.q, "CAMI", 3, 4, 1);
+    a.Guardar(*e.s);
+
+    EXPECT_EQ(a.GetNumero(), 102);
+    EXPECT_EQ(e.t.Scalar("SELECT SIGALBARANCOMPRA FROM SERIE"), "103");
+    EXPECT_EQ(e.t.Scalar("SELECT PROVEEDOR_ || '|' || ALMACEN_ || '|' || NUMLINEAS || '|' || CAST(TOTALBASE AS NUMERIC(18,2)) "
+                         "|| '|' || CAST(TOTALIVA AS NUMERIC(18,2)) || '|' || CAST(TOTAL AS NUMERIC(18,2)) || '|' || STOCK || PAGADO || FACTURADO || '|' || "
+                         "COALESCE(CCARTANTICIPO, '-') FROM ENTRADAALMACEN WHERE NUMEROENTRADA_=102"),
+              "P001|1|2|27.00|5.67|32.67|NNN|-");
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(NUM_LIN || ':' || ARTICULO_ || ':' || CAST(FACTORC AS INTEGER), ' ') FROM "
+                         "(SELECT * FROM LINEAENTRADA ORDER BY NUM_LIN)"),
+              "0:TORN:12 1:CAMI:2");
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(TRIM(PROPIEDAD_) || '=' || VALOR_ || '/' || DESGLOSE_, ' ') FROM (SELECT * FROM "
+                         "VAL_PROP_LIN_ENT ORDER BY PROPIEDAD_)"),
+              "COLOR=ROJO/1 TALLA=M/1");
+
+    TAlbaranCompra leido;
+    leido.GetSerie().SetCodigo(1);
+    leido.SetNumero(102);
+    ASSERT_EQ(leido.Cargar(*e.q), 1);
+    ASSERT_EQ(leido.GetNumLineas(), 2);
+    EXPECT_DOUBLE_EQ(leido.GetTotal(), 32.67);
+    EXPECT_EQ(leido.GetProveedor().GetNombre(), "Suministros Norte");
+    leido.CalcularTotales();
+    EXPECT_DOUBLE_EQ(leido.GetTotal(), 32.67);
+    EXPECT_DOUBLE_EQ(leido.GetTotalIva(), 5.67);
+    const TArticulo& camiseta = leido.GetLinea(1).GetArticulo();
+    // The stored variant is the article's own, found among its variants,
+    // not a copy added beside it.
+    int rojasM = 0;
+    for (int i = 0; i < camiseta.GetDesgloses().GetNumDesgloses(); ++i) {
+        const TDesglose& d = *camiseta.GetDesgloses().GetDesglose(i);
+        if (d.GetNumValores() == 2 && d.GetValor(0)->GetValor() == "ROJO" && d.GetValor(1)->GetValor() == "M") ++rojasM;
+    }
+    EXPECT_EQ(rojasM, 1);
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM DESGLOSE WHERE ARTICULO_='CAMI'"), "2");
+    ASSERT_NE(camiseta.GetDesgloses().GetSeleccionado(), nullptr);
+    EXPECT_EQ(camiseta.GetDesgloses().GetSeleccionado()->GetDesglose(), 1);
+    EXPECT_DOUBLE_EQ(leido.GetLinea(0).GetArticulo().GetFactorCompra(), 12);
+
+    // Quantity times the purchase factor, once, into the article and the
+    // variant; a second application (or another object of the same note)
+    // moves nothing.
+    EXPECT_EQ(Stock(e.t), "-1 20 8/12");
+    EXPECT_EQ(leido.AplicarStock(*e.s), 1);
+    EXPECT_EQ(Stock(e.t), "120 26 14/12");
+    EXPECT_EQ(leido.AplicarStock(*e.s), 0);
+    EXPECT_EQ(a.AplicarStock(*e.s), 0);
+    EXPECT_EQ(Stock(e.t), "120 26 14/12");
+    EXPECT_EQ(e.t.Scalar("SELECT STOCK FROM ENTRADAALMACEN WHERE NUMEROENTRADA_=102"), "S");
+    EXPECT_EQ(e.t.Scalar("SELECT SINCRONIZADO_ARTALM FROM ARTALMACEN WHERE ARTICULO_='CAMI'"), "N");
+
+    EXPECT_EQ(leido.RevertirStock(*e.s), 1);
+    EXPECT_EQ(leido.RevertirStock(*e.s), 0);
+    EXPECT_EQ(Stock(e.t), "0 20 8/12");
+    EXPECT_EQ(e.t.Scalar("SELECT STOCK FROM ENTRADAALMACEN WHERE NUMEROENTRADA_=102"), "N");
+
+    // A note that is not stored moves nothing.
+    TAlbaranCompra suelto;
+    Cabecera(suelto);
+    suelto.SetNumero(500);
+    Linea(suelto, *e.q, "TORN", 1, 1);
+    EXPECT_EQ(suelto.AplicarStock(*e.s), 0);
+    EXPECT_FALSE(suelto.GetStock());
+    EXPECT_EQ(Stock(e.t), "0 20 8/12");
+}
+
+TEST(AlbaranCompraBD, RemovingOneOfThousandsOfLinesDeletesExactlyThatRow) {
+    Entorno e;
+    TAlbaranCompra a;
+    Cabecera(a);
+    const int n = 3100;
+    Linea(a, *e.q, "TORN", 1, 1);
+    a.GetLinea(0).SetConcepto("L0");
+    for (int i = 1; i < n; ++i) {
+        auto l = std::make_unique<TLineaAlmacen>();
+        l->Asignar(a.GetLinea(0));
+        l->SetConcepto("L" + std::to_string(i));
+        a.AgregarLinea(std::move(l));
+    }
+    a.Guardar(*e.s);
+    ASSERT_EQ(e.t.Count("LINEAENTRADA"), n);
+
+    TAlbaranCompra leido;
+    leido.GetSerie().SetCodigo(1);
+    leido.SetNumero(a.GetNumero());
+    ASSERT_EQ(leido.Cargar(*e.q), 1);
+    ASSERT_EQ(leido.GetNumLineas(), n);
+    leido.EliminarLinea(3050);
+    leido.Guardar(*e.s);
+    EXPECT_EQ(e.t.Count("LINEAENTRADA"), n - 1);
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM LINEAENTRADA WHERE CONCEPTO='L3050'"), "0");
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(DISTINCT CONCEPTO) || '/' || MAX(NUM_LIN) FROM LINEAENTRADA"),
+              std::to_string(n - 1) + "/" + std::to_string(n - 2));
+    EXPECT_EQ(e.t.Scalar("SELECT CONCEPTO FROM LINEAENTRADA WHERE NUM_LIN=3050"), "L3051");
+}
+
+TEST(AlbaranCompraBD, AMiddleLineRemovedTakesItsOwnRowsAndTheOthersKeepTheirReferences) {
+    Entorno e;
+    TAlbaranCompra a;
+    Cabecera(a);
+    Linea(a, *e.q, "TORN", 1, 1).SetConcepto("primera");
+    Linea(a, *e.q, "CAMI", 2, 4, 1).SetConcepto("segunda");
+    Linea(a, *e.q, "CAMI", 3, 4, 2).SetConcepto("tercera");
+    a.Guardar(*e.s);
+    // An order line that the third line served points at it.
+    e.t.Exec("INSERT INTO REFERENCIASENTRADA (TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, TIPO_, SERIE_, NUMERO_, "
+             "NUM_LIN, ES, ES_REF) VALUES (10, 1, 100, 2, 9, 1, 7, 0, 'E', 'E');");
+
+    a.EliminarLinea(1);
+    a.Guardar(*e.s);
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(NUM_LIN || ':' || CONCEPTO, ' ') FROM (SELECT * FROM LINEAENTRADA ORDER BY "
+                         "NUM_LIN)"),
+              "0:primera 1:tercera");
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(NUM_LIN || ':' || TRIM(PROPIEDAD_) || '=' || VALOR_, ' ') FROM (SELECT * FROM "
+                         "VAL_PROP_LIN_ENT ORDER BY PROPIEDAD_)"),
+              "1:COLOR=AZUL 1:TALLA=L");
+    EXPECT_EQ(e.t.Scalar("SELECT NUM_LIN_REF FROM REFERENCIASENTRADA"), "1");
+}
+
+TEST(AlbaranCompraBD, ServingAnOrderTakesWhatIsPendingAndLinksBothLines) {
+    Entorno e;
+    e.t.Exec("INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_, PROVEEDOR_, NOMPROVEEDOR, ALMACEN_, SERVIDO) "
+             "VALUES (9, 1, 40, 'P001', 'Suministros Norte', '1', 2);"
+             "INSERT INTO LINEAENTRADA (TIPO_, SERIE_, NUMERO_, NUM_LIN, ARTICULO_, CONCEPTO, CANTIDAD, CANT_SERVIDA, "
+             "CANT_PEDIDA, PRECIO, IVA_, IVA, SERVIDO, FACTORC) VALUES (9, 1, 40, 0, 'TORN', 'Tornillo', 10, 4, 0, 1.5, "
+             "1, 21, 2, 12);");
+    auto pedido = TAlbaranCompra::CrearPedido();
+    pedido->GetSerie().SetCodigo(1);
+    pedido->SetNumero(40);
+    ASSERT_EQ(pedido->Cargar(*e.q), 1);
+    ASSERT_EQ(pedido->GetNumLineas(), 1);
+
+    TAlbaranCompra a;
+    ASSERT_EQ(a.ServirPedido(pedido.get(), *e.q, *e.s), 1);
+    ASSERT_EQ(a.GetNumLineas(), 1);
+    EXPECT_EQ(a.GetNumero(), 100);
+    EXPECT_EQ(a.GetProveedor().GetCodigo(), "P001");
+    EXPECT_DOUBLE_EQ(a.GetLinea(0).GetCantidad(), 6);
+    EXPECT_DOUBLE_EQ(a.GetLinea(0).GetCantServida(), 6);
+    EXPECT_EQ(pedido->GetLinea(0).GetServido(), 1);
+    EXPECT_DOUBLE_EQ(pedido->GetLinea(0).GetCantServida(), 10);
+    EXPECT_EQ(e.t.Scalar("SELECT CAST(CANT_SERVIDA AS INTEGER) FROM LINEAENTRADA WHERE TIPO_=9"), "10");
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(TIPO_ || '/' || NUMERO_ || '/' || NUM_LIN || '>' || TIPO_REF || '/' || NUMERO_REF "
+                         "|| '/' || NUM_LIN_REF || ES || ES_REF, ' ') FROM (SELECT * FROM REFERENCIASENTRADA ORDER BY "
+                         "TIPO_)"),
+              "9/40/0>10/100/0EE 10/100/0>9/40/0EE");
+
+    a.Guardar(*e.s);
+    EXPECT_EQ(e.t.Scalar("SELECT CAST(CANTIDAD AS INTEGER) || '/' || CAST(CANT_SERVIDA AS INTEGER) FROM LINEAENTRADA "
+                         "WHERE TIPO_=10"),
+              "6/6");
+    std::vector<std::unique_ptr<TAlbaranCompra>> origen;
+    a.ActualizarDocumentosOrigen(*e.s, origen);
+    ASSERT_EQ(origen.size(), 1u);
+    EXPECT_EQ(origen[0]->GetNumero(), 40);
+    EXPECT_EQ(a.ActualizarServido(*e.s, origen), 1);
+    EXPECT_EQ(e.t.Scalar("SELECT SERVIDO FROM ENTRADAALMACEN WHERE TIPO_=9"), "1");
+
+    // Nothing is left to serve.
+    TAlbaranCompra otro;
+    EXPECT_EQ(otro.ServirPedido(origen[0].get(), *e.q, *e.s), 0);
+    EXPECT_EQ(otro.GetNumLineas(), 0);
+}
+
+TEST(AlbaranCompraBD, AnAdvanceSavedTwiceIsOneDueDateWithOnePaymentMovement) {
+    Entorno e;
+    TAlbaranCompra a;
+    Cabecera(a);
+    Linea(a, *e.q, "TORN", 100, 1);
+    auto anticipo = a.GetAnticipos().NuevoAnticipo();
+    anticipo->SetImporte(50);
+    anticipo->SetFecha(rtl::EncodeDate(2026, 5, 4));
+    anticipo->SetConceptoCartera(5);
+    a.GetAnticipos().AnadirPropio(std::move(anticipo));
+    a.SetAnticipoTotal(50);
+    a.Guardar(*e.s);
+    a.Guardar(*e.s);
+
+    EXPECT_EQ(e.t.Count("VENCIMIENTO"), 1);
+    EXPECT_EQ(e.t.Scalar("SELECT TIPO || '|' || CONCEPTO || '|' || CAST(IMPORTE AS INTEGER) FROM VENCIMIENTO"),
+              "B|Anticipo Albarán 0001/0000100|50");
+    EXPECT_EQ(e.t.Scalar("SELECT PROVEEDOR_ || '|' || SERIE_ || '|' || NUMEROENTRADA_ || '|' || TIPO_ FROM VTOANTIPAGO"),
+              "P001|1|100|10");
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM MOVIMIENTOCARTERA WHERE NUMERO > 1"), "1");
+    EXPECT_EQ(e.t.Scalar("SELECT CONCEPTO || '|' || CONCEPTO_ || '|' || CONTRAPARTIDA || '|' || CAST(DEBE AS INTEGER) || "
+                         "'|' || CAST(USADO AS INTEGER) FROM MOVIMIENTOCARTERA WHERE NUMERO = 2"),
+              "Anticipo Albarán 0001/0000100|5|5720001|50|0");
+
+    TAlbaranCompra leido;
+    leido.GetSerie().SetCodigo(1);
+    leido.SetNumero(100);
+    ASSERT_EQ(leido.Cargar(*e.q), 1);
+    ASSERT_EQ(leido.GetAnticipos().GetPropios().size(), 1u);
+    EXPECT_DOUBLE_EQ(leido.GetAnticipoTotal(), 50);
+
+    // A use by an invoice stored with invoice number 0 still counts as used
+    // by an invoice when the next payment movement is written: the
+    // condition is the ERP's own ("FACTURA_REF IS NOT NULL OR ...").
+    TVtoAnticipo& propio = *leido.GetAnticipos().GetPropios()[0];
+    e.t.Exec("INSERT INTO REFERENCIASVTO (VENCIMIENTO_, ES, FACTURA_REF, IMPORTE_REF) VALUES (" +
+             std::to_string(propio.GetId()) + ", 'E', 0, 30);");
+    leido.GetAnticipos().InsertarPago(*e.s, propio);
+    EXPECT_EQ(e.t.Scalar("SELECT CAST(USADO AS INTEGER) FROM MOVIMIENTOCARTERA WHERE NUMERO = 3"), "30");
+
+    // Deleting the note takes its advance with it.
+    EXPECT_EQ(leido.Eliminar(*e.s), 1);
+    EXPECT_EQ(e.t.Count("VENCIMIENTO") + e.t.Count("VTOANTIPAGO") + e.t.Count("MOVIMIENTOCARTERA") +
+                  e.t.Count("LINEAENTRADA") + e.t.Count("ENTRADAALMACEN"),
+              0);
+}
+
+TEST(AlbaranCompraBD, ASaveThatFailsPartWayLeavesNothingOnceRolledBack) {
+    Entorno e;
+    Informes informes;
+    TAlbaranCompra a;
+    Cabecera(a);
+    Linea(a, *e.q, "TORN", 1, 1);
+    // The second line's article code does not fit its column: the header,
+    // the counter and the first line are written before the failure.
+    TLineaAlmacen& mala = Linea(a, *e.q, "TORN", 1, 1);
+    mala.GetArticulo().SetCodigo("UN-CODIGO-DEMASIADO-LARGO");
+    EXPECT_ANY_THROW(a.Guardar(*e.s));
+    e.t.Tr().Rollback();
+
+    EXPECT_EQ(e.t.Count("ENTRADAALMACEN") + e.t.Count("LINEAENTRADA"), 0);
+    EXPECT_EQ(e.t.Scalar("SELECT SIGALBARANCOMPRA FROM SERIE"), "5");
+    EXPECT_EQ(a.GetNumero(), 0);
+    EXPECT_TRUE(a.GetNuevo());
+    ASSERT_EQ(informes.errores.size(), 1u);
+    EXPECT_EQ(informes.errores[0].rfind("Save - Albarán de Compra: \n\n", 0), 0u);
+
+    // Corrected, the same object is stored under the first free number.
+    mala.GetArticulo().SetCodigo("TORN");
+    a.Guardar(*e.s);
+    EXPECT_EQ(a.GetNumero(), 100);
+    EXPECT_EQ(e.t.Count("LINEAENTRADA"), 2);
+}
+
+TEST(AlbaranCompraBD, RefusalsAreReportedRaisedAndKeepTheDocumentsState) {
+    struct Caso {
+        const char* nombre;
+        const char* proveedor;
+        const char* almacen;
+        double anticipo;
+        const char* mensaje;
+        bool aviso;
+    } casos[] = {
+        {"unknown supplier", "NOHAY", "1", 0, "¡El proveedor indicado no existe!", false},
+        {"empty supplier", "", "1", 0, "¡El proveedor indicado no existe!", false},
+        {"unknown warehouse", "P001", "9", 0, "¡El almacén indicado no existe!", false},
+        {"advance above the total", "P001", "1", 1.22, "El anticipo no puede superar el total del documento", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        for (bool insertar : {true, false}) {
+            Entorno e;
+            Informes informes;
+            TAlbaranCompra a;
+            Cabecera(a);
+            Linea(a, *e.q, "TORN", 1, 1);
+            if (!insertar) a.Guardar(*e.s);
+            a.SetModificado(true);
+            a.GetProveedor().SetCodigo(c.proveedor);
+            a.GetAlmacen().SetCodigo(c.almacen);
+            a.SetAnticipoTotal(c.anticipo);
+            try {
+                a.Guardar(*e.s);
+                ADD_FAILURE() << "saved";
+            } catch (const rtl::Exception& ex) {
+                EXPECT_STREQ(ex.what(), c.mensaje);
+            }
+            EXPECT_EQ(a.GetNuevo(), insertar);
+            EXPECT_TRUE(a.GetModificado());
+            if (c.aviso) {
+                ASSERT_EQ(informes.avisos.size(), 1u);
+                EXPECT_EQ(informes.avisos[0], c.mensaje);
+            } else {
+                ASSERT_EQ(informes.errores.size(), 1u);
+                EXPECT_EQ(informes.errores[0], std::string(insertar ? "Save" : "Update") + " - Albarán de Compra: \n\n" +
+                                                   c.mensaje);
+            }
+        }
+    }
+}
+
+TEST(AlbaranCompra, TotalsRoundUpwardForTheComputationOnlyAndFollowTheSupplier) {
+    struct Caso {
+        const char* nombre;
+        bool cee;
+        const char* tipoOper;
+        double total, iva;
+    } casos[] = {
+        {"national supplier", false, "01", 12.1, 2.1},
+        {"EU supplier", true, "01", 10, 0},
+        {"operation 04", false, "04", 10, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        TAlbaranCompra a;
+        a.GetProveedor().SetCEE(c.cee);
+        a.GetProveedor().SetTipoOper(c.tipoOper);
+        TLineaAlmacen& l = a.AgregarLinea(std::make_unique<TLineaAlmacen>());
+        l.GetArticulo().GetIvaCompra().SetIva(21);
+        l.SetCantidad(1);
+        l.SetPrecio(10);
+        std::fesetround(FE_TONEAREST);
+        a.CalcularTotales();
+        EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+        EXPECT_DOUBLE_EQ(a.GetTotal(), c.total);
+        EXPECT_DOUBLE_EQ(a.GetTotalIva(), c.iva);
+    }
+
+    TAlbaranCompra a;
+    TLineaAlmacen& l = a.AgregarLinea(std::make_unique<TLineaAlmacen>());
+    l.SetPrecio(10);
+    l.SetCantidad(3);
+    l.SetDto(10);
+    l.SetDto2(10);
+    a.CalcularDescuentosLinea(l);
+    EXPECT_DOUBLE_EQ(l.GetImpDto(), 3);
+    EXPECT_DOUBLE_EQ(l.GetImpDto2(), 2.7);
+    EXPECT_DOUBLE_EQ(l.GetImpDto3(), 0);
+}
+
+TEST(AlbaranCompraBD, AnAdvanceAsLargeAsTheTotalPaysTheNoteAndTheHeaderMovesWithItsLines) {
+    Entorno e;
+    TAlbaranCompra a;
+    Cabecera(a);
+    Linea(a, *e.q, "TORN", 1, 1);
+    a.SetObservaciones("Entregar por la tarde");
+    a.SetPorImpEspecial(4);
+    // Both 100.00 at two decimals: paid.
+    a.SetTotal(100.004);
+    a.SetAnticipoTotal(100.001);
+    ASSERT_EQ(a.Insertar(*e.s), 1);
+    EXPECT_TRUE(a.GetCobrado());
+    EXPECT_EQ(e.t.Scalar("SELECT PAGADO || NUMEROENTRADA_ FROM ENTRADAALMACEN"), "S100");
+
+    TAlbaranCompra recargado;
+    recargado.GetSerie().SetCodigo(1);
+    recargado.SetNumero(100);
+    ASSERT_EQ(recargado.RecargarCabecera(*e.q), 1);
+    EXPECT_EQ(recargado.GetProveedor().GetCodigo(), "P001");
+    EXPECT_EQ(recargado.GetObservaciones(), "Entregar por la tarde");
+    EXPECT_EQ(recargado.GetNumLineas(), 0);
+
+    // A copy takes the header and the lines, not the remarks or the
+    // special-tax percentage.
+    TEntradaAlmacen copia;
+    copia.SetPorImpEspecial(7);
+    copia.Asignar(a);
+    EXPECT_EQ(copia.GetNumero(), 100);
+    EXPECT_EQ(copia.GetProveedor().GetCodigo(), "P001");
+    EXPECT_EQ(copia.GetNumLineas(), 1);
+    EXPECT_EQ(copia.GetLinea(0).DocumentoEntrada, &copia);
+    EXPECT_EQ(copia.GetPorImpEspecial(), 7);
+    EXPECT_EQ(copia.GetObservaciones(), "");
+
+    a.SetNumero(300);
+    EXPECT_EQ(a.ActualizarNumeracion(*e.s, 1, 100), 1);
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(DISTINCT NUMERO_) FROM LINEAENTRADA") + " " +
+                  e.t.Scalar("SELECT NUMEROENTRADA_ FROM ENTRADAALMACEN"),
+              "300 300");
+    EXPECT_EQ(e.t.Scalar("SELECT SIGALBARANCOMPRA FROM SERIE"), "101");
+}
+
+namespace pruebaalbarancompra {
+
+// A purchase order addressed to a prospective supplier, as the order's own
+// class carries it.
+class PedidoAPosible : public TAlbaranCompra {
+public:
+    PedidoAPosible() : TAlbaranCompra(TipoPedido) { posible_.Limpiar(); }
+    TPosibleProveedor* PosibleProveedor() const override { return &posible_; }
+    TPosibleProveedor& Posible() { return posible_; }
+
+private:
+    mutable TPosibleProveedor posible_;
+};
+
+}  // namespace pruebaalbarancompra
+
+TEST(AlbaranCompraBD, AnOrderToAProspectServesToTheSupplierItBecomes) {
+    struct Caso {
+        const char* nombre;
+        const char* proveedorDelPosible;  // PROVEEDOR_ of the prospect row
+        const char* posible;              // the prospect's code
+        const char* respuesta;            // what the operator types; null: no one asks
+        const char* proveedor;            // the note's supplier, or "" when serving fails
+    } casos[] = {
+        {"already a supplier", "P001", "PX", nullptr, "P001"},
+        {"free code", nullptr, "PX", nullptr, "PX"},
+        {"taken code, no one to ask", nullptr, "P001", nullptr, ""},
+        {"taken code, another one typed", nullptr, "P001", "P777", "P777"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Entorno e;
+        Informes informes;
+        e.t.Exec(std::string("INSERT INTO POSIBLEPROVEEDOR (POSIBLEPROVEEDOR_, NOMBRE, PROVEEDOR_) VALUES ('") +
+                 c.posible + "', 'Talleres Sur', " +
+                 (c.proveedorDelPosible ? "'" + std::string(c.proveedorDelPosible) + "'" : std::string("NULL")) + ");");
+        TAlbaranCompra::InstalarPeticionCodigo(
+            c.respuesta ? TAlbaranCompra::TPedirCodigo([&](const std::string&, const std::string&, std::string& codigo) {
+                codigo = c.respuesta;
+                return true;
+            })
+                        : TAlbaranCompra::TPedirCodigo());
+        PedidoAPosible pedido;
+        pedido.GetSerie().SetCodigo(1);
+        pedido.SetNumero(40);
+        pedido.GetAlmacen().SetCodigo("1");
+        pedido.Posible().SetCodigo(c.posible);
+        Linea(pedido, *e.q, "TORN", 2, 1);
+        TAlbaranCompra a;
+        if (std::string(c.proveedor).empty()) {
+            EXPECT_THROW(a.ServirPedido(&pedido, *e.q, *e.s), rtl::Exception);
+            EXPECT_TRUE(pedido.GetModificado());
+        } else {
+            ASSERT_EQ(a.ServirPedido(&pedido, *e.q, *e.s), 1);
+            EXPECT_EQ(a.GetProveedor().GetCodigo(), c.proveedor);
+            EXPECT_EQ(e.t.Scalar("SELECT PROVEEDOR_ FROM POSIBLEPROVEEDOR"), c.proveedor);
+            EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM PROVEEDOR WHERE PROVEEDOR_='" + std::string(c.proveedor) + "'"),
+                      "1");
+        }
+        TAlbaranCompra::InstalarPeticionCodigo(nullptr);
+    }
+}
+
+TEST(AlbaranCompraBD, AnOrderLineOfDynamicValuesIsServedAsOneLinePerVariantGiven) {
+    Entorno e;
+    e.t.Exec("UPDATE PROPIEDAD SET VALORESDINAMICOS=1 WHERE PROPIEDAD_='COLOR';"
+             "INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_, PROVEEDOR_, ALMACEN_) "
+             "VALUES (9, 1, 41, 'P001', '1');"
+             "INSERT INTO LINEAENTRADA (TIPO_, SERIE_, NUMERO_, NUM_LIN, ARTICULO_, CONCEPTO, CANTIDAD, CANT_SERVIDA, "
+             "CANT_PEDIDA, PRECIO, IVA_, IVA, SERVIDO, FACTORC) VALUES (9, 1, 41, 0, 'CAMI', 'Camiseta', 5, 0, 0, 4, "
+             "1, 21, 0, 1);");
+    auto pedido = TAlbaranCompra::CrearPedido();
+    pedido->GetSerie().SetCodigo(1);
+    pedido->SetNumero(41);
+    ASSERT_EQ(pedido->Cargar(*e.q), 1);
+    // What the operator placed of the five: two red M, three blue L.
+    TConjuntoDesgloses& variantes = pedido->GetLinea(0).GetArticulo().GetDesgloses();
+    variantes.GetDesglose(variantes.BuscarPorNumero(1))->CantidadAsignada = 2;
+    variantes.GetDesglose(variantes.BuscarPorNumero(2))->CantidadAsignada = 3;
+
+    TAlbaranCompra a;
+    ASSERT_EQ(a.ServirPedido(pedido.get(), *e.q, *e.s), 1);
+    ASSERT_EQ(a.GetNumLineas(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const TLineaAlmacen& l = a.GetLinea(i);
+        const TDesglose* v = l.GetArticulo().GetDesgloses().GetSeleccionado();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->GetDesglose(), i + 1);
+        EXPECT_DOUBLE_EQ(l.GetCantidad(), i == 0 ? 2 : 3);
+        EXPECT_DOUBLE_EQ(l.GetCantServida(), l.GetCantidad());
+        EXPECT_EQ(l.GetConcepto(), "Camiseta " + v->TextoPropiedades());
+        EXPECT_EQ(l.GetNumLin(), i);
+    }
+    // Each note line and the order line point at each other.
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(TIPO_ || '/' || NUM_LIN || '>' || TIPO_REF || '/' || NUM_LIN_REF, ' ') FROM "
+                         "(SELECT * FROM REFERENCIASENTRADA ORDER BY TIPO_, NUM_LIN_REF, NUM_LIN)"),
+              "9/0>10/0 9/0>10/1 10/0>9/0 10/1>9/0");
+    a.Guardar(*e.s);
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(NUM_LIN || ':' || CAST(CANTIDAD AS INTEGER) || ':' || V.VALOR_, ' ') FROM "
+                         "(SELECT L.NUM_LIN, L.CANTIDAD, V.VALOR_ FROM LINEAENTRADA L JOIN VAL_PROP_LIN_ENT V ON "
+                         "V.TIPO_=L.TIPO_ AND V.NUMERO_=L.NUMERO_ AND V.NUM_LIN=L.NUM_LIN AND V.PROPIEDAD_='COLOR' "
+                         "WHERE L.TIPO_=10 ORDER BY L.NUM_LIN) V"),
+              "0:2:ROJO 1:3:AZUL");
+}

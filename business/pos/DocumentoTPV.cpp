@@ -44,6 +44,21 @@ TLineaVenta& TDocumentoTPV::InsertarLinea(int posicion, std::unique_ptr<TLineaVe
     return **it;
 }
 
+std::vector<std::unique_ptr<TLineaVenta>> TDocumentoTPV::TomarLineas() {
+    std::vector<std::unique_ptr<TLineaVenta>> lineas;
+    lineas.swap(FLineas);
+    return lineas;
+}
+
+void TDocumentoTPV::PonerLineas(std::vector<std::unique_ptr<TLineaVenta>> lineas) {
+    FLineas = std::move(lineas);
+    for (size_t i = 0; i < FLineas.size(); ++i)
+        if (FLineas[i]) {
+            FLineas[i]->Documento = this;
+            FLineas[i]->SetNumLin(static_cast<int32_t>(i));
+        }
+}
+
 int32_t TDocumentoTPV::GetSerieCodigo() const {
     return const_cast<TTurno&>(*FTurno).GetCaja().GetSerie().GetCodigo();
 }

@@ -39,6 +39,10 @@ public:
     TLineaVenta& AgregarLinea(std::unique_ptr<TLineaVenta> linea);
     // Inserts a line at a position (later lines move one on).
     TLineaVenta& InsertarLinea(int posicion, std::unique_ptr<TLineaVenta> linea);
+    // Takes the whole list out of the document (which is left without
+    // lines) and gives it a new one, whose lines then point to it.
+    std::vector<std::unique_ptr<TLineaVenta>> TomarLineas();
+    void PonerLineas(std::vector<std::unique_ptr<TLineaVenta>> lineas);
 
     // The split read again from the document's split table, in NUMERO
     // order; the rows read.

@@ -56,7 +56,7 @@ public:
 
     // One field each; no flag changes.
     void SetCodigo(const std::string& v) { FCodigo = v; }
-    void SetTipo(const std::string& v) { FTipo = v; }
+    void SetTipo(const std::string& v) { FTipoLocalizador = v; }
     void SetTarifa(const std::string& v) { FTarifa = v; }
     void SetNComensales(int32_t v) { FNComensales = v; }
     void SetDescripcion(const std::string& v) { FDescripcion = v; }

@@ -76,10 +76,12 @@ std::string TRegistroTicketBai::Cortar(const std::string& texto, size_t n) {
 int TRegistroTicketBai::Insertar(db::Statement& s) {
     s.Close();
     s.SQL().Clear();
-    s.SQL().Add("INSERT INTO TICKETBAI (FECHA_TICKETBAI, TIPO_DOC, SERIE_, NUMERO_, FECHA_DOC, SIGNATURE_VALUE, "
-                "QR_DATA, IDTBAI, QR)");
-    s.SQL().Add("VALUES (:FECHA_TICKETBAI, :TIPO_DOC, :SERIE_, :NUMERO_, :FECHA_DOC, :SIGNATURE_VALUE, :QR_DATA, "
-                ":IDTBAI, :QR)");
+    // The key is the generator's next value (a trigger of the database that
+    // assigns it anyway keeps the two in step); the row's own key comes back.
+    s.SQL().Add("INSERT INTO TICKETBAI (TICKETBAI_ID, FECHA_TICKETBAI, TIPO_DOC, SERIE_, NUMERO_, FECHA_DOC, "
+                "SIGNATURE_VALUE, QR_DATA, IDTBAI, QR)");
+    s.SQL().Add("VALUES (NEXT VALUE FOR GEN_TICKETBAI_ID, :FECHA_TICKETBAI, :TIPO_DOC, :SERIE_, :NUMERO_, :FECHA_DOC, "
+                ":SIGNATURE_VALUE, :QR_DATA, :IDTBAI, :QR)");
     s.SQL().Add("RETURNING TICKETBAI_ID");
     s.ParamByName("FECHA_TICKETBAI").SetDateTime(rtl::Now());
     s.ParamByName("TIPO_DOC").SetString(FTipoDoc);

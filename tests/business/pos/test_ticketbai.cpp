@@ -80,6 +80,7 @@ TEST(RegistroTicketBaiTest, EachInsertTakesTheGeneratorsKeyAndLoadsBackByKeyAndB
     ASSERT_EQ(b.Insertar(*s), 1);
     EXPECT_GE(a.GetCodigo(), 1);
     EXPECT_EQ(b.GetCodigo(), a.GetCodigo() + 1);
+    EXPECT_EQ(t.Scalar("SELECT GEN_ID(GEN_TICKETBAI_ID, 0) FROM RDB$DATABASE"), std::to_string(b.GetCodigo()));
     EXPECT_EQ(t.Scalar("SELECT COUNT(*) FROM TICKETBAI WHERE QR IS NULL"), "1");
 
     TRegistroTicketBai porClave;

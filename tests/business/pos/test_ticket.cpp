@@ -109,6 +109,13 @@ TEST(TicketTest, LoadsTheHeaderWithItsCustomerSplitDueDateAndTicketBaiRecord) {
     ASSERT_NE(ticket.GetTicketBai(), nullptr);
     EXPECT_EQ(ticket.GetTicketBai()->GetIdTbai(), "TBAI-1");
     EXPECT_EQ(ticket.GetNumLineas(), 0);
+
+    // Loaded again without an identifier, the record held before goes.
+    t.Exec("UPDATE TICKET SET TICKETBAI_ID = 0");
+    ASSERT_EQ(ticket.Cargar(*q), 1);
+    EXPECT_EQ(ticket.GetTicketBai(), nullptr);
+    EXPECT_EQ(ticket.GetIdTicketBai(), 0);
+    EXPECT_EQ(ticket.GetImportesFP()->GetNumItems(), 2);
 }
 
 TEST(TicketTest, ARowWithoutTheOptionalColumnsLoadsAndKeepsThoseFields) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "business/pos/RegistroTicketBai.h"
 #include "platform/db/Error.h"
 #include "platform/os/FileVersion.h"
 #include "platform/os/KnownFolders.h"
@@ -74,6 +75,8 @@ TPrestaShopServerData::TPrestaShopServerData(TTipoPrograma tipo, TAmpliacionesSe
     PrestaShopServerData = this;
     for (net::HttpClient* cliente : {&IdHTTP, &IdHTTP1, &NetHTTPClient1}) cliente->SetConnectionShare(FConexiones);
     FContextoAnterior = ContextoNegocio::Instalar(this);
+    // Invoices loaded by either program read their stored TicketBAI record.
+    TRegistroTicketBai::Instalar();
     try {
         Crear();
     } catch (...) {

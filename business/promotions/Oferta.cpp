@@ -5,6 +5,7 @@
 
 #include "business/catalogue/Articulo.h"
 #include "business/core/CamposBD.h"
+#include "business/pos/Ticket.h"
 #include "business/sales/LineaVenta.h"
 #include "business/masterdata/Marca.h"
 #include "business/catalogue/SubFamilia.h"
@@ -526,6 +527,20 @@ void TOferta::VincularValidez(db::Statement& s) const {
     s.ParamByName("SINCRONIZADO").SetString(CamposBD::SN(FSincronizado));
     s.ParamByName("TIPO_").SetInteger(FTipoOferta);
     s.ParamByName("DIASEMANA").SetString(TextoDiasSemana());
+}
+
+void TOferta::AplicarPrecioODescuento(TTicket& ticket, double precio, double dto) {
+    TLineaVenta* ultima = nullptr;
+    for (int i = ticket.GetNumPosiciones() - 1; i >= 0 && !ultima; --i) ultima = ticket.GetLinea(i);
+    if (!ultima) return;
+    if (precio > 0) {
+        ticket.SetSubtotal(ticket.GetSubtotal() - ultima->GetPrecio());
+        ultima->SetPrecio(precio);
+        ticket.SetSubtotal(ticket.GetSubtotal() + ultima->GetPrecio());
+        ultima->SetEnOferta(true);
+    } else if (dto > 0) {
+        ticket.SetSubtotal(ticket.GetSubtotal() - DescontarLinea(*ultima, dto));
+    }
 }
 
 double TOferta::DescontarLinea(TLineaVenta& linea, double dto) {

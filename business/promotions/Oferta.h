@@ -22,6 +22,7 @@ class TArticulo;
 class TSubFamilia;
 class TMarca;
 class TLineaVenta;
+class TTicket;
 
 // One time window of an offer: only the time of day of both ends counts.
 struct THorarioOferta {
@@ -66,6 +67,11 @@ public:
     int Eliminar(db::Statement& statement) override;
     rtl::Variant GetClave() override { return rtl::Variant(static_cast<int64_t>(FCodigo)); }
     void SetClave(const rtl::Variant& clave) override { FCodigo = clave.AsInteger(); }
+
+    // The kind's own way of applying the offer to a ticket in memory (the
+    // ticket's promotions pass does not use it). A failure reaches the
+    // caller; the steps done before it stay done.
+    virtual void Aplicar(TTicket& ticket) = 0;
 
     int EliminarDetalle(db::Statement& statement);
     // The scope rows: one row with no scope when the three lists are empty,
@@ -153,6 +159,12 @@ protected:
     // discount, by which the caller lowers its subtotal. A line of quantity
     // 0 gets no discount per unit (0) instead of a division by zero.
     static double DescontarLinea(TLineaVenta& linea, double dto);
+    // On the ticket's last line: the fixed price (the ticket's subtotal moves
+    // by the difference of unit prices; the line's amounts are not
+    // recomputed), else the discount (DescontarLinea, the subtotal lowered
+    // by the amount). A ticket without lines, or an offer with neither,
+    // changes nothing.
+    static void AplicarPrecioODescuento(TTicket& ticket, double precio, double dto);
 
     // The kind's hooks.
     // SELECT of the OFERTA row joined with the kind's row, by :OFERTA_.

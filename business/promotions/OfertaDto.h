@@ -24,6 +24,9 @@ public:
     // otherwise deleted and inserted again.
     int Actualizar(db::Statement& statement) override;
     int Eliminar(db::Statement& statement) override;
+    // The fixed price, else the discount, on the ticket's last line (the
+    // volume bounds are not tested here).
+    void Aplicar(TTicket& ticket) override { AplicarPrecioODescuento(ticket, FPrecio, FDto); }
 
     void SetDto(double v) { FDto = v; }
     void SetPrecio(double v) { FPrecio = v; }

@@ -25,6 +25,9 @@ public:
     // otherwise deleted and inserted again.
     int Actualizar(db::Statement& statement) override;
     int Eliminar(db::Statement& statement) override;
+    // The fixed price, else the discount, on the ticket's last line (the
+    // volume bounds are not tested here).
+    void Aplicar(TTicket& ticket) override { AplicarPrecioODescuento(ticket, FPrecio, FDto); }
 
     void SetVolVentaMin(double v) { FVolVentaMin = v; }
     void SetVolVentaMax(double v) { FVolVentaMax = v; }

@@ -5,6 +5,8 @@
 #include "business/catalogue/Articulo.h"
 #include "business/core/CamposBD.h"
 #include "business/masterdata/Marca.h"
+#include "business/pos/Ticket.h"
+#include "business/sales/LineaVenta.h"
 #include "business/catalogue/SubFamilia.h"
 #include "platform/rtl/Exception.h"
 
@@ -105,4 +107,67 @@ bool TOfertaXY::ContieneSubfamiliaDto(const std::string& codigo, bool marcado) c
 int32_t TOfertaXY::UnidadesGratis(double cantidad) const {
     if (FX == 0) return 0;  // an offer without X gives nothing away
     return static_cast<int32_t>(std::trunc(cantidad / FX)) * (FX - FY);
+}
+
+void TOfertaXY::Aplicar(TTicket& ticket) {
+    if (FX <= 0 || (!SubfamiliaAplicacion && !ArticuloAplicacion)) return;
+    using PLinea = std::unique_ptr<TLineaVenta>;
+    // A paid line of q - free units and, when there are free units, a free
+    // line at price 0 after it.
+    auto grupo = [&](const TLineaVenta& modelo, double q, std::vector<PLinea>& destino) {
+        auto pagada = std::make_unique<TLineaVenta>();
+        pagada->Asignar(modelo);
+        const int32_t gratis = UnidadesGratis(q);
+        pagada->SetCantidad(q - gratis);
+        auto regalo = std::make_unique<TLineaVenta>();
+        regalo->Asignar(*pagada);
+        regalo->SetCantidad(gratis);
+        regalo->SetConcepto(pagada->GetConcepto() + " " + std::to_string(FX) + "x" + std::to_string(FY));
+        regalo->SetPrecio(0);
+        destino.push_back(std::move(pagada));
+        if (gratis > 0) destino.push_back(std::move(regalo));
+    };
+    std::vector<const TLineaVenta*> quedan, coinciden;
+    for (int i = 0; i < ticket.GetNumPosiciones(); ++i) {
+        const TLineaVenta* l = ticket.GetLinea(i);
+        if (!l) continue;
+        const bool es = SubfamiliaAplicacion
+                            ? l->GetArticulo().SubFamilia &&
+                                  l->GetArticulo().SubFamilia->GetCodigo() == SubfamiliaAplicacion->GetCodigo()
+                            : l->GetArticulo().GetCodigo() == ArticuloAplicacion->GetCodigo();
+        (es ? coinciden : quedan).push_back(l);
+    }
+    if (coinciden.empty()) return;
+
+    std::vector<PLinea> grupos;
+    if (SubfamiliaAplicacion) {
+        while (!coinciden.empty()) {
+            const TLineaVenta* primera = coinciden.front();
+            double q = primera->GetCantidad();
+            for (auto it = coinciden.begin() + 1; it != coinciden.end();) {
+                if ((*it)->GetArticulo().GetCodigo() == primera->GetArticulo().GetCodigo()) {
+                    q += (*it)->GetCantidad();
+                    it = coinciden.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            grupo(*primera, q, grupos);
+            coinciden.erase(coinciden.begin());
+        }
+    } else {
+        double q = 0;
+        for (const TLineaVenta* l : coinciden) q += l->GetCantidad();
+        grupo(*coinciden.back(), q, grupos);
+    }
+
+    // Every group is built: the kept lines, then the groups, replace the
+    // list; the merged lines leave the ticket.
+    std::vector<PLinea> anteriores = ticket.TomarLineas();
+    std::vector<PLinea> nuevas;
+    for (const TLineaVenta* l : quedan)
+        for (auto& p : anteriores)
+            if (p.get() == l) nuevas.push_back(std::move(p));
+    for (auto& g : grupos) nuevas.push_back(std::move(g));
+    ticket.PonerLineas(std::move(nuevas));
 }

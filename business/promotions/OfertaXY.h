@@ -26,6 +26,13 @@ public:
     // otherwise deleted and inserted again.
     int Actualizar(db::Statement& statement) override;
     int Eliminar(db::Statement& statement) override;
+    // Merges the ticket's lines of the subfamily in application (one group
+    // per article), else of the article in application, into a paid line
+    // and a free line at price 0 ("<text> XxY") at the end of the ticket.
+    // Nothing changes when X is not above 0, when neither is set or when
+    // the ticket has no line of the article; the list is replaced only once
+    // every group is built.
+    void Aplicar(TTicket& ticket) override;
 
     // Whether the first scope entry with the code exists and, when the mark
     // is required, is marked (a later entry with the same code is not

@@ -1,6 +1,12 @@
 #include "business/purchases/DocumentoCompra.h"
 
-TDocumentoCompra::TDocumentoCompra() : FProveedor(std::make_unique<TProveedor>()) {
+#include "business/pos/Localizador.h"
+#include "business/receivables/Turno.h"
+
+TDocumentoCompra::TDocumentoCompra()
+    : FTurno(std::make_unique<TTurno>()),
+      FLocalizador(std::make_unique<TLocalizador>()),
+      FProveedor(std::make_unique<TProveedor>()) {
     FEsFactura = true;
     FNombreClase = "TDocumentoCompra";
 }

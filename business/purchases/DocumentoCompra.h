@@ -1,12 +1,15 @@
 #pragma once
 // The base of the purchase invoices. It embeds the salesperson, owns the
-// supplier and holds the header amounts.
+// supplier and holds the header amounts, the shift and the restaurant place.
 #include <memory>
 #include <string>
 
 #include "business/sales/Documento.h"
 #include "business/purchases/Proveedor.h"
 #include "business/staff/Vendedor.h"
+
+class TTurno;
+class TLocalizador;
 
 class TDocumentoCompra : public TDocumento {
 public:
@@ -39,11 +42,15 @@ public:
 
     TVendedor& GetVendedor() { return FVendedor; }
     TProveedor& GetProveedor() { return *FProveedor; }
+    TTurno& GetTurno() { return *FTurno; }
+    TLocalizador& GetLocalizador() { return *FLocalizador; }
 
 protected:
     // Purchase invoices keep their TicketBAI identifier in FACTURACOMPRA.
     TFacturaTicketBai FacturaTicketBai() const override { return TFacturaTicketBai::Compra; }
 
+    std::unique_ptr<TTurno> FTurno;
+    std::unique_ptr<TLocalizador> FLocalizador;
     TVendedor FVendedor;
     std::unique_ptr<TProveedor> FProveedor;
     std::string FNomProveedor;     // NOMPROVEEDOR

@@ -1,8 +1,11 @@
 #include "business/sales/DocumentoVenta.h"
 
+#include "business/pos/Localizador.h"
+#include "business/receivables/Turno.h"
 #include "platform/rtl/Exception.h"
 
-TDocumentoVenta::TDocumentoVenta() {
+TDocumentoVenta::TDocumentoVenta()
+    : FTurno(std::make_unique<TTurno>()), FLocalizador(std::make_unique<TLocalizador>()) {
     FEsFactura = true;
     FNombreClase = "TDocumentoVenta";
 }

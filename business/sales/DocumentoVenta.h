@@ -3,7 +3,9 @@
 // delivery notes, point-of-sale invoices and tickets. It embeds the
 // salesperson and the customer of the sale and holds the header amounts;
 // the concrete kinds create and own the line list and the payment-method
-// split.
+// split. Like every sales document it holds the shift (with its till, the
+// till's series and warehouse) and the restaurant place of the sale.
+#include <memory>
 #include <string>
 
 #include "business/customers/Cliente.h"
@@ -11,6 +13,9 @@
 #include "business/sales/Documento.h"
 #include "business/staff/Vendedor.h"
 #include "platform/rtl/DateTime.h"
+
+class TTurno;
+class TLocalizador;
 
 class TDocumentoVenta : public TDocumento {
 public:
@@ -52,11 +57,28 @@ public:
     // created (rtl::Exception otherwise).
     void SetTotalImportesFP(double total);
 
+    rtl::TDateTime GetFechaCierre() const { return FFechaCierre; }
+    const std::string& GetNomCliente() const { return FNomCliente; }
+    double GetPorDto() const { return FPorDto; }
+    double GetImporteDto() const { return FImporteDto; }
+    double GetSubtotal() const { return FSubtotal; }
+    double GetCuantiaIva() const { return FCuantiaIva; }
+    double GetCuantiaRecargo() const { return FCuantiaRecargo; }
+    double GetBonificacion() const { return FBonificacion; }
+    double GetAPagar() const { return FAPagar; }
+    const std::string& GetObservaciones() const { return FObservaciones; }
+
+    TTurno& GetTurno() { return *FTurno; }
+    const TTurno& GetTurno() const { return *FTurno; }
+    TLocalizador& GetLocalizador() { return *FLocalizador; }
     TVendedor& GetVendedor() { return FVendedor; }
+    const TCliente& GetCliente() const { return FCliente; }
     TCliente& GetCliente() { return FCliente; }
     TConjuntoImportesFP* GetImportesFP() const { return FImportesFP; }
 
 protected:
+    std::unique_ptr<TTurno> FTurno;
+    std::unique_ptr<TLocalizador> FLocalizador;
     TVendedor FVendedor;
     TCliente FCliente;
     std::string FNomCliente;        // NOMCLI

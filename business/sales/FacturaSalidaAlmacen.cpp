@@ -580,8 +580,10 @@ void TFacturaSalidaAlmacen::LeerDeDataSet(db::Query& ds) {
                 FTicketBai = std::move(registro);
             }
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         FTicketBai.reset();
+        rtl::CurrentReporter().Warning("TicketBai", "No se ha podido leer el registro TicketBai " +
+                                                        std::to_string(FIdTicketBai) + " de la factura: " + e.what());
     }
     LeerSN(ds, "SINCRONIZADO", FSincronizado);
 }

@@ -1,0 +1,96 @@
+#pragma once
+// What the two point-of-sale documents, the ticket (TICKET) and the
+// point-of-sale invoice (FACTURA rows of TIPO_FACTURA 1), share: the owned
+// line list (positions may be empty), the payment-method split, the due
+// date, the stored TicketBAI record, the reading of the split and the due
+// date, and the common tail of their totals.
+//
+// Series, till and warehouse are those of the till of the document's
+// shift. A header read that fails part-way keeps what it read, as the ERP
+// does, but says so: the failure is reported, kept in GetErrorLectura, and
+// the document's Cargar raises it instead of answering that the document
+// was loaded.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "business/sales/DocumentoVenta.h"
+#include "business/sales/LineaVenta.h"
+
+class TRegistroTicketBai;
+class TVencimientoTPV;
+
+class TDocumentoTPV : public TDocumentoVenta {
+public:
+    ~TDocumentoTPV() override;
+
+    // Frees every line and empties the list.
+    void LimpiarLineas() override;
+    // The line at a position, or null (empty position or outside the list).
+    TLineaVenta* GetLinea(int posicion) const;
+    // Non-empty positions.
+    int GetNumLineas() const;
+    // Positions, empty ones included.
+    int GetNumPosiciones() const { return static_cast<int>(FLineas.size()); }
+    // Appends a line, which the document then owns; it points back to the
+    // document and takes its position as its number.
+    TLineaVenta& AgregarLinea(std::unique_ptr<TLineaVenta> linea);
+    // Inserts a line at a position (later lines move one on).
+    TLineaVenta& InsertarLinea(int posicion, std::unique_ptr<TLineaVenta> linea);
+    // Takes the whole list out of the document (which is left without
+    // lines) and gives it a new one, whose lines then point to it.
+    std::vector<std::unique_ptr<TLineaVenta>> TomarLineas();
+    void PonerLineas(std::vector<std::unique_ptr<TLineaVenta>> lineas);
+
+    // The split read again from the document's split table, in NUMERO
+    // order; the rows read.
+    int CargarFormasPago(db::Query& query);
+    // The first due date of the document (lowest NUMERO) as the held one;
+    // the rows found.
+    int CargarVencimiento(db::Query& query);
+
+    int32_t GetSerieCodigo() const;
+    int32_t GetCajaCodigo() const;
+    TVencimientoTPV* GetVencimiento() const { return FVencimiento.get(); }
+    TRegistroTicketBai* GetTicketBai() const { return FTicketBai.get(); }
+    // Empty when the last header read went through.
+    const std::string& GetErrorLectura() const { return FErrorLectura; }
+    const std::string& GetCIDDocumento() const { return FCIDDocumento; }
+
+    std::string Titulo() override { return ""; }
+    void Reservado2() override {}
+
+protected:
+    TDocumentoTPV();
+
+    // The split table, the number column of the document and the column the
+    // due rows name it by.
+    virtual const char* TablaFormasPago() const = 0;
+    virtual const char* ColumnaNumero() const = 0;
+    // "el ticket", "la factura"; Descripcion adds series and number.
+    virtual const char* NombreDocumento() const = 0;
+    std::string Descripcion() const;
+
+    // The global discount of the customer (an invoice with grouped
+    // documents skips it), the total, the rounding to cents of total, VAT
+    // and surcharge with the base as what is left, and the amount to pay.
+    void DescuentoGlobal();
+    void TotalYRedondeo(bool conAPagar);
+    // TICKETBAI_ID of the row when it has it; with an identifier of 1 or
+    // more the record is loaded anew, otherwise the document has none. A
+    // record that cannot be read is reported and left out; the identifier
+    // stays.
+    void LeerTicketBai(db::Query& dataset, db::Query& auxiliar);
+    // Runs a header read: a failure is kept and reported, never raised.
+    void LeerProtegido(const std::function<void()>& lectura);
+    // Raises the kept failure of the last header read, if any.
+    void ComprobarLectura() const;
+
+    std::vector<std::unique_ptr<TLineaVenta>> FLineas;
+    std::unique_ptr<TVencimientoTPV> FVencimiento;
+    std::unique_ptr<TRegistroTicketBai> FTicketBai;
+    std::string FErrorLectura;
+    std::string FCIDDocumento;  // CID
+};

@@ -12,7 +12,7 @@
 #include "business/catalogue/Grupo.h"
 #include "business/catalogue/MenuTPV.h"
 #include "business/catalogue/Pack.h"
-#include "business/catalogue/Proveedor.h"
+#include "business/purchases/Proveedor.h"
 #include "business/catalogue/SubFamilia.h"
 #include "business/core/Ustringsutils.h"
 #include "business/masterdata/Familia.h"

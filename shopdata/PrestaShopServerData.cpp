@@ -225,7 +225,21 @@ std::string TPrestaShopServerData::LeerCredencial(const std::string& seccion, co
                                                   rtl::ValueProtector::Legacy antiguo) {
     const std::string guardado = Ini()->ReadString(seccion, clave, "");
     try {
-        return FProtector->Unprotect(guardado, antiguo);
+        std::string valor = FProtector->Unprotect(guardado, antiguo);
+        // A value written by an earlier version (plain, or UU-encoded) is
+        // stored again protected at its first reading. One that did not
+        // decode stays as it is: rewriting it would keep a wrong password.
+        const bool noDecodificado = antiguo == rtl::ValueProtector::Legacy::UUEncoded && valor == guardado;
+        if (!guardado.empty() && !rtl::ValueProtector::IsProtected(guardado) && !noDecodificado) {
+            try {
+                Ini()->WriteString(seccion, clave, FProtector->Protect(valor));
+            } catch (const std::exception& e) {
+                EscribirLog(1, false, "Sistema", "-",
+                            "No se ha podido guardar protegido el valor \"" + clave + "\" de la sección \"" + seccion +
+                                "\": " + e.what());
+            }
+        }
+        return valor;
     } catch (const std::exception& e) {
         EscribirLog(0, false, "Sistema", "-",
                     "No se puede leer el valor protegido \"" + clave + "\" de la sección \"" + seccion + "\": " + e.what());

@@ -3,6 +3,7 @@
 // controller asks and answers the pickers from queues, and an installation
 // whose settings point at an ERP database with the connector schema.
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,9 +40,15 @@ public:
     void Mostrar(const std::string& c, bool v) override { visibles[c] = v; }
     void Etiqueta(const std::string& c, const std::string& t) override { etiquetas[c] = t; }
     void Refrescar() override { ++refrescos; }
+    // Called with each line of the test log (a test changes the shop there).
+    std::function<void(const std::string&)> alLogTest;
     void LogTest(const std::string& l, bool vaciar) override {
-        if (vaciar) logTest.clear();
-        else logTest.push_back(l);
+        if (vaciar) {
+            logTest.clear();
+            return;
+        }
+        logTest.push_back(l);
+        if (alLogTest) alLogTest(l);
     }
     void LogUtilidades(const std::string& l) override { logUtilidades.push_back(l); }
 

@@ -139,7 +139,14 @@ std::vector<TAjuste> Construir() {
          "Eliminar imágenes/documentos de artículos en la tienda online no existentes en la carpeta de documentación"},
         {"ExportarCB", "1", "cbExportarCodigosBarras", "Traspasar códigos de barras a la tienda online"},
     };
-    for (const F& f : exportacion) t.push_back(K(ps, f.clave, T::Flag, f.defecto, P::Exportacion, f.control, f.etiqueta));
+    for (const F& f : exportacion) {
+        TAjuste a = K(ps, f.clave, T::Flag, f.defecto, P::Exportacion, f.control, f.etiqueta);
+        // The exports read these three as off when the key is absent.
+        const std::string clave = f.clave;
+        if (clave == "Imagen Stream" || clave == "Actualizar descripciones" || clave == "ExportarCB")
+            a.otrosDefectos = {{L::Datos, "0"}};
+        t.push_back(a);
+    }
     t.push_back(Tienda(K(ps, "MantenerCategorias", T::Flag, "0", P::Exportacion, "cbMantenerCategorias",
                          "Mantener categorías existentes al actualizar productos en la tienda online"),
                        S::ActivoPrestaShop));

@@ -310,3 +310,46 @@ TEST(ControladorConfig, WithoutVersionTableAndWooCommerceStatuses) {
     ASSERT_TRUE(c.Aceptar());
     EXPECT_THAT(e.Config(), ElementsAre("ESTADOSPEDIDOS|completed*completed", "ESTADOSPEDIDOS|processing*processing"));
 }
+
+// A credential written by an earlier version is read and, at that first
+// reading, stored protected; one that does not decode is left alone.
+TEST(ControladorConfig, EarlierCredentialsAreStoredProtectedAtTheirFirstReading) {
+    instalacion::TInstalacion inst;
+    inst.Ini("[PrestaShop]\nWebservice API Key=CLAVEPLANA\n[No-Ip]\nPassword=" + rtl::UUEncode("clave dns", ' ') +
+             "\n[Email avisos]\nPassword=no es uu\n");
+    TPrestaShopServerData dm(TTipoPrograma::Escritorio);
+    EXPECT_EQ(dm.LeerCredencial("PrestaShop", "Webservice API Key"), "CLAVEPLANA");
+    EXPECT_EQ(dm.LeerCredencial("No-Ip", "Password", rtl::ValueProtector::Legacy::UUEncoded), "clave dns");
+    dm.LeerCredencial("Email avisos", "Password", rtl::ValueProtector::Legacy::UUEncoded);
+    const std::string fichero = instalacion::Leer(dm.FRutaIni);
+    EXPECT_THAT(fichero, ::testing::Not(HasSubstr("CLAVEPLANA")));
+    EXPECT_THAT(fichero, HasSubstr("Password=no es uu"));
+    rtl::IniFile ini(dm.FRutaIni);
+    EXPECT_TRUE(rtl::ValueProtector::IsProtected(ini.ReadString("PrestaShop", "Webservice API Key", "")));
+    EXPECT_TRUE(rtl::ValueProtector::IsProtected(ini.ReadString("No-Ip", "Password", "")));
+    EXPECT_EQ(dm.LeerCredencial("PrestaShop", "Webservice API Key"), "CLAVEPLANA");
+    EXPECT_EQ(dm.LeerCredencial("No-Ip", "Password", rtl::ValueProtector::Legacy::UUEncoded), "clave dns");
+}
+
+// A save of PS_CONFIG that fails half-way leaves every row as it was.
+TEST(ControladorConfig, AFailingSaveOfPSConfigChangesNothing) {
+    TEmpresa e("2.4.1.1");
+    e.bd.Exec("INSERT INTO PS_CONFIG (OPTION_NAME, OPTION_VALUE) VALUES ('ESTADOSPEDIDOS', '5*Enviado');");
+    e.bd.Exec("INSERT INTO PS_CONFIG (OPTION_NAME, OPTION_VALUE) VALUES ('ALMACEN_EXP', '02');");
+    e.bd.Exec("CREATE EXCEPTION E_PRUEBA_CONFIG 'fila rechazada';");
+    e.bd.Exec(
+        "SET TERM ^ ;\nCREATE TRIGGER T_PRUEBA_CONFIG FOR PS_CONFIG BEFORE INSERT AS BEGIN "
+        "IF (NEW.OPTION_VALUE STARTING WITH '9') THEN EXCEPTION E_PRUEBA_CONFIG; END^\nSET TERM ; ^\n");
+    TUIConfigFalsa ui;
+    TControladorConfig c(*e.dm, ui);
+    c.Cargar();
+    ui.estados = {std::make_pair(std::string("3"), std::string("Bien")),
+                  std::make_pair(std::string("9"), std::string("Roto"))};
+    c.AnadirEstado();
+    c.AnadirEstado();
+    c.MarcarAlmacen(0, true);
+    ASSERT_TRUE(c.Aceptar());
+    ASSERT_EQ(ui.errores.size(), 1u);
+    EXPECT_THAT(ui.errores[0], HasSubstr("fila rechazada"));
+    EXPECT_THAT(e.Config(), ElementsAre("ALMACEN_EXP|02", "ESTADOSPEDIDOS|5*Enviado"));
+}

@@ -218,3 +218,62 @@ TEST(UtilidadesConfig, AnsweringNoChangesNothing) {
     EXPECT_THAT(SinHora(ui.logUtilidades),
                 ElementsAre("Todos los artículos de la base de datos se han marcado como ARTÍCULOS WEB"));
 }
+
+// "Autoconfigurar SMTP" fills the SMTP fields from the directory's document
+// of the sender's domain, and says why when it cannot.
+TEST(HerramientasAvisos, SmtpAutoConfiguration) {
+    testsupport::StandInServer directorio;
+    directorio.Mount("/isp/v1.1", [](const testsupport::StandInRequest& r) {
+        testsupport::StandInResponse resp;
+        if (r.path != "/isp/v1.1/ejemplo.test") {
+            resp.status = 404;
+            resp.body = "Not Found";
+            return resp;
+        }
+        resp.contentType = "application/xml";
+        resp.body =
+            "<?xml version=\"1.0\"?><clientConfig version=\"1.1\"><emailProvider id=\"ejemplo.test\">"
+            "<outgoingServer type=\"smtp\"><hostname>smtp.ejemplo.test</hostname><port>465</port>"
+            "<socketType>SSL</socketType><username>%EMAILLOCALPART%</username></outgoingServer>"
+            "<outgoingServer type=\"smtp\"><hostname>otro.ejemplo.test</hostname><port>25</port></outgoingServer>"
+            "</emailProvider></clientConfig>";
+        return resp;
+    });
+    directorio.Start();
+    instalacion::TInstalacion inst;
+    inst.Ini("[Email avisos]\nDirectorioAutoconfig=" + directorio.BaseUrl() + "\n");
+    TPrestaShopServerData dm(TTipoPrograma::Escritorio);
+    TUIConfigFalsa ui;
+    TControladorConfig c(dm, ui);
+    c.Cargar();
+    THerramientasAvisos h(c);
+    struct Caso {
+        const char* remitente;
+        const char* smtp;
+        const char* usuario;
+        bool estadoVisible;
+        const char* estado;
+    };
+    const Caso casos[] = {
+        {"ana@ejemplo.test", "smtp.ejemplo.test", "ana", false, nullptr},
+        {"ana@otro.test", "", "", true, "Dominio no encontrado"},
+        {"sin-arroba", "", "", true, "Dominio incorrecto.\nRevise dirección remitente."},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.remitente);
+        c.SetValor("edSMTP", "");
+        c.SetValor("edUsuario", "");
+        c.SetValor("edDirRemitente", caso.remitente);
+        h.AutoconfigurarSMTP();
+        EXPECT_EQ(c.Valor("edSMTP"), caso.smtp);
+        EXPECT_EQ(c.Valor("edUsuario"), caso.usuario);
+        EXPECT_EQ(ui.visibles["lbSMTPEstado"], caso.estadoVisible);
+        if (caso.estado) {
+            EXPECT_EQ(ui.etiquetas["lbSMTPEstado"], caso.estado);
+        }
+    }
+    c.SetValor("edDirRemitente", "ana@ejemplo.test");
+    h.AutoconfigurarSMTP();
+    EXPECT_EQ(c.Valor("edPuerto"), "465");
+    EXPECT_EQ(c.Valor("cbTLS"), "1");
+}

@@ -13,6 +13,7 @@
 #include "tests/support/DnsUpdateStandIn.h"
 #include "tests/support/PrestaShopStandIn.h"
 #include "tests/support/SmtpStandIn.h"
+#include "tests/support/WooCommerceStandIn.h"
 
 using configprueba::TEmpresa;
 using configprueba::TUIConfigFalsa;
@@ -276,4 +277,73 @@ TEST(HerramientasAvisos, SmtpAutoConfiguration) {
     h.AutoconfigurarSMTP();
     EXPECT_EQ(c.Valor("edPuerto"), "465");
     EXPECT_EQ(c.Valor("cbTLS"), "1");
+}
+
+// The WooCommerce combinations check over HTTPS with the site's own CA:
+// a variation the site no longer has loses its link, the others keep
+// theirs; a refused key clears nothing.
+TEST(UtilidadesConfig, WooCommerceCombinationsLinkCheck) {
+    for (const bool claveMala : {false, true}) {
+        SCOPED_TRACE(claveMala ? "refused key" : "right key");
+        testsupport::WooCommerceStandIn wc;
+        TEmpresa e("2.4.1.1", "URL PrestaShop=" + wc.SiteUrl() + "\nFichero CA=" + wc.CaFile() +
+                                  "\n[Ecommerce]\nCMS=1\n");
+        e.bd.Exec("INSERT INTO ARTICULO (ARTICULO_) VALUES ('A1');");
+        for (int d = 1; d <= 3; ++d)
+            e.bd.Exec("INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (" + std::to_string(d) + ", 'A1');");
+        e.bd.Exec("INSERT INTO PS_ARTICULO (ARTICULO_, ID_PRODUCT, ENLAZADO, PS_SINC) VALUES ('A1', 1201, 'S', 'S');");
+        e.bd.Exec("INSERT INTO PS_COMBINACION (DESGLOSE_, ARTICULO_, ID_COMBINACION, PS_SINC) VALUES (1, 'A1', 1202, 'N');");
+        e.bd.Exec("INSERT INTO PS_COMBINACION (DESGLOSE_, ARTICULO_, ID_COMBINACION, PS_SINC) VALUES (2, 'A1', 99999, 'N');");
+        e.bd.Exec("INSERT INTO PS_COMBINACION (DESGLOSE_, ARTICULO_, ID_COMBINACION, PS_SINC) VALUES (3, 'A1', NULL, 'N');");
+        TUIConfigFalsa ui;
+        TControladorConfig c(*e.dm, ui);
+        c.Cargar();
+        c.SetValor("edWebserviceAPIKey", wc.GetOptions().consumerKey);
+        c.SetValor("edKeySecret", claveMala ? "cs_mala" : wc.GetOptions().consumerSecret);
+        TUtilidadesConfig u(c);
+        u.ComprobarCombinaciones();
+        e.bd.Tr().Commit();
+        const auto filas = esquemaprueba::Filas(e.bd.Db(), e.bd.Tr(),
+                                                "SELECT DESGLOSE_, ID_COMBINACION FROM PS_COMBINACION ORDER BY 1");
+        EXPECT_TRUE(ui.errores.empty()) << (ui.errores.empty() ? "" : ui.errores[0]);
+        ASSERT_EQ(ui.logUtilidades.size(), 1u);
+        if (claveMala) {
+            EXPECT_THAT(filas, ElementsAre("1|1202", "2|99999", "3|~"));
+            EXPECT_THAT(ui.logUtilidades[0], HasSubstr("401"));
+            EXPECT_THAT(ui.logUtilidades[0], ::testing::Not(HasSubstr("cs_mala")));
+        } else {
+            EXPECT_THAT(filas, ElementsAre("1|1202", "2|~", "3|~"));
+            EXPECT_EQ(SinHora(ui.logUtilidades)[0],
+                      "Eliminada asociación de la combinación con ID 99999 ( Desglose 2 del artículo A1)");
+        }
+    }
+}
+
+// "Test conexión" for WooCommerce over HTTPS with the site's own CA, with
+// the keys as Basic credentials or in the query.
+TEST(PruebasConexion, WooCommerceConnectionTest) {
+    testsupport::WooCommerceStandIn wc;
+    instalacion::TInstalacion inst;
+    inst.Ini("[Ecommerce]\nCMS=1\n[PrestaShop]\nURL PrestaShop=" + wc.SiteUrl() + "\nFichero CA=" + wc.CaFile() + "\n");
+    TPrestaShopServerData dm(TTipoPrograma::Escritorio);
+    TUIConfigFalsa ui;
+    TControladorConfig c(dm, ui);
+    c.Cargar();
+    c.SetValor("edWebserviceAPIKey", wc.GetOptions().consumerKey);
+    TPruebasConexion p(c);
+    p.TestConexion();
+    EXPECT_THAT(ui.errores, ElementsAre("Es necesario la clave cliente, secreta y la URL de la tienda para realizar el "
+                                        "test de conexión"));
+    ui.errores.clear();
+    for (const char* enUrl : {"0", "1"}) {
+        c.SetValor("cbWebserviceUrl", enUrl);
+        c.SetValor("edKeySecret", wc.GetOptions().consumerSecret);
+        p.TestConexion();
+        c.SetValor("edKeySecret", "cs_mala");
+        p.TestConexion();
+    }
+    EXPECT_THAT(ui.mensajes, ElementsAre("Conexión correcta con WordPress!", "Conexión correcta con WordPress!"));
+    EXPECT_THAT(ui.errores, ElementsAre("Error de conexión con WordPress!", "Error de conexión con WordPress!"));
+    EXPECT_EQ(p.TestFuncionamiento(), 0);
+    EXPECT_EQ(ui.mensajes.back(), "El test de funcionamiento solamente está disponible para tiendas online PrestaShop.");
 }

@@ -250,6 +250,10 @@ void TControladorConfig::Cambiado(const std::string& control) {
         FRutaCargada = valor;
         CargarListas();
         CargarStockExportar();
+        // The lists now show another database's warehouses: its own rows
+        // are read, so that accepting never stores this list over them
+        // unread.
+        CargarEstadosYAlmacenes();
         FUI.Refrescar();
         return;
     }

@@ -353,3 +353,21 @@ TEST(ControladorConfig, AFailingSaveOfPSConfigChangesNothing) {
     EXPECT_THAT(ui.errores[0], HasSubstr("fila rechazada"));
     EXPECT_THAT(e.Config(), ElementsAre("ALMACEN_EXP|02", "ESTADOSPEDIDOS|5*Enviado"));
 }
+
+// A path changed to a database that cannot be opened empties the lists; an
+// acceptance then leaves the stored rows of the first database alone.
+TEST(ControladorConfig, AChangedPathNeverStoresAnUnreadList) {
+    TEmpresa e("2.4.1.1");
+    e.bd.Exec("INSERT INTO PS_CONFIG (OPTION_NAME, OPTION_VALUE) VALUES ('ALMACEN_EXP', '02');");
+    TUIConfigFalsa ui;
+    TControladorConfig c(*e.dm, ui);
+    c.Cargar();
+    ASSERT_EQ(c.AlmacenesMarcados(), (std::vector<bool>{false, true, false}));
+    c.SetValor("edRutaBDQuiltoERPPrestaShop", "\"/no/existe/OTRA.FDB\"");
+    c.Cambiado("edRutaBDQuiltoERPPrestaShop");
+    EXPECT_TRUE(c.Almacenes().empty());
+    EXPECT_FALSE(ui.errores.empty());
+    c.Aceptar();
+    EXPECT_THAT(e.Config(), ElementsAre("ALMACEN_EXP|02"));
+    EXPECT_EQ(e.dm->Ini()->ReadString("PrestaShop", "BD Quilto ERP", ""), "\"/no/existe/OTRA.FDB\"");
+}

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/net/HttpClient.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Strings.h"
 
@@ -222,9 +223,8 @@ std::vector<TAjuste> Construir() {
     t.push_back(K(ps, "Debug", T::Flag, "0", P::Adicional, "cbDebugMode",
                   "Modo depuración (Solamente activar para detectar una incidencia concreta)"));
     // Test page.
-    t.push_back(Otros(K(ps, "UserAgent", T::Texto, "Mozilla/3.0 (compatible; Indy Library)", P::Test, "edUserAgent",
-                        "User-Agent peticiones HTTP:"),
-                      {{L::Datos, "ShopBridge/1.0"}}));
+    t.push_back(K(ps, "UserAgent", T::Texto, net::HttpClient::kDefaultUserAgent, P::Test, "edUserAgent",
+                  "User-Agent peticiones HTTP:"));
     // Service page.
     const std::string ds = "DataSnap Server";
     t.push_back(K(ds, "HttpPort", T::Numero, "8085", P::Servicio, "edHttpPort", "Puerto servidor http:   "));
@@ -326,6 +326,13 @@ int LeerEntero(const rtl::IniFile& ini, std::string_view seccion, std::string_vi
     int32_t d = 0;
     EsNumero(Defecto(*a, lector), d);
     return ini.ReadInteger(a->seccion, a->clave, d);
+}
+
+std::string LeerTexto(const rtl::IniFile& ini, std::string_view seccion, std::string_view clave,
+                      std::optional<TLectorAjuste> lector) {
+    const TAjuste* a = Buscar(seccion, clave);
+    if (!a) throw std::logic_error("Clave sin entrada en la tabla de ajustes: " + std::string(clave));
+    return ini.ReadString(a->seccion, a->clave, Defecto(*a, lector));
 }
 
 bool LeerBool(const rtl::IniFile& ini, std::string_view seccion, std::string_view clave,

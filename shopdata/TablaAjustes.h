@@ -90,9 +90,13 @@ const std::string& Defecto(const TAjuste& a, std::optional<TLectorAjuste> lector
 // the default), flags and booleans as "1"/"0", text as stored. Not for
 // credentials (TPrestaShopServerData::LeerCredencial).
 std::string Leer(const rtl::IniFile& ini, const TAjuste& a, std::optional<TLectorAjuste> lector = std::nullopt);
-// Reads a number of the table with the reader's default.
+// Reads a number of the table with the reader's default. A key that the
+// table lacks is a programming error (std::logic_error).
 int LeerEntero(const rtl::IniFile& ini, std::string_view seccion, std::string_view clave,
                std::optional<TLectorAjuste> lector = std::nullopt);
+// A text of the table with the reader's default.
+std::string LeerTexto(const rtl::IniFile& ini, std::string_view seccion, std::string_view clave,
+                      std::optional<TLectorAjuste> lector = std::nullopt);
 bool LeerBool(const rtl::IniFile& ini, std::string_view seccion, std::string_view clave,
               std::optional<TLectorAjuste> lector = std::nullopt);
 

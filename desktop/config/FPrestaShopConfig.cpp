@@ -132,7 +132,7 @@ TFPrestaShopConfig::TFPrestaShopConfig(TPrestaShopServerData& dm, QWidget* propi
         if (FControlador->Aceptar()) accept();
     });
     MostrarPagina(0);
-    resize(900, 640);
+    resize(980, 720);
 }
 
 TFPrestaShopConfig::~TFPrestaShopConfig() = default;
@@ -232,6 +232,7 @@ QWidget* TFPrestaShopConfig::ConstruirPagina(int pagina) {
         v->addWidget(aviso);
     }
     auto* form = new QFormLayout;
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     v->addLayout(form);
     for (const auto& a : TablaAjustes::Tabla()) {
         if (PaginaDe(a.pagina) != pagina || a.control.empty() || a.control.find('.') != std::string::npos) continue;
@@ -240,7 +241,6 @@ QWidget* TFPrestaShopConfig::ConstruirPagina(int pagina) {
             form->addRow(w);
         } else {
             auto* l = new QLabel(Q(a.etiqueta));
-            l->setWordWrap(true);
             FEtiquetas[a.control] = l;
             form->addRow(l, w);
         }

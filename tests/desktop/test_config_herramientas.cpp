@@ -347,3 +347,27 @@ TEST(PruebasConexion, WooCommerceConnectionTest) {
     EXPECT_EQ(p.TestFuncionamiento(), 0);
     EXPECT_EQ(ui.mensajes.back(), "El test de funcionamiento solamente está disponible para tiendas online PrestaShop.");
 }
+
+// "Test login" sends the WordPress user on screen with this request only.
+TEST(PruebasConexion, WordPressLoginTest) {
+    testsupport::WooCommerceStandIn wc;
+    instalacion::TInstalacion inst;
+    inst.Ini("[Ecommerce]\nCMS=1\n[PrestaShop]\nURL PrestaShop=" + wc.SiteUrl() + "\nFichero CA=" + wc.CaFile() + "\n");
+    TPrestaShopServerData dm(TTipoPrograma::Escritorio);
+    TUIConfigFalsa ui;
+    TControladorConfig c(dm, ui);
+    c.Cargar();
+    TPruebasConexion p(c);
+    c.SetValor("edUserWP", wc.GetOptions().wpUser);
+    p.TestLoginWP();
+    EXPECT_THAT(ui.errores, ElementsAre("Es necesario la URL de la tienda, usuario y contraseña WP para realizar el "
+                                        "test de conexión"));
+    EXPECT_TRUE(wc.Requests().empty());
+    ui.errores.clear();
+    c.SetValor("edPassWP", wc.GetOptions().wpPassword);
+    p.TestLoginWP();
+    c.SetValor("edPassWP", "otra");
+    p.TestLoginWP();
+    EXPECT_THAT(ui.mensajes, ElementsAre("Conexión correcta con WordPress!"));
+    EXPECT_THAT(ui.errores, ElementsAre("Error de conexión con WordPress!"));
+}

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Number.h"
+#include "shopdata/TablaAjustes.h"
 
 namespace {
 
@@ -66,16 +67,17 @@ TAjustesServicio::TResultado TAjustesServicio::Comprobar(const rtl::IniFile& ini
     std::vector<std::string>& problemas = r.errores;
     Fichero(rutaIni, problemas);
     // The port the server listens on; 0 lets the system choose a free one.
-    if (ini.ReadBool("DataSnap Server", "Habilitar https", false))
+    constexpr auto S = TLectorAjuste::Servicio;
+    if (TablaAjustes::LeerBool(ini, "DataSnap Server", "Habilitar https", S))
         Rango(ini, "DataSnap Server", "HttpsPort", 0, 65535, "un puerto de 0 a 65535", problemas);
     else
         Rango(ini, "DataSnap Server", "HttpPort", 0, 65535, "un puerto de 0 a 65535", problemas);
     // Intervals count only for a timer that is switched on.
-    if (ini.ReadInteger("PrestaShop", "Tipo intervalo pedidos", 0) == 0)
+    if (TablaAjustes::LeerEntero(ini, "PrestaShop", "Tipo intervalo pedidos", S) == 0)
         Rango(ini, "PrestaShop", "Intervalo pedidos", 1, 10000000, "minutos, 1 o más", problemas);
-    if (ini.ReadInteger("PrestaShop", "Tipo intervalo productos", 0) == 0)
+    if (TablaAjustes::LeerEntero(ini, "PrestaShop", "Tipo intervalo productos", S) == 0)
         Rango(ini, "PrestaShop", "Intervalo productos", 1, 10000000, "minutos, 1 o más", problemas);
-    if (ini.ReadBool("Email avisos", "HabilitarEnvio", false)) {
+    if (TablaAjustes::LeerBool(ini, "Email avisos", "HabilitarEnvio", S)) {
         Rango(ini, "Email avisos", "Cantidad", 1, 10000000, "1 o más", problemas);
         Rango(ini, "Email avisos", "Medida", 0, 2, "0 minutos, 1 horas o 2 días", problemas);
     }

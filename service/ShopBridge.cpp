@@ -14,6 +14,7 @@
 #include "shopdata/TextoLog.h"
 #include "shopdata/IPExterna.h"
 #include "shopdata/PrestaShopServerData.h"
+#include "shopdata/TablaAjustes.h"
 
 namespace {
 
@@ -51,20 +52,26 @@ TShopBridge::~TShopBridge() {
 }
 
 TConfiguracionTimers TShopBridge::ConfigurarTimers(const rtl::IniFile& ini) {
+    // Through the settings table, with the service's own defaults: an absent
+    // timer type runs the timer (the settings window shows it switched off),
+    // an absent mail interval is one unit.
+    using TablaAjustes::LeerBool;
+    using TablaAjustes::LeerEntero;
+    constexpr auto S = TLectorAjuste::Servicio;
     TConfiguracionTimers t;
-    t.mail = ini.ReadBool("Email avisos", "HabilitarEnvio", false);
-    const int64_t cantidad = ini.ReadInteger("Email avisos", "Cantidad", 1);
-    switch (ini.ReadInteger("Email avisos", "Medida", 0)) {
+    t.mail = LeerBool(ini, "Email avisos", "HabilitarEnvio", S);
+    const int64_t cantidad = LeerEntero(ini, "Email avisos", "Cantidad", S);
+    switch (LeerEntero(ini, "Email avisos", "Medida", S)) {
         case 0: t.intervaloMail = cantidad * 60000; break;
         case 1: t.intervaloMail = cantidad * 3600000; break;
         case 2: t.intervaloMail = cantidad * 86400000; break;
         default: t.intervaloMail = 0; break;
     }
-    t.noIp = ini.ReadBool("No-Ip", "HabilitarNoIp", false);
-    t.productos = ini.ReadInteger("PrestaShop", "Tipo intervalo productos", 0) == 0;
-    if (t.productos) t.intervaloProductos = Intervalo(ini.ReadInteger("PrestaShop", "Intervalo productos", 30));
-    t.pedidos = ini.ReadInteger("PrestaShop", "Tipo intervalo pedidos", 0) == 0;
-    if (t.pedidos) t.intervaloPedidos = Intervalo(ini.ReadInteger("PrestaShop", "Intervalo pedidos", 30));
+    t.noIp = LeerBool(ini, "No-Ip", "HabilitarNoIp", S);
+    t.productos = LeerEntero(ini, "PrestaShop", "Tipo intervalo productos", S) == 0;
+    if (t.productos) t.intervaloProductos = Intervalo(LeerEntero(ini, "PrestaShop", "Intervalo productos", S));
+    t.pedidos = LeerEntero(ini, "PrestaShop", "Tipo intervalo pedidos", S) == 0;
+    if (t.pedidos) t.intervaloPedidos = Intervalo(LeerEntero(ini, "PrestaShop", "Intervalo pedidos", S));
     return t;
 }
 

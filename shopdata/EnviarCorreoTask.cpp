@@ -1,3 +1,4 @@
+#include "shopdata/TablaAjustes.h"
 #include "shopdata/EnviarCorreoTask.h"
 
 #include <fcntl.h>
@@ -70,30 +71,31 @@ void Enviar(TPrestaShopServerData& dm) {
     std::string contenido;
     if (!pendiente.Leer(contenido)) return;
     const auto ini = dm.Ini();
-    if (!ini->ReadBool(kSeccion, "HabilitarEnvio", false) || contenido.empty()) return;
+    constexpr auto D = TLectorAjuste::Datos;
+    if (!TablaAjustes::LeerBool(*ini, kSeccion, "HabilitarEnvio", D) || contenido.empty()) return;
 
     if (!dm.FErrorCorreoNotificado) Log(dm, 2, "Enviando mail");
 
-    const std::string host = ini->ReadString(kSeccion, "SMTP", "");
+    const std::string host = TablaAjustes::LeerTexto(*ini, kSeccion, "SMTP", D);
     try {
         net::MailMessage mensaje;
         mensaje.body = std::string(kCabeceraCuerpo) + "\r\n \r\n" + rtl::Win1252ToUtf8(contenido);
-        const std::string destinatario = ini->ReadString(kSeccion, "Destinatarios", "");
+        const std::string destinatario = TablaAjustes::LeerTexto(*ini, kSeccion, "Destinatarios", D);
         mensaje.to = {{destinatario, destinatario}};
-        mensaje.from = {ini->ReadString(kSeccion, "Remitente", "Tendalia"), ini->ReadString(kSeccion, "DirRemitente", "")};
+        mensaje.from = {TablaAjustes::LeerTexto(*ini, kSeccion, "Remitente", D), TablaAjustes::LeerTexto(*ini, kSeccion, "DirRemitente", D)};
         mensaje.subject = kAsunto;
 
         net::SmtpClient smtp;
-        const int puerto = ini->ReadInteger(kSeccion, "SMTPPort", 0);
+        const int puerto = TablaAjustes::LeerEntero(*ini, kSeccion, "SMTPPort", D);
         smtp.SetHost(host);
         smtp.SetPort(puerto);
-        smtp.SetCredentials(ini->ReadString(kSeccion, "Usuario", ""),
+        smtp.SetCredentials(TablaAjustes::LeerTexto(*ini, kSeccion, "Usuario", D),
                             dm.LeerCredencial(kSeccion, "Password", rtl::ValueProtector::Legacy::UUEncoded));
-        if (ini->ReadBool(kSeccion, "TLS", false))
+        if (TablaAjustes::LeerBool(*ini, kSeccion, "TLS", D))
             smtp.SetSecurity(puerto == kPuertoTlsImplicito ? net::SmtpSecurity::ImplicitTls : net::SmtpSecurity::StartTls);
         smtp.SetCaFile(ini->ReadString(kSeccion, kClaveFicheroCA, ""));
         smtp.SetMinTlsVersion(VersionTls(dm.FMetodoSSLMail));
-        smtp.SetRequireLoginAuth(ini->ReadBool(kSeccion, "Autenticacion", false));
+        smtp.SetRequireLoginAuth(TablaAjustes::LeerBool(*ini, kSeccion, "Autenticacion", D));
         smtp.Send(mensaje);
     } catch (const std::exception& e) {
         if (!dm.FErrorCorreoNotificado) {

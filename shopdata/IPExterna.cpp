@@ -46,6 +46,64 @@ void Log(TPrestaShopServerData& dm, uint8_t nivel, const std::string& mensaje) {
     dm.EscribirLog(nivel, true, "Sistema", "-", mensaje);
 }
 
+const std::string kNoCambiada = "Servidor No-ip actualizado: La IP no ha cambiado.";
+const std::string kCambiada = "Servidor No-ip actualizado: La IP ha cambiado a ";
+
+// The update request with the given account, and the message of its
+// outcome; the public address follows a "good" or "nochg" answer. With
+// `errorEsFallo` an error status raises (the service's reading), otherwise
+// its body is part of the message.
+std::string Actualizar(TPrestaShopServerData& dm, const std::string& host, const std::string& usuario,
+                       const std::string& password, const std::string& ip, bool errorEsFallo) {
+    try {
+        const auto ini = dm.Ini();
+        const std::string url =
+            Origen(ini->ReadString(kSeccion, kClaveServidorActualizacion, kServidorActualizacionPorDefecto), nullptr) +
+            "/nic/update?hostname=" + net::UrlEncode(host) + "&myip=" + net::UrlEncode(ip);
+        net::HttpResponse r;
+        {
+            std::lock_guard cliente(dm.FMutexIdHTTP);
+            net::HttpClient& http = dm.IdHTTP;
+            // Shared with the shop requests: set up completely, and the
+            // credentials cleared again after the request.
+            http.SetCredentials(usuario, password, net::AuthMode::Preemptive);
+            http.SetRaiseOnErrorStatus(errorEsFallo);
+            http.SetUserAgent(dm.FUserAgent);
+            http.SetCaFile("");
+            http.SetMinTlsVersion(dm.VersionTls());
+            http.SetMaxRedirects(5);
+            http.SetConnectTimeout(30);
+            http.SetTimeout(60);
+            net::Headers cabeceras;
+            cabeceras.Add("Accept", "text/html, */*");
+            try {
+                r = http.Send({net::Method::Get, url, cabeceras, {}, "application/x-www-form-urlencoded"});
+            } catch (...) {
+                http.ClearCredentials();
+                http.SetRaiseOnErrorStatus(std::nullopt);
+                throw;
+            }
+            http.ClearCredentials();
+            http.SetRaiseOnErrorStatus(std::nullopt);
+        }
+        if (r.status == 200) {
+            if (r.body.find("nochg") != std::string::npos) {
+                SetIP(dm, rtl::Trim(Reemplazar(r.body, "nochg ")));
+                return kNoCambiada;
+            }
+            if (r.body.find("good") != std::string::npos) {
+                const std::string nueva = rtl::Trim(Reemplazar(r.body, "good "));
+                SetIP(dm, nueva);
+                return kCambiada + nueva;
+            }
+            return "Servidor No-ip no actualizado.  Error " + r.body;
+        }
+        return "No se ha podido actualizar la IP. Error: " + r.body;
+    } catch (const std::exception& e) {
+        return std::string("Error actualizando ip: ") + e.what();
+    }
+}
+
 }  // namespace
 
 void IniciarTareaIPExterna(TPrestaShopServerData& dm, int modo, rtl::TaskPool& pool) {
@@ -88,55 +146,13 @@ void ActualizarNoIp(TPrestaShopServerData& dm) noexcept {
             ultima = dm.FUltimaIPExterna;
         }
         if (ip != ultima) {
-            try {
-                const auto ini = dm.Ini();
-                const std::string url =
-                    Origen(ini->ReadString(kSeccion, kClaveServidorActualizacion, kServidorActualizacionPorDefecto),
-                           nullptr) +
-                    "/nic/update?hostname=" + net::UrlEncode(ini->ReadString(kSeccion, "Host", "")) +
-                    "&myip=" + net::UrlEncode(ip);
-                net::HttpResponse r;
-                {
-                    std::lock_guard cliente(dm.FMutexIdHTTP);
-                    net::HttpClient& http = dm.IdHTTP;
-                    // Shared with the shop requests: set up completely, and
-                    // the credentials cleared again after the request.
-                    http.SetCredentials(ini->ReadString(kSeccion, "Usuario", ""),
-                                        dm.LeerCredencial(kSeccion, "Password", rtl::ValueProtector::Legacy::UUEncoded),
-                                        net::AuthMode::Preemptive);
-                    http.SetRaiseOnErrorStatus(true);
-                    http.SetUserAgent(dm.FUserAgent);
-                    http.SetCaFile("");
-                    http.SetMinTlsVersion(dm.VersionTls());
-                    http.SetMaxRedirects(5);
-                    http.SetConnectTimeout(30);
-                    http.SetTimeout(60);
-                    net::Headers cabeceras;
-                    cabeceras.Add("Accept", "text/html, */*");
-                    try {
-                        r = http.Send({net::Method::Get, url, cabeceras, {}, "application/x-www-form-urlencoded"});
-                    } catch (...) {
-                        http.ClearCredentials();
-                        throw;
-                    }
-                    http.ClearCredentials();
-                }
-                if (r.status == 200) {
-                    if (r.body.find("nochg") != std::string::npos) {
-                        SetIP(dm, rtl::Trim(Reemplazar(r.body, "nochg ")));
-                    } else if (r.body.find("good") != std::string::npos) {
-                        const std::string nueva = rtl::Trim(Reemplazar(r.body, "good "));
-                        SetIP(dm, nueva);
-                        Log(dm, 2, "Servidor No-ip actualizado: La IP ha cambiado a " + nueva);
-                    } else {
-                        Log(dm, 1, "Servidor No-ip no actualizado.  Error " + r.body);
-                    }
-                } else {
-                    Log(dm, 1, "No se ha podido actualizar la IP. Error: " + r.body);
-                }
-            } catch (const std::exception& e) {
-                Log(dm, 1, std::string("Error actualizando ip: ") + e.what());
-            }
+            const auto ini = dm.Ini();
+            const std::string mensaje =
+                Actualizar(dm, ini->ReadString(kSeccion, "Host", ""), ini->ReadString(kSeccion, "Usuario", ""),
+                           dm.LeerCredencial(kSeccion, "Password", rtl::ValueProtector::Legacy::UUEncoded), ip, true);
+            // The service logs a change and every failure; "nochg" quietly.
+            if (mensaje.rfind(kNoCambiada, 0) != 0)
+                Log(dm, mensaje.rfind(kCambiada, 0) == 0 ? 2 : 1, mensaje);
         }
         std::lock_guard lock(gMutexIP);
         dm.FUltimaIPExterna = dm.FIPExterna;
@@ -146,6 +162,15 @@ void ActualizarNoIp(TPrestaShopServerData& dm) noexcept {
 }
 
 void NotificarIPExterna(TPrestaShopServerData&) noexcept {}
+
+std::string ActualizarNoIpAhora(TPrestaShopServerData& dm, const std::string& host, const std::string& usuario,
+                                const std::string& password) noexcept {
+    try {
+        return Actualizar(dm, host, usuario, password, "", false);
+    } catch (...) {
+        return "Error actualizando ip.";
+    }
+}
 
 std::string IPActual(TPrestaShopServerData& dm) {
     std::lock_guard lock(gMutexIP);

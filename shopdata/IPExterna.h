@@ -43,6 +43,14 @@ bool ConsultarIPExterna(TPrestaShopServerData& dm) noexcept;
 // Logs its outcome; never raises.
 void ActualizarNoIp(TPrestaShopServerData& dm) noexcept;
 
+// The settings window's "Actualizar ahora": the update at once with the
+// account on screen and an empty address (the provider takes the caller's),
+// over the same client and host as the service's update. Answers the
+// message to show; a "good" or "nochg" answer sets FIPExterna. An error
+// status is part of the message ("badauth"). Never raises.
+std::string ActualizarNoIpAhora(TPrestaShopServerData& dm, const std::string& host, const std::string& usuario,
+                                const std::string& password) noexcept;
+
 // The completion of mode 1: nothing to do.
 void NotificarIPExterna(TPrestaShopServerData& dm) noexcept;
 

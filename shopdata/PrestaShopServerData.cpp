@@ -1,4 +1,5 @@
 #include "shopdata/PrestaShopServerData.h"
+#include "shopdata/TablaAjustes.h"
 
 #include <filesystem>
 
@@ -20,8 +21,6 @@ namespace {
 const std::vector<std::string> kParametrosTransaccion{"read_committed", "rec_version", "nowait"};
 const char* const kFicheroSistema = "QUILTOERP.SISTEMA.FDB";
 const char* const kEjecutableERP = "Quilto_ERP.exe";
-// User agent of the shop requests when "UserAgent" is not set.
-const char* const kUserAgentPorDefecto = "ShopBridge/1.0";
 
 std::string Reemplazar(std::string texto, const std::string& de, const std::string& a) {
     size_t pos = 0;
@@ -155,25 +154,26 @@ void TPrestaShopServerData::Crear() {
         FRutaClave, [this] { return rtl::ValueProtector::HoldsProtectedValues(*Ini()); });
 
     auto ini = Ini();
-    FIpServidor = ini->ReadString("PrestaShop", "IpServidor", "127.0.0.1");
-    FIpEmpresa = ini->ReadString("PrestaShop", "IpEmpresa", "127.0.0.1");
-    FPuertoServidor = ini->ReadInteger("PrestaShop", "PuertoServidor", 3050);
-    FPuertoEmpresa = ini->ReadInteger("PrestaShop", "PuertoEmpresa", 3050);
-    FUserAgent = rtl::Utf8ToWin1252(ini->ReadString("PrestaShop", "UserAgent", kUserAgentPorDefecto));
+    constexpr auto D = TLectorAjuste::Datos;
+    FIpServidor = TablaAjustes::LeerTexto(*ini, "PrestaShop", "IpServidor", D);
+    FIpEmpresa = TablaAjustes::LeerTexto(*ini, "PrestaShop", "IpEmpresa", D);
+    FPuertoServidor = TablaAjustes::LeerEntero(*ini, "PrestaShop", "PuertoServidor", D);
+    FPuertoEmpresa = TablaAjustes::LeerEntero(*ini, "PrestaShop", "PuertoEmpresa", D);
+    FUserAgent = rtl::Utf8ToWin1252(TablaAjustes::LeerTexto(*ini, "PrestaShop", "UserAgent", D));
 
     FRutaIniERP = FRutaDatos + "/" + FCodigoERP + ".ini";
 
-    FMemoriaMaxima = ini->ReadInteger("DataSnap Server", "MaxMem", 500) * 1000;
+    FMemoriaMaxima = TablaAjustes::LeerEntero(*ini, "DataSnap Server", "MaxMem", D) * 1000;
 
     try {
-        AsignarProtocoloSSL(ini->ReadInteger("PrestaShop", "ProtocoloSSL", 0));
+        AsignarProtocoloSSL(TablaAjustes::LeerEntero(*ini, "PrestaShop", "ProtocoloSSL", D));
     } catch (const std::exception& e) {
         EscribirLog(0, false, "Sistema", "-", std::string("Error al asignar protocolo SSL: ") + e.what());
     }
     try {
         // The default (0, SSL 2) is mapped as any old value, but only a value
         // written in the settings is worth a warning at every start.
-        AsignarProtocoloSSLMail(ini->ReadInteger("Email avisos", "Version SSL", 0),
+        AsignarProtocoloSSLMail(TablaAjustes::LeerEntero(*ini, "Email avisos", "Version SSL", D),
                                 ini->ValueExists("Email avisos", "Version SSL"));
     } catch (const std::exception& e) {
         EscribirLog(0, false, "Sistema", "-", std::string("Error al asignar protocolo SSL del e-mail: ") + e.what());
@@ -228,7 +228,21 @@ std::string TPrestaShopServerData::LeerCredencial(const std::string& seccion, co
                                                   rtl::ValueProtector::Legacy antiguo) {
     const std::string guardado = Ini()->ReadString(seccion, clave, "");
     try {
-        return FProtector->Unprotect(guardado, antiguo);
+        std::string valor = FProtector->Unprotect(guardado, antiguo);
+        // A value written by an earlier version (plain, or UU-encoded) is
+        // stored again protected at its first reading. One that did not
+        // decode stays as it is: rewriting it would keep a wrong password.
+        const bool noDecodificado = antiguo == rtl::ValueProtector::Legacy::UUEncoded && valor == guardado;
+        if (!guardado.empty() && !rtl::ValueProtector::IsProtected(guardado) && !noDecodificado) {
+            try {
+                Ini()->WriteString(seccion, clave, FProtector->Protect(valor));
+            } catch (const std::exception& e) {
+                EscribirLog(1, false, "Sistema", "-",
+                            "No se ha podido guardar protegido el valor \"" + clave + "\" de la sección \"" + seccion +
+                                "\": " + e.what());
+            }
+        }
+        return valor;
     } catch (const std::exception& e) {
         EscribirLog(0, false, "Sistema", "-",
                     "No se puede leer el valor protegido \"" + clave + "\" de la sección \"" + seccion + "\": " + e.what());

@@ -107,6 +107,8 @@ public:
     // A credential of the settings file, unprotected; earlier plain values
     // (or UU-encoded ones, with Legacy::UUEncoded) are read too. A protected
     // value that cannot be read gives "" and a log record (without the value).
+    // An earlier value that was read is written back protected at once (a
+    // failure to write it is logged and the value still returned).
     std::string LeerCredencial(const std::string& seccion, const std::string& clave,
                                rtl::ValueProtector::Legacy antiguo = rtl::ValueProtector::Legacy::Plain);
     // Stores a credential protected. Logs and throws rtl::Exception when the

@@ -16,6 +16,7 @@
 #include "desktop/InstanciaUnica.h"
 #include "desktop/ReporterQt.h"
 #include "desktop/SenalesTerminacion.h"
+#include "desktop/config/FPrestaShopConfig.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     try {
         TPrestaShopServerData dm(TTipoPrograma::Escritorio);
         TControlServicioSistema servicio(dm);
+        TFPrestaShopConfig::Registrar(dm);
         TFPrestaShopInterface ventana(dm, servicio);
         TAppVersionInfo version;
         version.SetEnabled(true);

@@ -15,7 +15,8 @@ DnsUpdateStandIn::DnsUpdateStandIn(StandInServer& server, Options options) : opt
             return resp;
         }
         const std::string host = r.QueryValue("hostname");
-        const std::string ip = r.HasQuery("myip") ? r.QueryValue("myip") : r.peerAddress;
+        // An empty "myip" asks for the address the request came from.
+        const std::string ip = r.HasQuery("myip") && !r.QueryValue("myip").empty() ? r.QueryValue("myip") : r.peerAddress;
         auto it = options_.hosts.find(host);
         if (it == options_.hosts.end()) {
             resp.body = "nohost";

@@ -255,9 +255,34 @@ struct WooCommerceStandIn::Impl {
         }
         if (segs.size() >= 3 && segs[0] == "wc" && (segs[1] == "v1" || segs[1] == "v2" || segs[1] == "v3"))
             return Wc(req, std::vector<std::string>(segs.begin() + 2, segs.end()));
+        if (segs.size() == 2 && segs[0] == "wc" && (segs[1] == "v1" || segs[1] == "v2" || segs[1] == "v3") &&
+            req.method == "GET")
+            return Indice(req, "wc/" + segs[1]);
+        if (segs.size() == 2 && segs[0] == "wp" && segs[1] == "v2" && req.method == "GET") {
+            // Open to anyone; a login that is given must be right.
+            std::string user, password;
+            if (BasicCredentials(req, user, password))
+                if (auto denied = CheckWp(req)) return *denied;
+            StandInResponse r;
+            r.contentType = "application/json; charset=UTF-8";
+            r.body = nlohmann::json{{"namespace", "wp/v2"}, {"routes", nlohmann::json::object()}}.dump();
+            return r;
+        }
         if (segs.size() >= 3 && segs[0] == "wp" && segs[1] == "v2" && segs[2] == "media")
             return Media(req, std::vector<std::string>(segs.begin() + 3, segs.end()));
         return NoRoute();
+    }
+
+    // The namespace's index: open to anyone, as the site answers it; keys
+    // that are given must be valid all the same.
+    StandInResponse Indice(const StandInRequest& req, const std::string& ns) const {
+        std::string user, password;
+        if (req.HasQuery("consumer_key") || BasicCredentials(req, user, password))
+            if (auto denied = CheckWc(req)) return *denied;
+        StandInResponse r;
+        r.contentType = "application/json; charset=UTF-8";
+        r.body = nlohmann::json{{"namespace", ns}, {"routes", nlohmann::json::object()}}.dump();
+        return r;
     }
 
     static StandInResponse NoRoute() {

@@ -1,0 +1,427 @@
+#include "desktop/config/ControladorConfig.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+#include "platform/rtl/Strings.h"
+#include "shopdata/PrestaShopServerData.h"
+#include "shopdata/TablaAjustes.h"
+
+namespace {
+
+bool EsCredencial(const TAjuste& a) { return a.tipo == TTipoAjuste::Protegido || a.tipo == TTipoAjuste::ProtegidoUU; }
+
+bool DeServicio(const TAjuste& a) {
+    return a.seccion == "DataSnap Server" || a.seccion == "No-Ip" || a.seccion == "Email avisos";
+}
+
+// Entries whose value the window keeps under a control of its own.
+bool Editable(const TAjuste& a) { return !a.control.empty() && a.control.find('.') == std::string::npos; }
+
+int Entero(const std::string& v, int defecto) {
+    int n = 0;
+    const std::string s = rtl::Trim(v);
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), n);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty() ? n : defecto;
+}
+
+rtl::ValueProtector::Legacy Antiguo(const TAjuste& a) {
+    return a.tipo == TTipoAjuste::ProtegidoUU ? rtl::ValueProtector::Legacy::UUEncoded
+                                              : rtl::ValueProtector::Legacy::Plain;
+}
+
+}  // namespace
+
+const std::vector<std::string>& TControladorConfig::EstadosWC() {
+    static const std::vector<std::string> e{"pending",   "processing", "on-hold", "completed",
+                                            "cancelled", "refunded",   "failed",  "trash"};
+    return e;
+}
+
+const std::vector<std::string>& TControladorConfig::NombresEstadosWC() {
+    static const std::vector<std::string> e{"Pendiente", "Procesando",  "En espera", "Completado",
+                                            "Cancelado", "Reembolsado", "Fallido",   "Borrador"};
+    return e;
+}
+
+int TControladorConfig::IndiceEstadoWC(const std::string& clave) {
+    const auto& e = EstadosWC();
+    const auto it = std::find(e.begin(), e.end(), clave);
+    return it == e.end() ? -1 : static_cast<int>(it - e.begin());
+}
+
+TControladorConfig::TControladorConfig(TPrestaShopServerData& dm, TInterfazConfig& ui)
+    : FDm(dm), FUI(ui), FEstadosWCMarcados(EstadosWC().size(), false) {
+    const auto ini = FDm.Ini();
+    const std::string ruta = ini->ReadString("PrestaShop", "BD Quilto ERP", "");
+    if (!ruta.empty())
+        AbrirBaseDatos(ini->ReadString("PrestaShop", "IpEmpresa", "127.0.0.1"),
+                       ini->ReadString("PrestaShop", "PuertoEmpresa", "3050"), ruta);
+}
+
+TControladorConfig::~TControladorConfig() {
+    try {
+        FBD.Close();
+    } catch (...) {
+    }
+}
+
+bool TControladorConfig::Conectada() const { return const_cast<db::Database&>(FBD).Connected(); }
+
+void TControladorConfig::AbrirBaseDatos(const std::string& ip, const std::string& puerto, const std::string& ruta) {
+    try {
+        FBD.Close();
+        const std::string servidor = (ip == "0.0.0.0" || ip.empty()) ? "127.0.0.1" : ip;
+        const std::string p = rtl::Trim(puerto).empty() ? "3050" : rtl::Trim(puerto);
+        FDm.PrepararConexion(FBD, servidor + "/" + p + ":" + ruta);
+        FBD.Open();
+    } catch (const std::exception& e) {
+        try {
+            FBD.Close();
+        } catch (...) {
+        }
+        FDm.EscribirLog(0, true, "Sistema", "-", std::string("Error abriendo BD: ") + e.what());
+    }
+}
+
+const std::string& TControladorConfig::Valor(const std::string& control) const {
+    static const std::string vacio;
+    const auto it = FValores.find(control);
+    return it == FValores.end() ? vacio : it->second;
+}
+
+void TControladorConfig::SetValor(const std::string& control, const std::string& valor) { FValores[control] = valor; }
+
+int TControladorConfig::CMS() const { return Entero(Valor("cbCMS"), -1); }
+
+void TControladorConfig::Cargar() {
+    const auto ini = FDm.Ini();
+    for (const auto& a : TablaAjustes::Tabla()) {
+        if (!Editable(a)) continue;
+        FValores[a.control] =
+            EsCredencial(a) ? FDm.LeerCredencial(a.seccion, a.clave, Antiguo(a)) : TablaAjustes::Leer(*ini, a);
+    }
+    FRutaCargada = Valor("edRutaBDQuiltoERPPrestaShop");
+    if (!FRutaCargada.empty()) CargarListas();
+    CargarStockExportar();
+    CargarEstadosYAlmacenes();
+    AplicarEstado();
+    FUI.Refrescar();
+}
+
+void TControladorConfig::CargarListas() {
+    FAlmacenes.clear();
+    FSeries.clear();
+    try {
+        if (!Conectada()) throw db::Error("No hay conexión con la base de datos de la empresa.", 0);
+        db::Transaction tr(FBD, {"read_committed", "rec_version", "nowait"});
+        db::Query q(FBD, tr);
+        q.SQL().Add("SELECT ALMACEN_ FROM ALMACEN");
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) FAlmacenes.push_back(rtl::TrimRight(q.FieldByName("ALMACEN_").AsString()));
+        db::Query s(FBD, tr);
+        s.SQL().Add("SELECT SERIE_ FROM SERIE");
+        s.Open();
+        for (s.First(); !s.Eof(); s.Next()) FSeries.push_back(rtl::TrimRight(s.FieldByName("SERIE_").AsString()));
+        tr.Commit();
+    } catch (const std::exception& e) {
+        FUI.Error(e.what());
+    }
+    FAlmacenesMarcados.assign(FAlmacenes.size(), false);
+}
+
+std::vector<std::string> TControladorConfig::OpcionesStockExportar() const {
+    std::vector<std::string> o{"Stock Total"};
+    const int i = Entero(Valor("cbAlmacenPs"), -1);
+    if (i >= 0 && i < static_cast<int>(FAlmacenes.size())) o.push_back(FAlmacenes[i]);
+    return o;
+}
+
+void TControladorConfig::CargarStockExportar() {
+    const int stock = Entero(Valor("cbStockExportar"), -1);
+    if (stock >= static_cast<int>(OpcionesStockExportar().size())) FValores["cbStockExportar"] = "-1";
+}
+
+void TControladorConfig::CargarEstadosYAlmacenes() {
+    FEstados.clear();
+    FEstadosWCMarcados.assign(EstadosWC().size(), false);
+    FAlmacenesMarcados.assign(FAlmacenes.size(), false);
+    FEstadosCargados = FAlmacenesCargados = false;
+    if (Valor("edRutaBDQuiltoERPPrestaShop").empty()) return;
+    TConfigPS cfg(FBD);
+    TVersionEsquema::TLectura version;
+    try {
+        if (!Conectada()) throw db::Error("No hay conexión con la base de datos de la empresa.", 0);
+        version = cfg.LeerVersion();
+    } catch (const std::exception& e) {
+        FUI.Error(e.what());
+        return;
+    }
+    if (version.estado != TVersionEsquema::TEstado::Leida) return;
+    if (!TVersionEsquema::AlMenos(version, TVersionEsquema::kEstadosPedidos)) {
+        FUI.Error(kMensajeVersionEstados);
+    } else {
+        try {
+            for (const auto& [id, descripcion] : cfg.LeerEstados()) {
+                FEstados.emplace_back(id, descripcion);
+                const int i = IndiceEstadoWC(id);
+                if (i >= 0) FEstadosWCMarcados[i] = true;
+            }
+            FEstadosCargados = true;
+        } catch (const std::exception& e) {
+            FUI.Error(e.what());
+        }
+    }
+    if (!TVersionEsquema::AlMenos(version, TVersionEsquema::kAlmacenesExportacion)) {
+        FUI.Error(kMensajeVersionAlmacenes);
+        return;
+    }
+    try {
+        const auto guardados = cfg.LeerAlmacenes();
+        if (!guardados.empty()) {
+            for (size_t i = 0; i < FAlmacenes.size(); ++i)
+                FAlmacenesMarcados[i] = std::find(guardados.begin(), guardados.end(), FAlmacenes[i]) != guardados.end();
+        } else {
+            const int stock = Entero(Valor("cbStockExportar"), -1);
+            const auto opciones = OpcionesStockExportar();
+            for (size_t i = 0; i < FAlmacenes.size(); ++i)
+                FAlmacenesMarcados[i] = stock == 0 || (opciones.size() > 1 && FAlmacenes[i] == opciones[1]);
+        }
+        // Stored warehouses the list does not hold are not dropped by a save.
+        FAlmacenesCargados = std::all_of(guardados.begin(), guardados.end(), [&](const std::string& g) {
+            return std::find(FAlmacenes.begin(), FAlmacenes.end(), g) != FAlmacenes.end();
+        });
+    } catch (const std::exception& e) {
+        FUI.Error(e.what());
+    }
+}
+
+void TControladorConfig::MarcarAlmacen(int indice, bool marcado) {
+    if (indice >= 0 && indice < static_cast<int>(FAlmacenesMarcados.size())) FAlmacenesMarcados[indice] = marcado;
+}
+
+void TControladorConfig::MarcarEstadoWC(int indice, bool marcado) {
+    if (indice >= 0 && indice < static_cast<int>(FEstadosWCMarcados.size())) FEstadosWCMarcados[indice] = marcado;
+}
+
+void TControladorConfig::AplicarEstado() {
+    const int cms = CMS();
+    const bool ps = cms == 0, wc = cms == 1;
+    const bool conocida = ps || wc;
+    for (const auto& a : TablaAjustes::Tabla()) {
+        if (!Editable(a)) continue;
+        bool activo = true;
+        if (conocida) {
+            if (a.tienda == TTiendaAjuste::SoloPrestaShop) FUI.Mostrar(a.control, ps);
+            if (a.tienda == TTiendaAjuste::SoloWooCommerce) FUI.Mostrar(a.control, wc);
+            if (a.tienda == TTiendaAjuste::ActivoPrestaShop) activo = ps;
+            if (a.tienda == TTiendaAjuste::ActivoWooCommerce) activo = wc;
+        }
+        if (!a.dependeDe.empty() && Valor(a.dependeDe) != "1") activo = false;
+        if (a.control == "cbNotificaciones") activo = false;
+        if (a.control == "edIntervaloPedidos") activo = Valor("cbIntervaloPedidos") == "0";
+        if (a.control == "edIntervaloActualizarProductos") activo = Valor("cbIntervaloProductos") == "0";
+        FUI.Habilitar(a.control, activo);
+    }
+    if (!conocida) return;
+    for (const char* c : {"lvEstadosPedidos", "btnAnadirEstado", "btnEliminarEstado", "btnBuscarGrupos"})
+        FUI.Mostrar(c, ps);
+    for (const char* c : {"clEstadosPedidosWP", "btnTestLoginWp", "grupoDocumentos"}) FUI.Mostrar(c, wc);
+    FUI.Habilitar("bbClienteDefecto", wc);
+    FUI.Habilitar("btnEliminarTarifasAdicionales", ps);
+    FUI.Etiqueta("edGrupoClienteTarifaAdicional", ps ? "Grupo de clientes:" : "Rol de usuario:");
+}
+
+void TControladorConfig::Cambiado(const std::string& control) {
+    if (control == "cbAlmacenPs") {
+        CargarStockExportar();
+        FUI.Refrescar();
+        return;
+    }
+    if (control == "edRutaBDQuiltoERPPrestaShop") {
+        const std::string valor = Valor(control);
+        if (valor == FRutaCargada) return;
+        std::string ruta;
+        for (char c : valor)
+            if (c != '"') ruta += c;
+        if (!ruta.empty()) AbrirBaseDatos(Valor("EIPEmpresa"), Valor("edPuertoEmpresa"), ruta);
+        FRutaCargada = valor;
+        CargarListas();
+        CargarStockExportar();
+        // The lists now show another database's warehouses: its own rows
+        // are read, so that accepting never stores this list over them
+        // unread.
+        CargarEstadosYAlmacenes();
+        FUI.Refrescar();
+        return;
+    }
+    AplicarEstado();
+}
+
+std::string TControladorConfig::Comprobar(bool servicio) const {
+    for (const auto& a : TablaAjustes::Tabla()) {
+        if (!Editable(a) || (servicio && !DeServicio(a))) continue;
+        if (a.lista) continue;
+        std::string valor = Valor(a.control);
+        // The customer-group id is a number for PrestaShop, a role name for WooCommerce.
+        if (a.control == "edGrupoClienteTarifaAdicional" && CMS() == 0) {
+            TAjuste numero = a;
+            numero.tipo = TTipoAjuste::NumeroTexto;
+            if (auto e = TablaAjustes::Comprobar(numero, valor); !e.empty()) return e;
+        }
+        if (auto e = TablaAjustes::Comprobar(a, valor); !e.empty()) return e;
+    }
+    return {};
+}
+
+bool TControladorConfig::EscribirGrupo(bool servicio, std::string& error) {
+    try {
+        const auto ini = FDm.Ini();
+        for (const auto& a : TablaAjustes::Tabla()) {
+            if (a.control.empty() || DeServicio(a) != servicio) continue;
+            if (a.lista) {
+                // The warehouse and series are kept as they were while their
+                // lists could not be read (no connection).
+                const bool almacen = a.control.rfind("cbAlmacenPs", 0) == 0 || a.control == "cbStockExportar";
+                const auto& lista = almacen ? FAlmacenes : FSeries;
+                if (lista.empty()) continue;
+                const std::string base = a.control.substr(0, a.control.find('.'));
+                if (a.control.find(".codigo") != std::string::npos) {
+                    const int i = Entero(Valor(base), -1);
+                    ini->WriteString(a.seccion, a.clave, i >= 0 && i < static_cast<int>(lista.size()) ? lista[i] : "");
+                } else {
+                    TablaAjustes::Escribir(*ini, a, std::to_string(Entero(Valor(base), -1)));
+                }
+                continue;
+            }
+            if (EsCredencial(a)) FDm.EscribirCredencial(a.seccion, a.clave, Valor(a.control));
+            else TablaAjustes::Escribir(*ini, a, Valor(a.control));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+bool TControladorConfig::GuardarConfiguracionServicio() {
+    if (auto e = Comprobar(true); !e.empty()) {
+        FUI.Error(e + " No se ha guardado ningún ajuste.");
+        return false;
+    }
+    std::string error;
+    if (!EscribirGrupo(true, error)) {
+        FUI.Error("No se ha podido guardar la configuración: " + error);
+        return false;
+    }
+    return true;
+}
+
+bool TControladorConfig::Aceptar() {
+    if (auto e = Comprobar(false); !e.empty()) {
+        FUI.Error(e + " No se ha guardado ningún ajuste.");
+        return false;
+    }
+    std::string error;
+    if (!EscribirGrupo(false, error) || !EscribirGrupo(true, error)) {
+        FUI.Error("No se ha podido guardar la configuración: " + error);
+        return false;
+    }
+    if (!Valor("edRutaBDQuiltoERPPrestaShop").empty()) GuardarPSConfig();
+    FDm.AbrirIni();
+    return true;
+}
+
+void TControladorConfig::GuardarPSConfig() {
+    TConfigPS cfg(FBD);
+    try {
+        if (!Conectada()) throw db::Error("No hay conexión con la base de datos de la empresa.", 0);
+        const auto version = cfg.LeerVersion();
+        if (version.estado == TVersionEsquema::TEstado::SinTabla) {
+            FUI.Error(kMensajeSinTabla);
+            return;
+        }
+        if (version.estado == TVersionEsquema::TEstado::SinFila) return;
+        if (!TVersionEsquema::AlMenos(version, TVersionEsquema::kEstadosPedidos)) {
+            FUI.Error(kMensajeVersionGuardar);
+            return;
+        }
+        std::optional<std::vector<std::string>> estados;
+        if (FEstadosCargados) {
+            estados.emplace();
+            if (CMS() == 0)
+                for (const auto& [id, descripcion] : FEstados) estados->push_back(TConfigPS::ValorEstado(id, descripcion));
+            else if (CMS() == 1)
+                for (size_t i = 0; i < FEstadosWCMarcados.size(); ++i)
+                    if (FEstadosWCMarcados[i]) estados->push_back(TConfigPS::ValorEstado(EstadosWC()[i], EstadosWC()[i]));
+        }
+        std::optional<std::vector<std::string>> almacenes;
+        if (FAlmacenesCargados) {
+            almacenes.emplace();
+            for (size_t i = 0; i < FAlmacenes.size(); ++i)
+                if (FAlmacenesMarcados[i]) almacenes->push_back(FAlmacenes[i]);
+        }
+        cfg.Guardar(estados, almacenes);
+    } catch (const std::exception& e) {
+        FUI.Error(e.what());
+    }
+}
+
+void TControladorConfig::AnadirEstado() {
+    const auto elegido = FUI.ElegirEstado();
+    if (!elegido || elegido->first.empty()) return;
+    for (const auto& e : FEstados)
+        if (e.first == elegido->first) {
+            FUI.Error(kMensajeEstadoRepetido);
+            return;
+        }
+    FEstados.push_back(*elegido);
+    FUI.Refrescar();
+}
+
+void TControladorConfig::EliminarEstado(int indice) {
+    if (indice < 0 || indice >= static_cast<int>(FEstados.size())) return;
+    FEstados.erase(FEstados.begin() + indice);
+    FUI.Refrescar();
+}
+
+namespace {
+// A picker's answer is taken only when it names a code: an accepted empty
+// choice ("0" or nothing) keeps the field as it was.
+bool CodigoElegido(const std::optional<std::string>& r) {
+    return r && !rtl::Trim(*r).empty() && rtl::Trim(*r) != "0";
+}
+}  // namespace
+
+void TControladorConfig::ElegirClienteDefecto() {
+    const int actual = Entero(Valor("edClienteDefecto"), 1);
+    const auto r = FUI.ElegirCliente(std::to_string(actual));
+    if (!CodigoElegido(r)) return;
+    FValores["edClienteDefecto"] = rtl::Trim(*r);
+    FUI.Refrescar();
+}
+
+void TControladorConfig::ElegirConceptoCobro() {
+    const int actual = Entero(Valor("edConceptoCobro"), 1);
+    const auto r = FUI.ElegirConcepto(std::to_string(actual));
+    if (!CodigoElegido(r)) return;
+    FValores["edConceptoCobro"] = rtl::Trim(*r);
+    FUI.Refrescar();
+}
+
+void TControladorConfig::ElegirTipoVenta() {
+    const auto r = FUI.ElegirTipoVenta(Valor("edTipoVentaDefecto"));
+    if (!r || rtl::Trim(*r).empty()) return;
+    FValores["edTipoVentaDefecto"] = rtl::Trim(*r);
+    FUI.Refrescar();
+}
+
+void TControladorConfig::ElegirGrupo() {
+    if (CMS() != 0) return;
+    const auto r = FUI.ElegirGrupo(Valor("edGrupoClienteTarifaAdicional"));
+    if (!r || rtl::Trim(*r).empty()) return;
+    FValores["edGrupoClienteTarifaAdicional"] = rtl::Trim(*r);
+    FUI.Refrescar();
+}

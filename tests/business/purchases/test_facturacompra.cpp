@@ -21,6 +21,7 @@
 #include "business/receivables/VencimientoPago.h"
 #include "business/receivables/VtoAnticipo.h"
 #include "business/sales/LineaAlmacen.h"
+#include "business/sales/TicketBai.h"
 #include "platform/db/Error.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Reporter.h"
@@ -471,4 +472,112 @@ TEST(FacturaCompraBD, DeletingADirectInvoiceAloneAsksAndKeepsOrDeletesItsNote) {
             EXPECT_EQ(e.t.Scalar("SELECT FACTURADO || COALESCE(FACTURA_, 0) FROM ENTRADAALMACEN"), "N0");
         }
     }
+}
+
+TEST(FacturaDirectaEntradaBD, SavingANewDirectInvoiceWithTheCallersQueryInsertsItOnce) {
+    EntornoFactura e;
+    TFacturaDirectaEntrada d;
+    TAlbaranCompra& a = d.GetAlbaran();
+    a.GetSerie().SetCodigo(1);
+    a.GetProveedor().SetCodigo("P001");
+    a.GetAlmacen().SetCodigo("1");
+    TLineaAlmacen& l = a.AgregarLinea(std::make_unique<TLineaAlmacen>());
+    l.GetArticulo().SetCodigo("TORN");
+    ASSERT_EQ(l.GetArticulo().Cargar(*e.q), 1);
+    l.SetCantidad(1);
+    l.SetPrecio(10);
+    d.CalcularTotales(*e.q);
+    d.GuardarConConsulta(*e.s, *e.q);
+    EXPECT_EQ(Directa(e.t), "12|10/100:S|5:1|6");
+    // Saved again: the stored note and invoice are updated, nothing moves
+    // twice.
+    d.GuardarConConsulta(*e.s, *e.q);
+    EXPECT_EQ(Directa(e.t), "12|10/100:S|5:1|6");
+    EXPECT_EQ(e.t.Scalar("SELECT FACTURADO || FACTURA_ FROM ENTRADAALMACEN"), "S5");
+}
+
+namespace pruebafacturacompra {
+
+// A stored TicketBAI record as the point of sale provides it; code 9 fails
+// to load.
+class TicketBaiPrueba : public TTicketBai {
+public:
+    void SetCodigo(int32_t codigo) override { codigo_ = codigo; }
+    int Cargar(db::Query&) override {
+        if (codigo_ == 9) throw rtl::Exception("sin registro");
+        return 1;
+    }
+    int32_t codigo_ = 0;
+};
+
+}  // namespace pruebafacturacompra
+
+TEST(FacturaCompraBD, LoadingReadsTheTicketBaiRecordAndTheOptionalColumns) {
+    EntornoFactura e;
+    e.t.Exec("INSERT INTO FACTURACOMPRA (SERIEFAC_, FACTURA_, PROVEEDOR_, PAGADO, VALIDADO, TICKETBAI_ID, FDIRECTA, CID, "
+             "CRITERIOCAJA, XMLEFACTURA) VALUES (1, 5, 'P001', 'S', 'S', 3, 1, 'C-77', 'S', '<a>' || ASCII_CHAR(10) || "
+             "'</a>');"
+             "INSERT INTO FACTURACOMPRA (SERIEFAC_, FACTURA_, PROVEEDOR_, TICKETBAI_ID) VALUES (1, 6, 'P001', 9);");
+    TTicketBai::InstalarFabrica([] { return std::make_unique<TicketBaiPrueba>(); });
+    TFacturaEntradaAlmacen f;
+    f.GetSerie().SetCodigo(1);
+    f.SetNumero(5);
+    ASSERT_EQ(f.Cargar(*e.q), 1);
+    ASSERT_NE(f.GetTicketBai(), nullptr);
+    EXPECT_EQ(static_cast<TicketBaiPrueba*>(f.GetTicketBai())->codigo_, 3);
+    EXPECT_EQ(f.GetFDirecta(), 1);
+    EXPECT_EQ(f.GetCID(), "C-77");
+    EXPECT_TRUE(f.GetCobrado());
+    EXPECT_TRUE(f.GetValidado());
+    EXPECT_EQ(f.GetXmlEFactura(), (std::vector<std::string>{"<a>", "</a>"}));
+    EXPECT_EQ(f.GetNomProveedor(), "");
+
+    // A record that fails to load leaves the invoice with its identifier.
+    TFacturaEntradaAlmacen g;
+    g.GetSerie().SetCodigo(1);
+    g.SetNumero(6);
+    ASSERT_EQ(g.Cargar(*e.q), 1);
+    EXPECT_EQ(g.GetIdTicketBai(), 9);
+    TTicketBai::InstalarFabrica(nullptr);
+
+    // A key without a row keeps what the object held.
+    TFacturaEntradaAlmacen h;
+    h.GetSerie().SetCodigo(1);
+    h.SetNumero(77);
+    h.SetReferencia("R");
+    EXPECT_EQ(h.Cargar(*e.q), 0);
+    EXPECT_EQ(h.GetReferencia(), "R");
+    EXPECT_FALSE(h.GetNuevo());
+}
+
+TEST(FacturaCompraBD, ThePaidFlagFollowsTheNotesOnInsertAndIsKeptWithDueDatesOnUpdate) {
+    EntornoFactura e;
+    TAlbaranCompra pagada, pendiente;
+    NotaGuardada(e, pagada, 0);
+    NotaGuardada(e, pendiente, 0);
+    e.t.Exec("UPDATE ENTRADAALMACEN SET PAGADO='S' WHERE NUMEROENTRADA_=100");
+    pagada.SetCobrado(true);
+    TFacturaEntradaAlmacen f;
+    ASSERT_EQ(f.AgregarAlbaran(&pagada), 1);
+    ASSERT_EQ(f.AgregarAlbaran(&pendiente), 1);
+    f.SetNumero(5);
+    f.Guardar(*e.s);
+    EXPECT_EQ(e.t.Scalar("SELECT PAGADO FROM FACTURACOMPRA"), "N");
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(NUMEROENTRADA_ || PAGADO, ' ') FROM ENTRADAALMACEN"), "100S 101N");
+    // Paid and updated: every note is marked paid too.
+    f.SetCobrado(true);
+    f.Guardar(*e.s);
+    EXPECT_EQ(e.t.Scalar("SELECT PAGADO FROM FACTURACOMPRA"), "S");
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(NUMEROENTRADA_ || PAGADO, ' ') FROM ENTRADAALMACEN"), "100S 101S");
+    // With a due date the stored flag is not rewritten by an update.
+    Vencimiento(f, 10, 1);
+    f.SetCobrado(false);
+    f.Guardar(*e.s);
+    EXPECT_EQ(e.t.Scalar("SELECT PAGADO FROM FACTURACOMPRA"), "S");
+    // An empty invoice is paid.
+    TFacturaEntradaAlmacen vacia;
+    vacia.GetProveedor().SetCodigo("P001");
+    vacia.SetNumero(6);
+    vacia.Guardar(*e.s);
+    EXPECT_EQ(e.t.Scalar("SELECT PAGADO FROM FACTURACOMPRA WHERE FACTURA_=6"), "S");
 }

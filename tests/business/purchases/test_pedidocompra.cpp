@@ -18,6 +18,7 @@
 #include "business/receivables/AnticiposDocumento.h"
 #include "business/receivables/VtoAnticipo.h"
 #include "business/sales/LineaAlmacen.h"
+#include "business/sales/SalidaAlmacen.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Reporter.h"
 #include "tests/support/ErpDatabase.h"
@@ -318,4 +319,61 @@ TEST(PedidoCompraBD, DeletingAnOrderTakesItsReferencesLinesAndAdvances) {
                   e.t.Count("VENCIMIENTO") + e.t.Count("VTOANTIPAGO") + e.t.Count("MOVIMIENTOCARTERA"),
               0);
     EXPECT_EQ(e.t.Scalar("SELECT LIST(TIPO_ || '/' || NUMERO_, ' ') FROM REFERENCIASENTRADA"), "10/3");
+}
+
+TEST(PedidoCompraBD, OneQuoteLineOrOneCustomerOrderLineBecomesAnOrderLine) {
+    EntornoPedido e;
+    e.t.Exec("UPDATE ARTICULO SET PRECIOCOSTE=0.75 WHERE ARTICULO_='TORN';"
+             "INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_, PROVEEDOR_, NOMPROVEEDOR, ALMACEN_) "
+             "VALUES (8, 1, 7, 'P001', 'Suministros Norte', '1');"
+             "INSERT INTO LINEAENTRADA (TIPO_, SERIE_, NUMERO_, NUM_LIN, ARTICULO_, CONCEPTO, CANTIDAD, CANT_PEDIDA, "
+             "PRECIO, DTO, IVA_, IVA, PEDIDO, FACTORC) VALUES (8, 1, 7, 0, 'TORN', 'Tornillo', 10, 4, 2, 10, 1, 21, 2, "
+             "12);"
+             "INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_, ALMACEN_) VALUES (9, 1, 12, '1');"
+             "INSERT INTO LINEASALIDA (TIPO_, SERIE_, NUMERO_, NUM_LIN, ARTICULO_, CANTIDAD, PRECIO) "
+             "VALUES (9, 1, 12, 0, 'TORN', 5, 3);");
+    TPropuestaCompra propuesta;
+    propuesta.GetSerie().SetCodigo(1);
+    propuesta.SetNumero(7);
+    ASSERT_EQ(propuesta.Cargar(*e.q), 1);
+
+    TPedidoCompra p;
+    ASSERT_EQ(p.AgregarLineaPropuesta(&propuesta.GetLinea(0), *e.q, 3), 1);
+    ASSERT_EQ(p.GetNumLineas(), 1);
+    EXPECT_EQ(p.GetNumero(), 40);
+    EXPECT_DOUBLE_EQ(p.GetLinea(0).GetCantidad(), 3);
+    EXPECT_DOUBLE_EQ(p.GetLinea(0).GetImpDto(), 0.6);  // 10 % of 3 x 2
+    EXPECT_DOUBLE_EQ(propuesta.GetLinea(0).GetCantPedida(), 7);
+    EXPECT_EQ(e.t.Scalar("SELECT CAST(CANT_PEDIDA AS INTEGER) FROM LINEAENTRADA WHERE TIPO_=8"), "7");
+
+    // A customer-order line, from the article's supplier, at its cost price.
+    TSalidaAlmacen pedidoCliente;
+    pedidoCliente.SetTipo(9);
+    pedidoCliente.GetSerie().SetCodigo(1);
+    pedidoCliente.SetNumero(12);
+    pedidoCliente.GetAlmacen().SetCodigo("1");
+    TLineaAlmacen& lc = pedidoCliente.AgregarLinea(std::make_unique<TLineaAlmacen>());
+    lc.GetArticulo().SetCodigo("TORN");
+    ASSERT_EQ(lc.GetArticulo().Cargar(*e.q), 1);
+    lc.GetArticulo().Proveedor->SetCodigo("P001");
+    lc.SetNumLin(0);
+    lc.SetCantidad(5);
+    lc.SetPrecio(3);
+    lc.SetDto(20);
+    EXPECT_TRUE(p.AgregarLineaPedidoCliente(&lc, *e.q, *e.s, 5));
+    ASSERT_EQ(p.GetNumLineas(), 2);
+    EXPECT_DOUBLE_EQ(p.GetLinea(1).GetPrecio(), 0.75);
+    EXPECT_DOUBLE_EQ(p.GetLinea(1).GetDto(), 0);
+    EXPECT_DOUBLE_EQ(p.GetLinea(1).GetCantidad(), 5);
+    EXPECT_EQ(e.t.Scalar("SELECT COMPRADO || '|' || CAST(CANT_COMPRADA AS INTEGER) FROM LINEASALIDA"), "1|5");
+    EXPECT_EQ(e.t.Scalar("SELECT TIPO_ || '/' || NUMERO_ || '>' || TIPO_REF || '/' || NUMERO_REF || ES || ES_REF FROM "
+                         "REFERENCIASSALIDA"),
+              "9/12>9/40SE");
+    // Another supplier's article does not join this order.
+    lc.GetArticulo().Proveedor->SetCodigo("P002");
+    EXPECT_FALSE(p.AgregarLineaPedidoCliente(&lc, *e.q, *e.s, 1));
+    EXPECT_FALSE(p.AgregarLineaPedidoCliente(nullptr, *e.q, *e.s, 1));
+
+    p.Guardar(*e.s);
+    EXPECT_EQ(e.t.Scalar("SELECT NUMLINEAS || '|' || PROVEEDOR_ FROM ENTRADAALMACEN WHERE TIPO_=9"), "2|P001");
 }

@@ -380,8 +380,15 @@ void TFacturaEntradaAlmacen::VincularComunes(db::Statement& s) {
 }
 
 int TFacturaEntradaAlmacen::Insertar(db::Statement& s) {
-    // The advances need a due date to land on: refused before anything is
-    // written.
+    // Refused before anything is written: an invoice 0 or of a supplier
+    // that does not exist could never be found or paid, and the advances
+    // need a due date to land on.
+    if (FNumero <= 0) throw rtl::Exception("¡El número de factura no es válido!");
+    {
+        db::Query q(s.GetDatabase(), s.GetTransaction());
+        if (FProveedor->GetCodigo().empty() || !FProveedor->Existe(q))
+            throw rtl::Exception("¡El proveedor indicado no existe!");
+    }
     if (!UCartera::ImporteCero(FAnticipoTotal, 2) && FVencimientos.empty())
         throw rtl::Exception("La factura tiene anticipos y ningún vencimiento al que aplicarlos");
     std::string columnas = "SERIEFAC_, FACTURA_", valores = ":SERIEFAC_, :FACTURA_";

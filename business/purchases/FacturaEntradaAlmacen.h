@@ -42,6 +42,8 @@ public:
     // deleted.
     int EliminarSinAlbaranes(db::Statement& sentencia);
     int Actualizar(db::Statement& sentencia) override;
+    // Refuses (rtl::Exception, nothing written) a number of 0 or less, a
+    // supplier that does not exist, and advances without a due date.
     int Insertar(db::Statement& sentencia) override;
     // Header, signature, documents and due dates of the key set; the header
     // rows found.

@@ -581,3 +581,35 @@ TEST(FacturaCompraBD, ThePaidFlagFollowsTheNotesOnInsertAndIsKeptWithDueDatesOnU
     vacia.Guardar(*e.s);
     EXPECT_EQ(e.t.Scalar("SELECT PAGADO FROM FACTURACOMPRA WHERE FACTURA_=6"), "S");
 }
+
+TEST(FacturaCompraBD, AnInvoiceWithoutANumberASupplierOrADueDateForItsAdvancesIsNotStored) {
+    struct Caso {
+        const char* nombre;
+        int numero;
+        const char* proveedor;
+        double anticipo;
+        const char* mensaje;
+    } casos[] = {
+        {"number 0", 0, "P001", 0, "¡El número de factura no es válido!"},
+        {"no supplier", 5, "", 0, "¡El proveedor indicado no existe!"},
+        {"unknown supplier", 5, "P404", 0, "¡El proveedor indicado no existe!"},
+        {"advances without due date", 5, "P001", 50, "La factura tiene anticipos y ningún vencimiento al que aplicarlos"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        EntornoFactura e;
+        TFacturaEntradaAlmacen f;
+        f.GetSerie().SetCodigo(1);
+        f.SetNumero(c.numero);
+        f.GetProveedor().SetCodigo(c.proveedor);
+        f.SetAnticipoTotal(c.anticipo);
+        try {
+            f.Guardar(*e.s);
+            ADD_FAILURE() << "stored";
+        } catch (const rtl::Exception& ex) {
+            EXPECT_STREQ(ex.what(), c.mensaje);
+        }
+        EXPECT_EQ(e.t.Count("FACTURACOMPRA") + e.t.Count("VENCIMIENTO"), 0);
+        EXPECT_TRUE(f.GetNuevo());
+    }
+}

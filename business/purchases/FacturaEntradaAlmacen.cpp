@@ -161,18 +161,23 @@ void TFacturaEntradaAlmacen::LeerDeDataSet(db::Query& ds) {
         }
     }
     // The TicketBAI record is an extra that the point of sale provides: a
-    // failure to read it leaves the invoice with its identifier only.
+    // failure to read it leaves the invoice with its identifier only, and
+    // is reported as a warning rather than passed over in silence.
     FTicketBai.reset();
     try {
         LeerEntero(ds, "TICKETBAI_ID", FIdTicketBai);
         if (FIdTicketBai >= 1) {
-            FTicketBai = TTicketBai::Crear();
-            if (FTicketBai) {
-                FTicketBai->SetCodigo(FIdTicketBai);
-                FTicketBai->Cargar(aux);
+            auto registro = TTicketBai::Crear();
+            if (registro) {
+                registro->SetCodigo(FIdTicketBai);
+                registro->Cargar(aux);
+                FTicketBai = std::move(registro);
             }
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        FTicketBai.reset();
+        rtl::CurrentReporter().Warning("TicketBai", "No se ha podido leer el registro TicketBai " +
+                                                        std::to_string(FIdTicketBai) + " de la factura: " + e.what());
     }
 }
 

@@ -532,12 +532,17 @@ TEST(FacturaCompraBD, LoadingReadsTheTicketBaiRecordAndTheOptionalColumns) {
     EXPECT_EQ(f.GetXmlEFactura(), (std::vector<std::string>{"<a>", "</a>"}));
     EXPECT_EQ(f.GetNomProveedor(), "");
 
-    // A record that fails to load leaves the invoice with its identifier.
+    // A record that fails to load leaves the invoice with its identifier,
+    // and says so.
+    InformesFactura informes;
     TFacturaEntradaAlmacen g;
     g.GetSerie().SetCodigo(1);
     g.SetNumero(6);
     ASSERT_EQ(g.Cargar(*e.q), 1);
     EXPECT_EQ(g.GetIdTicketBai(), 9);
+    EXPECT_EQ(g.GetTicketBai(), nullptr);
+    ASSERT_EQ(informes.avisos.size(), 1u);
+    EXPECT_EQ(informes.avisos[0], "TicketBai: No se ha podido leer el registro TicketBai 9 de la factura: sin registro");
     TTicketBai::InstalarFabrica(nullptr);
 
     // A key without a row keeps what the object held.

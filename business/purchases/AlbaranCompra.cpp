@@ -16,6 +16,8 @@
 #include "business/masterdata/FormaPago.h"
 #include "business/masterdata/Iva.h"
 #include "business/masterdata/Magnitud.h"
+#include "business/purchases/PedidoCompra.h"
+#include "business/purchases/PropuestaCompra.h"
 #include "business/purchases/Proveedor.h"
 #include "business/receivables/AnticiposDocumento.h"
 #include "business/sales/LineaAlmacen.h"
@@ -71,13 +73,9 @@ TAlbaranCompra::TAlbaranCompra(int32_t tipo) : FFormaEnvio(std::make_unique<TFor
 
 TAlbaranCompra::~TAlbaranCompra() = default;
 
-std::unique_ptr<TAlbaranCompra> TAlbaranCompra::CrearPedido() {
-    return std::unique_ptr<TAlbaranCompra>(new TAlbaranCompra(TipoPedido));
-}
+std::unique_ptr<TAlbaranCompra> TAlbaranCompra::CrearPedido() { return std::make_unique<TPedidoCompra>(); }
 
-std::unique_ptr<TAlbaranCompra> TAlbaranCompra::CrearPropuesta() {
-    return std::unique_ptr<TAlbaranCompra>(new TAlbaranCompra(TipoPropuesta));
-}
+std::unique_ptr<TAlbaranCompra> TAlbaranCompra::CrearPropuesta() { return std::make_unique<TPropuestaCompra>(); }
 
 namespace {
 TAlbaranCompra::TPedirCodigo& PeticionCodigo() {
@@ -92,6 +90,24 @@ std::string TAlbaranCompra::Titulo() {
     char texto[64];
     std::snprintf(texto, sizeof texto, "Albarán de Compra : %04d/%07d", FSerie->GetCodigo(), FNumero);
     return texto;
+}
+
+void TAlbaranCompra::VincularFechaDia(db::Param& p, rtl::TDateTime valor) {
+    if (static_cast<int64_t>(valor) == 0) p.SetNull();
+    else p.SetDateTime(valor);
+}
+
+std::string TAlbaranCompra::NombreDestinatario() const {
+    TPosibleProveedor* posible = PosibleProveedor();
+    if (posible && !posible->GetCodigo().empty()) return posible->Datos().Nombre;
+    return FProveedor->GetNombre();
+}
+
+void TAlbaranCompra::LeerPosibleProveedor(db::Query& ds, db::Query& q) {
+    TPosibleProveedor* posible = PosibleProveedor();
+    if (!posible) return;
+    posible->SetCodigo(ds.FieldByName("POSIBLEPROVEEDOR_").AsString());
+    if (!rtl::Trim(posible->GetCodigo()).empty()) posible->Cargar(q);
 }
 
 std::string TAlbaranCompra::NombreTipo() const {

@@ -23,8 +23,8 @@ public:
     TAlbaranCompra();
     ~TAlbaranCompra() override;
 
-    // A purchase order (kind 9) or quote (kind 8) as this class loads,
-    // saves and serves it.
+    // A new purchase order (TPedidoCompra, kind 9) or quote
+    // (TPropuestaCompra, kind 8).
     static std::unique_ptr<TAlbaranCompra> CrearPedido();
     static std::unique_ptr<TAlbaranCompra> CrearPropuesta();
 
@@ -113,6 +113,14 @@ protected:
     // The order's prospect as this note's supplier: the supplier it already
     // became, or a new one made from it.
     void TomarPosibleProveedor(TAlbaranCompra& pedido, TPosibleProveedor& posible, db::Query& q, db::Statement& s);
+
+    // Binds a date-time that is NULL while its whole-day part is 0.
+    static void VincularFechaDia(db::Param& p, rtl::TDateTime valor);
+    // The name stored in NOMPROVEEDOR by a quote or an order: the
+    // prospect's when it has a code, else the supplier's.
+    std::string NombreDestinatario() const;
+    // Reads the prospect's code and loads it (an empty code loads nothing).
+    void LeerPosibleProveedor(db::Query& dataset, db::Query& consulta);
 
     std::unique_ptr<TFormaEnvio> FFormaEnvio;  // FORMAENVIO_
 };

@@ -155,6 +155,10 @@ public:
     int32_t GetFactura() const { return FFactura; }
     rtl::TDateTime GetFechaFac() const { return FFechaFac; }
 
+    // Calls the change notification when one is set (an invoice that
+    // releases the document tells it so).
+    void AvisarCambio() const { NotificarCambio(); }
+
     // The purchase invoice that includes the document, when the invoice
     // sets it; not owned.
     TDocumento* FacturaCompra = nullptr;

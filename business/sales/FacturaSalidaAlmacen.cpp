@@ -412,7 +412,11 @@ bool TFacturaSalidaAlmacen::Existe(db::Query& q) {
     return existe;
 }
 
-int TFacturaSalidaAlmacen::Eliminar(db::Statement& s) {
+int TFacturaSalidaAlmacen::Eliminar(db::Statement& s) { return EliminarFactura(s, true); }
+
+int TFacturaSalidaAlmacen::EliminarSinAlbaranes(db::Statement& s) { return EliminarFactura(s, false); }
+
+int TFacturaSalidaAlmacen::EliminarFactura(db::Statement& s, bool preguntar) {
     {
         db::Query q(s.GetDatabase(), s.GetTransaction());
         Preparar(q, {"SELECT VC.VENCIMIENTO_", "FROM VENCIMIENTOCOBRO VC",
@@ -433,7 +437,7 @@ int TFacturaSalidaAlmacen::Eliminar(db::Statement& s) {
         }
         const bool borrarAlbaranes =
             FRectificativa ||
-            (FFDirecta == 1 && rtl::CurrentReporter().Ask("Eliminar factura directa", "¿Eliminar albarán asociado?",
+            (preguntar && FFDirecta == 1 && rtl::CurrentReporter().Ask("Eliminar factura directa", "¿Eliminar albarán asociado?",
                                                           rtl::Answer::No) == rtl::Answer::Yes);
         if (borrarAlbaranes) {
             CargarLineas(q);

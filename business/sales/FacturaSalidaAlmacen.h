@@ -35,6 +35,9 @@ public:
     // advance references, the e-invoicing header and the FACTURA row; the
     // rows deleted from FACTURA.
     int Eliminar(db::Statement& statement) override;
+    // The same for a direct invoice's own deletion: no question, and its
+    // delivery notes are released, never deleted.
+    int EliminarSinAlbaranes(db::Statement& statement);
     int Actualizar(db::Statement& statement) override;
     // Raises rtl::Exception before writing anything when advances are
     // applied and there is no due date to receive them.
@@ -144,6 +147,7 @@ protected:
     TFacturaTicketBai FacturaTicketBai() const override { return TFacturaTicketBai::Venta; }
     // The class of the invoice in the receivables.
     virtual TClaseDocumento ClaseCartera() const { return TClaseDocumento::FacturaVenta; }
+    int EliminarFactura(db::Statement& statement, bool preguntar);
     // Binds the columns shared by the insert and the update.
     void BindComunes(db::Statement& s);
     // The e-invoicing columns; a failure leaves what was read before it.

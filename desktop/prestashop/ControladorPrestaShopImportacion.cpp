@@ -143,9 +143,12 @@ void TControladorPrestaShopImportacion::Progreso(int posicion, int total) {
 bool TControladorPrestaShopImportacion::CambiarTipoElemento(int tipo) {
     if (FOcupado || tipo < kSeleccionar || tipo > kPedidos) return false;
     TEnCurso enCurso(*this);
+    // A refresh keeps the rows shown until the shop has answered with the
+    // new list: a failed request leaves them in place.
+    const bool refresco = tipo == FRejilla.TipoElemento() && FRejilla.Lista().Abierta();
     FRejilla.CambiarTipoElemento(tipo, Tipos()[static_cast<std::size_t>(tipo + 1)],
-                                 [this](TControladorRejilla&) {
-                                     ConfigurarColumnas();
+                                 [this, refresco](TControladorRejilla&) {
+                                     if (!refresco) ConfigurarColumnas();
                                      CargarElementos();
                                  });
     return true;

@@ -36,6 +36,7 @@ protected:
     }
     // The ERP ground, the shop's settings and the window opened on them.
     void Abrir(const std::string& ajustes = "", const std::string& filas = "") {
+        ventana_.reset();  // its query goes before the data module it uses
         PrepararPedido(ajustes, filas);
         dm_->AlmacenDB.SetDatabaseName(bd_->Db().DatabaseName());
         dm_->AlmacenDB.Open();

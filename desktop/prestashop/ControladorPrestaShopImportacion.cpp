@@ -13,6 +13,7 @@
 #include "platform/rtl/Reporter.h"
 #include "platform/rtl/Strings.h"
 #include "shopdata/PrestaShopServerData.h"
+#include "shopdata/TextoLog.h"
 
 namespace {
 
@@ -264,7 +265,9 @@ void TControladorPrestaShopImportacion::CargarListaTienda(const std::string& rec
         ConfigurarColumnas();
         int pendientes = 0;
         for (pugi::xml_node e : lista.children())
-            if (e.type() == pugi::node_element && !EstaEnlazado(Texto(e, "id"))) ++pendientes;
+            if (e.type() == pugi::node_element && !EstaEnlazado(Texto(e, "id")) &&
+                (recurso != "combinations" || ProductoEnlazado(Texto(e, "id_product"))))
+                ++pendientes;
         Progreso(0, pendientes);
         int posicion = 0;
         for (pugi::xml_node e : lista.children()) {
@@ -456,5 +459,7 @@ pugi::xml_node TControladorPrestaShopImportacion::LeerRegistroWeb(pugi::xml_docu
 }
 
 void TControladorPrestaShopImportacion::Log(int nivel, const std::string& texto) {
-    FDm.EscribirLog(static_cast<uint8_t>(nivel), true, "Sistema", "-", texto);
+    // Shop and database messages may hold commas and line breaks, which
+    // would split the log's records.
+    FDm.EscribirLog(static_cast<uint8_t>(nivel), true, "Sistema", "-", TextoLog::Limpio(texto));
 }

@@ -179,6 +179,22 @@ TEST_F(ListasImportacionPS, AFailedListKeepsTheRowsShownAndSaysWhy) {
     EXPECT_EQ(ui_.habilitados[C::kGrupoTipo], true);
 }
 
+TEST_F(ListasImportacionPS, AFailureHalfWayKeepsTheRowsAlreadyAddedAndTheWindowUsable) {
+    Abrir();
+    shop_.Clear("combinations");
+    // The second combination names an option value that is no shop id.
+    shop_.Seed("<prestashop><combinations>" + Combinacion("32", "7", {"26"}) + Combinacion("61", "7", {"x1"}) +
+               Combinacion("63", "7", {"26"}) + "</combinations></prestashop>");
+    ASSERT_TRUE(V().CambiarTipoElemento(C::kCombinaciones));
+    EXPECT_EQ(Columna("id"), (std::vector<std::string>{"32", "61"}));
+    EXPECT_EQ(Valor("32", "valor1"), "M");
+    EXPECT_THAT(Memo().back(), ::testing::StartsWith("Excepción enviando petición al servicio web: "));
+    EXPECT_EQ(ui_.habilitados[C::kGrupoTipo], true);
+    EXPECT_EQ(ui_.habilitados[C::kGrupoRejilla], true);
+    ASSERT_FALSE(ui_.progreso.empty());
+    EXPECT_EQ(ui_.progreso.back(), std::make_pair(0, 0));
+}
+
 TEST_F(ListasImportacionPS, MarksOfValuesGoByOptionAndTheTitleMarksWhatTheFilterShows) {
     Abrir();
     shop_.Clear("product_option_values");

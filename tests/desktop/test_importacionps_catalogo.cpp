@@ -183,4 +183,30 @@ TEST_F(CatalogoImportacionPS, AMarkedValueJoinsItsLinkedPropertyWithoutTouchingI
     for (const auto& l : Memo()) EXPECT_THAT(l, Not(HasSubstr("Verde añadido")));
 }
 
+TEST_F(CatalogoImportacionPS, AMarkedCombinationLinksItsVariantAndOneWithAnUnlinkedValueIsReported) {
+    Abrir("Almacen PrestaShop=A01\n");
+    shop_.Clear("combinations");
+    shop_.Seed("<prestashop><combinations>"
+               "<combination><id>33</id><id_product>7</id_product><minimal_quantity>1</minimal_quantity>"
+               "<price>0.000000</price><associations><product_option_values><product_option_value><id>25</id>"
+               "</product_option_value></product_option_values></associations></combination>"
+               "<combination><id>34</id><id_product>7</id_product><minimal_quantity>1</minimal_quantity>"
+               "<price>0.000000</price><associations><product_option_values><product_option_value><id>99</id>"
+               "</product_option_value></product_option_values></associations></combination>"
+               "</combinations></prestashop>");
+    ASSERT_TRUE(V().CambiarTipoElemento(C::kCombinaciones));
+    V().ClickTituloMarca();
+    EXPECT_TRUE(V().ImportarElementos());
+    EXPECT_EQ(Filas("SELECT ARTICULO_ || '|' || DESGLOSE_ FROM PS_COMBINACION WHERE ID_COMBINACION = 33"),
+              (std::vector<std::string>{"CAM|1"}));
+    EXPECT_TRUE(EnLog(3, "Combinación 33 añadida correctamente a Quilto ERP."));
+    EXPECT_TRUE(EnMemo("Combinación 33 añadida correctamente a Quilto ERP."));
+    const std::string error =
+        "Error al importar combinación 34: El valor de propiedad 99 de la combinación 34 no está asociado con Quilto "
+        "ERP.";
+    EXPECT_TRUE(EnMemo(error));
+    EXPECT_TRUE(EnLog(0, error));
+    EXPECT_EQ(Columna("id"), (std::vector<std::string>{"34"}));
+}
+
 }  // namespace prueba_catalogo_importacionps

@@ -168,6 +168,19 @@ TEST_F(CatalogoImportacionPS, AnOptionWithItsValuesAddsEachNewValueOnceAndKeepsE
                   memo.begin());
 }
 
+TEST_F(CatalogoImportacionPS, AValuesListTheShopFailsIsReportedAfterTheOptionLine) {
+    Abrir("Automatizar valores=1\n");
+    shop_.Seed(kOpcionTienda);
+    ASSERT_TRUE(V().CambiarTipoElemento(C::kPropiedades));
+    Marcar("90");
+    shop_.AddFault(fallostienda::Fallo("GET", "/api/product_option_values", 500, "caido"));
+    EXPECT_TRUE(V().ImportarElementos());
+    EXPECT_EQ(Filas("SELECT COUNT(*) FROM PS_PROPIEDAD WHERE ID_PRODUCT_OPTION = 90"), (std::vector<std::string>{"1"}));
+    EXPECT_TRUE(EnLog(3, "Propiedad 90 añadida a Quilto ERP correctamente."));
+    EXPECT_TRUE(EnLog(0, "Error enviando petición al servicio web: caido"));
+    EXPECT_TRUE(EnMemo("Error enviando petición al servicio web: caido"));
+}
+
 TEST_F(CatalogoImportacionPS, AMarkedValueJoinsItsLinkedPropertyWithoutTouchingItsOtherValues) {
     Abrir("", kVariantes);
     shop_.Seed(Valores({{"94", "Verde"}}, "5"));

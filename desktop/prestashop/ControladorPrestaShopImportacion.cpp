@@ -236,6 +236,12 @@ void TControladorPrestaShopImportacion::CargarListaTienda(const std::string& rec
         WebServicePS::TPeticion p = WebServicePS::Preparar(FDm, FHttp, WebServicePS::TUso::Lectura, FAjustes);
         p.fallaPorEstado = false;
         r = WebServicePS::Enviar(FHttp, p, net::Method::Get, direccion);
+    } catch (const net::HttpError& e) {
+        if (e.GetCause() == net::HttpError::Cause::Timeout)
+            Info(std::string("Error enviando petición al servicio web: tiempo de espera superado. ") + e.what());
+        else
+            Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - ");
+        return;
     } catch (const std::exception& e) {
         Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - ");
         return;

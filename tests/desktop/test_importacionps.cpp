@@ -179,6 +179,17 @@ TEST_F(ListasImportacionPS, AFailedListKeepsTheRowsShownAndSaysWhy) {
     EXPECT_EQ(ui_.habilitados[C::kGrupoTipo], true);
 }
 
+TEST_F(ListasImportacionPS, AShopThatDoesNotAnswerInTimeIsSaidSo) {
+    Abrir("Timeout respuesta=1\n");
+    auto lento = fallostienda::Fallo("GET", "/api/customers", 0);
+    lento.delay = std::chrono::milliseconds(3000);
+    shop_.AddFault(lento);
+    ASSERT_TRUE(V().CambiarTipoElemento(C::kClientes));
+    EXPECT_THAT(Memo().back(),
+                ::testing::StartsWith("Error enviando petición al servicio web: tiempo de espera superado. "));
+    EXPECT_EQ(ui_.habilitados[C::kGrupoTipo], true);
+}
+
 TEST_F(ListasImportacionPS, AFailureHalfWayKeepsTheRowsAlreadyAddedAndTheWindowUsable) {
     Abrir();
     shop_.Clear("combinations");

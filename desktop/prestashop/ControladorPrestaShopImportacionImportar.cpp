@@ -60,10 +60,10 @@ bool TControladorPrestaShopImportacion::ImportarElementos() {
     return true;
 }
 
-void TControladorPrestaShopImportacion::Recorrer(const std::vector<TMarcada>& marcadas,
-                                                 const std::function<void(const TMarcada&)>& importar,
-                                                 const std::function<void(const TMarcada&)>& exito,
-                                                 const std::function<void(const TMarcada&, const std::string&)>& fallo) {
+void TControladorPrestaShopImportacion::Recorrer(
+    const std::vector<TMarcada>& marcadas, const std::function<void(const TMarcada&)>& importar,
+    const std::function<void(const TMarcada&)>& exito,
+    const std::function<void(const TMarcada&, const std::string&)>& fallo) {
     for (const TMarcada& m : marcadas) {
         bool hecho = false;
         std::string mensaje;
@@ -329,8 +329,8 @@ void TControladorPrestaShopImportacion::ImportarValorDePropiedad(const std::stri
     valor->SetOrden(static_cast<int16_t>(propiedad.GetNumValores() + 1));
     valor->SetDescripcion(nombre);
     if (propiedad.BuscarValorTexto(*valor) >= 0) {
-        const std::string t = "El código o descripción del valor de propiedad " + nombre + " ya existe en la propiedad " +
-                              rtl::TrimRight(propiedad.GetCodigo()) + " .";
+        const std::string t = "El código o descripción del valor de propiedad " + nombre +
+                              " ya existe en la propiedad " + rtl::TrimRight(propiedad.GetCodigo()) + " .";
         Info(t);
         Log(1, t);
         return;
@@ -343,7 +343,8 @@ void TControladorPrestaShopImportacion::ImportarValorDePropiedad(const std::stri
         throw rtl::Exception("No se ha guardado el valor de propiedad " + nombre + " en Quilto ERP.");
     FQuery.Close();
     FQuery.SQL().Clear();
-    FQuery.SQL().Add("INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE,PROPIEDAD_,VALOR) VALUES (:id,:propiedad_,:valor)");
+    FQuery.SQL().Add(
+        "INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE,PROPIEDAD_,VALOR) VALUES (:id,:propiedad_,:valor)");
     FQuery.ParamByName("id").SetInteger(rtl::StrToInt(id));
     FQuery.ParamByName("propiedad_").SetString(rtl::Trim(propiedad.GetCodigo()));
     FQuery.ParamByName("valor").SetString(nombre);

@@ -81,7 +81,8 @@ TFPrestaShopImportacion::TFPrestaShopImportacion(TPrestaShopServerData& dm, QWid
     connect(FRejilla, &TFRejilla::CeldaPulsada, this, [this](int fila, const QString& campo) {
         if (fila >= 0) FControlador->ClickCelda(static_cast<std::size_t>(fila), campo.toStdString());
     });
-    connect(FRejilla, &TFRejilla::TituloMarcaPulsado, this, [this](const QString&) { FControlador->ClickTituloMarca(); });
+    connect(FRejilla, &TFRejilla::TituloMarcaPulsado, this,
+            [this](const QString&) { FControlador->ClickTituloMarca(); });
     resize(1000, 640);
 }
 

@@ -67,7 +67,9 @@ TEST_F(CatalogoImportacionPS, EachMarkedRowIsImportedOrReportedAndTheNextOneFoll
         ASSERT_TRUE(V().CambiarTipoElemento(caso.tipo));
         Marcar(caso.falla);
         Marcar(caso.importa);
-        const std::string recurso = caso.tipo == C::kClientes ? "customers" : caso.tipo == C::kCategorias ? "categories" : "products";
+        const std::string recurso = caso.tipo == C::kClientes     ? "customers"
+                                    : caso.tipo == C::kCategorias ? "categories"
+                                                                  : "products";
         const std::string ruta = "/api/" + recurso + "/" + caso.falla;
         shop_.AddFault(fallostienda::Fallo("GET", ruta.c_str(), 404));
         EXPECT_TRUE(V().ImportarElementos());
@@ -148,8 +150,8 @@ TEST_F(CatalogoImportacionPS, AnOptionWithItsValuesAddsEachNewValueOnceAndKeepsE
     EXPECT_TRUE(EnLog(3, opcion));
     int duplicados = 0, errores = 0;
     for (const auto& l : memo) {
-        duplicados += l == "El código o descripción del valor de propiedad  Rojo  ya existe en la propiedad " + codigo +
-                               " .";
+        duplicados +=
+            l == "El código o descripción del valor de propiedad  Rojo  ya existe en la propiedad " + codigo + " .";
         errores += l.starts_with("Error al importar el valor de propiedad 'Negro': ");
     }
     EXPECT_EQ(duplicados, 1);
@@ -163,9 +165,10 @@ TEST_F(CatalogoImportacionPS, AnOptionWithItsValuesAddsEachNewValueOnceAndKeepsE
         errorEnLog |= nivel == 0 && texto.starts_with("Error al importar el valor de propiedad 'Negro': ");
     EXPECT_TRUE(errorEnLog);
     // The option's own line comes before its values' lines.
-    EXPECT_LT(std::find(memo.begin(), memo.end(), opcion) - memo.begin(),
-              std::find(memo.begin(), memo.end(), "Valor de propiedad 'Rojo' añadido satisfactoriamente a Quilto ERP.") -
-                  memo.begin());
+    EXPECT_LT(
+        std::find(memo.begin(), memo.end(), opcion) - memo.begin(),
+        std::find(memo.begin(), memo.end(), "Valor de propiedad 'Rojo' añadido satisfactoriamente a Quilto ERP.") -
+            memo.begin());
 }
 
 TEST_F(CatalogoImportacionPS, AValuesListTheShopFailsIsReportedAfterTheOptionLine) {

@@ -84,9 +84,11 @@ TEST_F(PedidosImportacionPS, TheShopFailingInTheMiddleOfTheSecondOfThreeOrdersLe
 
     const auto lineas = LineasRun();
     ASSERT_EQ(lineas.size(), 3u) << ::testing::PrintToString(lineas);
-    EXPECT_EQ(lineas[0], std::make_pair(3, std::string("Pedido 104 importado correctamente a Quilto ERP. (01/0000001)")));
+    EXPECT_EQ(lineas[0],
+              std::make_pair(3, std::string("Pedido 104 importado correctamente a Quilto ERP. (01/0000001)")));
     EXPECT_EQ(lineas[1].first, 0);
-    EXPECT_EQ(lineas[2], std::make_pair(3, std::string("Pedido 106 importado correctamente a Quilto ERP. (01/0000002)")));
+    EXPECT_EQ(lineas[2],
+              std::make_pair(3, std::string("Pedido 106 importado correctamente a Quilto ERP. (01/0000002)")));
     EXPECT_THAT(Memo(), Contains(lineas[1].second));
     EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"), (std::vector<std::string>{"104", "106"}));
     EXPECT_EQ(Filas("SELECT COUNT(*) FROM PS_CLIENTE WHERE ID_CLIENT = 3"), (std::vector<std::string>{"0"}));
@@ -123,7 +125,8 @@ TEST_F(PedidosImportacionPS, AnOrderTheDatabaseRefusesOrTheServiceTookMeanwhileL
     const auto lineas = LineasRun();
     ASSERT_EQ(lineas.size(), 3u) << ::testing::PrintToString(lineas);
     EXPECT_EQ(lineas[0].first, 3);
-    EXPECT_EQ(lineas[1], std::make_pair(0, std::string("El pedido 105 ya ha sido importado a Quilto ERP con anterioridad.")));
+    EXPECT_EQ(lineas[1],
+              std::make_pair(0, std::string("El pedido 105 ya ha sido importado a Quilto ERP con anterioridad.")));
     EXPECT_EQ(lineas[2].first, 0);
     EXPECT_THAT(lineas[2].second, StartsWith("Error al guardar el pedido 106: "));
     EXPECT_EQ(Columna("id"), (std::vector<std::string>{"106"}));

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/FSplash.h"
+#include "desktop/prestashop/FPrestaShopImportacion.h"
 #include "desktop/ProxyIconosLog.h"
 
 namespace {
@@ -53,6 +54,7 @@ QAction* TFPrestaShopInterface::Accion(const std::string& grupo) const {
 TFPrestaShopInterface::TFPrestaShopInterface(TPrestaShopServerData& dm, TControlServicio& servicio,
                                              QWidget* parent)
     : QMainWindow(parent) {
+    TFPrestaShopImportacion::Registrar(dm);
     setObjectName("FPrestaShopInterface");
     setWindowTitle(QStringLiteral("Tendalia"));
     setMinimumSize(925, 400);

@@ -11,9 +11,7 @@
 #include "business/catalogue/Propiedad.h"
 #include "business/catalogue/Stock.h"
 #include "business/catalogue/ValorPropiedad.h"
-#include "business/core/ContextoNegocio.h"
 #include "business/core/Ustringsutils.h"
-#include "business/masterdata/ConfigAlmacen.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Number.h"
 #include "platform/rtl/RoundingDirectionGuard.h"
@@ -93,10 +91,9 @@ std::string TControladorSeleccionarDesglose::FormatearNumero(double valor, int d
     return signo + conMiles + (resto.empty() ? "" : "," + resto);
 }
 
-void TControladorSeleccionarDesglose::Inicializar(int opcion) {
-    const TContextoNegocio& ctx = ContextoNegocio::Actual();
-    FDecimales = ctx.NDecimales();
-    FNegativoPermitido = ctx.ConfigAlmacen() ? ctx.ConfigAlmacen()->LeerStockNegPropDinManual() : true;
+void TControladorSeleccionarDesglose::Inicializar(int opcion, bool negativoPermitido, int decimales) {
+    FDecimales = decimales;
+    FNegativoPermitido = negativoPermitido;
     FOpcion = FAlmacen ? (opcion >= 0 && opcion <= 2 ? opcion : 2) : 0;
     FOpcionesHabilitadas = true;
     FControles.clear();

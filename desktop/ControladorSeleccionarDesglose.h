@@ -74,8 +74,10 @@ public:
 
     // Showing: mode, options, the controls or the grid, the lists filtered,
     // a selected variant's values restored. `opcion` is the stored stock
-    // option (2 "Todos los Desgloses" by default).
-    void Inicializar(int opcion = 2);
+    // option (2 "Todos los Desgloses" by default); `negativoPermitido` the
+    // ERP's "StockNegPropDinManual" (false holds each row to its stock);
+    // `decimales` the ERP's number of decimals.
+    void Inicializar(int opcion = 2, bool negativoPermitido = true, int decimales = 2);
 
     TArticulo& Articulo() const { return FArticulo; }
     bool ModoRejilla() const { return FModoRejilla; }

@@ -21,6 +21,8 @@
 
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/Articulo.h"
+#include "business/core/ContextoNegocio.h"
+#include "business/masterdata/ConfigAlmacen.h"
 #include "business/sales/AlbaranVenta.h"
 #include "platform/rtl/Number.h"
 
@@ -174,7 +176,10 @@ TFSeleccionarDesglose::~TFSeleccionarDesglose() = default;
 
 void TFSeleccionarDesglose::AlMostrar() {
     TControladorSeleccionarDesglose& s = *FSeleccion;
-    s.Inicializar(FBase->LeerEntero("rgOpciones.ItemIndex", 2));
+    // The ERP's settings, read at each showing.
+    const TContextoNegocio& ctx = ContextoNegocio::Actual();
+    const bool negativo = ctx.ConfigAlmacen() ? ctx.ConfigAlmacen()->LeerStockNegPropDinManual() : true;
+    s.Inicializar(FBase->LeerEntero("rgOpciones.ItemIndex", 2), negativo, ctx.NDecimales());
     cbEnterNextField->setChecked(FBase->LeerLogico("cbEnterNextField.Checked", true));
     LReferencia->setText(Q(s.Articulo().GetCodigo()));
     LConcepto->setText(Q(s.Articulo().GetNombre()));

@@ -109,7 +109,7 @@ void TControladorBuscarCliente::ConstruirConsulta(const std::string& orden) {
         if (!FTexto.empty()) {
             FParametros.emplace_back("TEXTO", rtl::Variant(FTexto));
             const std::string palabras = CondicionPalabras(kCamposCliente, PartirPalabras(FTexto, false), "P");
-            condiciones.push_back("(CAST(C.CLIENTE_ AS VARCHAR(10)) CONTAINING :TEXTO" +
+            condiciones.push_back("(CAST(C.CLIENTE_ AS VARCHAR(10)) CONTAINING CAST(:TEXTO AS VARCHAR(400))" +
                                   (palabras.empty() ? std::string() : " OR " + palabras) + ")");
         }
     } else {

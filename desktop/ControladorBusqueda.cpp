@@ -119,7 +119,9 @@ std::string TControladorBusqueda::CondicionPalabras(const std::vector<std::strin
             if (!grupo.empty()) grupo += " AND ";
             // CONTAINING: the field holds the word, whatever its letter case;
             // the word's own characters are never wildcards.
-            grupo += campo + " CONTAINING :" + prefijo + std::to_string(p);
+            // The word is typed as text of its own: a parameter shared by
+            // columns would otherwise take the first column's type and length.
+            grupo += campo + " CONTAINING CAST(:" + prefijo + std::to_string(p) + " AS VARCHAR(400))";
         }
         if (!condicion.empty()) condicion += " OR ";
         condicion += "(" + grupo + ")";

@@ -208,10 +208,13 @@ void TFBaseForm::GuardarColocacion() {
     Controlador().GuardarEntero("Height", height());
 }
 
-QWidget* TFBaseForm::PrimerControl() const {
+bool TFBaseForm::PrimeroDeSuContenedor(QWidget* control) const {
+    // The first control its own container reaches with Tab.
+    QWidget* padre = control->parentWidget();
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled()) return w;
-    return nullptr;
+        if (w->parentWidget() == padre && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled())
+            return w == control;
+    return false;
 }
 
 bool TFBaseForm::eventFilter(QObject* objeto, QEvent* evento) {
@@ -238,7 +241,7 @@ bool TFBaseForm::ProcesarTecla(QWidget* control, QKeyEvent* tecla) {
         return true;
     }
     if (k == Qt::Key_Escape) {
-        if (control == PrimerControl()) {
+        if (PrimeroDeSuContenedor(control)) {
             reject();
         } else {
             focusPreviousChild();

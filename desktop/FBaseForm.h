@@ -80,7 +80,7 @@ protected:
 
 private:
     bool ProcesarTecla(QWidget* control, QKeyEvent* tecla);
-    QWidget* PrimerControl() const;
+    bool PrimeroDeSuContenedor(QWidget* control) const;
     void GuardarColocacion();
 
     QLabel* lbBaseCaption = nullptr;

@@ -415,8 +415,9 @@ TEST(SeleccionarDesglose, AnArticleWithoutPropertiesGivesOneEmptyVariant) {
 // --- the window -------------------------------------------------------------
 
 // Clicks the button of the next message box that shows, and keeps its text.
-void ResponderCaja(QString* texto) {
-    QTimer::singleShot(50, [texto] {
+void ResponderCaja(QString* texto, int intentos = 100) {
+    if (intentos == 0) return;
+    QTimer::singleShot(50, [texto, intentos] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* caja = qobject_cast<QMessageBox*>(w); caja && caja->isVisible()) {
                 if (texto) *texto = caja->windowTitle() + "|" + caja->text();
@@ -424,7 +425,7 @@ void ResponderCaja(QString* texto) {
                 return;
             }
         }
-        ResponderCaja(texto);
+        ResponderCaja(texto, intentos - 1);
     });
 }
 
@@ -471,6 +472,22 @@ TEST(SeleccionarDesgloseVentana, TheGridWarnsStaysOpenAndAcceptsThroughTheWindow
     EXPECT_EQ(Conjunto(a->GetDesgloses()), "1:S 2:M 3:L 1:S*-1 2:M*-2 3:L");
 }
 
+// Types a lot into the picker that shows next and cancels it.
+void EscribirYCancelar(int intentos = 100) {
+    if (intentos == 0) return;
+    QTimer::singleShot(50, [intentos] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TFSeleccionarDesglose*>(w); d && d->isVisible()) {
+                auto* edit = qobject_cast<QLineEdit*>(d->ControlPropiedad(0));
+                QTest::keyClicks(edit, "l9");
+                EXPECT_EQ(edit->text(), "L9");
+                d->BotonCerrar()->click();
+                return;
+            }
+        EscribirYCancelar(intentos - 1);
+    });
+}
+
 TEST(SeleccionarDesgloseVentana, CancelLeavesTheVariantsAsTheyWere) {
     comunescritorio::Aplicacion();
     TestDatabase t;
@@ -480,15 +497,7 @@ TEST(SeleccionarDesgloseVentana, CancelLeavesTheVariantsAsTheyWere) {
     const std::string antes = Conjunto(a->GetDesgloses());
     const std::string carpeta = testsupport::NewTempPath("_dlg");
     std::filesystem::create_directories(carpeta);
-    QTimer::singleShot(100, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<TFSeleccionarDesglose*>(w); d && d->isVisible()) {
-                auto* edit = qobject_cast<QLineEdit*>(d->ControlPropiedad(0));
-                QTest::keyClicks(edit, "l9");
-                EXPECT_EQ(edit->text(), "L9");
-                d->BotonCerrar()->click();
-            }
-    });
+    EscribirYCancelar();
     EXPECT_EQ(FSeleccionarDesglose::SeleccionarDesglose(*q, *a, nullptr, 1, 1, "", carpeta), 2);
     EXPECT_EQ(Conjunto(a->GetDesgloses()), antes);
     EXPECT_EQ(t.Scalar("SELECT COUNT(*) FROM VALOR_PROP WHERE VALOR = 'L9'"), "0");

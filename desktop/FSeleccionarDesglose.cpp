@@ -163,7 +163,8 @@ TFSeleccionarDesglose::TFSeleccionarDesglose(TArticulo& articulo, const TAlmacen
         if (FRellenando || item->column() != kColCantidad) return;
         bool ok = false;
         const double v = LeerCantidad(item->text(), ok);
-        FSeleccion->SetCantidadFila(item->row(), v);
+        // Text that is no number changes nothing.
+        if (ok) FSeleccion->SetCantidadFila(item->row(), v);
         FRellenando = true;
         const double puesta = FSeleccion->Filas()[static_cast<size_t>(item->row())].Cantidad;
         item->setText(Q(TControladorSeleccionarDesglose::FormatearNumero(puesta, 4)));

@@ -457,6 +457,9 @@ TEST(SeleccionarDesgloseVentana, TheGridWarnsStaysOpenAndAcceptsThroughTheWindow
     g->item(1, 2)->setText("-2,5");
     g->item(2, 2)->setText("-1");
     EXPECT_EQ(v.Restan()->text(), "1,50");
+    // Letters are no quantity: the cell keeps what it had.
+    g->item(2, 2)->setText("abc");
+    EXPECT_EQ(g->item(2, 2)->text(), "-1,0000");
     QString aviso;
     ResponderCaja(&aviso);
     v.BotonOk()->click();

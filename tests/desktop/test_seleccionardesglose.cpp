@@ -22,9 +22,13 @@
 #include "business/catalogue/Desglose.h"
 #include "business/catalogue/Propiedad.h"
 #include "business/catalogue/Stock.h"
+#include "business/sales/AlbaranVenta.h"
+#include "business/sales/LineaAlmacen.h"
+#include "business/sales/PedidoCliente.h"
 #include "desktop/ControladorSeleccionarDesglose.h"
 #include "desktop/FSeleccionarDesglose.h"
 #include "platform/db/Query.h"
+#include "tests/business/sales/VentasPrueba.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/support/ErpDatabase.h"
 
@@ -504,6 +508,70 @@ TEST(SeleccionarDesgloseVentana, CancelLeavesTheVariantsAsTheyWere) {
     EXPECT_EQ(FSeleccionarDesglose::SeleccionarDesglose(*q, *a, nullptr, 1, 1, "", carpeta), 2);
     EXPECT_EQ(Conjunto(a->GetDesgloses()), antes);
     EXPECT_EQ(t.Scalar("SELECT COUNT(*) FROM VALOR_PROP WHERE VALOR = 'L9'"), "0");
+}
+
+}  // namespace prueba_seleccionardesglose
+
+namespace prueba_seleccionardesglose {
+
+// Answers the picker that shows next: the first row's quantity, then OK.
+void ResponderRejilla(const QString& cantidad, int* veces, int intentos = 100) {
+    if (intentos == 0) return;
+    QTimer::singleShot(50, [cantidad, veces, intentos] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TFSeleccionarDesglose*>(w); d && d->isVisible()) {
+                ++*veces;
+                d->Rejilla()->item(0, 2)->setText(cantidad);
+                d->BotonOk()->click();
+                return;
+            }
+        ResponderRejilla(cantidad, veces, intentos - 1);
+    });
+}
+
+// Serving an order on the desktop: a negative line of lots is placed
+// through the picker, whose choice becomes the note's line.
+TEST(SeleccionarDesgloseVentana, ServingAReturnedLotAsksThePicker) {
+    comunescritorio::Aplicacion();
+    ventasprueba::ContextoVentas ctx;
+    TestDatabase t;
+    t.Exec(
+        "INSERT INTO SERIE (SERIE_, SIGALBARANVENTA, INIALBARANVENTA, SIGPEDIDOVENTA) VALUES (1, 1, 1, 1);"
+        "INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (6001, 'Ana Pérez');"
+        "INSERT INTO ALMACEN (ALMACEN_, NOMBRE) VALUES ('A01', 'Central');"
+        "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, FACTOR, AFECTA_STOCK) VALUES ('CAM', 'Camisa', 1, 'S');"
+        "INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE, VALORESDINAMICOS) VALUES ('LOTE', 'Lote', 1);"
+        "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('CAM', 'LOTE');"
+        "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('LOTE', 'L1', 'L1', 1);"
+        "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, FACTOR) VALUES (1, 'CAM', 1);"
+        "INSERT INTO DESG_PROP_VAL VALUES ('LOTE', 'L1', 1, 'CAM');");
+    auto s = t.NewStatement();
+    auto q = t.NewQuery();
+    TPedidoCliente p;
+    p.GetSerie().SetCodigo(1);
+    p.GetCliente().SetCodigo(6001);
+    p.GetAlmacen().SetCodigo("A01");
+    TLineaAlmacen& l = p.AgregarLinea(std::make_unique<TLineaAlmacen>());
+    l.GetArticulo().SetCodigo("CAM");
+    l.GetArticulo().SetNombre("Camisa");
+    l.SetCantidad(-2);
+    l.SetPrecio(10);
+    l.SetConcepto("Camisa");
+    l.GetArticulo().CargarPropiedades(*q);
+    l.GetArticulo().GetDesgloses().Cargar(*q, true);
+    l.GetArticulo().GetDesgloses().Seleccionar(1);
+    p.Insertar(*s);
+
+    FSeleccionarDesglose::Instalar(testsupport::NewTempPath("_datos"));
+    int veces = 0;
+    ResponderRejilla("-2", &veces);
+    TAlbaranVenta a;
+    EXPECT_EQ(a.ServirPedido(&p, *q, *s), 1);
+    TAlbaranVenta::InstalarSelectorDesglose(nullptr);
+    EXPECT_EQ(veces, 1);
+    ASSERT_EQ(a.GetNumLineas(), 1);
+    EXPECT_DOUBLE_EQ(a.GetLinea(0).GetCantidad(), -2);
+    EXPECT_EQ(a.GetLinea(0).GetConcepto(), "Camisa Lote: L1");
 }
 
 }  // namespace prueba_seleccionardesglose

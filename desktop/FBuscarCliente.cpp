@@ -90,9 +90,9 @@ void TFBuscarCliente::done(int r) {
 
 int TFBuscarCliente::Ejecutar(int& codigo) {
     FControlador->FValor = rtl::Variant(codigo);
+    const bool multiple = FControlador->FMultiSeleccion;  // the options last one showing
     exec();
-    if (FControlador->Resultado() == TControladorBaseForm::mrOk && !FControlador->FMultiSeleccion)
-        codigo = FControlador->Codigo();
+    if (FControlador->Resultado() == TControladorBaseForm::mrOk && !multiple) codigo = FControlador->Codigo();
     return FControlador->Resultado();
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QLocale>
 #include <QTableView>
 #include <QTest>
@@ -16,6 +18,7 @@
 #include "desktop/ControladorBuscarCliente.h"
 #include "desktop/ControladorBuscarConceptoCartera.h"
 #include "desktop/ControladorBuscarTipoVenta.h"
+#include "desktop/FBuscarCliente.h"
 #include "desktop/FBuscarTipoVenta.h"
 #include "desktop/ModeloBusqueda.h"
 #include "shopdata/PrestaShopServerData.h"
@@ -345,6 +348,45 @@ TEST(BuscarTipoVentaVentana, SearchOrderAcceptAndExport) {
     EXPECT_EQ(v.Ejecutar(codigo), TControladorBaseForm::mrCancel);
     EXPECT_EQ(codigo, "MOST");
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dm.FRutaDatos) / "AlmPosMaestros.ini"));
+}
+
+// The customer dialog through its widgets: the blocked customers' box, a
+// cancel that leaves the caller's code alone.
+TEST(BuscarClienteVentana, TheBoxesRebuildTheListAndCancelKeepsTheCode) {
+    comunescritorio::Aplicacion();
+    instalacion::TInstalacion inst;
+    TestDatabase erp;
+    erp.Exec(kClientes);
+    instalacion::TBDSistema sistema;
+    inst.Ini(instalacion::IniConBases(erp.Path(), sistema.carpeta));
+    inst.IniERP("QUIL", instalacion::kIniERP);
+    TPrestaShopServerData dm(TTipoPrograma::Escritorio);
+    if (!dm.AlmacenDB.Connected()) {
+        ASSERT_TRUE(dm.AbrirAlmacenDB());
+    }
+    TFBuscarCliente v(dm);
+    int codigo = 40;
+    QTimer::singleShot(5000, &v, [&] {
+        if (v.isVisible()) {
+            ADD_FAILURE() << "the dialog was left open";
+            v.BotonCerrar()->click();
+        }
+    });
+    QTimer::singleShot(100, &v, [&] {
+        EXPECT_EQ(v.windowTitle(), "Buscar Cliente...");
+        EXPECT_FALSE(v.Posibles()->isVisible());
+        EXPECT_EQ(v.Rejilla()->model()->rowCount(), 5);
+        EXPECT_EQ(v.Rejilla()->currentIndex().row(), 4);
+        v.Bloqueados()->click();
+        EXPECT_EQ(v.Rejilla()->model()->rowCount(), 6);
+        v.SoloCon()->click();
+        EXPECT_EQ(v.Rejilla()->model()->rowCount(), 3);
+        v.Bloqueados()->click();
+        EXPECT_EQ(v.Rejilla()->model()->rowCount(), 2);
+        v.BotonCerrar()->click();
+    });
+    EXPECT_FALSE(v.Ejecutar(codigo) == TControladorBaseForm::mrOk);
+    EXPECT_EQ(codigo, 40);
 }
 
 }  // namespace prueba_dialogosbusqueda

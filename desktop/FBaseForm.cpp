@@ -22,12 +22,17 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-const char* kFiltros[] = {"Excel (*.xlsx *.xls)", "Word (*.docx *.doc *.rtf)", "HTML (*.html *.htm)", "CSV (*.csv)",
+// The file types of the save dialog, in the order of TFormatoExportacion,
+// and the extension a name without one is given.
+const char* kFiltros[] = {"MS Excel (*.xlsx)", "MS Word (*.docx)", "HTML (*.htm *.html)", "CSV (*.csv *.txt)",
                           "XML (*.xml)"};
+const char* kExtensiones[] = {".xlsx", ".docx", ".htm", ".csv", ".xml"};
 
 }  // namespace
 
@@ -326,5 +331,8 @@ bool TFBaseForm::ExportarLista(QWidget* lista) {
         if (i >= 0) formato = static_cast<TFormatoExportacion>(i + 1);
     }
     if (fichero.isEmpty()) return false;
-    return Controlador().Exportar(tabla, formato, fichero.toStdString());
+    std::filesystem::path ruta = fichero.toStdString();
+    const int indice = static_cast<int>(formato) - 1;
+    if (!ruta.has_extension() && indice >= 0 && indice < 5) ruta += kExtensiones[indice];
+    return Controlador().Exportar(tabla, formato, ruta);
 }

@@ -334,26 +334,31 @@ void TDesglose::VincularCampos(db::Statement& s) {
 }
 
 int TDesglose::Insertar(db::Statement& s) {
-    int filas = 0;
-    if (SinValoresVariables()) {
-        s.Close();
-        s.SQL().Clear();
-        s.SQL().Add("INSERT INTO DESGLOSE (desglose_, articulo_, tarifa1, tarifa1s, tarifa2, tarifa2s, tarifa3, "
-                    "tarifa3s, factor, factorcompra, imagen, preciocoste, portasa, imptasa, dto_compra, coste_bruto, "
-                    "MARGENT1, MARGENT2, MARGENT3, MARGENT1S, MARGENT2S, MARGENT3S, MARGENCOMT1, MARGENCOMT2, "
-                    "MARGENCOMT3, MARGENCOMT1S, MARGENCOMT2S, MARGENCOMT3S, FECHACAD, VISIBLE)");
-        s.SQL().Add("VALUES (:desglose_, :articulo_, :tarifa1, :tarifa1s, :tarifa2, :tarifa2s, :tarifa3, :tarifa3s, "
-                    ":factor, :factorcompra, :imagen, :preciocoste, :portasa, :imptasa, :dto_compra, :coste_bruto, "
-                    ":MARGENT1, :MARGENT2, :MARGENT3, :MARGENT1S, :MARGENT2S, :MARGENT3S, :MARGENCOMT1, "
-                    ":MARGENCOMT2, :MARGENCOMT3, :MARGENCOMT1S, :MARGENCOMT2S, :MARGENCOMT3S, :FECHACAD, :VISIBLE)");
-        VincularCampos(s);
-        s.ExecQuery();
-        filas = static_cast<int>(s.RowsAffected());
-        s.Close();
-        InsertarValores(s);
-        InsertarStock(s);
-        InsertarCodigosBarras(s);
-    }
+    if (SinValoresVariables()) return InsertarFila(s);
+    SetNuevo(false);
+    SetModificado(false);
+    SetCargado(false);
+    return 0;
+}
+
+int TDesglose::InsertarFila(db::Statement& s) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("INSERT INTO DESGLOSE (desglose_, articulo_, tarifa1, tarifa1s, tarifa2, tarifa2s, tarifa3, "
+                "tarifa3s, factor, factorcompra, imagen, preciocoste, portasa, imptasa, dto_compra, coste_bruto, "
+                "MARGENT1, MARGENT2, MARGENT3, MARGENT1S, MARGENT2S, MARGENT3S, MARGENCOMT1, MARGENCOMT2, "
+                "MARGENCOMT3, MARGENCOMT1S, MARGENCOMT2S, MARGENCOMT3S, FECHACAD, VISIBLE)");
+    s.SQL().Add("VALUES (:desglose_, :articulo_, :tarifa1, :tarifa1s, :tarifa2, :tarifa2s, :tarifa3, :tarifa3s, "
+                ":factor, :factorcompra, :imagen, :preciocoste, :portasa, :imptasa, :dto_compra, :coste_bruto, "
+                ":MARGENT1, :MARGENT2, :MARGENT3, :MARGENT1S, :MARGENT2S, :MARGENT3S, :MARGENCOMT1, "
+                ":MARGENCOMT2, :MARGENCOMT3, :MARGENCOMT1S, :MARGENCOMT2S, :MARGENCOMT3S, :FECHACAD, :VISIBLE)");
+    VincularCampos(s);
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    InsertarValores(s);
+    InsertarStock(s);
+    InsertarCodigosBarras(s);
     SetNuevo(false);
     SetModificado(false);
     SetCargado(false);

@@ -46,6 +46,10 @@ public:
     // barcodes that no row holds yet. A variant with a value of a
     // variable-values property writes nothing and answers 0.
     int Insertar(db::Statement& statement) override;
+    // The DESGLOSE row, its values, stock rows and new barcodes whatever its
+    // values' properties: a value typed for a dynamic-values property (a new
+    // lot) becomes a stored variant although its property takes typed values.
+    int InsertarFila(db::Statement& statement);
     int Eliminar(db::Statement& statement) override;
     // The DESGLOSE row; stock rows and barcodes saved against the lists
     // (stored rows not listed are deleted, listed ones updated or

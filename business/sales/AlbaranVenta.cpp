@@ -1117,7 +1117,7 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
                 // Ends when the picker places nothing more: a remainder that
                 // can never be met exactly must not loop for ever.
                 while (std::abs(resto) > 1e-9) {
-                    Selector()(a, lp.GetAlmacen(), texto, resto);
+                    Selector()(q, a, lp.GetAlmacen(), texto, resto);
                     TDesglose* v = a.GetDesgloses().GetSeleccionado();
                     if (!v) break;
                     textoVariante = v->TextoPropiedades();

@@ -97,11 +97,12 @@ public:
 
     // Asks the operator which variants a negative line of an article with
     // dynamic properties returns (article, warehouse, prompt, quantity
-    // still to place); leaves its choice selected with its quantity. Where
-    // no one can answer (the service) none is installed and serving such a
-    // line fails.
-    using TSelectorDesglose =
-        std::function<void(TArticulo& articulo, const TAlmacen& almacen, const std::string& texto, double cantidad)>;
+    // still to place); leaves its choice selected with its quantity. What it
+    // writes (new values and variants) goes through the serving's own query,
+    // in the serving's transaction. Where no one can answer (the service)
+    // none is installed and serving such a line fails.
+    using TSelectorDesglose = std::function<void(db::Query& consulta, TArticulo& articulo, const TAlmacen& almacen,
+                                                 const std::string& texto, double cantidad)>;
     static void InstalarSelectorDesglose(TSelectorDesglose selector);
 
     // Serves a quantity of one order line into this note (inserting the

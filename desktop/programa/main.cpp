@@ -12,6 +12,7 @@
 #include "desktop/ControlServicioSistema.h"
 #include "desktop/DatosSplash.h"
 #include "desktop/FPrestaShopInterface.h"
+#include "desktop/FSeleccionarDesglose.h"
 #include "desktop/FSplash.h"
 #include "desktop/InstanciaUnica.h"
 #include "desktop/ReporterQt.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
         TPrestaShopServerData dm(TTipoPrograma::Escritorio);
         TControlServicioSistema servicio(dm);
         TFPrestaShopConfig::Registrar(dm);
+        // Serving an order line that needs a variant choice asks the user here.
+        FSeleccionarDesglose::Instalar(dm.FRutaDatos);
         TFPrestaShopInterface ventana(dm, servicio);
         TAppVersionInfo version;
         version.SetEnabled(true);

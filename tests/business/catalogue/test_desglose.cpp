@@ -142,6 +142,14 @@ TEST_F(DesgloseTest, VariantWithAVariableValueWritesNothing) {
     EXPECT_FALSE(d->GetNuevo());
     EXPECT_FALSE(d->GetModificado());
     EXPECT_FALSE(d->GetCargado());
+
+    // A typed dynamic value (a new lot) is stored as a variant all the same
+    // when asked for by name.
+    EXPECT_EQ(d->InsertarFila(*s_), 1);
+    EXPECT_EQ(Valor("SELECT LIST(TRIM(PROPIEDAD_) || '=' || VALOR_, ',') FROM (SELECT * FROM DESG_PROP_VAL "
+                    "WHERE ARTICULO_ = 'A1' AND DESGLOSE_ = 1 ORDER BY PROPIEDAD_)"),
+              "LOTE=L1,TALLA=M");
+    EXPECT_EQ(t_.Count("DESG_ALMACEN"), 1);
 }
 
 TEST_F(DesgloseTest, ExtraTaxFollowsTheFormTheArticleUses) {

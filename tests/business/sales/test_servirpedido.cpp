@@ -178,7 +178,7 @@ TEST(ServirPedido, ANegativeDynamicLineNeedsSomeoneToPickItsVariants) {
     }
     // A picker that places a share that never adds up exactly still ends.
     int llamadas = 0;
-    TAlbaranVenta::InstalarSelectorDesglose([&](TArticulo& articulo, const TAlmacen&, const std::string&, double) {
+    TAlbaranVenta::InstalarSelectorDesglose([&](db::Query&, TArticulo& articulo, const TAlmacen&, const std::string&, double) {
         ++llamadas;
         TDesglose* v = articulo.GetDesgloses().GetDesglose(llamadas % 2);
         v->Seleccionado = true;

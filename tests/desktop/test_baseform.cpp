@@ -98,7 +98,7 @@ TEST(BaseForm, ExportWritesTheListWithUniqueTitles) {
     t.Filas = {{"1,5", "2", "a", "b"}, {"3", "4", "c", "d"}};
     const std::string fichero = testsupport::NewTempPath(".csv");
     ASSERT_TRUE(c.Exportar(t, TFormatoExportacion::CSV, fichero));
-    EXPECT_EQ(LeerFichero(fichero), "Precio;Precio1;Campo;Campo1\r\n1,5;2;a;b\r\n3;4;c;d\r\n");
+    EXPECT_EQ(LeerFichero(fichero), "\xEF\xBB\xBFPrecio;Precio1;Campo;Campo1\r\n1,5;2;a;b\r\n3;4;c;d\r\n");
     EXPECT_TRUE(ui.errores.empty());
     // Not writable: the reason shown, no file.
     const std::string mala = carpeta + "/no/existe/lista.csv";
@@ -176,7 +176,7 @@ TEST(BaseFormVentana, KeysAndTheExportOfFocusedLists) {
         return QString::fromStdString(fichero);
     };
     ASSERT_TRUE(v.ExportarLista(&rejilla));
-    EXPECT_EQ(LeerFichero(fichero), "Código;Nombre\r\n0-0;0-2\r\n2-0;2-2\r\n");
+    EXPECT_EQ(LeerFichero(fichero), "\xEF\xBB\xBF" "Código;Nombre\r\n0-0;0-2\r\n2-0;2-2\r\n");
     QTableView vacia;
     QStandardItemModel nada(0, 2);
     vacia.setModel(&nada);

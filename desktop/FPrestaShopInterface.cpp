@@ -24,6 +24,7 @@
 
 #include "desktop/FSplash.h"
 #include "desktop/ProxyIconosLog.h"
+#include "desktop/prestashop/FPrestaShopExportacion.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -54,6 +55,10 @@ TFPrestaShopInterface::TFPrestaShopInterface(TPrestaShopServerData& dm, TControl
                                              QWidget* parent)
     : QMainWindow(parent) {
     setObjectName("FPrestaShopInterface");
+    RegistrarVentana("TFPrestaShopExportacion", [&dm](QWidget* propietario) {
+        TFPrestaShopExportacion ventana(dm, propietario);
+        ventana.exec();
+    });
     setWindowTitle(QStringLiteral("Tendalia"));
     setMinimumSize(925, 400);
     resize(925, 520);

@@ -29,6 +29,17 @@ std::string TExportadorImagenesPS::CuerpoMultipart(const std::string& limite, co
            "--\r\n";
 }
 
+void TExportadorImagenesPS::Linea(uint8_t nivel, const std::string& mensaje) noexcept {
+    FDm.EscribirLog(nivel, true, kCategoria, "-", mensaje);
+    if (FSalida) {
+        try {
+            FSalida(mensaje);
+        } catch (...) {
+            // The export never raises.
+        }
+    }
+}
+
 void TExportadorImagenesPS::ExportarImagenes(db::Query& query, const std::string& articulo) noexcept {
     TRecorridoImagenes::TLineas lineas;
     lineas.rutaVacia = {1, true, "Sistema"};
@@ -38,7 +49,9 @@ void TExportadorImagenesPS::ExportarImagenes(db::Query& query, const std::string
     lineas.error = {0, true, "Sistema"};
     WebServicePS::TAjustes ajustes;
     bool flujo = false;
-    TRecorridoImagenes(FDm, lineas).Recorrer(
+    TRecorridoImagenes recorrido(FDm, lineas);
+    recorrido.Salida(FSalida);
+    recorrido.Recorrer(
         query, articulo,
         [&] {
             ajustes = WebServicePS::LeerAjustes(FDm);
@@ -77,7 +90,7 @@ void TExportadorImagenesPS::ExportarImagenes(db::Query& query, const std::string
                     respuesta = WebServicePS::Enviar(FDm.NetHTTPClient1, p, net::Method::Post, url, cuerpo);
                 }
             } catch (const std::exception& e) {
-                FDm.EscribirLog(0, true, kCategoria, "-", "Error al añadir la imagen " + f.nombre + ": " + e.what());
+                Linea(0, "Error al añadir la imagen " + f.nombre + ": " + e.what());
                 return;
             }
             try {
@@ -87,13 +100,13 @@ void TExportadorImagenesPS::ExportarImagenes(db::Query& query, const std::string
                 WebServicePS::CargarXml(doc, texto);
                 const std::string id = doc.document_element().child("image").child("id").text().get();
                 if (id.empty()) {
-                    FDm.EscribirLog(0, true, kCategoria, "-", "La imagen " + f.nombre + " no se ha subido correctamente.");
+                    Linea(0, "La imagen " + f.nombre + " no se ha subido correctamente.");
                     return;
                 }
-                FDm.EscribirLog(3, true, kCategoria, "-", "Imagen " + f.nombre + " añadida correctamente");
+                Linea(3, "Imagen " + f.nombre + " añadida correctamente");
                 anteriores = TEnlacesImagen::GuardarEnlaceImagen(FDm, query, idProducto, fecha, f.ruta, std::stoi(id));
             } catch (const std::exception&) {
-                FDm.EscribirLog(0, true, kCategoria, "-", "Error al subir la imagen " + f.nombre + ": " + respuesta.body);
+                Linea(0, "Error al subir la imagen " + f.nombre + ": " + respuesta.body);
                 return;
             }
             // The new copy is in the shop: the earlier one goes, or it would
@@ -106,8 +119,7 @@ void TExportadorImagenesPS::ExportarImagenes(db::Query& query, const std::string
                 } catch (const std::exception& e) {
                     motivo = e.what();
                 }
-                FDm.EscribirLog(1, true, kCategoria, "-",
-                                "No se ha podido eliminar de la tienda la imagen anterior " + std::to_string(anterior) +
+                Linea(1, "No se ha podido eliminar de la tienda la imagen anterior " + std::to_string(anterior) +
                                     " de " + f.nombre + " (producto " + std::to_string(idProducto) +
                                     "); elimínela a mano: " + motivo);
             }

@@ -3,6 +3,7 @@
 // multipart upload per file) and writes their link rows on the caller's
 // work query, without committing: they become permanent with the caller's
 // marking of the product. Never raises: every failure is logged.
+#include <functional>
 #include <string>
 
 #include "platform/db/Query.h"
@@ -15,6 +16,11 @@ public:
 
     void ExportarImagenes(db::Query& query, const std::string& articulo) noexcept;
 
+    // Where the lines also go besides the log (the export window's
+    // information memo); none by default.
+    using TSalida = std::function<void(const std::string& linea)>;
+    void Salida(TSalida salida) { FSalida = std::move(salida); }
+
     static constexpr const char* kCategoria = "ExportarImagenes";
 
     // The multipart body of one file field (tests read it back).
@@ -23,5 +29,8 @@ public:
                                        const std::string& datos);
 
 private:
+    void Linea(uint8_t nivel, const std::string& mensaje) noexcept;
+
     TPrestaShopServerData& FDm;
+    TSalida FSalida;
 };

@@ -1,0 +1,361 @@
+// The PrestaShop export window's controller on a real embedded database and
+// against the stand-in shop: the lists of each kind with their marks,
+// colours and stock, the export of products, properties and values,
+// variants, offers and pictures, and the creations the shop answered with
+// 200 instead of 201.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "desktop/InterfazVentana.h"
+#include "desktop/prestashop/ControladorExportacionPS.h"
+#include "tests/connectors/prestashop/CatalogoPrueba.h"
+#include "tests/shopdata/Instalacion.h"
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace prueba_exportacionps {
+
+namespace fs = std::filesystem;
+
+// Web articles: W1 linked and synchronised (product 7), W2 linked and not
+// (product 8), W3 unlinked; W4 without a name and W5 discontinued are not
+// listed. W1 is withdrawn on the zero date, which counts as not withdrawn.
+const char* const kArticulos = R"(
+INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, TARIFA1, SUBFAMILIA_, FAMILIA_, MARCA_, ARTWEB, FECHABAJA) VALUES ('W1', 'Camiseta uno', 1, 10, 'S1', 'F1', 'M1', 1, '30.12.1899');
+INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, TARIFA1, SUBFAMILIA_, FAMILIA_, MARCA_, ARTWEB) VALUES ('W2', 'Camiseta dos', 1, 11, 'S1', 'F1', 'M1', 1);
+INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, TARIFA1, SUBFAMILIA_, FAMILIA_, MARCA_, ARTWEB) VALUES ('W3', 'Camiseta tres', 1, 12.345, 'S1', 'F1', 'M1', 1);
+INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, TARIFA1, SUBFAMILIA_, FAMILIA_, ARTWEB) VALUES ('W4', '', 1, 1, 'S1', 'F1', 1);
+INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, TARIFA1, SUBFAMILIA_, FAMILIA_, ARTWEB, FECHABAJA) VALUES ('W5', 'Retirado', 1, 1, 'S1', 'F1', 1, '01.02.2020');
+INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, ENLAZADO, PS_SINC) VALUES (7, 'W1', 'S', 'S');
+INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, ENLAZADO, PS_SINC) VALUES (8, 'W2', 'S', 'N');
+INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('W1', 'A01', 2.5);
+INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('W2', 'A01', 3.5);
+)";
+
+// The shop's orders 41 and 42 (which hold products 7 and 8) already in the ERP.
+const char* const kPedidosImportados = R"(
+INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (1, 1, 1);
+INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (41, 1, 1, 1);
+INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (42, 1, 1, 1);
+)";
+
+// What the controller asks of its window, recorded.
+class TVentanaFalsa : public TInterfazVentana {
+public:
+    std::vector<std::string> errores;
+    std::map<std::string, bool> habilitados;
+    bool respuesta = true;
+    // Called at each progress step (a run or a load walking the list).
+    std::function<void()> alProgresar;
+
+    void Informacion(const std::string&) override {}
+    bool Pregunta(const std::string&) override { return respuesta; }
+    void Error(const std::string& t) override { errores.push_back(t); }
+    void Mensaje(const std::string&) override {}
+    void Progreso(int, int) override {
+        if (alProgresar) alProgresar();
+    }
+    void Habilitar(const std::string& g, bool h) override { habilitados[g] = h; }
+};
+
+class ExportacionPS : public catalogoprueba::CatalogoPrueba {
+protected:
+    void Preparar(const std::string& filas = "", const std::string& ajustes = "") {
+        CatalogoPrueba::Preparar("Almacen PrestaShop=A01\nStock a Exportar=0\n", std::string(kArticulos) + filas);
+        // "key=value" lines of section "PrestaShop" over the defaults.
+        for (size_t p = 0; p < ajustes.size();) {
+            size_t fin = ajustes.find('\n', p);
+            if (fin == std::string::npos) fin = ajustes.size();
+            const std::string linea = ajustes.substr(p, fin - p);
+            const size_t igual = linea.find('=');
+            if (igual != std::string::npos) Ajuste("PrestaShop", linea.substr(0, igual), linea.substr(igual + 1));
+            p = fin + 1;
+        }
+        // The window works on the module's connection to the test database.
+        dm_->AlmacenDB.SetDatabaseName(bd_->Db().DatabaseName());
+        dm_->AlmacenDB.Open();
+        shop_.ClearRequests();
+        c_ = std::make_unique<TControladorExportacionPS>(*dm_, ui_);
+    }
+    void TearDown() override { c_.reset(); }
+
+    TModeloRejilla& Lista() { return c_->Rejilla().Lista(); }
+    // The list row whose field holds the value; -1 when none.
+    int FilaLista(const char* campo, const std::string& valor) {
+        for (std::size_t f = 0; f < Lista().NumFilas(); ++f)
+            if (Lista().Valor(f, campo) == valor) return static_cast<int>(f);
+        return -1;
+    }
+    std::string Celda(const char* clave, const std::string& valor, const char* campo) {
+        const int f = FilaLista(clave, valor);
+        return f < 0 ? "<sin fila>" : Lista().Valor(static_cast<std::size_t>(f), campo);
+    }
+    void Marcar(const char* clave, const std::string& valor) {
+        const int f = FilaLista(clave, valor);
+        ASSERT_GE(f, 0) << valor;
+        Lista().Asignar(static_cast<std::size_t>(f), "EXPORTAR", "S");
+    }
+    int Peticiones(const std::string& metodo, const std::string& prefijo) {
+        int n = 0;
+        for (const auto& q : shop_.Requests()) n += (q.method == metodo && q.path.rfind(prefijo, 0) == 0) ? 1 : 0;
+        return n;
+    }
+    bool EnMemo(const std::string& texto) { return c_->Rejilla().Info().find(texto) != std::string::npos; }
+
+    TVentanaFalsa ui_;
+    std::unique_ptr<TControladorExportacionPS> c_;
+};
+
+TEST_F(ExportacionPS, ProductListShowsWebArticlesWithTheirLinkStateColourAndStock) {
+    Preparar();
+    ASSERT_TRUE(c_->CambiarTipoElemento(TControladorExportacionPS::Productos));
+    EXPECT_TRUE(ui_.errores.empty()) << testing::PrintToString(ui_.errores);
+    ASSERT_EQ(Lista().NumFilas(), 3u);
+    EXPECT_EQ(FilaLista("ARTICULO_", "W4"), -1);
+    EXPECT_EQ(FilaLista("ARTICULO_", "W5"), -1);
+
+    struct Caso {
+        const char* articulo;
+        const char* exportar;
+        const char* stock;
+        TControladorExportacionPS::TColor color;
+    };
+    const Caso casos[] = {
+        {"W1", "", "2", TControladorExportacionPS::kVerde},    // 2.5: halves go to the even number
+        {"W2", "S", "4", TControladorExportacionPS::kNaranja},  // 3.5
+        {"W3", "N", "0", TControladorExportacionPS::kGris},     // no stock rows
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.articulo);
+        const auto f = static_cast<std::size_t>(FilaLista("ARTICULO_", k.articulo));
+        EXPECT_EQ(Lista().Valor(f, "EXPORTAR"), k.exportar);
+        EXPECT_EQ(Lista().Valor(f, "STOCK"), k.stock);
+        EXPECT_EQ(c_->ColorFila(f), k.color);
+    }
+    EXPECT_EQ(Celda("ARTICULO_", "W3", "TARIFA"), "12.35");
+    EXPECT_EQ(Celda("ARTICULO_", "W3", "ACTIVO"), "N");
+
+    // A synchronised product cannot be marked, by click, Space or title.
+    const auto w1 = static_cast<std::size_t>(FilaLista("ARTICULO_", "W1"));
+    EXPECT_TRUE(c_->MarcaInactiva(w1));
+    c_->PulsarCelda(w1, "EXPORTAR");
+    c_->PulsarEspacio(w1, "EXPORTAR");
+    c_->PulsarTituloMarca("EXPORTAR");
+    EXPECT_EQ(Lista().Valor(w1, "EXPORTAR"), "");
+    EXPECT_EQ(Celda("ARTICULO_", "W3", "EXPORTAR"), "S");
+}
+
+TEST_F(ExportacionPS, ListsNeedTheDefaultWarehouseAndAStockRule) {
+    struct Caso {
+        const char* ajustes;
+        const char* error;
+    };
+    const Caso casos[] = {
+        {"Almacen PrestaShop=\n",
+         "El código de almacén por defecto no está configurado en el Tendalia. Debes de configurarlo para "
+         "continuar..."},
+        {"Stock a Exportar=2\n",
+         "El stock a exportar no está configurado en el Tendalia. Debes de configurarlo para continuar..."},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.ajustes);
+        ui_.errores.clear();
+        Preparar("", k.ajustes);
+        c_->CambiarTipoElemento(TControladorExportacionPS::Propiedades);
+        EXPECT_THAT(ui_.errores, Contains(k.error));
+        EXPECT_EQ(Lista().NumFilas(), 0u);
+        EXPECT_TRUE(EnMemo(std::string("Exception: ") + k.error));
+    }
+}
+
+// Variants of linked web articles: only those with stock rows, and not those
+// whose first property has dynamic values; each property shown with its
+// own value.
+TEST_F(ExportacionPS, VariantListPairsEachPropertyWithItsValue) {
+    Preparar(R"(
+INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE, VALORESDINAMICOS) VALUES ('ALOTE', 'Lote', 1);
+INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('ALOTE', 'L1', 'Lote 1', 1);
+INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, TARIFA1) VALUES (1, 'W1', 12);
+INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'M', 1, 'W1');
+INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'B', 1, 'W1');
+INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK) VALUES ('A01', 1, 'W1', 2.5);
+INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, TARIFA1) VALUES (2, 'W1', 0);
+INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'A', 2, 'W1');
+INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, TARIFA1) VALUES (3, 'W1', 0);
+INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('ALOTE', 'L1', 3, 'W1');
+INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'A', 3, 'W1');
+INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK) VALUES ('A01', 3, 'W1', 1);
+INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, TARIFA1) VALUES (4, 'W1', 0);
+INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'S', 4, 'W1');
+INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK) VALUES ('A01', 4, 'W1', 0);
+INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_, PS_SINC) VALUES (31, 4, 'W1', 'N');
+)");
+    ASSERT_TRUE(c_->CambiarTipoElemento(TControladorExportacionPS::Combinaciones));
+    EXPECT_TRUE(ui_.errores.empty()) << testing::PrintToString(ui_.errores);
+    ASSERT_EQ(Lista().NumFilas(), 2u);  // 2: no stock rows; 3: first property dynamic
+    EXPECT_EQ(Celda("DESGLOSE_", "1", "PROPIEDAD1"), "COLOR");
+    EXPECT_EQ(Celda("DESGLOSE_", "1", "VALOR1"), "B");
+    EXPECT_EQ(Celda("DESGLOSE_", "1", "PROPIEDAD2"), "TALLA");
+    EXPECT_EQ(Celda("DESGLOSE_", "1", "VALOR2"), "M");
+    EXPECT_EQ(Celda("DESGLOSE_", "1", "TARIFA"), "12.00");
+    EXPECT_EQ(Celda("DESGLOSE_", "1", "IMPACTO"), "2.00");
+    EXPECT_EQ(Celda("DESGLOSE_", "1", "EXPORTAR"), "N");
+    EXPECT_EQ(Celda("DESGLOSE_", "4", "TARIFA"), "10.00");  // the article's when its own is 0
+    EXPECT_EQ(Celda("DESGLOSE_", "4", "IMPACTO"), "0.00");
+    EXPECT_EQ(Celda("DESGLOSE_", "4", "EXPORTAR"), "S");    // linked, not synchronised
+    EXPECT_EQ(Celda("DESGLOSE_", "4", "PROPIEDAD2"), "");
+}
+
+// While a run walks the list, the kind box, the filter, the grid and the
+// buttons are disabled and a kind change is refused.
+TEST_F(ExportacionPS, NothingRebuildsTheListWhileARunWalksIt) {
+    Preparar(kPedidosImportados);
+    c_->CambiarTipoElemento(TControladorExportacionPS::Productos);
+    std::vector<bool> habilitado;
+    std::vector<bool> cambio;
+    ui_.alProgresar = [&] {
+        habilitado.push_back(ui_.habilitados[TControladorExportacionPS::kTipo]);
+        cambio.push_back(c_->CambiarTipoElemento(TControladorExportacionPS::Propiedades));
+    };
+    c_->Exportar();
+    ui_.alProgresar = nullptr;
+    ASSERT_FALSE(habilitado.empty());
+    EXPECT_THAT(habilitado, Not(Contains(true)));
+    EXPECT_THAT(cambio, Not(Contains(true)));
+    EXPECT_TRUE(ui_.habilitados[TControladorExportacionPS::kTipo]);
+    EXPECT_EQ(c_->TipoElemento(), TControladorExportacionPS::Productos);
+}
+
+TEST_F(ExportacionPS, AnUnlinkedMarkedArticleIsCreatedLinkedAndItsStockSent) {
+    Preparar(kPedidosImportados + std::string("INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('W3', 'A01', 6);"));
+    c_->CambiarTipoElemento(TControladorExportacionPS::Productos);
+    Marcar("ARTICULO_", "W3");
+    Lista().Asignar(static_cast<std::size_t>(FilaLista("ARTICULO_", "W2")), "EXPORTAR", "N");
+    const auto antes = shop_.Ids("products");
+    c_->Exportar();
+    EXPECT_EQ(Peticiones("POST", "/api/products"), 1);
+    const auto despues = shop_.Ids("products");
+    ASSERT_EQ(despues.size(), antes.size() + 1);
+    const std::string id = Fila("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_ = 'W3'");
+    EXPECT_EQ(Fila("SELECT ENLAZADO || PS_SINC FROM PS_ARTICULO WHERE ARTICULO_ = 'W3'"), "SS");
+    EXPECT_EQ(shop_.Field("products", std::stoi(id), "reference"), "W3");
+    EXPECT_TRUE(EnMemo("Producto enlazado a PrestaShop, con el ID " + id)) << c_->Rejilla().Info();
+    // The stock goes to the new product's own stock row, never to another's.
+    bool stock = false;
+    for (const auto& q : shop_.Requests())
+        for (const auto& [nombre, valor] : q.query)
+            stock = stock || (nombre == "filter[id_product]" && valor == "[" + id + "]");
+    EXPECT_TRUE(stock);
+    // The list is loaded again: the new state shows, the marks are gone.
+    EXPECT_EQ(Celda("ARTICULO_", "W3", "EXPORTAR"), "");
+    EXPECT_EQ(Celda("ARTICULO_", "W3", "PS_SINC"), "S");
+}
+
+TEST_F(ExportacionPS, ALinkedProductIsUpdatedOnlyWithoutPendingShopOrders) {
+    // Orders 41 and 42 of the shop hold product 8 and are not in the ERP.
+    Preparar();
+    c_->CambiarTipoElemento(TControladorExportacionPS::Productos);
+    c_->Exportar();
+    EXPECT_TRUE(EnMemo("El producto 8 (W2) no se ha podido actualizar debido a que existen pedidos no sincronizados "
+                       "entre PrestaShop y el ERP que contienen dicho artículo."))
+        << c_->Rejilla().Info();
+    EXPECT_EQ(Peticiones("PUT", "/api/"), 0);
+    EXPECT_EQ(Fila("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_ = 'W2'"), "N");
+
+    // Once they are imported, the product is read, written back and marked.
+    bd_->Exec(kPedidosImportados);
+    shop_.ClearRequests();
+    c_->Exportar();
+    EXPECT_EQ(Peticiones("GET", "/api/products/8"), 1);
+    EXPECT_EQ(Peticiones("PUT", "/api/products/8"), 1);
+    EXPECT_EQ(Fila("SELECT PS_SINC FROM PS_ARTICULO WHERE ARTICULO_ = 'W2'"), "S");
+    EXPECT_TRUE(EnMemo("El producto 8 ha sido sincronizado correctamente con PrestaShop.")) << c_->Rejilla().Info();
+}
+
+// A creation the shop stored but answered with 200: the record is read
+// back and linked, so the next run does not create it again.
+TEST_F(ExportacionPS, ACreationAnsweredWith200IsLinkedAndNotDuplicatedByARerun) {
+    Preparar(kPedidosImportados);
+    c_->CambiarTipoElemento(TControladorExportacionPS::Productos);
+    Marcar("ARTICULO_", "W3");
+    Lista().Asignar(static_cast<std::size_t>(FilaLista("ARTICULO_", "W2")), "EXPORTAR", "N");
+    testsupport::Fault f;
+    f.method = "POST";
+    f.pathPrefix = "/api/products";
+    f.answeredAs = 200;
+    shop_.AddFault(f);
+    const auto antes = shop_.Ids("products").size();
+    c_->Exportar();
+    EXPECT_EQ(Fila("SELECT ENLAZADO || PS_SINC FROM PS_ARTICULO WHERE ARTICULO_ = 'W3'"), "SS");
+    // The rerun finds it linked and synchronised: nothing is created.
+    c_->PulsarTituloMarca("EXPORTAR");
+    c_->Exportar();
+    EXPECT_EQ(shop_.Ids("products").size(), antes + 1);
+}
+
+TEST_F(ExportacionPS, APropertyWithAutomaticValuesCreatesItsOptionAndValuesWithTheirLinks) {
+    Preparar(R"(
+INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE, DESCRIPCION, VALORESDINAMICOS) VALUES ('MANGA', 'Manga', 'Tipo de manga', 0);
+INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('MANGA', 'C', 'Corta', 1);
+INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('MANGA', 'L', 'Larga', 2);
+INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('MANGA', 'S', 'Sin manga', 3);
+UPDATE PS_PROPIEDAD SET ID_PRODUCT_OPTION = 95 WHERE PROPIEDAD_ = 'COLOR';
+UPDATE PS_VALOR_PROP SET ID_PRODUCT_OPTION_VALUE = ID_PRODUCT_OPTION_VALUE + 900;
+)",
+             "Automatizar valores=1\n");
+    c_->CambiarTipoElemento(TControladorExportacionPS::Propiedades);
+    Marcar("PROPIEDAD_", "MANGA");
+    const auto opciones = shop_.Ids("product_options").size();
+    const auto valores = shop_.Ids("product_option_values").size();
+    c_->Exportar();
+    EXPECT_EQ(shop_.Ids("product_options").size(), opciones + 1) << c_->Rejilla().Info();
+    EXPECT_EQ(shop_.Ids("product_option_values").size(), valores + 3) << c_->Rejilla().Info();
+    const std::string id = Fila("SELECT ID_PRODUCT_OPTION FROM PS_PROPIEDAD WHERE PROPIEDAD_ = 'MANGA'");
+    EXPECT_EQ(shop_.Field("product_options", std::stoi(id), "name"), "Manga");
+    const auto enlaces = Filas("SELECT VALOR FROM PS_VALOR_PROP WHERE PROPIEDAD_ = 'MANGA' AND "
+                               "ID_PRODUCT_OPTION_VALUE IS NOT NULL ORDER BY VALOR");
+    EXPECT_EQ(enlaces, (std::vector<std::string>{"C", "L", "S"}));
+    const std::string valor = Fila("SELECT ID_PRODUCT_OPTION_VALUE FROM PS_VALOR_PROP WHERE VALOR = 'L' AND "
+                                   "PROPIEDAD_ = 'MANGA'");
+    EXPECT_EQ(shop_.Field("product_option_values", std::stoi(valor), "id_attribute_group"), id);
+
+    // Marked again, the linked property is updated in place, not created.
+    bd_->Exec("UPDATE PROPIEDAD SET NOMBRE = 'Mangas' WHERE PROPIEDAD_ = 'MANGA';");
+    shop_.ClearRequests();
+    c_->CambiarTipoElemento(TControladorExportacionPS::Propiedades);
+    Marcar("PROPIEDAD_", "MANGA");
+    c_->Exportar();
+    EXPECT_EQ(shop_.Ids("product_options").size(), opciones + 1);
+    EXPECT_EQ(Peticiones("PUT", "/api/product_options/" + id), 1);
+    EXPECT_EQ(shop_.Field("product_options", std::stoi(id), "name"), "Mangas");
+    EXPECT_EQ(shop_.Ids("product_option_values").size(), valores + 3);
+}
+
+TEST_F(ExportacionPS, AVariantWithALinkRowWithoutIdIsCreatedAndLinked) {
+    Preparar(std::string(kPedidosImportados) + R"(
+INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('W1', 'COLOR');
+INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, TARIFA1) VALUES (9, 'W1', 12);
+INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'A', 9, 'W1');
+INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK) VALUES ('A01', 9, 'W1', 4);
+INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_, PS_SINC) VALUES (NULL, 9, 'W1', 'N');
+)");
+    c_->CambiarTipoElemento(TControladorExportacionPS::Combinaciones);
+    EXPECT_EQ(Celda("DESGLOSE_", "9", "EXPORTAR"), "S");
+    const auto antes = shop_.Ids("combinations").size();
+    c_->Exportar();
+    EXPECT_EQ(shop_.Ids("combinations").size(), antes + 1);
+    const std::string id = Fila("SELECT ID_COMBINACION FROM PS_COMBINACION WHERE ARTICULO_ = 'W1' AND DESGLOSE_ = 9");
+    ASSERT_NE(id, "<ninguna>");
+    EXPECT_EQ(shop_.Field("combinations", std::stoi(id), "id_product"), "7");
+    EXPECT_EQ(Fila("SELECT COUNT(*) FROM PS_COMBINACION WHERE ARTICULO_ = 'W1' AND DESGLOSE_ = 9"), "1");
+    EXPECT_EQ(Fila("SELECT PS_SINC FROM PS_COMBINACION WHERE ARTICULO_ = 'W1' AND DESGLOSE_ = 9"), "S");
+    EXPECT_TRUE(EnMemo("Combinación enlazada a PrestaShop, con el ID " + id)) << c_->Rejilla().Info();
+}
+
+}  // namespace prueba_exportacionps

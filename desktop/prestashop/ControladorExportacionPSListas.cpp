@@ -185,7 +185,7 @@ void TControladorExportacionPS::CargarElementos(TControladorRejilla& r) {
                 break;
             case PreciosEspecificos:
                 sql = "SELECT CAST('N' AS CHAR(1)) AS EXPORTAR, O.TIPO_, O.OFERTA_, O.FECHAINI, O.HORAINI, O.FECHAFIN, "
-                      "O.HORAFIN, OD.PRECIO, OD.DTO, OD.ARTICULO, A.NOMBRE, PSP.PS_SINC "
+                      "O.HORAFIN, O.PRECIO, O.DTO, OD.ARTICULO, A.NOMBRE, PSP.PS_SINC "
                       "FROM OFERTA_DTO O "
                       "JOIN OFERTADETALLE OD ON OD.OFERTA_ = O.OFERTA_ "
                       "JOIN ARTICULO A ON A.ARTICULO_ = OD.ARTICULO "

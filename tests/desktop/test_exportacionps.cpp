@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -356,6 +357,75 @@ INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_, PS_SINC) VALUE
     EXPECT_EQ(Fila("SELECT COUNT(*) FROM PS_COMBINACION WHERE ARTICULO_ = 'W1' AND DESGLOSE_ = 9"), "1");
     EXPECT_EQ(Fila("SELECT PS_SINC FROM PS_COMBINACION WHERE ARTICULO_ = 'W1' AND DESGLOSE_ = 9"), "S");
     EXPECT_TRUE(EnMemo("Combinación enlazada a PrestaShop, con el ID " + id)) << c_->Rejilla().Info();
+}
+
+// The link write of a created option fails (its id is linked to another
+// property): the shop's id is kept and the next export writes the link
+// without creating the option again.
+TEST_F(ExportacionPS, AFailedLinkWriteIsRetriedFromTheShopsAnswerBeforeCreatingAgain) {
+    Preparar("INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE, DESCRIPCION, VALORESDINAMICOS) VALUES ('MANGA', 'Manga', "
+             "'Tipo de manga', 0);");
+    const auto opciones = shop_.Ids("product_options");
+    const int siguiente = *std::max_element(opciones.begin(), opciones.end()) + 1;
+    bd_->Exec("UPDATE PS_PROPIEDAD SET ID_PRODUCT_OPTION = " + std::to_string(siguiente) +
+              " WHERE PROPIEDAD_ = 'COLOR';");
+    c_->CambiarTipoElemento(TControladorExportacionPS::Propiedades);
+    Marcar("PROPIEDAD_", "MANGA");
+    c_->Exportar();
+    EXPECT_EQ(shop_.Ids("product_options").size(), opciones.size() + 1);
+    EXPECT_EQ(Fila("SELECT COUNT(*) FROM PS_PROPIEDAD WHERE PROPIEDAD_ = 'MANGA'"), "0");
+    EXPECT_TRUE(EnMemo("se volverá a intentar al exportarlo de nuevo sin crearlo otra vez")) << c_->Rejilla().Info();
+
+    bd_->Exec("UPDATE PS_PROPIEDAD SET ID_PRODUCT_OPTION = 95 WHERE PROPIEDAD_ = 'COLOR';");
+    shop_.ClearRequests();
+    Marcar("PROPIEDAD_", "MANGA");
+    c_->Exportar();
+    EXPECT_EQ(Peticiones("POST", "/api/product_options"), 0);
+    EXPECT_EQ(shop_.Ids("product_options").size(), opciones.size() + 1);
+    EXPECT_EQ(Fila("SELECT ID_PRODUCT_OPTION || PS_SINC FROM PS_PROPIEDAD WHERE PROPIEDAD_ = 'MANGA'"),
+              std::to_string(siguiente) + "S");
+}
+
+// A creation answered 201 without an id: nothing is linked and no stock is
+// sent (a stock request without an id would reach other products).
+TEST_F(ExportacionPS, ACreationAnsweredWithoutAnIdSendsNoStock) {
+    Preparar(kPedidosImportados);
+    c_->CambiarTipoElemento(TControladorExportacionPS::Productos);
+    Marcar("ARTICULO_", "W3");
+    Lista().Asignar(static_cast<std::size_t>(FilaLista("ARTICULO_", "W2")), "EXPORTAR", "N");
+    testsupport::Fault f;
+    f.method = "POST";
+    f.pathPrefix = "/api/products";
+    f.status = 201;
+    f.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><prestashop><product><id></id></product></prestashop>";
+    f.contentType = "text/xml";
+    shop_.AddFault(f);
+    c_->Exportar();
+    EXPECT_EQ(Peticiones("GET", "/api/stock_availables"), 0);
+    EXPECT_EQ(Peticiones("PUT", "/api/stock_availables"), 0);
+    EXPECT_EQ(Fila("SELECT COUNT(*) FROM PS_ARTICULO WHERE ARTICULO_ = 'W3'"), "0");
+    EXPECT_TRUE(EnMemo("la tienda no ha devuelto el identificador del producto creado")) << c_->Rejilla().Info();
+}
+
+TEST_F(ExportacionPS, AnOfferLineWithAShopIdIsOverwrittenWithPut) {
+    Preparar(R"(
+INSERT INTO OFERTA (OFERTA_, TIPO_) VALUES (3, 1);
+INSERT INTO OFERTA_DTO (OFERTA_, TIPO_, FECHAINI, HORAINI, FECHAFIN, HORAFIN, DTO, PRECIO) VALUES (3, 1, '01.03.2024', '00:00:00', '31.12.2099', '23:59:59', 15, 0);
+INSERT INTO OFERTADETALLE (OFERTA_, TIPO, TIPO_, ARTICULO) VALUES (3, 'ART', 1, 'W1');
+INSERT INTO PS_PRECIOESPECIFICO (ID_SPECIFIC_PRICE, OFERTA_, ARTICULO_, PS_SINC) VALUES (3, 3, 'W1', 'N');
+)");
+    c_->CambiarTipoElemento(TControladorExportacionPS::PreciosEspecificos);
+    ASSERT_EQ(Lista().NumFilas(), 1u) << testing::PrintToString(ui_.errores);
+    EXPECT_EQ(Celda("OFERTA_", "3", "DTO"), "15");
+    c_->PulsarEspacio(0, "EXPORTAR");
+    const auto antes = shop_.Ids("specific_prices").size();
+    c_->Exportar();
+    EXPECT_EQ(Peticiones("PUT", "/api/specific_prices/3"), 1) << c_->Rejilla().Info();
+    EXPECT_EQ(Peticiones("POST", "/api/specific_prices"), 0);
+    EXPECT_EQ(shop_.Ids("specific_prices").size(), antes);
+    EXPECT_EQ(shop_.Field("specific_prices", 3, "reduction"), "0.15");
+    EXPECT_EQ(Fila("SELECT ID_SPECIFIC_PRICE || PS_SINC FROM PS_PRECIOESPECIFICO WHERE OFERTA_ = 3"), "3S");
+    EXPECT_TRUE(EnMemo("Precio específico enlazado correctamente a PrestaShop, con el ID 3")) << c_->Rejilla().Info();
 }
 
 }  // namespace prueba_exportacionps

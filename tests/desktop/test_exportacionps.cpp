@@ -13,6 +13,7 @@
 
 #include "desktop/InterfazVentana.h"
 #include "desktop/prestashop/ControladorExportacionPS.h"
+#include "shopdata/CarpetaArticulo.h"
 #include "tests/connectors/prestashop/CatalogoPrueba.h"
 #include "tests/shopdata/Instalacion.h"
 
@@ -426,6 +427,82 @@ INSERT INTO PS_PRECIOESPECIFICO (ID_SPECIFIC_PRICE, OFERTA_, ARTICULO_, PS_SINC)
     EXPECT_EQ(shop_.Field("specific_prices", 3, "reduction"), "0.15");
     EXPECT_EQ(Fila("SELECT ID_SPECIFIC_PRICE || PS_SINC FROM PS_PRECIOESPECIFICO WHERE OFERTA_ = 3"), "3S");
     EXPECT_TRUE(EnMemo("Precio específico enlazado correctamente a PrestaShop, con el ID 3")) << c_->Rejilla().Info();
+}
+
+// The pictures of an updated product: the files of its folder under
+// "ArtDocsPath" that are pictures and not thumbnails are uploaded once and
+// linked; with the folder gone nothing is deleted from the shop.
+TEST_F(ExportacionPS, APicturesFolderIsUploadedOnceAndAMissingFolderDeletesNothing) {
+    Preparar(std::string(kPedidosImportados) +
+                 "DELETE FROM CONFIG WHERE OPTIONNAME = 'ArtDocsPath';"
+                 "INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'ArtDocsPath', 'C:\\Docs');",
+             "Eliminar Imagenes=1\n");
+    const std::string docs = testsupport::NewTempPath("-docs");
+    fs::create_directories(docs + "/W2");
+    for (const char* f : {"foto.jpg", "foto.JPEG", "plano.pdf", "notas.txt", "th_pkdk_foto.jpg", "TH_PKDK_foto.jpg",
+                          "sinextension"})
+        instalacion::Escribir(docs + "/W2/" + f, "\xFF\xD8\xFF");
+    Ajuste("Mapa de rutas", "C:\\Docs", docs);
+    auto exportar = [&] {
+        bd_->Exec("UPDATE PS_ARTICULO SET PS_SINC = 'N' WHERE ARTICULO_ = 'W2';");
+        c_->CambiarTipoElemento(TControladorExportacionPS::Productos);
+        shop_.ClearRequests();
+        c_->Exportar();
+    };
+    const auto antes = shop_.Images(8).size();
+    exportar();
+    EXPECT_EQ(Peticiones("POST", "/api/images/products/8"), 3) << c_->Rejilla().Info();
+    EXPECT_EQ(shop_.Images(8).size(), antes + 3);
+    for (const char* f : {"foto.jpg", "foto.JPEG", "TH_PKDK_foto.jpg"})
+        EXPECT_TRUE(EnMemo(std::string("Imagen ") + f + " añadida correctamente")) << f;
+    EXPECT_TRUE(EnMemo("La imagen th_pkdk_foto.jpg no se traspasa."));
+    EXPECT_EQ(Filas("SELECT NOMBRE_IMAGEN FROM PS_IMAGEN_ARTICULO WHERE ID_PRODUCT = 8 ORDER BY NOMBRE_IMAGEN"),
+              (std::vector<std::string>{"TH_PKDK_foto.jpg", "foto.JPEG", "foto.jpg"}));
+    // notas.txt and the file without extension; the PDF is passed over.
+    const std::string memo = c_->Rejilla().Info();
+    size_t avisos = 0;
+    for (size_t p = memo.find("La extensión de la imagen no es compatible"); p != std::string::npos;
+         p = memo.find("La extensión de la imagen no es compatible", p + 1))
+        ++avisos;
+    EXPECT_EQ(avisos, 2u);
+    EXPECT_FALSE(EnMemo("plano.pdf"));
+
+    exportar();
+    EXPECT_EQ(Peticiones("POST", "/api/images"), 0);
+
+    // The folder is gone (an offline share): no picture is deleted.
+    fs::remove_all(docs + "/W2");
+    exportar();
+    EXPECT_EQ(Peticiones("DELETE", "/api/images"), 0);
+    EXPECT_EQ(shop_.Images(8).size(), antes + 3);
+    EXPECT_EQ(Fila("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE ID_PRODUCT = 8"), "3");
+    fs::remove_all(docs);
+}
+
+// The picture folder is built from the article code: a code that would
+// leave the documents folder is refused, and its pictures are not sent.
+TEST_F(ExportacionPS, AnArticleCodeThatWouldLeaveTheDocumentsFolderIsRefused) {
+    const std::pair<const char*, bool> casos[] = {
+        {"W2", true}, {"CAM-7.1", true}, {"..", false}, {"A/../B", false}, {"..\\B", false}, {"A\\B", false},
+        {"A/B", false}, {"", false},
+    };
+    for (const auto& [codigo, valido] : casos) EXPECT_EQ(CarpetaArticulo::CodigoValido(codigo), valido) << codigo;
+
+    Preparar(std::string(kPedidosImportados) +
+             "DELETE FROM CONFIG WHERE OPTIONNAME = 'ArtDocsPath';"
+             "INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'ArtDocsPath', 'C:\\Docs');"
+             "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, TARIFA1, SUBFAMILIA_, FAMILIA_, MARCA_, ARTWEB) "
+             "VALUES ('..', 'Punto', 1, 11, 'S1', 'F1', 'M1', 1);"
+             "UPDATE PS_ARTICULO SET ARTICULO_ = '..' WHERE ARTICULO_ = 'W2';");
+    const std::string docs = testsupport::NewTempPath("-docs");
+    fs::create_directories(docs + "/sub");
+    instalacion::Escribir(docs + "/foto.jpg", "\xFF\xD8\xFF");
+    Ajuste("Mapa de rutas", "C:\\Docs", docs + "/sub");
+    c_->CambiarTipoElemento(TControladorExportacionPS::Productos);
+    c_->Exportar();
+    EXPECT_EQ(Peticiones("POST", "/api/images"), 0);
+    EXPECT_TRUE(EnMemo("no puede formar parte de la ruta de sus imágenes")) << c_->Rejilla().Info();
+    fs::remove_all(docs);
 }
 
 }  // namespace prueba_exportacionps

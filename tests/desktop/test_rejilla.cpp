@@ -8,6 +8,7 @@
 
 #include "desktop/ControladorRejilla.h"
 #include "desktop/DisposicionRejilla.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/IniFile.h"
 #include "tests/desktop/ComunRejilla.h"
 

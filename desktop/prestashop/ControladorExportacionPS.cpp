@@ -242,12 +242,15 @@ void TControladorExportacionPS::Exportar() {
                 std::vector<std::size_t> filas;
                 for (std::size_t p = 0; p < FRejilla.Lista().NumVisibles(); ++p)
                     filas.push_back(FRejilla.Lista().FilaVisible(p));
+                int hechas = 0;
                 for (const std::size_t f : filas) {
                     rtl::ProcessMessages();
                     if (FRejilla.Lista().Valor(f, "EXPORTAR") != "S") continue;
                     pugi::xml_document copia;
                     copia.append_copy(plantilla.document_element());
                     ExportarFila(f, copia.document_element());
+                    // Offers do not move the bar; the end of the run sets it.
+                    if (tipo != PreciosEspecificos) FUI.Progreso(++hechas, n);
                     rtl::ProcessMessages();
                 }
             }

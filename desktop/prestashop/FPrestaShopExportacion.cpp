@@ -169,12 +169,17 @@ bool TFPrestaShopExportacion::eventFilter(QObject* objeto, QEvent* e) {
 
 void TFPrestaShopExportacion::closeEvent(QCloseEvent* e) {
     if (FControlador->Ocupado()) {
-        // A load or a run walks the list: the window stays until it ends.
         e->ignore();
         return;
     }
-    FControlador->Rejilla().GuardarConfiguracionGrid();
     QDialog::closeEvent(e);
+}
+
+void TFPrestaShopExportacion::done(int resultado) {
+    // A load or a run walks the list: the window stays until it ends.
+    if (FControlador->Ocupado()) return;
+    FControlador->Rejilla().GuardarConfiguracionGrid();
+    QDialog::done(resultado);
 }
 
 void TFPrestaShopExportacion::Informacion(const std::string& texto) { FControlador->Rejilla().MostrarInfo(texto); }

@@ -44,6 +44,8 @@ public:
 protected:
     bool eventFilter(QObject* objeto, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // Closing by any way (the close box, Esc) stores the grid's layout.
+    void done(int resultado) override;
 
 private:
     std::unique_ptr<TControladorExportacionPS> FControlador;

@@ -16,6 +16,7 @@
 #include "shopdata/CarpetaArticulo.h"
 #include "tests/connectors/prestashop/CatalogoPrueba.h"
 #include "tests/shopdata/Instalacion.h"
+#include "tests/support/FallosTienda.h"
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -503,6 +504,51 @@ TEST_F(ExportacionPS, AnArticleCodeThatWouldLeaveTheDocumentsFolderIsRefused) {
     EXPECT_EQ(Peticiones("POST", "/api/images"), 0);
     EXPECT_TRUE(EnMemo("no puede formar parte de la ruta de sus imágenes")) << c_->Rejilla().Info();
     fs::remove_all(docs);
+}
+
+// What a run does before any element: nothing without address or key, the
+// template refused, the key's value never shown, the subfamily question.
+TEST_F(ExportacionPS, ARunStartsWithItsTemplateAndItsChecks) {
+    struct Caso {
+        const char* nombre;
+        const char* ajustes;
+        int status;          // a fault on the template, 0 none
+        bool respuesta;      // to the subfamily question
+        const char* linea;   // in the memo ("" none)
+        int posts;           // product creations
+    };
+    const Caso casos[] = {
+        {"no key", "Webservice API Key=\n", 0, true, "", 0},
+        {"template refused", "", 500, true, "Error enviando petición al servicio web (500): boom", 0},
+        {"key in the address", "Url webservice=1\n", 0, true, "/api/products?schema=blank&ws_key=***", 1},
+        {"subfamily without category, No", "Subfamilia asociada=1\n", 0, false, "", 0},
+        {"subfamily without category, Yes", "Subfamilia asociada=1\n", 0, true, "", 1},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nombre);
+        Preparar(std::string(kPedidosImportados) + "INSERT INTO SUBFAMILIA (SUBFAMILIA_, FAMILIA_, NOMBRE) VALUES "
+                                                   "('S9', 'F1', 'Sin categoría');"
+                                                   "UPDATE ARTICULO SET SUBFAMILIA_ = 'S9' WHERE ARTICULO_ = 'W3';",
+                 k.ajustes);
+        ui_.respuesta = k.respuesta;
+        c_->CambiarTipoElemento(TControladorExportacionPS::Productos);
+        Marcar("ARTICULO_", "W3");
+        Lista().Asignar(static_cast<std::size_t>(FilaLista("ARTICULO_", "W2")), "EXPORTAR", "N");
+        if (k.status) shop_.AddFault(fallostienda::Fallo("GET", "/api/products", k.status, "boom"));
+        const auto antes = shop_.Ids("products");
+        c_->Exportar();
+        EXPECT_EQ(Peticiones("POST", "/api/products"), k.posts) << c_->Rejilla().Info();
+        if (*k.linea) {
+            EXPECT_TRUE(EnMemo(k.linea)) << c_->Rejilla().Info();
+        }
+        EXPECT_FALSE(EnMemo(shop_.Key()));
+        if (std::string(k.nombre) == "no key") {
+            EXPECT_EQ(shop_.Requests().size(), 0u);
+        }
+        // The next case starts from the shop as it was.
+        for (const int id : shop_.Ids("products"))
+            if (std::find(antes.begin(), antes.end(), id) == antes.end()) shop_.Remove("products", id);
+    }
 }
 
 }  // namespace prueba_exportacionps

@@ -40,6 +40,23 @@ void TExportadorImagenesPS::Linea(uint8_t nivel, const std::string& mensaje) noe
     }
 }
 
+void TExportadorImagenesPS::BorrarAnteriores(int32_t idProducto, const std::string& nombre,
+                                             const std::vector<int32_t>& anteriores) noexcept {
+    // The new copy is in the shop: the earlier one goes, or it would stay
+    // there for good once its link row is replaced.
+    for (const int32_t anterior : anteriores) {
+        std::string motivo;
+        try {
+            if (FDm.EliminarImagenPS(idProducto, anterior)) continue;
+            motivo = "la tienda lo ha rechazado";
+        } catch (const std::exception& e) {
+            motivo = e.what();
+        }
+        Linea(1, "No se ha podido eliminar de la tienda la imagen anterior " + std::to_string(anterior) + " de " +
+                     nombre + " (producto " + std::to_string(idProducto) + "); elimínela a mano: " + motivo);
+    }
+}
+
 void TExportadorImagenesPS::ExportarImagenes(db::Query& query, const std::string& articulo) noexcept {
     TRecorridoImagenes::TLineas lineas;
     lineas.rutaVacia = {1, true, "Sistema"};
@@ -61,9 +78,25 @@ void TExportadorImagenesPS::ExportarImagenes(db::Query& query, const std::string
             net::HttpResponse respuesta;
             rtl::TDateTime fecha = 0;
             std::vector<int32_t> anteriores;
+            int32_t pendiente = TEnlacesImagen::kSinEnlace;
             try {
                 fecha = TImagenesArticulo::FechaArchivo(f.ruta);
                 if (TEnlacesImagen::Enviada(query, idProducto, f.nombre, fecha)) return;
+                // Sent before, but its link row was lost: linked from the
+                // id the shop gave then, without a second copy in the shop.
+                pendiente = TEnlacesImagen::SubidaPendiente(query, idProducto, f.nombre, fecha);
+            } catch (const std::exception& e) {
+                Linea(0, "Error al añadir la imagen " + f.nombre + ": " + e.what());
+                return;
+            }
+            if (pendiente != TEnlacesImagen::kSinEnlace) {
+                anteriores = TEnlacesImagen::GuardarEnlaceImagen(FDm, query, idProducto, fecha, f.ruta, pendiente);
+                Linea(3, "Imagen " + f.nombre + " enlazada con la imagen " + std::to_string(pendiente) +
+                             " ya subida a la tienda");
+                BorrarAnteriores(idProducto, f.nombre, anteriores);
+                return;
+            }
+            try {
                 // The key always travels in this address.
                 const std::string url = ajustes.url + "/api/images/products/" + std::to_string(idProducto) +
                                         "?ws_key=" + ajustes.clave;
@@ -103,25 +136,21 @@ void TExportadorImagenesPS::ExportarImagenes(db::Query& query, const std::string
                     Linea(0, "La imagen " + f.nombre + " no se ha subido correctamente.");
                     return;
                 }
+                const int32_t idImagen = std::stoi(id);
                 Linea(3, "Imagen " + f.nombre + " añadida correctamente");
-                anteriores = TEnlacesImagen::GuardarEnlaceImagen(FDm, query, idProducto, fecha, f.ruta, std::stoi(id));
+                // The shop's id is kept on its own first: should the link
+                // row below be lost, the next export links it instead of
+                // uploading the file again.
+                try {
+                    TEnlacesImagen::GuardarSubidaPendiente(query.GetDatabase(), idProducto, f.nombre, fecha, idImagen);
+                } catch (const std::exception& e) {
+                    Linea(1, "No se ha podido anotar la imagen " + f.nombre + " subida a la tienda: " + e.what());
+                }
+                anteriores = TEnlacesImagen::GuardarEnlaceImagen(FDm, query, idProducto, fecha, f.ruta, idImagen);
             } catch (const std::exception&) {
                 Linea(0, "Error al subir la imagen " + f.nombre + ": " + respuesta.body);
                 return;
             }
-            // The new copy is in the shop: the earlier one goes, or it would
-            // stay there for good once its link row is replaced.
-            for (const int32_t anterior : anteriores) {
-                std::string motivo;
-                try {
-                    if (FDm.EliminarImagenPS(idProducto, anterior)) continue;
-                    motivo = "la tienda lo ha rechazado";
-                } catch (const std::exception& e) {
-                    motivo = e.what();
-                }
-                Linea(1, "No se ha podido eliminar de la tienda la imagen anterior " + std::to_string(anterior) +
-                                    " de " + f.nombre + " (producto " + std::to_string(idProducto) +
-                                    "); elimínela a mano: " + motivo);
-            }
+            BorrarAnteriores(idProducto, f.nombre, anteriores);
         });
 }

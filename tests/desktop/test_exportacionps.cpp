@@ -480,6 +480,49 @@ TEST_F(ExportacionPS, APicturesFolderIsUploadedOnceAndAMissingFolderDeletesNothi
     fs::remove_all(docs);
 }
 
+// A picture uploaded whose link row could not be written is linked at the
+// next export from the id the shop gave, without a second upload.
+TEST_F(ExportacionPS, APictureWhoseLinkRowWasLostIsLinkedWithoutASecondUpload) {
+    Preparar(std::string(kPedidosImportados) +
+                 "DELETE FROM CONFIG WHERE OPTIONNAME = 'ArtDocsPath';"
+                 "INSERT INTO CONFIG (SECTION, OPTIONNAME, OPTIONVALUE) VALUES ('General', 'ArtDocsPath', 'C:\\Docs');"
+                 "CREATE TABLE FALLO_PRUEBA (X INTEGER);"
+                 "CREATE EXCEPTION E_FALLO_PRUEBA 'enlace rechazado';"
+                 "SET TERM ^ ;"
+                 "CREATE TRIGGER T_FALLO_PRUEBA FOR PS_IMAGEN_ARTICULO BEFORE INSERT OR UPDATE AS BEGIN "
+                 "IF (NEW.DECLINATION > 0 AND EXISTS (SELECT 1 FROM FALLO_PRUEBA)) THEN EXCEPTION E_FALLO_PRUEBA; "
+                 "END^"
+                 "SET TERM ; ^"
+                 "INSERT INTO FALLO_PRUEBA (X) VALUES (1);");
+    const std::string docs = testsupport::NewTempPath("-docs");
+    fs::create_directories(docs + "/W2");
+    instalacion::Escribir(docs + "/W2/foto.jpg", "\xFF\xD8\xFF");
+    Ajuste("Mapa de rutas", "C:\\Docs", docs);
+    auto exportar = [&] {
+        bd_->Exec("UPDATE PS_ARTICULO SET PS_SINC = 'N' WHERE ARTICULO_ = 'W2';");
+        c_->CambiarTipoElemento(TControladorExportacionPS::Productos);
+        shop_.ClearRequests();
+        c_->Exportar();
+    };
+    const auto antes = shop_.Images(8).size();
+    exportar();
+    EXPECT_EQ(Peticiones("POST", "/api/images/products/8"), 1);
+    bool registrado = false;
+    for (const auto& m : Mensajes())
+        registrado = registrado || m.find("Ha ocurrido un error al añadir la imagen en la tabla de enlace") == 0;
+    EXPECT_TRUE(registrado) << testing::PrintToString(Mensajes());
+    EXPECT_EQ(Fila("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE ID_PRODUCT = 8 AND DECLINATION > 0"), "0");
+
+    bd_->Exec("DELETE FROM FALLO_PRUEBA;");
+    exportar();
+    EXPECT_EQ(Peticiones("POST", "/api/images"), 0) << c_->Rejilla().Info();
+    EXPECT_EQ(shop_.Images(8).size(), antes + 1);
+    const auto imagenes = shop_.Images(8);
+    EXPECT_EQ(Filas("SELECT DECLINATION FROM PS_IMAGEN_ARTICULO WHERE ID_PRODUCT = 8 AND NOMBRE_IMAGEN = 'foto.jpg'"),
+              std::vector<std::string>{std::to_string(imagenes.back())});
+    fs::remove_all(docs);
+}
+
 // The picture folder is built from the article code: a code that would
 // leave the documents folder is refused, and its pictures are not sent.
 TEST_F(ExportacionPS, AnArticleCodeThatWouldLeaveTheDocumentsFolderIsRefused) {

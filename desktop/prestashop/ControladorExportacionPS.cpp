@@ -106,6 +106,9 @@ bool TControladorExportacionPS::CambiarTipoElemento(int tipo) {
     FOcupado = true;
     Habilitar(false);
     FRejilla.CambiarTipoElemento(tipo, Tipos()[static_cast<size_t>(tipo + 1)], [this](TControladorRejilla& r) {
+        // The kind change has unblocked the filter: blocked again while the
+        // list is loaded.
+        r.BloquearFiltros(true);
         ConfigurarColumnas(r);
         CargarElementos(r);
     });
@@ -261,6 +264,7 @@ void TControladorExportacionPS::Exportar() {
             FRejilla.Lista().Filtrar({});
             FRejilla.CambiarTipoElemento(tipo, Tipos()[static_cast<size_t>(tipo + 1)],
                                          [this](TControladorRejilla& rej) {
+                                             rej.BloquearFiltros(true);
                                              ConfigurarColumnas(rej);
                                              CargarElementos(rej);
                                          });

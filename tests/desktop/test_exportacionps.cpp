@@ -215,8 +215,9 @@ INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_, PS_SINC) VALUE
     EXPECT_EQ(Celda("DESGLOSE_", "4", "PROPIEDAD2"), "");
 }
 
-// While a run walks the list, the kind box, the filter, the grid and the
-// buttons are disabled and a kind change is refused.
+// While a run (and the load at its end) walks the list, the kind box, the
+// filter, the grid and the buttons are disabled and a kind change is
+// refused.
 TEST_F(ExportacionPS, NothingRebuildsTheListWhileARunWalksIt) {
     Preparar(kPedidosImportados);
     c_->CambiarTipoElemento(TControladorExportacionPS::Productos);
@@ -224,6 +225,7 @@ TEST_F(ExportacionPS, NothingRebuildsTheListWhileARunWalksIt) {
     std::vector<bool> cambio;
     ui_.alProgresar = [&] {
         habilitado.push_back(ui_.habilitados[TControladorExportacionPS::kTipo]);
+        habilitado.push_back(!c_->Rejilla().FiltrosBloqueados());
         cambio.push_back(c_->CambiarTipoElemento(TControladorExportacionPS::Propiedades));
     };
     c_->Exportar();

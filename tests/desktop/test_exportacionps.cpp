@@ -154,6 +154,21 @@ TEST_F(ExportacionPS, ProductListShowsWebArticlesWithTheirLinkStateColourAndStoc
     EXPECT_EQ(Celda("ARTICULO_", "W3", "EXPORTAR"), "S");
 }
 
+// Values: a click on one value's mark toggles every value of its property
+// the list shows; already linked values are not listed.
+TEST_F(ExportacionPS, AClickOnAValueMarksEveryValueOfItsProperty) {
+    Preparar("DELETE FROM PS_VALOR_PROP WHERE PROPIEDAD_ = 'TALLA' AND VALOR <> 'L';");
+    c_->CambiarTipoElemento(TControladorExportacionPS::Valores);
+    ASSERT_EQ(Lista().NumFilas(), 2u);  // TALLA S and M; COLOR's and TALLA L are linked
+    EXPECT_FALSE(c_->ColorFila(0).has_value());
+    c_->PulsarCelda(0, "EXPORTAR");
+    EXPECT_EQ(Lista().Valor(0, "EXPORTAR"), "S");
+    EXPECT_EQ(Lista().Valor(1, "EXPORTAR"), "S");
+    c_->PulsarEspacio(1, "EXPORTAR");
+    EXPECT_EQ(Lista().Valor(0, "EXPORTAR"), "S");
+    EXPECT_EQ(Lista().Valor(1, "EXPORTAR"), "N");
+}
+
 TEST_F(ExportacionPS, ListsNeedTheDefaultWarehouseAndAStockRule) {
     struct Caso {
         const char* ajustes;

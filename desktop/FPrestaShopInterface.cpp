@@ -25,6 +25,7 @@
 #include "desktop/FSplash.h"
 #include "desktop/prestashop/FPrestaShopImportacion.h"
 #include "desktop/ProxyIconosLog.h"
+#include "desktop/prestashop/FPrestaShopExportacion.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -56,6 +57,10 @@ TFPrestaShopInterface::TFPrestaShopInterface(TPrestaShopServerData& dm, TControl
     : QMainWindow(parent) {
     TFPrestaShopImportacion::Registrar(dm);
     setObjectName("FPrestaShopInterface");
+    RegistrarVentana("TFPrestaShopExportacion", [&dm](QWidget* propietario) {
+        TFPrestaShopExportacion ventana(dm, propietario);
+        ventana.exec();
+    });
     setWindowTitle(QStringLiteral("Tendalia"));
     setMinimumSize(925, 400);
     resize(925, 520);

@@ -10,6 +10,7 @@
 #include "platform/net/Url.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Reporter.h"
+#include "shopdata/CarpetaArticulo.h"
 #include "shopdata/ConsultasComun.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/RestWC.h"
@@ -118,7 +119,7 @@ void Pasada(TPrestaShopServerData& dm, db::Query& query, const std::string& arti
         const std::vector<TFilaImagen> filas = FilasDelArticulo(lectura, articulo);
         if (filas.empty()) return;
 
-        const std::string carpeta = dm.MapaRutas().Map(ruta + "\\" + articulo);
+        const std::string carpeta = CarpetaArticulo::Ruta(dm, ruta, articulo);
         if (!CarpetaLegible(carpeta)) {
             dm.EscribirLog(1, true, "Sistema", "-",
                            std::string(pasada.carpetaIlegible) + articulo + " (" + carpeta +

@@ -146,10 +146,8 @@ std::vector<int32_t> TEnlacesImagen::GuardarEnlaceImagen(TPrestaShopServerData& 
         query.Open();
         for (; !query.Eof(); query.Next()) anteriores.push_back(query.FieldByName("DECLINATION").AsInteger());
         query.Close();
-        query.SQL().SetText("DELETE FROM PS_IMAGEN_ARTICULO WHERE ID_PRODUCT = :ID AND NOMBRE_IMAGEN = :NOMBRE");
-        query.ParamByName("ID").SetInteger(idProducto);
-        query.ParamByName("NOMBRE").SetString(nombre);
-        query.ExecSQL();
+        // The new row first: a write that fails leaves the earlier rows
+        // (and the pending upload) as they were.
         query.SQL().SetText(
             "UPDATE OR INSERT INTO PS_IMAGEN_ARTICULO (ID_PRODUCT, DECLINATION, NOMBRE_IMAGEN, FECHA_ARCHIVO) "
             "VALUES (:ID, :IMAGEN, :NOMBRE, :FECHA) MATCHING (ID_PRODUCT, DECLINATION)");
@@ -157,6 +155,12 @@ std::vector<int32_t> TEnlacesImagen::GuardarEnlaceImagen(TPrestaShopServerData& 
         query.ParamByName("IMAGEN").SetInteger(idImagen);
         query.ParamByName("NOMBRE").SetString(nombre);
         query.ParamByName("FECHA").SetDateTime(fecha);
+        query.ExecSQL();
+        query.SQL().SetText("DELETE FROM PS_IMAGEN_ARTICULO WHERE ID_PRODUCT = :ID AND NOMBRE_IMAGEN = :NOMBRE "
+                            "AND DECLINATION <> :IMAGEN");
+        query.ParamByName("ID").SetInteger(idProducto);
+        query.ParamByName("NOMBRE").SetString(nombre);
+        query.ParamByName("IMAGEN").SetInteger(idImagen);
         query.ExecSQL();
     } catch (const std::exception& e) {
         dm.EscribirLog(0, true, "Sistema", "-",

@@ -29,6 +29,34 @@ std::string TExportadorImagenesPS::CuerpoMultipart(const std::string& limite, co
            "--\r\n";
 }
 
+void TExportadorImagenesPS::Linea(uint8_t nivel, const std::string& mensaje) noexcept {
+    FDm.EscribirLog(nivel, true, kCategoria, "-", mensaje);
+    if (FSalida) {
+        try {
+            FSalida(mensaje);
+        } catch (...) {
+            // The export never raises.
+        }
+    }
+}
+
+void TExportadorImagenesPS::BorrarAnteriores(int32_t idProducto, const std::string& nombre,
+                                             const std::vector<int32_t>& anteriores) noexcept {
+    // The new copy is in the shop: the earlier one goes, or it would stay
+    // there for good once its link row is replaced.
+    for (const int32_t anterior : anteriores) {
+        std::string motivo;
+        try {
+            if (FDm.EliminarImagenPS(idProducto, anterior)) continue;
+            motivo = "la tienda lo ha rechazado";
+        } catch (const std::exception& e) {
+            motivo = e.what();
+        }
+        Linea(1, "No se ha podido eliminar de la tienda la imagen anterior " + std::to_string(anterior) + " de " +
+                     nombre + " (producto " + std::to_string(idProducto) + "); elimínela a mano: " + motivo);
+    }
+}
+
 void TExportadorImagenesPS::ExportarImagenes(db::Query& query, const std::string& articulo) noexcept {
     TRecorridoImagenes::TLineas lineas;
     lineas.rutaVacia = {1, true, "Sistema"};
@@ -38,7 +66,9 @@ void TExportadorImagenesPS::ExportarImagenes(db::Query& query, const std::string
     lineas.error = {0, true, "Sistema"};
     WebServicePS::TAjustes ajustes;
     bool flujo = false;
-    TRecorridoImagenes(FDm, lineas).Recorrer(
+    TRecorridoImagenes recorrido(FDm, lineas);
+    recorrido.Salida(FSalida);
+    recorrido.Recorrer(
         query, articulo,
         [&] {
             ajustes = WebServicePS::LeerAjustes(FDm);
@@ -48,9 +78,25 @@ void TExportadorImagenesPS::ExportarImagenes(db::Query& query, const std::string
             net::HttpResponse respuesta;
             rtl::TDateTime fecha = 0;
             std::vector<int32_t> anteriores;
+            int32_t pendiente = TEnlacesImagen::kSinEnlace;
             try {
                 fecha = TImagenesArticulo::FechaArchivo(f.ruta);
                 if (TEnlacesImagen::Enviada(query, idProducto, f.nombre, fecha)) return;
+                // Sent before, but its link row was lost: linked from the
+                // id the shop gave then, without a second copy in the shop.
+                pendiente = TEnlacesImagen::SubidaPendiente(query, idProducto, f.nombre, fecha);
+            } catch (const std::exception& e) {
+                Linea(0, "Error al añadir la imagen " + f.nombre + ": " + e.what());
+                return;
+            }
+            if (pendiente != TEnlacesImagen::kSinEnlace) {
+                anteriores = TEnlacesImagen::GuardarEnlaceImagen(FDm, query, idProducto, fecha, f.ruta, pendiente);
+                Linea(3, "Imagen " + f.nombre + " enlazada con la imagen " + std::to_string(pendiente) +
+                             " ya subida a la tienda");
+                BorrarAnteriores(idProducto, f.nombre, anteriores);
+                return;
+            }
+            try {
                 // The key always travels in this address.
                 const std::string url = ajustes.url + "/api/images/products/" + std::to_string(idProducto) +
                                         "?ws_key=" + ajustes.clave;
@@ -77,7 +123,7 @@ void TExportadorImagenesPS::ExportarImagenes(db::Query& query, const std::string
                     respuesta = WebServicePS::Enviar(FDm.NetHTTPClient1, p, net::Method::Post, url, cuerpo);
                 }
             } catch (const std::exception& e) {
-                FDm.EscribirLog(0, true, kCategoria, "-", "Error al añadir la imagen " + f.nombre + ": " + e.what());
+                Linea(0, "Error al añadir la imagen " + f.nombre + ": " + e.what());
                 return;
             }
             try {
@@ -87,29 +133,24 @@ void TExportadorImagenesPS::ExportarImagenes(db::Query& query, const std::string
                 WebServicePS::CargarXml(doc, texto);
                 const std::string id = doc.document_element().child("image").child("id").text().get();
                 if (id.empty()) {
-                    FDm.EscribirLog(0, true, kCategoria, "-", "La imagen " + f.nombre + " no se ha subido correctamente.");
+                    Linea(0, "La imagen " + f.nombre + " no se ha subido correctamente.");
                     return;
                 }
-                FDm.EscribirLog(3, true, kCategoria, "-", "Imagen " + f.nombre + " añadida correctamente");
-                anteriores = TEnlacesImagen::GuardarEnlaceImagen(FDm, query, idProducto, fecha, f.ruta, std::stoi(id));
+                const int32_t idImagen = std::stoi(id);
+                Linea(3, "Imagen " + f.nombre + " añadida correctamente");
+                // The shop's id is kept on its own first: should the link
+                // row below be lost, the next export links it instead of
+                // uploading the file again.
+                try {
+                    TEnlacesImagen::GuardarSubidaPendiente(query.GetDatabase(), idProducto, f.nombre, fecha, idImagen);
+                } catch (const std::exception& e) {
+                    Linea(1, "No se ha podido anotar la imagen " + f.nombre + " subida a la tienda: " + e.what());
+                }
+                anteriores = TEnlacesImagen::GuardarEnlaceImagen(FDm, query, idProducto, fecha, f.ruta, idImagen);
             } catch (const std::exception&) {
-                FDm.EscribirLog(0, true, kCategoria, "-", "Error al subir la imagen " + f.nombre + ": " + respuesta.body);
+                Linea(0, "Error al subir la imagen " + f.nombre + ": " + respuesta.body);
                 return;
             }
-            // The new copy is in the shop: the earlier one goes, or it would
-            // stay there for good once its link row is replaced.
-            for (const int32_t anterior : anteriores) {
-                std::string motivo;
-                try {
-                    if (FDm.EliminarImagenPS(idProducto, anterior)) continue;
-                    motivo = "la tienda lo ha rechazado";
-                } catch (const std::exception& e) {
-                    motivo = e.what();
-                }
-                FDm.EscribirLog(1, true, kCategoria, "-",
-                                "No se ha podido eliminar de la tienda la imagen anterior " + std::to_string(anterior) +
-                                    " de " + f.nombre + " (producto " + std::to_string(idProducto) +
-                                    "); elimínela a mano: " + motivo);
-            }
+            BorrarAnteriores(idProducto, f.nombre, anteriores);
         });
 }

@@ -8,6 +8,7 @@
 
 #include "platform/rtl/Exception.h"
 
+#include "shopdata/CarpetaArticulo.h"
 #include "shopdata/PrestaShopServerData.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +25,7 @@ std::string TImagenesArticulo::RutaDocumentos(db::Query& query) {
 
 std::string TImagenesArticulo::Carpeta(TPrestaShopServerData& dm, const std::string& rutaDocumentos,
                                        const std::string& articulo) {
-    const std::string carpeta = dm.MapaRutas().Map(rutaDocumentos + "\\" + articulo);
+    const std::string carpeta = CarpetaArticulo::Ruta(dm, rutaDocumentos, articulo);
     std::error_code ec;
     return fs::is_directory(carpeta, ec) ? carpeta : "";
 }

@@ -30,6 +30,7 @@ public:
     // "ArtDocsPath" of the ERP's CONFIG, read with the query ("" when unset).
     static std::string RutaDocumentos(db::Query& query);
     // The article's folder on this machine; "" when it does not exist.
+    // A code that would leave the documents folder raises (CarpetaArticulo).
     static std::string Carpeta(TPrestaShopServerData& dm, const std::string& rutaDocumentos,
                                const std::string& articulo);
     // The files of the folder, classified at the call.

@@ -5,6 +5,13 @@
 
 void TRecorridoImagenes::Escribir(const TLinea& linea, const std::string& mensaje) noexcept {
     FDm.EscribirLog(linea.nivel, linea.alUsuario, linea.categoria, "-", mensaje);
+    if (FSalida) {
+        try {
+            FSalida(mensaje);
+        } catch (...) {
+            // The walk never raises.
+        }
+    }
 }
 
 void TRecorridoImagenes::Recorrer(db::Query& query, const std::string& articulo,

@@ -36,6 +36,11 @@ public:
 
     TRecorridoImagenes(TPrestaShopServerData& dm, TLineas lineas) : FDm(dm), FLineas(std::move(lineas)) {}
 
+    // Where the lines also go besides the log (a window's information
+    // memo); none by default.
+    using TSalida = std::function<void(const std::string& linea)>;
+    void Salida(TSalida salida) { FSalida = std::move(salida); }
+
     // `alEmpezar` reads what the steps need (the shop's settings) before
     // anything else; its failure is the walk's error line.
     void Recorrer(db::Query& query, const std::string& articulo, const std::function<void()>& alEmpezar,
@@ -46,4 +51,5 @@ private:
 
     TPrestaShopServerData& FDm;
     TLineas FLineas;
+    TSalida FSalida;
 };

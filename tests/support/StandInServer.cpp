@@ -119,6 +119,7 @@ StandInResponse StandInServer::Handle(const StandInRequest& request) {
         r.contentType = "text/html; charset=UTF-8";
         r.body = "<html><body><h1>Not Found</h1></body></html>";
     }
+    if (fault && fault->answeredAs != 0) r.status = fault->answeredAs;
     if (fault && fault->malformed) r.body.resize(r.body.size() / 2);
     if (fault && !fault->bodyPrefix.empty()) r.body = fault->bodyPrefix + r.body;
     CompressIfAsked(request, r);

@@ -35,6 +35,10 @@ struct Fault {
     std::chrono::milliseconds delay{0};  // wait before answering
     bool malformed = false;  // the normal answer with its body cut in half
     std::string bodyPrefix;  // put before the normal answer's body (stray output of a site)
+    // Not 0: the request is handled as usual (a creation is stored) and
+    // answered with this status instead of its own, as a front server that
+    // rewrites the shop's 201 into 200 does.
+    int answeredAs = 0;
     int times = 1;           // requests it applies to; -1 for every one
 };
 

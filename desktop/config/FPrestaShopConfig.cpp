@@ -21,6 +21,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "desktop/FBuscarCliente.h"
+#include "desktop/FBuscarConceptoCartera.h"
+#include "desktop/FBuscarTipoVenta.h"
 #include "desktop/FPrestaShopInterface.h"
 #include "desktop/config/ControladorConfig.h"
 #include "desktop/config/HerramientasAvisos.h"
@@ -78,7 +81,8 @@ void TFPrestaShopConfig::Registrar(TPrestaShopServerData& dm) {
     });
 }
 
-TFPrestaShopConfig::TFPrestaShopConfig(TPrestaShopServerData& dm, QWidget* propietario) : QDialog(propietario) {
+TFPrestaShopConfig::TFPrestaShopConfig(TPrestaShopServerData& dm, QWidget* propietario)
+    : QDialog(propietario), FDatos(dm) {
     setObjectName("TFPrestaShopConfig");
     setWindowTitle(QStringLiteral("Configuración"));
     auto* raiz = new QVBoxLayout(this);
@@ -521,17 +525,25 @@ std::optional<std::string> TFPrestaShopConfig::PedirTexto(const std::string& tit
     return t.trimmed().toStdString();
 }
 
-// Plain inputs until the search dialogs take their place.
+// The ERP's search dialogs; a cancelled search keeps the field as it was.
 std::optional<std::string> TFPrestaShopConfig::ElegirCliente(const std::string& actual) {
-    return PedirTexto("Buscar cliente", "Código de cliente:", actual);
+    int codigo = 1;
+    try { codigo = std::stoi(actual); } catch (const std::exception&) {}
+    if (!FBuscarCliente::BuscarCliente(FDatos, codigo, this)) return std::nullopt;
+    return std::to_string(codigo);
 }
 
 std::optional<std::string> TFPrestaShopConfig::ElegirConcepto(const std::string& actual) {
-    return PedirTexto("Buscar concepto de cobro", "Código de concepto:", actual);
+    int codigo = 1;
+    try { codigo = std::stoi(actual); } catch (const std::exception&) {}
+    if (!FBuscarConceptoCartera::BuscarConceptoCartera(FDatos, "C", codigo, this)) return std::nullopt;
+    return std::to_string(codigo);
 }
 
 std::optional<std::string> TFPrestaShopConfig::ElegirTipoVenta(const std::string& actual) {
-    return PedirTexto("Buscar tipo de venta", "Código de tipo de venta:", actual);
+    std::string codigo = actual;
+    if (!FBuscarTipoVenta::BuscarTipoVenta(FDatos, codigo, this)) return std::nullopt;
+    return codigo;
 }
 
 std::optional<std::string> TFPrestaShopConfig::ElegirGrupo(const std::string& actual) {

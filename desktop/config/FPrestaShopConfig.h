@@ -68,6 +68,7 @@ private:
     std::optional<std::string> PedirTexto(const std::string& titulo, const std::string& etiqueta,
                                           const std::string& actual);
 
+    TPrestaShopServerData& FDatos;
     std::unique_ptr<TControladorConfig> FControlador;
     std::unique_ptr<TPruebasConexion> FPruebas;
     std::unique_ptr<THerramientasAvisos> FAvisos;

@@ -38,6 +38,8 @@ public:
     TValoresServidor GetDatosAPP(const std::string& codigo);
     TValoresServidor GetActualizaciones(const std::string& codigo);
     int InsertLOG(const std::string& maquina, const std::string& sistema, const std::string& evento, int numero);
+    // The download client trusts what this client trusts ("FicheroCA").
+    void PrepararDescarga(net::HttpClient& cliente) const { cliente.SetCaFile(FAjustes.ficheroCA); }
 
     // The "Server" settings checked: the message of what is wrong ("" when
     // nothing is). Exposed for the tests of the settings table.

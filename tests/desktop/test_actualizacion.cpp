@@ -151,7 +151,11 @@ struct TVentanaActualizarFalsa : TInterfazActualizar {
         return respuesta;
     }
     void InicioDescarga(std::uint64_t) override { ++inicios; }
-    void AvanceDescarga(std::uint64_t r, const std::string&) override { recibidos = r; }
+    void AvanceDescarga(std::uint64_t r, const std::string&) override {
+        recibidos = r;
+        if (alAvanzar) alAvanzar();
+    }
+    std::function<void()> alAvanzar;
     void FinDescarga() override { ++fines; }
     void CerrarConExito() override { ++cierres; }
     void ProcesarMensajes() override {}
@@ -274,6 +278,25 @@ TEST(ComprobarActualizaciones, OutcomesOfACheck) {
             EXPECT_EQ(e.servidor.Sondeos(), 2);
         }
     }
+}
+
+TEST(ComprobarActualizaciones, ACancelledDownloadSavesNothingAndReportsNothing) {
+    instalacion::Raiz();
+    TEntornoActualizacion e;
+    e.servidor.Fichero("Setup.sh", std::string(4 * 1024 * 1024, '#'));
+    const std::string objetivo = TActualizacion::CarpetaDescargas("QSYN") + "Setup 9.9.9.9.sh";
+    fs::remove(objetivo);
+    TClienteActualizaciones cliente(e.carpeta);
+    TControladorActualizar c(e.ui, cliente, e.ini.get(), e.destino, "QSYN", TVersion(2, 4, 1, 7), "QSYN");
+    c.SetSilencioso(true);
+    e.ui.alAvanzar = [&] { c.Cancelar(); };
+    c.ComprobarActualizaciones();
+    EXPECT_THAT(e.ui.lineas, Contains("1 Descarga cancelada"));
+    EXPECT_TRUE(e.destino.empty());
+    EXPECT_FALSE(fs::exists(objetivo));
+    EXPECT_TRUE(e.servidor.Registros().empty());
+    EXPECT_EQ(e.ui.cierres, 0);
+    EXPECT_EQ(e.ui.fines, 1);  // the progress row went
 }
 
 TEST(ComprobarActualizaciones, TheProbeIsAskedAgainAfterFifteenWholeMinutes) {

@@ -11,7 +11,14 @@
 #include <mutex>
 #include <thread>
 
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "desktop/FPrestaShopInterface.h"
 #include "desktop/ListaPedidosPendientes.h"
+#include "desktop/PaginaPedidos.h"
+#include "tests/desktop/ComunEscritorio.h"
 #include "platform/rtl/DateTime.h"
 #include "sync/orders/ImportarPedidosPS.h"
 #include "tests/connectors/prestashop/PedidoPrueba.h"
@@ -185,6 +192,26 @@ TEST_F(ListaPS, AStateNotAcceptedIsNotListedAndAFailingShopSaysSoWithoutTheKey) 
         linea = linea || m.rfind("Error al obtener los pedidos de PrestaShop a la url: ", 0) == 0;
     }
     EXPECT_TRUE(linea);
+}
+
+TEST_F(ListaPS, TheTabsButtonsListAndImport) {
+    comunescritorio::Aplicacion();
+    Preparar("");
+    Pedidos({{"102", "2"}});
+    comunescritorio::TServicioFalso servicio;
+    servicio.estado = 4;
+    TFPrestaShopInterface ventana(*dm_, servicio);
+    TPaginaPedidos* pagina = ventana.PaginaPedidosPendientes();
+    ASSERT_NE(pagina, nullptr);
+    QTest::mouseClick(pagina->BotonActualizar(), Qt::LeftButton);
+    ASSERT_EQ(pagina->Tabla()->rowCount(), 1);
+    EXPECT_EQ(pagina->Tabla()->item(0, 0)->text().toStdString(), "2 - Pago aceptado");
+    EXPECT_EQ(pagina->Tabla()->item(0, 1)->text().toStdString(), "102");
+    QTest::mouseClick(pagina->BotonRecibir(), Qt::LeftButton);
+    EXPECT_EQ(pagina->Tabla()->rowCount(), 0);
+    EXPECT_EQ(Enlaces(), (std::vector<std::string>{"102"}));
+    EXPECT_TRUE(pagina->BotonRecibir()->isEnabled());
+    EXPECT_TRUE(pagina->BotonActualizar()->isEnabled());
 }
 
 // The window's import and the service's pass on order 102 at once: one of

@@ -247,29 +247,24 @@ void TListaPedidosPendientes::RefrescarWC() {
 
 void TListaPedidosPendientes::RecibirPedidos() {
     Ocupar(true);
-    FUI.HabilitarBoton(kActualizarLista, false);
-    {
-        TFinal fin([this] {
-            FUI.HabilitarBoton(kActualizarLista, true);
-            FUI.CursorOcupado(false);
-        });
-        Refrescar();
-    }
-    FUI.HabilitarBoton(kRecibirPedidos, false);
-    {
-        TFinal fin([this] {
-            FUI.HabilitarBoton(kRecibirPedidos, true);
-            FUI.ProgresoLista(0, 0);
-        });
-        Importar();
-    }
-    // Orders just imported drop out: their link rows are there now.
-    FUI.HabilitarBoton(kActualizarLista, false);
+    // However the work ends, both buttons come back and the list is free.
     TFinal fin([this] {
         FUI.HabilitarBoton(kActualizarLista, true);
-        Ocupar(false);
+        FUI.HabilitarBoton(kRecibirPedidos, true);
+        FUI.ProgresoLista(0, 0);
         FUI.CursorOcupado(false);
+        Ocupar(false);
     });
+    FUI.HabilitarBoton(kActualizarLista, false);
+    Refrescar();
+    FUI.HabilitarBoton(kActualizarLista, true);
+    FUI.CursorOcupado(false);
+    FUI.HabilitarBoton(kRecibirPedidos, false);
+    Importar();
+    FUI.HabilitarBoton(kRecibirPedidos, true);
+    FUI.ProgresoLista(0, 0);
+    // Orders just imported drop out: their link rows are there now.
+    FUI.HabilitarBoton(kActualizarLista, false);
     Refrescar();
 }
 
@@ -309,10 +304,14 @@ void TListaPedidosPendientes::Importar() {
                                                                      WebServicePS::TFormaClave::TrasId);
                 const WebServicePS::TPeticion p =
                     WebServicePS::Preparar(FDM, FCliente, WebServicePS::TUso::Lectura, a);
-                const net::HttpResponse r = WebServicePS::Enviar(FCliente, p, net::Method::Get, direccion);
                 pugi::xml_document doc;
-                WebServicePS::CargarXml(doc, r.body);
-                WebServicePS::ComprobarRegistro(doc, ruta);
+                try {
+                    const net::HttpResponse r = WebServicePS::Enviar(FCliente, p, net::Method::Get, direccion);
+                    WebServicePS::CargarXml(doc, r.body);
+                    WebServicePS::ComprobarRegistro(doc, ruta);
+                } catch (const std::exception& e) {
+                    throw rtl::Exception("Error al obtener el pedido " + idFila + " de la tienda: " + e.what());
+                }
                 const pugi::xml_node orden = doc.child("prestashop").child("order");
                 TXmlTransform::ImportarPedido(orden, FQuery, pedido);
                 id = WebServicePS::Valor(orden, "id");
@@ -320,12 +319,18 @@ void TListaPedidosPendientes::Importar() {
                 const RestWC::TAjustes a = RestWC::LeerAjustes(FDM);
                 const RestWC::TPeticion p =
                     RestWC::PrepararLectura(FDM, FCliente, a, RestWC::TCredenciales::ClaveSecreto);
-                const net::HttpResponse r = RestWC::Enviar(
-                    FCliente, p, net::Method::Get,
-                    RestWC::Direccion(a, "orders/" + net::UrlEncode(idFila), a.urlWebservice != 0));
-                const nlohmann::json orden = RestWC::LeerJson(r.body);
+                nlohmann::json orden;
+                try {
+                    const net::HttpResponse r = RestWC::Enviar(
+                        FCliente, p, net::Method::Get,
+                        RestWC::Direccion(a, "orders/" + net::UrlEncode(idFila), a.urlWebservice != 0));
+                    orden = RestWC::LeerJson(r.body);
+                } catch (const std::exception& e) {
+                    throw rtl::Exception("Error al obtener el pedido " + idFila + " de la tienda: " + e.what());
+                }
                 if (!orden.is_object())
-                    throw rtl::Exception("La respuesta de la tienda al pedido " + idFila + " no es un pedido.");
+                    throw rtl::Exception("Error al obtener el pedido " + idFila +
+                                         " de la tienda: su respuesta no es un pedido.");
                 TJsonTransform::ImportarPedido(orden, FQuery, pedido);
                 id = RestWC::Texto(orden, "id");
             }

@@ -56,8 +56,19 @@ TPaginaPedidos::TPaginaPedidos(TPrestaShopServerData& dm, std::function<void(boo
     vl->addLayout(hl);
 
     FLista = std::make_unique<TListaPedidosPendientes>(dm, dm.AlmacenDB, *this, std::move(alOcupar));
-    connect(bActualizarLista, &QPushButton::clicked, this, [this] { FLista->ActualizarLista(); });
-    connect(bRecibirPedidos, &QPushButton::clicked, this, [this] { FLista->RecibirPedidos(); });
+    // What the list does not handle itself (the database gone, say) ends the
+    // click with a box that says it; nothing leaves a Qt slot.
+    auto protegido = [this](void (TListaPedidosPendientes::*accion)()) {
+        return [this, accion] {
+            try {
+                (FLista.get()->*accion)();
+            } catch (const std::exception& e) {
+                QMessageBox::critical(this, QStringLiteral("Tendalia"), QString::fromStdString(e.what()));
+            }
+        };
+    };
+    connect(bActualizarLista, &QPushButton::clicked, this, protegido(&TListaPedidosPendientes::ActualizarLista));
+    connect(bRecibirPedidos, &QPushButton::clicked, this, protegido(&TListaPedidosPendientes::RecibirPedidos));
 }
 
 TPaginaPedidos::~TPaginaPedidos() { CursorOcupado(false); }

@@ -153,6 +153,20 @@ TEST_F(ListaPS, ListsTheNewOrdersAndImportsEachOnceWithItsLink) {
     EXPECT_THAT(despues, Not(Contains(HasSubstr("importado correctamente"))));
 }
 
+TEST_F(ListaPS, AnOrderThatFailsIsLoggedAndTheOthersAreImported) {
+    Preparar("");
+    Pedidos({{"102", "2"}, {"103", "2"}, {"104", "2"}});
+    shop_.AddFault(fallostienda::Fallo("GET", "/api/orders/103", 500));
+    lista_->RecibirPedidos();
+    EXPECT_EQ(Enlaces(), (std::vector<std::string>{"102", "104"}));
+    EXPECT_EQ(Cuenta("SALIDAALMACEN", "TIPO_ = 9"), "2");
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"103"}));  // the final refresh
+    bool linea = false;
+    for (const auto& r : LogUsuario())
+        linea = linea || (r.nivel == 0 && r.mensaje.rfind("Error al obtener el pedido 103 de la tienda: ", 0) == 0);
+    EXPECT_TRUE(linea);
+}
+
 TEST_F(ListaPS, WithoutSeriesOrWarehouseNothingIsImported) {
     for (const char* falta : {"Serie PrestaShop", "Almacen PrestaShop"}) {
         SCOPED_TRACE(falta);

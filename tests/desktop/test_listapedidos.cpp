@@ -328,8 +328,42 @@ TEST_F(ListaPS, AnImportRacingTheServicesPassImportsTheOrderOnce) {
 
 class ListaWC : public pedidoswc::PedidosWC {
 protected:
-    void TearDown() override { pedidoswc::PedidosWC::TearDown(); }
+    void SetUp() override { TAnticipoVentaCobro::Instalar(); }
+    void TearDown() override {
+        TAnticipoVenta::InstalarFabrica(nullptr);
+        pedidoswc::PedidosWC::TearDown();
+    }
 };
+
+TEST_F(ListaWC, ListsAfterTheMinimumOrderAndImportsEachOnceWithItsLink) {
+    nlohmann::ordered_json pedidos = nlohmann::ordered_json::array();
+    for (int id = 1000; id <= 1002; ++id) {
+        nlohmann::ordered_json p = pedidoswc::Pedido(id, 0);
+        p["date_created"] = "2024-03-01T10:0" + std::to_string(id - 1000) + ":00";
+        pedidos.push_back(p);
+    }
+    Preparar("Pedido minimo=1000\n",
+             "INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (1, 1, 900);"
+             "INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (1001, 1, 1, 900);");
+    tienda_.shop->SetCollection("orders", pedidos);
+    dm_->AlmacenDB.SetDatabaseName(bd_->Db().DatabaseName());
+    dm_->AlmacenDB.Open();
+    Ajuste("Ecommerce", "CMS", "1");
+    TPestanaFalsa ui;
+    C lista(*dm_, dm_->AlmacenDB, ui);
+    lista.ActualizarLista();
+    ASSERT_EQ(ui.filas.size(), 1u);
+    EXPECT_EQ(ui.filas[0].id, "1002");
+    EXPECT_EQ(ui.filas[0].estado, "processing");
+
+    lista.RecibirPedidos();
+    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"), (std::vector<std::string>{"1001", "1002"}));
+    EXPECT_THAT(Mensajes(), Contains("Pedido 1002 importado correctamente a Quilto ERP. (0001/0000001)"));
+    EXPECT_TRUE(ui.filas.empty());
+    lista.RecibirPedidos();
+    EXPECT_EQ(Uno("SELECT COUNT(*) FROM PS_PEDIDO"), "2");
+    EXPECT_EQ(Uno("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 9"), "1");
+}
 
 TEST_F(ListaWC, EveryPageIsAskedAndEveryOrderListedOnce) {
     Preparar();

@@ -1,5 +1,7 @@
 #include "desktop/ControladorPrincipal.h"
 
+#include <QProcess>
+
 #include <filesystem>
 #include <system_error>
 
@@ -386,6 +388,20 @@ void TControladorPrincipal::TickActualizacion() {
     }
 }
 
+bool TControladorPrincipal::EjecutarInstalador(const std::string& ruta) {
+    if (FEjecutor) return FEjecutor(ruta);
+    // The verified file runs as a program of its own, which outlives this one.
+    std::error_code ec;
+    std::filesystem::permissions(ruta, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add, ec);
+    if (ec || !QProcess::startDetached(QString::fromStdString(ruta), {})) {
+        const std::string texto = "No se ha podido ejecutar el instalador " + ruta;
+        Log(0, texto);
+        FUI.Error(texto);
+        return false;
+    }
+    return true;
+}
+
 void TControladorPrincipal::ComprobarActualizacion() {
     Log(2, "Buscando actualizaciones...");
     try {
@@ -394,10 +410,14 @@ void TControladorPrincipal::ComprobarActualizacion() {
         std::error_code ec;
         if (!ruta.empty() && std::filesystem::is_regular_file(ruta, ec)) {
             if (FVerificador && FVerificador->Verificar(ruta)) {
-                FUI.AbrirUrl(ruta);
-                FUI.Terminar();
+                if (EjecutarInstalador(ruta)) FUI.Terminar();
             } else {
-                Log(0, "La firma del instalador " + ruta + " no es válida: no se ejecuta.");
+                // Refused, and the administrator is told why.
+                const std::string motivo = FVerificador ? FVerificador->Motivo() : "no hay con qué comprobarla";
+                const std::string texto = "La firma del instalador " + ruta + " no es válida: no se ejecuta." +
+                                          (motivo.empty() ? "" : " (" + motivo + ")");
+                Log(0, texto);
+                FUI.Error(texto);
             }
         }
     } catch (const std::exception& e) {

@@ -103,6 +103,9 @@ public:
     // build has no update check, and no installer is ever run).
     void SetComprobacionActualizacion(TComprobacionActualizacion* c) { FComprobacion = c; }
     void SetVerificadorFirma(TVerificadorFirma* v) { FVerificador = v; }
+    // Runs a verified installer; true when it started (default: the file
+    // started as a program of its own).
+    void SetEjecutorInstalador(std::function<bool(const std::string&)> e) { FEjecutor = std::move(e); }
     // Pause between the state polls of a restart (1 s).
     void SetPausaReinicio(std::chrono::milliseconds pausa) { FPausaReinicio = pausa; }
     // Waits for the control threads started so far (tests, and the end).
@@ -138,6 +141,7 @@ private:
     void ActualizarHabilitacion();
     void SeguirLog();
     void ComprobarActualizacion();
+    bool EjecutarInstalador(const std::string& ruta);
     // Called on the main thread from a control thread.
     void AvisarEnVentana(const std::string& texto);
 
@@ -154,6 +158,7 @@ private:
     int FTimeout = 30;
     TComprobacionActualizacion* FComprobacion = nullptr;
     TVerificadorFirma* FVerificador = nullptr;
+    std::function<bool(const std::string&)> FEjecutor;
     std::chrono::milliseconds FPausaReinicio{1000};
 
     std::mutex FMutexHilos;

@@ -24,6 +24,7 @@
 
 #include "desktop/FSplash.h"
 #include "desktop/prestashop/FPrestaShopImportacion.h"
+#include "desktop/PaginaPedidos.h"
 #include "desktop/ProxyIconosLog.h"
 #include "desktop/prestashop/FPrestaShopExportacion.h"
 
@@ -129,7 +130,7 @@ TFPrestaShopInterface::TFPrestaShopInterface(TPrestaShopServerData& dm, TControl
     lvLog->setShowGrid(false);
     lvLog->setWordWrap(false);
     FPaginas->addTab(lvLog, style()->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("Incidencias"));
-    FPaginas->addTab(PaginaPedidos(), style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+    FPaginas->addTab(PaginaPedidos(dm), style()->standardIcon(QStyle::SP_FileDialogDetailedView),
                      QStringLiteral("Sincronización pedidos"));
     FPaginas->setCurrentIndex(0);
     vl->addWidget(FPaginas, 1);
@@ -196,34 +197,18 @@ TFPrestaShopInterface::~TFPrestaShopInterface() {
     FControlador.reset();
 }
 
-QWidget* TFPrestaShopInterface::PaginaPedidos() {
-    // The order list and its manual import come with their own part of the
-    // program; the page and its two buttons are here for the service state
-    // to enable them.
-    auto* pagina = new QWidget(FPaginas);
-    auto* vl = new QVBoxLayout(pagina);
-    auto* hl = new QHBoxLayout();
-    auto* actualizar = new QPushButton(QStringLiteral("Actualizar lista"), pagina);
-    auto* recibir = new QPushButton(QStringLiteral("Recibir Pedidos"), pagina);
-    auto* ultima = new QLabel(pagina);
-    ultima->setObjectName("lbUltimaActualizacion");
-    hl->addWidget(actualizar);
-    hl->addWidget(recibir);
-    hl->addWidget(ultima, 1);
-    vl->addLayout(hl);
-    auto* lista = new QTableWidget(0, 4, pagina);
-    lista->setHorizontalHeaderLabels({QStringLiteral("Pedido"), QStringLiteral("Fecha"), QStringLiteral("Cliente"),
-                                      QStringLiteral("Total")});
-    lista->horizontalHeader()->setStretchLastSection(true);
-    vl->addWidget(lista, 1);
-    FBotones[TControladorPrincipal::kActualizarLista] = actualizar;
-    FBotones[TControladorPrincipal::kRecibirPedidos] = recibir;
-    auto noDisponible = [this] {
-        Mensaje("La lista de pedidos pendientes todavía no está disponible en esta versión del programa.");
-    };
-    connect(actualizar, &QPushButton::clicked, this, noDisponible);
-    connect(recibir, &QPushButton::clicked, this, noDisponible);
-    return pagina;
+QWidget* TFPrestaShopInterface::PaginaPedidos(TPrestaShopServerData& dm) {
+    // The pending-order list and its manual import; the service state
+    // enables its two buttons, and leaves them alone while the list is busy.
+    FPaginaPedidos = new TPaginaPedidos(
+        dm,
+        [this](bool ocupada) {
+            if (FControlador) FControlador->SetListaOcupada(ocupada);
+        },
+        [this] { FPaginas->setCurrentIndex(0); }, FPaginas);
+    FBotones[TControladorPrincipal::kActualizarLista] = FPaginaPedidos->BotonActualizar();
+    FBotones[TControladorPrincipal::kRecibirPedidos] = FPaginaPedidos->BotonRecibir();
+    return FPaginaPedidos;
 }
 
 void TFPrestaShopInterface::Arrancar(bool mostrar) {

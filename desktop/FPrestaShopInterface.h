@@ -21,6 +21,7 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QTableView;
 class TFSplash;
+class TPaginaPedidos;
 class TPrestaShopServerData;
 class TControlServicio;
 
@@ -50,6 +51,7 @@ public:
     QAction* Accion(const std::string& grupo) const;
     QTabWidget* Paginas() const { return FPaginas; }
     QTableView* ListaLog() const { return lvLog; }
+    TPaginaPedidos* PaginaPedidosPendientes() const { return FPaginaPedidos; }
     QLabel* PanelEstado(int i) const { return i == 0 ? FPanel0 : FPanel1; }
     QLabel* LineaInformacion() const { return FInformacion; }
     bool TieneBandeja() const { return FBandeja != nullptr; }
@@ -77,7 +79,7 @@ protected:
 
 private:
     QAction* NuevaAccion(const char* nombre, const QString& texto);
-    QWidget* PaginaPedidos();
+    QWidget* PaginaPedidos(TPrestaShopServerData& dm);
 
     static std::map<std::string, TAbrirVentana>& Ventanas();
 
@@ -85,6 +87,7 @@ private:
     std::map<std::string, QPushButton*> FBotones;
     QTabWidget* FPaginas = nullptr;
     QTableView* lvLog = nullptr;
+    TPaginaPedidos* FPaginaPedidos = nullptr;
     QLabel* FPanel0 = nullptr;
     QLabel* FPanel1 = nullptr;
     QLabel* FInformacion = nullptr;

@@ -7,4 +7,6 @@ class TVerificadorFirma {
 public:
     virtual ~TVerificadorFirma() = default;
     virtual bool Verificar(const std::string& ruta) noexcept = 0;
+    // Why the last verification refused the file ("" when it accepted it).
+    virtual std::string Motivo() const { return {}; }
 };

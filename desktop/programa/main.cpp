@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "desktop/AppVersionInfo.h"
+#include "desktop/ComprobacionActualizacionServidor.h"
 #include "desktop/ControlServicioSistema.h"
 #include "desktop/DatosSplash.h"
 #include "desktop/FPrestaShopInterface.h"
@@ -18,6 +19,7 @@
 #include "desktop/ReporterQt.h"
 #include "desktop/SenalesTerminacion.h"
 #include "desktop/config/FPrestaShopConfig.h"
+#include "desktop/VerificadorFirmaOpenSSL.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"
 
@@ -51,7 +53,13 @@ int main(int argc, char** argv) {
         TFPrestaShopConfig::Registrar(dm);
         // Serving an order line that needs a variant choice asks the user here.
         FSeleccionarDesglose::Instalar(dm.FRutaDatos);
+        // The update check and the installer's signature check outlive the
+        // window that uses them.
+        TComprobacionActualizacionServidor comprobacion(dm.FCarpetaPrograma, dm.FCodigoAplicacion);
+        TVerificadorFirmaOpenSSL verificador(dm.FCarpetaPrograma);
         TFPrestaShopInterface ventana(dm, servicio);
+        ventana.Controlador().SetComprobacionActualizacion(&comprobacion);
+        ventana.Controlador().SetVerificadorFirma(&verificador);
         TAppVersionInfo version;
         version.SetEnabled(true);
         TFSplash splash(TDatosSplash::Leer(version, servicio.Version()));

@@ -194,9 +194,17 @@ size_t WriteBody(char* data, size_t size, size_t count, void* userdata) {
 
 // libcurl calls it at least once a second during a transfer, also while
 // it connects or waits for a silent server; non-zero ends the transfer.
-int CheckStop(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* stop = static_cast<const TransferStop*>(userdata);
-    return stop && stop->Raised() ? 1 : 0;
+struct TransferWatch {
+    const TransferStop* stop = nullptr;
+    const HttpClient::Progress* progress = nullptr;
+};
+
+int CheckStop(void* userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+    const auto* watch = static_cast<const TransferWatch*>(userdata);
+    if (watch->progress && *watch->progress)
+        (*watch->progress)(static_cast<std::uint64_t>(dltotal > 0 ? dltotal : 0),
+                           static_cast<std::uint64_t>(dlnow > 0 ? dlnow : 0));
+    return watch->stop && watch->stop->Raised() ? 1 : 0;
 }
 
 std::string StoppedMessage(const std::string& host) {
@@ -373,6 +381,7 @@ struct HttpClient::Impl {
     std::shared_ptr<const CaCertificates> caCerts;  // the process's store for caFile
     std::shared_ptr<ConnectionShare> share;
     std::shared_ptr<const TransferStop> stop;
+    HttpClient::Progress progress;
     // The trusted certificates changed: neither an open connection nor a TLS
     // session that was verified under the old ones may be resumed, and
     // libcurl cannot tell, so the next request starts on a new handle.
@@ -472,11 +481,12 @@ struct HttpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WriteHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &resp);
-        if (stop) {
-            if (stop->Raised()) throw HttpError(StoppedMessage(address.display), HttpError::Cause::Stopped);
+        TransferWatch watch{stop.get(), &progress};
+        if (stop && stop->Raised()) throw HttpError(StoppedMessage(address.display), HttpError::Cause::Stopped);
+        if (stop || progress) {
             curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
             curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckStop);
-            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, stop.get());
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
         }
 
         const CURLcode rc = curl_easy_perform(curl);
@@ -595,6 +605,11 @@ void HttpClient::SetConnectionShare(std::shared_ptr<ConnectionShare> share) {
 void HttpClient::SetStop(std::shared_ptr<const TransferStop> stop) {
     std::lock_guard lock(mutex_);
     impl_->stop = std::move(stop);
+}
+
+void HttpClient::SetProgress(Progress observer) {
+    std::lock_guard lock(mutex_);
+    impl_->progress = std::move(observer);
 }
 
 void HttpClient::SetMaxRedirects(int count) {

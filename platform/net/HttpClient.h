@@ -149,6 +149,12 @@ public:
     void SetStop(std::shared_ptr<const TransferStop> stop);
     // Redirects followed per request (default 5); 0 hands 3xx answers back.
     void SetMaxRedirects(int count);
+    // Called on the sending thread while a request is under way (at least
+    // once a second, and as the answer arrives) with the body length the
+    // server announced (0 when none) and the bytes received so far. Empty
+    // (the default): nothing is called.
+    using Progress = std::function<void(std::uint64_t expected, std::uint64_t received)>;
+    void SetProgress(Progress observer);
 
     void SetCredentials(std::string user, std::string password, AuthMode mode);
     void ClearCredentials();

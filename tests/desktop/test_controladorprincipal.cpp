@@ -431,9 +431,16 @@ TEST(ControladorPrincipal, AnInstallerRunsOnlyWithAValidSignature) {
         verificador.valida = k.valida;
         e.c->SetComprobacionActualizacion(&comprobacion);
         if (k.verificador) e.c->SetVerificadorFirma(&verificador);
+        std::vector<std::string> ejecutados;
+        e.c->SetEjecutorInstalador([&](const std::string& r) {
+            ejecutados.push_back(r);
+            return true;
+        });
         e.c->BuscarActualizacion();
         EXPECT_EQ(e.ui.terminaciones, k.ejecuta ? 1 : 0);
-        EXPECT_EQ(e.ui.urls.size(), k.ejecuta ? 1u : 0u);
+        EXPECT_EQ(ejecutados.size(), k.ejecuta ? 1u : 0u);
+        // A refused installer is named in a box with the reason.
+        EXPECT_EQ(e.ui.errores.size(), !k.ruta.empty() && k.ruta == instalador && !k.ejecuta ? 1u : 0u);
         EXPECT_EQ(e.EnLog("Búsqueda de actualizaciones finalizada."), 1);
     }
     // This build has no update check: the action says so.

@@ -1,5 +1,8 @@
 #include "business/pos/DocumentoTPV.h"
 
+#include "business/core/CamposBD.h"
+#include "platform/rtl/Strings.h"
+
 #include "business/core/Ustringsutils.h"
 #include "business/pos/RegistroTicketBai.h"
 #include "business/receivables/Caja.h"
@@ -171,4 +174,188 @@ void TDocumentoTPV::ComprobarLectura() const {
 
 std::string TDocumentoTPV::Descripcion() const {
     return std::string(NombreDocumento()) + " " + std::to_string(GetSerieCodigo()) + "/" + std::to_string(FNumero);
+}
+
+// ------------------------------------------------------------------ storing
+
+int32_t TDocumentoTPV::CajaLineas() const { return FCajaLineas > 0 ? FCajaLineas : GetCajaCodigo(); }
+
+void TDocumentoTPV::GuardarEnTransaccion(db::Database& database) {
+    db::Transaction tr(database, {"read_committed", "rec_version", "nowait"});
+    tr.StartTransaction();
+    try {
+        db::Statement s(database, tr);
+        Guardar(s);
+        s.Close();
+        tr.Commit();
+    } catch (...) {
+        if (tr.InTransaction()) tr.Rollback();
+        throw;
+    }
+}
+
+int TDocumentoTPV::GuardarLineasEn(db::Statement& s, TTablaLineasTPV tabla) {
+    SetLineasGuardadas(0);
+    int posicion = 0;
+    for (auto& l : FLineas) {
+        if (l) {
+            l->Documento = this;
+            l->SetNumLin(posicion);
+            l->GuardarEnTabla(s, tabla);
+        }
+        ++posicion;
+    }
+    return posicion;
+}
+
+int TDocumentoTPV::InsertarFormasPago(db::Statement& s) {
+    const std::string t = TablaFormasPago();
+    const std::string n = ColumnaNumero();
+    int numero = 0;
+    for (const auto& item : FImportesFP->GetItems()) {
+        s.Close();
+        s.SQL().Clear();
+        s.SQL().Add("INSERT INTO " + t + " (SERIE_, " + n + ", NUMERO, FORMAPAGO_, DESCFORMAPAGO, CTACONTABLEFP, " +
+                    "IMPORTE) VALUES (:SERIE_, :" + n + ", :NUMERO, :FORMAPAGO_, :DESCFORMAPAGO, :CTACONTABLEFP, " +
+                    ":IMPORTE)");
+        s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+        s.ParamByName(n).SetInteger(FNumero);
+        s.ParamByName("NUMERO").SetInteger(numero++);
+        s.ParamByName("FORMAPAGO_").SetInteger(item->FormaPago->GetCodigo());
+        s.ParamByName("DESCFORMAPAGO").SetString(item->FormaPago->GetDescripcion());
+        CamposBD::TextoONulo(s.ParamByName("CTACONTABLEFP"), rtl::Trim(item->FormaPago->GetCtaContable()));
+        s.ParamByName("IMPORTE").SetFloat(item->Importe);
+        s.ExecQuery();
+        s.Close();
+    }
+    return numero;
+}
+
+void TDocumentoTPV::EliminarFormasPago(db::Statement& s) {
+    const std::string n = ColumnaNumero();
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("DELETE FROM " + std::string(TablaFormasPago()) + " WHERE SERIE_=:SERIE_ AND " + n + "=:" + n);
+    s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    s.ParamByName(n).SetInteger(FNumero);
+    s.ExecQuery();
+    s.Close();
+}
+
+void TDocumentoTPV::CrearVencimiento(double importe) {
+    const bool ticket = std::string(ColumnaNumero()) == "TICKET_";
+    auto carrier = std::make_unique<TDocumentoCartera>(ticket ? TClaseDocumento::Ticket : TClaseDocumento::FacturaTPV);
+    carrier->Serie = GetSerieCodigo();
+    carrier->Caja = GetCajaCodigo();
+    carrier->Numero = FNumero;
+    carrier->Cliente = FCliente.GetCodigo();
+    carrier->Fecha = FFechaCierre;
+    carrier->FechaApertura = FTurno->GetFechaApertura();
+    auto vto = std::make_unique<TVencimientoTPV>();
+    vto->AdoptarDocumento(std::move(carrier));
+    vto->GetCliente().Asignar(FCliente);
+    vto->SetImporte(importe);
+    vto->SetFecha(FFechaCierre);
+    vto->SetNumero(1);
+    vto->SetConcepto(std::string(PrefijoVencimiento()) +
+                     Ustringsutils::RellenarCeros(std::to_string(GetCajaCodigo()), 3) + "/" +
+                     Ustringsutils::RellenarCeros(std::to_string(GetSerieCodigo()), 4) + "/" +
+                     Ustringsutils::RellenarCeros(std::to_string(FNumero), 7));
+    FVencimiento = std::move(vto);
+}
+
+namespace {
+
+// Moves the customer's stored debit, credit and balance by the amounts
+// given, from the values the row holds now (another till may have charged
+// the customer since the document was opened), and answers the stored
+// debit and balance afterwards.
+void MoverSaldo(db::Statement& s, int32_t cliente, double debe, double haber, double& debeFinal, double& saldoFinal) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("UPDATE CLIENTE SET DEBE = COALESCE(DEBE, 0) + :DEBE, HABER = COALESCE(HABER, 0) + :HABER, "
+                "SALDO = COALESCE(SALDO, 0) + :SALDO WHERE CLIENTE_ = :CLIENTE_");
+    s.ParamByName("DEBE").SetFloat(debe);
+    s.ParamByName("HABER").SetFloat(haber);
+    s.ParamByName("SALDO").SetFloat(debe - haber);
+    s.ParamByName("CLIENTE_").SetInteger(cliente);
+    s.ExecQuery();
+    s.Close();
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    q.SQL().Add("SELECT DEBE, SALDO FROM CLIENTE WHERE CLIENTE_ = :CLIENTE_");
+    q.ParamByName("CLIENTE_").SetInteger(cliente);
+    q.Open();
+    debeFinal = q.Eof() ? 0 : q.FieldByName("DEBE").AsFloat();
+    saldoFinal = q.Eof() ? 0 : q.FieldByName("SALDO").AsFloat();
+    q.Close();
+}
+
+}  // namespace
+
+int TDocumentoTPV::GuardarVencimiento(db::Statement& s) {
+    if (!FVencimiento) return 0;
+    const int filas = FVencimiento->Insertar(s);
+    s.Close();
+    const double cargo = FVencimiento->GetImporte();
+    double debe = 0, saldo = 0;
+    MoverSaldo(s, FCliente.GetCodigo(), cargo, 0, debe, saldo);
+    FCliente.SetDebe(debe);
+    FCliente.SetSaldo(saldo);
+    return filas;
+}
+
+bool TDocumentoTPV::TieneVencimientosCobrados(db::Query& q) {
+    const std::string n = ColumnaNumero();
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT VT.VENCIMIENTO_");
+    q.SQL().Add("FROM VENCIMIENTOTPV VT");
+    q.SQL().Add("JOIN VENCIMIENTO V ON V.VENCIMIENTO_=VT.VENCIMIENTO_");
+    q.SQL().Add("WHERE (VT.SERIE_=:SERIE_ AND VT." + n + "=:" + n + " AND VT.CAJA_=:CAJA_) AND ");
+    q.SQL().Add("(((SELECT MAX(MC.NUMERO) FROM MOVIMIENTOCARTERA MC WHERE MC.VENCIMIENTO_=VT.VENCIMIENTO_)>1) OR "
+                "V.REMESADO='S')");
+    q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    q.ParamByName(n).SetInteger(FNumero);
+    q.ParamByName("CAJA_").SetInteger(GetCajaCodigo());
+    q.Open();
+    const bool hay = !q.Eof();
+    q.Close();
+    return hay;
+}
+
+void TDocumentoTPV::EliminarVencimientos(db::Statement& s) {
+    const std::string n = ColumnaNumero();
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    if (TieneVencimientosCobrados(q))
+        throw rtl::Exception("No se pueden borrar los vencimientos de " + Descripcion() +
+                             " porque tiene vencimientos cobrados y/o remesados");
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT VT.VENCIMIENTO_, VT.CLIENTE_, (SELECT SUM(M.DEBE) FROM MOVIMIENTOCARTERA M WHERE "
+                "M.VENCIMIENTO_=VT.VENCIMIENTO_) AS DEBE, (SELECT SUM(M.HABER) FROM MOVIMIENTOCARTERA M WHERE "
+                "M.VENCIMIENTO_=VT.VENCIMIENTO_) AS HABER");
+    q.SQL().Add("FROM VENCIMIENTOTPV VT WHERE VT." + n + "=:" + n + " AND VT.SERIE_=:SERIE_ AND VT.CAJA_=:CAJA_");
+    q.ParamByName(n).SetInteger(FNumero);
+    q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    q.ParamByName("CAJA_").SetInteger(GetCajaCodigo());
+    q.Open();
+    struct TVto {
+        int32_t id, cliente;
+        double debe, haber;
+    };
+    std::vector<TVto> vtos;
+    for (q.First(); !q.Eof(); q.Next())
+        vtos.push_back({q.FieldByName("VENCIMIENTO_").AsInteger(), q.FieldByName("CLIENTE_").AsInteger(),
+                        q.FieldByName("DEBE").AsFloat(), q.FieldByName("HABER").AsFloat()});
+    q.Close();
+    for (const TVto& v : vtos) {
+        TVencimiento::EliminarFilas(s, v.id);
+        s.Close();
+        double debe = 0, saldo = 0;
+        MoverSaldo(s, v.cliente, -v.debe, -v.haber, debe, saldo);
+        if (v.cliente == FCliente.GetCodigo()) {
+            FCliente.SetDebe(debe);
+            FCliente.SetSaldo(saldo);
+        }
+    }
 }

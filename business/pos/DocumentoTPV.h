@@ -51,6 +51,36 @@ public:
     // the rows found.
     int CargarVencimiento(db::Query& query);
 
+    // Stores the document in a transaction of its own on the database:
+    // header, lines, due date with the customer's balance, payment split;
+    // committed when every step went through, otherwise rolled back whole
+    // and the failure raised.
+    void GuardarEnTransaccion(db::Database& database);
+
+    // The split held, as rows of the split table numbered from 0; a blank
+    // account is stored as NULL. The rows inserted.
+    int InsertarFormasPago(db::Statement& statement);
+    void EliminarFormasPago(db::Statement& statement);
+
+    // A new held due date for `importe`, dated at the closing date, number
+    // 1, for a copy of the document's customer, with the concept "<prefix>
+    // <till>/<series>/<number>".
+    void CrearVencimiento(double importe);
+    // Inserts the held due date (none: 0) and adds its amount to the
+    // customer's debit and balance as they are stored now; the rows the
+    // due's insert returned.
+    int GuardarVencimiento(db::Statement& statement);
+    // Deletes the document's due dates with their movements and rows, and
+    // takes their debit and credit back out of the customer's stored
+    // balances. A due date collected (a movement after the first) or
+    // remitted is not deleted: rtl::Exception, nothing changed.
+    void EliminarVencimientos(db::Statement& statement);
+    // Whether the document has a due date collected or remitted.
+    bool TieneVencimientosCobrados(db::Query& query);
+
+    int32_t CajaLineas() const override;
+    int32_t SerieLineas() const override { return GetSerieCodigo(); }
+
     int32_t GetSerieCodigo() const;
     int32_t GetCajaCodigo() const;
     TVencimientoTPV* GetVencimiento() const { return FVencimiento.get(); }
@@ -71,6 +101,11 @@ protected:
     virtual const char* ColumnaNumero() const = 0;
     // "el ticket", "la factura"; Descripcion adds series and number.
     virtual const char* NombreDocumento() const = 0;
+    // "Vto. Ticket: ", "Vto. Fac TPV: ".
+    virtual const char* PrefijoVencimiento() const = 0;
+    // Every line held into the table, numbered 0, 1, ... in list order
+    // (empty positions skipped); the positions walked.
+    int GuardarLineasEn(db::Statement& statement, TTablaLineasTPV tabla);
     std::string Descripcion() const;
 
     // The global discount of the customer (an invoice with grouped
@@ -93,4 +128,7 @@ protected:
     std::unique_ptr<TRegistroTicketBai> FTicketBai;
     std::string FErrorLectura;
     std::string FCIDDocumento;  // CID
+    // The till the lines are stored under instead of the shift's (0: the
+    // shift's).
+    int32_t FCajaLineas = 0;
 };

@@ -17,13 +17,15 @@
 #include "business/promotions/OfertaXY.h"
 #include "business/receivables/Turno.h"
 #include "business/receivables/VencimientoTPV.h"
+#include "business/core/Ustringsutils.h"
+#include "business/receivables/Caja.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Reporter.h"
+#include "platform/rtl/Strings.h"
 
 namespace {
 
 bool EsS(db::Query& ds, const char* c) { return ds.FieldByName(c).AsString() == "S"; }
-
-const char* const MensajeSinGuardar = "Guardar tickets no está disponible en esta versión";
 
 }  // namespace
 
@@ -31,10 +33,273 @@ TTicket::TTicket() { FNombreClase = "TTicket"; }
 
 TTicket::~TTicket() = default;
 
-int TTicket::Eliminar(db::Statement&) { throw rtl::Exception(MensajeSinGuardar); }
-int TTicket::Actualizar(db::Statement&) { throw rtl::Exception(MensajeSinGuardar); }
-int TTicket::Insertar(db::Statement&) { throw rtl::Exception(MensajeSinGuardar); }
-int TTicket::EliminarLineas(db::Statement&) { throw rtl::Exception(MensajeSinGuardar); }
+// ------------------------------------------------------------------ storing
+
+namespace {
+
+const char* const ColumnasInsertar[] = {
+    "TICKET_", "CAJA_", "TURNO", "VENDEDOR_", "NOMVENDEDOR", "ALMACEN_", "SERIE_", "FECHA_APERTURA", "CLIENTE_",
+    "LOCALIZADOR", "TIPOLOCALIZADOR", "NCOMENSALES", "FECHAAPERTURA", "FECHACIERRE", "NUMLINEAS", "NOMCLI", "PORDTO",
+    "IMPORTEDTO", "PORCOMI_VENDEDOR", "BASE", "CUANTIAIVA", "CUANTIARECARGO", "IMPORTETOTAL", "CONTADO", "CUENTA",
+    "TARJETA", "VALE", "OTRASFP", "POSAVEL", "HABITACION_POSAVEL", "BASE1", "BASE2", "BASE3", "BASEEXENTA",
+    "IMPORTEIVA1", "IMPORTEIVA2", "IMPORTEIVA3", "RECARGO1", "RECARGO2", "RECARGO3", "CAMBIO", "IMPRESO", "VALIDADO",
+    "BONIFICACION", "APAGAR", "SINCRONIZADO", "OBSERVACIONES", "NUMCOMANDA", "REFERENCIA", "ID_TERMINAL",
+    "HORAIMPCUENTA", "ID", "TFIDE_NUMERO_", "TFIDE_MOV_PUNTOS", "TPVPC_CECABANK", "TPVPC_REDSYS", "TICKETBAI_ID",
+    "SERIE_TICKET_RECT", "NUMERO_TICKET_RECT", "ENVIADO_EMAIL"};
+
+void TextoONuloRecortado(db::Param& p, const std::string& v) {
+    if (rtl::Trim(v).empty()) p.SetNull();
+    else p.SetString(v);
+}
+
+}  // namespace
+
+void TTicket::VincularCabecera(db::Statement& s, bool insertar) {
+    auto p = [&](const char* n) -> db::Param* { return s.HasParam(n) ? &s.ParamByName(n) : nullptr; };
+    TCaja& caja = FTurno->GetCaja();
+    auto entero = [&](const char* n, int64_t v) { if (auto* x = p(n)) x->SetInteger(v); };
+    auto real = [&](const char* n, double v) { if (auto* x = p(n)) x->SetFloat(v); };
+    auto texto = [&](const char* n, const std::string& v) { if (auto* x = p(n)) x->SetString(v); };
+    auto sn = [&](const char* n, bool v) { if (auto* x = p(n)) x->SetString(v ? "S" : "N"); };
+    entero("TICKET_", FNumero);
+    entero("CAJA_", caja.GetCodigo());
+    entero("TURNO", FTurno->GetNumero());
+    std::string vendedor = FVendedor.GetVendedor();
+    if (insertar && rtl::Trim(vendedor).empty() && !FLineas.empty() && FLineas.front())
+        vendedor = FLineas.front()->GetVendedor().GetVendedor();
+    texto("VENDEDOR_", vendedor);
+    texto("NOMVENDEDOR", FVendedor.GetNombre());
+    texto("ALMACEN_", caja.GetAlmacen().GetCodigo());
+    entero("SERIE_", caja.GetSerie().GetCodigo());
+    if (auto* x = p("FECHA_APERTURA")) x->SetDateTime(FTurno->GetFechaApertura());
+    entero("CLIENTE_", FCliente.GetCodigo());
+    if (!FLocalizador->GetCodigo().empty()) {
+        texto("LOCALIZADOR", FLocalizador->GetCodigo());
+        texto("TIPOLOCALIZADOR", FLocalizador->GetTipo());
+        entero("NCOMENSALES", FLocalizador->GetNComensales());
+    } else {
+        for (const char* n : {"LOCALIZADOR", "TIPOLOCALIZADOR", "NCOMENSALES"})
+            if (auto* x = p(n)) x->SetNull();
+    }
+    if (auto* x = p("FECHAAPERTURA")) x->SetDateTime(FFechaApertura);
+    if (auto* x = p("FECHACIERRE")) x->SetDateTime(FFechaCierre);
+    entero("NUMLINEAS", GetNumLineas());
+    texto("NOMCLI", FNomCliente);
+    real("PORDTO", FPorDto);
+    real("IMPORTEDTO", FImporteDto);
+    real("PORCOMI_VENDEDOR", FPorComiVendedor);
+    real("BASE", FSubtotal);
+    real("CUANTIAIVA", FCuantiaIva);
+    real("CUANTIARECARGO", FCuantiaRecargo);
+    real("IMPORTETOTAL", FTotal);
+    real("CONTADO", FContado);
+    real("CUENTA", FCuenta);
+    real("TARJETA", FTarjeta);
+    real("VALE", FVale);
+    real("OTRASFP", FImportesFP->GetTotal());
+    real("POSAVEL", static_cast<double>(FPosavel));
+    texto("HABITACION_POSAVEL", FHabitacionPosavel);
+    real("BASE1", FBase1);
+    real("BASE2", FBase2);
+    real("BASE3", FBase3);
+    real("BASEEXENTA", FBaseExenta);
+    real("IMPORTEIVA1", FImporteIva1);
+    real("IMPORTEIVA2", FImporteIva2);
+    real("IMPORTEIVA3", FImporteIva3);
+    real("RECARGO1", FRecargo1);
+    real("RECARGO2", FRecargo2);
+    real("RECARGO3", FRecargo3);
+    real("CAMBIO", FCambio);
+    sn("IMPRESO", FImpreso);
+    sn("VALIDADO", FValidado);
+    real("BONIFICACION", FBonificacion);
+    real("APAGAR", FAPagar);
+    sn("SINCRONIZADO", FSincronizado);
+    texto("OBSERVACIONES", FObservaciones);
+    entero("NUMCOMANDA", FNumComanda);
+    texto("REFERENCIA", FReferencia);
+    if (auto* x = p("ID_TERMINAL")) TextoONuloRecortado(*x, FIdTerminal);
+    if (auto* x = p("HORAIMPCUENTA")) {
+        if (std::trunc(FHoraImpCuenta) != 0) x->SetDateTime(FHoraImpCuenta);
+        else x->SetNull();
+    }
+    if (auto* x = p("ID")) TextoONuloRecortado(*x, FId);
+    if (rtl::Trim(FNumTarjetaFidelizacion).empty()) {
+        for (const char* n : {"TFIDE_NUMERO_", "TFIDE_MOV_PUNTOS"})
+            if (auto* x = p(n)) x->SetNull();
+    } else {
+        texto("TFIDE_NUMERO_", FNumTarjetaFidelizacion);
+        entero("TFIDE_MOV_PUNTOS", FMovPuntosFidelizacion);
+    }
+    texto("TPVPC_CECABANK", FTpvpcCecabank);
+    texto("TPVPC_REDSYS", FTpvpcRedsys);
+    entero("TICKETBAI_ID", FIdTicketBai);
+    if (FSerieTicketRect >= 1 && FNumeroTicketRect >= 1) {
+        entero("SERIE_TICKET_RECT", FSerieTicketRect);
+        entero("NUMERO_TICKET_RECT", FNumeroTicketRect);
+    } else {
+        for (const char* n : {"SERIE_TICKET_RECT", "NUMERO_TICKET_RECT"})
+            if (auto* x = p(n)) x->SetNull();
+    }
+    sn("ENVIADO_EMAIL", FEnviadoEmail);
+}
+
+int TTicket::Insertar(db::Statement& s) {
+    EliminarAparcado(s, true);
+    std::string columnas, valores;
+    for (const char* c : ColumnasInsertar) {
+        columnas += std::string(columnas.empty() ? "" : ", ") + c;
+        valores += std::string(valores.empty() ? ":" : ", :") + c;
+    }
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("INSERT INTO TICKET (" + columnas + ") VALUES (" + valores + ")");
+    VincularCabecera(s, true);
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    GuardarLineas(s);
+    GuardarVencimiento(s);
+    InsertarFormasPago(s);
+    FNuevo = false;
+    FModificado = false;
+    NotificarCambio();
+    return filas;
+}
+
+int TTicket::Actualizar(db::Statement& s) {
+    std::vector<std::string> columnas = {"TURNO", "VENDEDOR_", "NOMVENDEDOR", "ALMACEN_", "FECHA_APERTURA"};
+    if (FTicketDef <= 0) columnas.emplace_back("IMPRESO");
+    for (const char* c :
+         {"CLIENTE_", "LOCALIZADOR", "TIPOLOCALIZADOR", "NCOMENSALES", "FECHAAPERTURA", "FECHACIERRE", "NUMLINEAS",
+          "NOMCLI", "PORDTO", "IMPORTEDTO", "PORCOMI_VENDEDOR", "BASE", "CUANTIAIVA", "CUANTIARECARGO", "IMPORTETOTAL",
+          "CONTADO", "CUENTA", "TARJETA", "VALE", "OTRASFP", "POSAVEL", "HABITACION_POSAVEL", "BASE1", "BASE2",
+          "BASE3", "BASEEXENTA", "IMPORTEIVA1", "IMPORTEIVA2", "IMPORTEIVA3", "RECARGO1", "RECARGO2", "RECARGO3",
+          "CAMBIO", "VALIDADO", "BONIFICACION", "APAGAR", "SINCRONIZADO", "OBSERVACIONES", "NUMCOMANDA",
+          "REFERENCIA", "HORAIMPCUENTA", "TFIDE_NUMERO_", "TFIDE_MOV_PUNTOS", "TPVPC_CECABANK", "TPVPC_REDSYS",
+          "SERIE_TICKET_RECT", "NUMERO_TICKET_RECT", "ENVIADO_EMAIL"})
+        columnas.emplace_back(c);
+    std::string asignaciones;
+    for (const std::string& c : columnas) asignaciones += (asignaciones.empty() ? "" : ", ") + c + " = :" + c;
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("UPDATE TICKET SET " + asignaciones + " WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
+    VincularCabecera(s, false);
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    EliminarLineas(s);
+    GuardarLineas(s);
+    EliminarFormasPago(s);
+    InsertarFormasPago(s);
+    EliminarVencimientos(s);
+    FVencimiento.reset();
+    if (FCuenta != 0) {
+        CrearVencimiento(FCuenta);
+        GuardarVencimiento(s);
+    }
+    return filas;
+}
+
+int TTicket::GuardarLineas(db::Statement& s) {
+    FCajaLineas = 0;
+    if (FTicketDef > 0) {
+        db::Query q(s.GetDatabase(), s.GetTransaction());
+        q.SQL().Add("SELECT CAJA_ FROM TICKET WHERE TICKET_=:TICKET_ AND SERIE_=:SERIE_");
+        q.ParamByName("TICKET_").SetInteger(FNumero);
+        q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+        q.Open();
+        if (!q.Eof() && q.Fields(0).AsInteger() > 0) FCajaLineas = q.Fields(0).AsInteger();
+        q.Close();
+    }
+    try {
+        const int n = GuardarLineasEn(s, TTablaLineasTPV::LineaVenta);
+        FCajaLineas = 0;
+        return n;
+    } catch (...) {
+        FCajaLineas = 0;
+        throw;
+    }
+}
+
+int TTicket::EliminarLineas(db::Statement& s) {
+    // The property values go with their lines.
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("DELETE FROM VAL_PROP_LINEAVENTA WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
+    s.ParamByName("TICKET_").SetInteger(FNumero);
+    s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    s.ExecQuery();
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("DELETE FROM LINEAVENTA WHERE ticket_ = :ticket_ AND serie_ = :serie_");
+    s.ParamByName("ticket_").SetInteger(FNumero);
+    s.ParamByName("serie_").SetInteger(GetSerieCodigo());
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    return filas;
+}
+
+int TTicket::Eliminar(db::Statement& s) {
+    {
+        db::Query q(s.GetDatabase(), s.GetTransaction());
+        if (TieneVencimientosCobrados(q)) {
+            rtl::CurrentReporter().Warning(
+                "Eliminar ticket", "No se puede eliminar el ticket " +
+                                       Ustringsutils::RellenarCeros(std::to_string(GetSerieCodigo()), 4) + "/" +
+                                       Ustringsutils::RellenarCeros(std::to_string(FNumero), 7) +
+                                       " ya que tiene vencimientos cobrados y/o remesados");
+            return 0;
+        }
+    }
+    EliminarLineas(s);
+    EliminarVencimientos(s);
+    EliminarFormasPago(s);
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("DELETE FROM TICKET WHERE ticket_ = :ticket_ AND serie_ = :serie_");
+    s.ParamByName("ticket_").SetInteger(FNumero);
+    s.ParamByName("serie_").SetInteger(GetSerieCodigo());
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    return filas;
+}
+
+int TTicket::Validar(db::Statement& s) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("UPDATE TICKET SET VALIDADO = :VALIDADO WHERE TICKET_ = :TICKET_ AND CAJA_ = :CAJA_ AND SERIE_ = :SERIE_");
+    s.ParamByName("VALIDADO").SetString(FValidado ? "S" : "N");
+    s.ParamByName("TICKET_").SetInteger(FNumero);
+    s.ParamByName("CAJA_").SetInteger(GetCajaCodigo());
+    s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    return filas;
+}
+
+int TTicket::SetImpreso(db::Statement& s) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("UPDATE TICKET SET IMPRESO = :IMPRESO WHERE TICKET_ = :TICKET_ AND CAJA_ = :CAJA_ AND SERIE_ = :SERIE_");
+    s.ParamByName("IMPRESO").SetString(FImpreso ? "S" : "N");
+    s.ParamByName("TICKET_").SetInteger(FNumero);
+    s.ParamByName("CAJA_").SetInteger(GetCajaCodigo());
+    s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    return filas;
+}
+
+int TTicket::EliminarAparcado(db::Statement&, bool) {
+    // Parked tickets are not stored by this system: a ticket never comes
+    // from one, so there is nothing to remove.
+    return 0;
+}
 
 rtl::Variant TTicket::PrimerNumeroLibre(db::Query& q) {
     q.Close();

@@ -15,10 +15,27 @@ public:
     TTicket();
     ~TTicket() override;
 
-    // Storing the header is not built here: these refuse with an error.
-    int Eliminar(db::Statement& statement) override;
-    int Actualizar(db::Statement& statement) override;
+    // The header row, then the lines (numbered 0, 1, ... in list order),
+    // the held due date with the customer's balance, and the payment
+    // split; the header rows inserted. Nothing is committed.
     int Insertar(db::Statement& statement) override;
+    // The header (not its key, till, terminal, global id nor TicketBAI id;
+    // the printed flag only for a ticket without a definitive number), the
+    // lines and the split replaced, the due dates replaced by one for the
+    // amount charged to the account (none when that is 0). A ticket with a
+    // due date collected or remitted raises rtl::Exception.
+    int Actualizar(db::Statement& statement) override;
+    // The lines, due dates (their balance taken back), split and header. A
+    // ticket with a due date collected or remitted is refused with a
+    // warning, nothing deleted, 0 returned.
+    int Eliminar(db::Statement& statement) override;
+    // Every line into LINEAVENTA (under the till of the stored definitive
+    // ticket when it has one); the list positions walked.
+    int GuardarLineas(db::Statement& statement);
+    int Validar(db::Statement& statement) override;
+    int SetImpreso(db::Statement& statement);
+    // Removes the parked ticket this ticket was made from; the rows deleted.
+    int EliminarAparcado(db::Statement& statement, bool porAparcado);
 
     // Frees the lines, reads the ticket of the number and series held and
     // its split (read whether the ticket is found or not); the rows found. A
@@ -78,6 +95,25 @@ public:
     double GetCambio() const { return FCambio; }
     double GetPorComiVendedor() const { return FPorComiVendedor; }
     int32_t GetNumDocTemporal() const { return FNumDocTemporal; }
+    void SetContado(double v) { FContado = v; }
+    void SetCuenta(double v) { FCuenta = v; }
+    void SetTarjeta(double v) { FTarjeta = v; }
+    void SetVale(double v) { FVale = v; }
+    void SetCambio(double v) { FCambio = v; }
+    void SetPorComiVendedor(double v) { FPorComiVendedor = v; }
+    void SetImpreso(bool v) { FImpreso = v; }
+    void SetNumComanda(int32_t v) { FNumComanda = v; }
+    void SetReferencia(const std::string& v) { FReferencia = v; }
+    void SetHoraImpCuenta(rtl::TDateTime v) { FHoraImpCuenta = v; }
+    void SetId(const std::string& v) { FId = v; }
+    void SetSerieTicketRect(int32_t v) { FSerieTicketRect = v; }
+    void SetNumeroTicketRect(int32_t v) { FNumeroTicketRect = v; }
+    void SetPosavel(float v) { FPosavel = v; }
+    void SetHabitacionPosavel(const std::string& v) { FHabitacionPosavel = v; }
+    // The definitive ticket of a parked one (TICKET_DEF).
+    int32_t GetTicketDef() const { return FTicketDef; }
+    void SetTicketDef(int32_t v) { FTicketDef = v; }
+    int32_t NumeroTemporal() const override { return FNumDocTemporal; }
     // The shift's time of day that the promotions pass takes with the
     // shift's opening date; 0 (the start of the day) unless set.
     void SetHoraTurno(rtl::TDateTime v) { FHoraTurno = v; }
@@ -86,9 +122,12 @@ protected:
     const char* TablaFormasPago() const override { return "TICKET_FP"; }
     const char* ColumnaNumero() const override { return "TICKET_"; }
     const char* NombreDocumento() const override { return "el ticket"; }
+    const char* PrefijoVencimiento() const override { return "Vto. Ticket: "; }
 
 private:
     void LeerCabecera(db::Query& ds, db::Query& aux);
+    // Binds the header values of the statement's parameters.
+    void VincularCabecera(db::Statement& s, bool insertar);
     void AplicarOfertaDto(int posicion, const class TOfertaDto& oferta, char ambito);
     void AplicarOfertaVol(int posicion, const class TOfertaVol& oferta, char ambito);
     void AplicarOfertaXY(int posicion, const class TOfertaXY& oferta, char ambito);
@@ -114,4 +153,5 @@ private:
     double FVale = 0;                    // VALE
     double FCambio = 0;                  // CAMBIO
     rtl::TDateTime FHoraTurno = 0;
+    int32_t FTicketDef = 0;              // TICKET_DEF of the parked row
 };

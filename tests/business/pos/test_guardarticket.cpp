@@ -1,0 +1,362 @@
+// Storing tickets and point-of-sale invoices: the header row with its NULL
+// rules, the lines numbered in list order, the payment split, the due date
+// with the customer's balance moved from its stored value, the update that
+// replaces them, the deletes and their refusals; and the whole store as one
+// transaction: a failure at any step, or the process killed between the
+// header and the lines, leaves nothing of the ticket.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "business/catalogue/Articulo.h"
+#include "business/pos/FacturaTPV.h"
+#include "business/pos/Localizador.h"
+#include "business/pos/Ticket.h"
+#include "business/receivables/Caja.h"
+#include "business/receivables/Turno.h"
+#include "business/receivables/VencimientoTPV.h"
+#include "platform/db/Database.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Reporter.h"
+#include "tests/support/ErpDatabase.h"
+#include "tests/support/ProcesoHija.h"
+
+using testsupport::TestDatabase;
+
+namespace {
+
+class AvisosGuardados : public rtl::Reporter {
+public:
+    AvisosGuardados() : anterior_(rtl::SetReporter(this)) {}
+    ~AvisosGuardados() override { rtl::SetReporter(anterior_); }
+    void Error(const std::string&, const std::string& t, const std::string&) override { avisos.push_back(t); }
+    void Warning(const std::string&, const std::string& t) override { avisos.push_back(t); }
+    void Info(const std::string&, const std::string&) override {}
+    rtl::Answer Ask(const std::string&, const std::string&, rtl::Answer d, bool) override { return d; }
+    std::vector<std::string> avisos;
+
+private:
+    rtl::Reporter* anterior_;
+};
+
+// A line that stops the store where the test wants: it raises an error, or
+// kills its own process, instead of storing itself.
+class TLineaQueFalla : public TLineaVenta {
+public:
+    explicit TLineaQueFalla(bool matar) : FMatar(matar) {}
+    int GuardarEnTabla(db::Statement&, TTablaLineasTPV) override {
+        if (FMatar) raise(SIGKILL);
+        throw rtl::Exception("disco lleno");
+    }
+
+private:
+    bool FMatar;
+};
+
+void DatosGuardar(TestDatabase& t) {
+    t.Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE, DTO, DEBE, HABER, SALDO) VALUES (30, 'Cliente', 0, 0, 0, 0);"
+           "INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION, CTACONTABLE) VALUES (1, 'Contado', '   ');"
+           "INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION, CTACONTABLE) VALUES (2, 'Tarjeta', '5720001');"
+           "INSERT INTO IVA (IVA_, IVA, REC) VALUES (1, 21, 5.2);"
+           "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_) VALUES ('AGUA', 'Agua', 1);"
+           "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_) VALUES ('PAN', 'Pan', 1);");
+}
+
+std::unique_ptr<TLineaVenta> LineaNueva(const std::string& articulo, double cantidad, double precio,
+                                   const std::string& vendedor = "V1") {
+    auto l = std::make_unique<TLineaVenta>();
+    l->GetArticulo().SetCodigo(articulo);
+    l->SetConcepto(articulo);
+    l->SetCantidad(cantidad);
+    l->SetPrecio(precio);
+    l->SetIva(21);
+    l->GetVendedor().SetVendedor(vendedor);
+    return l;
+}
+
+// Ticket 45 of series 2 at till 1 for customer 30 (loaded before anyone
+// else charges the customer), two lines, 25.00 charged to the account.
+void TicketNuevo(TestDatabase& t, TTicket& ticket, int numero = 45) {
+    ticket.SetNumero(numero);
+    ticket.SetNuevo(true);
+    ticket.GetTurno().GetCaja().SetCodigo(1);
+    ticket.GetTurno().GetCaja().GetSerie().SetCodigo(2);
+    ticket.GetTurno().GetCaja().GetAlmacen().SetCodigo("A1");
+    ticket.GetTurno().SetNumero(3);
+    ticket.GetVendedor().SetVendedor("V1");
+    ticket.GetCliente().SetCodigo(30);
+    auto q = t.NewQuery();
+    ticket.GetCliente().Cargar(*q);
+    ticket.SetNomCliente("Cliente");
+    ticket.SetFechaCierre(rtl::StrToDateTime("2026-03-02 13:10:00"));
+    ticket.AgregarLinea(LineaNueva("AGUA", 2, 5));
+    ticket.AgregarLinea(LineaNueva("PAN", 1, 15));
+    ticket.SetCuenta(25);
+}
+
+// Adds payment method `codigo` with an amount to the document's split.
+void AnadirPago(TestDatabase& t, TDocumentoTPV& d, int codigo, double importe) {
+    auto q = t.NewQuery();
+    q->SQL().Add("SELECT * FROM FORMAPAGO WHERE FORMAPAGO_ = " + std::to_string(codigo));
+    q->Open();
+    d.GetImportesFP()->AnadirImporte(*q, importe);
+    d.GetImportesFP()->SetTotal(d.GetImportesFP()->GetTotal());
+    q->Close();
+}
+
+std::string Filas(TestDatabase& t, const std::string& sql) {
+    auto q = t.NewQuery();
+    q->SQL().Add(sql);
+    q->Open();
+    std::string fila;
+    for (; !q->Eof(); q->Next()) {
+        for (int i = 0; i < q->FieldCount(); ++i)
+            fila += (i ? "," : "") + (q->Fields(i).IsNull() ? std::string("NULL") : q->Fields(i).AsString());
+        fila += ";";
+    }
+    return fila;
+}
+
+std::string SaldoCliente(TestDatabase& t) { return Filas(t, "SELECT DEBE, HABER, SALDO FROM CLIENTE WHERE CLIENTE_ = 30"); }
+
+void EliminarDocumento(TestDatabase& t, TDocumentoTPV& d) {
+    auto s = t.NewStatement();
+    d.Eliminar(*s);
+    t.Tr().Commit();
+}
+
+}  // namespace
+
+TEST(GuardarTicketTest, ChargesTheStoredBalanceAndDeletingTheDueDatesRestoresIt) {
+    TestDatabase t;
+    DatosGuardar(t);
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    ticket.CrearVencimiento(ticket.GetCuenta());
+    // Another till charges the customer 10.00 after this ticket was opened.
+    t.Exec("UPDATE CLIENTE SET DEBE = 10, SALDO = 10 WHERE CLIENTE_ = 30");
+
+    ticket.GuardarEnTransaccion(t.Db());
+
+    EXPECT_EQ(SaldoCliente(t), "35,0,35;");
+    EXPECT_DOUBLE_EQ(ticket.GetCliente().GetSaldo(), 35);
+    EXPECT_EQ(Filas(t, "SELECT V.CONCEPTO, V.IMPORTE, V.TIPO FROM VENCIMIENTO V"),
+              "Vto. Ticket: 001/0002/0000045,25,T;");
+    EXPECT_EQ(Filas(t, "SELECT NUMERO, DEBE FROM MOVIMIENTOCARTERA"), "1,25;");
+    EXPECT_EQ(Filas(t, "SELECT CLIENTE_, SERIE_, CAJA_, TICKET_, NUMERO FROM VENCIMIENTOTPV"), "30,2,1,45,1;");
+    EXPECT_FALSE(ticket.GetNuevo());
+
+    auto s = t.NewStatement();
+    ticket.EliminarVencimientos(*s);
+    t.Tr().Commit();
+    EXPECT_EQ(SaldoCliente(t), "10,0,10;");
+    EXPECT_EQ(t.Count("VENCIMIENTO") + t.Count("MOVIMIENTOCARTERA") + t.Count("VENCIMIENTOTPV"), 0);
+}
+
+TEST(GuardarTicketTest, StoresTheHeaderWithItsNullRulesAndTheLinesInListOrder) {
+    TestDatabase t;
+    DatosGuardar(t);
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    ticket.GetVendedor().SetVendedor("  ");  // the first line's seller is taken
+    ticket.SetNumTarjetaFidelizacion("   ");
+    ticket.SetMovPuntosFidelizacion(7);
+    ticket.SetSerieTicketRect(3);
+    ticket.SetNumeroTicketRect(0);
+    ticket.SetHoraImpCuenta(0.5);  // less than a day from the zero date
+    ticket.SetId(" ");
+    ticket.SetIdTerminal("T-9");
+    auto lineas = ticket.TomarLineas();  // an empty position is skipped
+    lineas.insert(lineas.begin() + 1, nullptr);
+    ticket.PonerLineas(std::move(lineas));
+    ticket.GuardarEnTransaccion(t.Db());
+
+    EXPECT_EQ(Filas(t, "SELECT VENDEDOR_, LOCALIZADOR, TIPOLOCALIZADOR, NCOMENSALES, TFIDE_NUMERO_, TFIDE_MOV_PUNTOS, "
+                      "SERIE_TICKET_RECT, NUMERO_TICKET_RECT, HORAIMPCUENTA, ID, ID_TERMINAL, NUMLINEAS, CAJA_, "
+                      "ALMACEN_, IMPRESO, CUENTA FROM TICKET"),
+              "V1,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,T-9,2,1,A1,S,25;");
+    EXPECT_EQ(Filas(t, "SELECT NUM_LIN, NUM_LIN_ART, ARTICULO_, CANTIDAD, CODIGOMENU, CODBARRAS, CAJA_, SERIE_ FROM "
+                      "LINEAVENTA WHERE TICKET_ = 45 ORDER BY NUM_LIN"),
+              "0,0,AGUA,2,0,NULL,1,2;1,2,PAN,1,0,NULL,1,2;");
+    // No due date was made for the new ticket: nothing charged.
+    EXPECT_EQ(t.Count("VENCIMIENTO"), 0);
+    EXPECT_EQ(SaldoCliente(t), "0,0,0;");
+}
+
+TEST(GuardarTicketTest, ThePaymentSplitRoundTripsWithABlankAccountAsNull) {
+    TestDatabase t;
+    DatosGuardar(t);
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    AnadirPago(t, ticket, 2, 15);
+    AnadirPago(t, ticket, 1, 10);
+    ticket.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(Filas(t, "SELECT NUMERO, FORMAPAGO_, DESCFORMAPAGO, CTACONTABLEFP, IMPORTE FROM TICKET_FP ORDER BY NUMERO"),
+              "0,2,Tarjeta,5720001,15;1,1,Contado,NULL,10;");
+    EXPECT_EQ(Filas(t, "SELECT OTRASFP FROM TICKET"), "25;");
+
+    t.Exec("UPDATE FORMAPAGO SET DESCRIPCION = 'Efectivo', CTACONTABLE = '5700000' WHERE FORMAPAGO_ = 1");
+    TTicket leido;
+    leido.SetNumero(45);
+    leido.GetTurno().GetCaja().GetSerie().SetCodigo(2);
+    auto q = t.NewQuery();
+    ASSERT_EQ(leido.Cargar(*q), 1);
+    ASSERT_EQ(leido.GetImportesFP()->GetNumItems(), 2);
+    EXPECT_EQ(leido.GetImportesFP()->GetItem(0).FormaPago->GetCodigo(), 2);
+    // The description stored with the sale; the method's account now.
+    EXPECT_EQ(leido.GetImportesFP()->GetItem(1).FormaPago->GetDescripcion(), "Contado");
+    EXPECT_EQ(leido.GetImportesFP()->GetItem(1).FormaPago->GetCtaContable(), "5700000");
+    EXPECT_DOUBLE_EQ(leido.GetImportesFP()->GetTotal(), 25);
+}
+
+TEST(GuardarTicketTest, AnUpdateReplacesLinesSplitAndDueDateAndWithNothingChargedLeavesNone) {
+    TestDatabase t;
+    DatosGuardar(t);
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    AnadirPago(t, ticket, 1, 25);
+    ticket.CrearVencimiento(25);
+    ticket.GuardarEnTransaccion(t.Db());
+    ASSERT_EQ(SaldoCliente(t), "25,0,25;");
+
+    // Charged 40 now, one line fewer, paid by card.
+    ticket.TomarLineas();
+    ticket.AgregarLinea(LineaNueva("PAN", 4, 10));
+    ticket.SetCuenta(40);
+    ticket.GetImportesFP()->Limpiar();
+    AnadirPago(t, ticket, 2, 40);
+    ticket.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(SaldoCliente(t), "40,0,40;");
+    EXPECT_EQ(Filas(t, "SELECT IMPORTE FROM VENCIMIENTO"), "40;");
+    EXPECT_EQ(Filas(t, "SELECT NUM_LIN, ARTICULO_ FROM LINEAVENTA"), "0,PAN;");
+    EXPECT_EQ(Filas(t, "SELECT NUMERO, FORMAPAGO_ FROM TICKET_FP"), "0,2;");
+    EXPECT_EQ(t.Count("TICKET"), 1);
+
+    ticket.SetCuenta(0);
+    ticket.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(t.Count("VENCIMIENTO") + t.Count("MOVIMIENTOCARTERA") + t.Count("VENCIMIENTOTPV"), 0);
+    EXPECT_EQ(SaldoCliente(t), "0,0,0;");
+
+    // Deleting the ticket leaves none of its rows.
+    AvisosGuardados mudo;
+    EliminarDocumento(t, ticket);
+    EXPECT_EQ(t.Count("TICKET") + t.Count("LINEAVENTA") + t.Count("TICKET_FP"), 0);
+}
+
+TEST(GuardarTicketTest, ADocumentWithACollectedOrRemittedDueDateIsNotDeleted) {
+    struct TCaso {
+        const char* que;
+        const char* cambio;  // what happened to the due date since
+        bool borrado;
+    };
+    const TCaso casos[] = {
+        {"only its first movement", "", true},
+        {"a second movement", "INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, HABER) "
+                              "SELECT VENCIMIENTO_, 2, 20 FROM VENCIMIENTO",
+         false},
+        {"remitted", "UPDATE VENCIMIENTO SET REMESADO = 'S'", false},
+    };
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.que);
+        for (bool factura : {true, false}) {
+            TestDatabase t;
+            DatosGuardar(t);
+            TTicket ticket;
+            TFacturaTPV fac;
+            TDocumentoTPV& d = factura ? static_cast<TDocumentoTPV&>(fac) : ticket;
+            if (factura) {
+                d.SetNumero(45);
+                d.SetNuevo(true);
+                d.GetTurno().GetCaja().SetCodigo(1);
+                d.GetTurno().GetCaja().GetSerie().SetCodigo(2);
+                d.GetCliente().SetCodigo(30);
+                d.AgregarLinea(LineaNueva("PAN", 1, 20));
+                fac.SetCuenta(20);
+            } else {
+                TicketNuevo(t, ticket);
+            }
+            d.CrearVencimiento(20);
+            d.GuardarEnTransaccion(t.Db());
+            if (*c.cambio) t.Exec(c.cambio);
+            const std::string tabla = factura ? "FACTURA" : "TICKET";
+            const std::string lineas = factura ? "LINEAFACTURA" : "LINEAVENTA";
+            ASSERT_EQ(t.Count(tabla), 1);
+            AvisosGuardados mudo;
+            EliminarDocumento(t, d);
+            EXPECT_EQ(t.Count(tabla), c.borrado ? 0 : 1) << tabla;
+            EXPECT_EQ(t.Count(lineas) == 0, c.borrado) << tabla;
+            EXPECT_EQ(t.Count("VENCIMIENTO"), c.borrado ? 0 : 1) << tabla;
+            EXPECT_EQ(mudo.avisos.size(), c.borrado ? 0u : 1u) << tabla;
+            if (!c.borrado && factura) {
+                EXPECT_EQ(mudo.avisos[0],
+                          "No se puede eliminar la factura 0002/0000045 ya que tiene vencimientos cobrados y/o "
+                          "remesados");
+            }
+        }
+    }
+}
+
+TEST(GuardarTicketTest, AFailureAtAnyStepLeavesNothingOfTheTicket) {
+    TestDatabase t;
+    DatosGuardar(t);
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    AnadirPago(t, ticket, 1, 25);
+    ticket.CrearVencimiento(25);
+    ticket.AgregarLinea(std::make_unique<TLineaQueFalla>(false));
+    EXPECT_THROW(ticket.GuardarEnTransaccion(t.Db()), rtl::Exception);
+    EXPECT_EQ(t.Count("TICKET") + t.Count("LINEAVENTA") + t.Count("TICKET_FP") + t.Count("VENCIMIENTO"), 0);
+    EXPECT_EQ(SaldoCliente(t), "0,0,0;");
+    EXPECT_TRUE(ticket.GetNuevo());
+}
+
+// The child of the kill test: "<database>" stores ticket 45 there and is
+// killed by its first line, once the header is written.
+TEST(GuardarTicketInterrumpido, DISABLED_Hija) {
+    const char* orden = std::getenv("SHOPBRIDGE_PRUEBA_HIJA");
+    if (!orden) GTEST_SKIP() << "only run as the child of the interrupted-store test";
+    db::Database d;
+    d.SetDatabaseName(orden);
+    d.Open();
+    db::Transaction tr(d, {"read_committed", "rec_version", "nowait"});
+    TTicket ticket;
+    ticket.SetNumero(45);
+    ticket.SetNuevo(true);
+    ticket.GetTurno().GetCaja().SetCodigo(1);
+    ticket.GetTurno().GetCaja().GetSerie().SetCodigo(2);
+    ticket.GetCliente().SetCodigo(30);
+    ticket.AgregarLinea(std::make_unique<TLineaQueFalla>(true));
+    ticket.AgregarLinea(LineaNueva("PAN", 1, 15));
+    ticket.SetCuenta(25);
+    ticket.CrearVencimiento(25);
+    ticket.GuardarEnTransaccion(d);
+}
+
+TEST(GuardarTicketInterrumpido, AStoreKilledBetweenTheHeaderAndTheLinesLeavesNothing) {
+    TestDatabase t;
+    DatosGuardar(t);
+    t.Db().Close();  // the engine opens a database for one process at a time
+    {
+        procesohija::THija hija("GuardarTicketInterrumpido.DISABLED_Hija", t.Path());
+        ASSERT_TRUE(hija.Muerta());
+    }
+    t.Db().Open();
+    EXPECT_EQ(t.Count("TICKET") + t.Count("LINEAVENTA") + t.Count("TICKET_FP") + t.Count("VENCIMIENTO") +
+                  t.Count("VENCIMIENTOTPV") + t.Count("MOVIMIENTOCARTERA"),
+              0);
+    EXPECT_EQ(SaldoCliente(t), "0,0,0;");
+    // The same ticket stored again goes through whole.
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    ticket.CrearVencimiento(25);
+    ticket.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(t.Count("TICKET"), 1);
+    EXPECT_EQ(t.Count("LINEAVENTA"), 2);
+    EXPECT_EQ(SaldoCliente(t), "25,0,25;");
+}

@@ -82,6 +82,7 @@ int TCargaLineasTPV::Cargar(db::Query& q) {
         TLineaVenta& linea = FDocumento.AgregarLinea(std::make_unique<TLineaVenta>());
         TArticulo& articulo = linea.GetArticulo();
         const int32_t numLin = Entero(q, "NUM_LIN");
+        linea.SetNumLinGuardada(numLin);
         const bool conGruposExtras = !Nulo(q, "TIENEEXTRAS");
         articulo.LeerDeDataSet(q);
         LeerLinea(q, aux, linea);

@@ -3,7 +3,19 @@
 #include "business/core/CamposBD.h"
 #include "platform/rtl/Strings.h"
 
+#include "business/catalogue/Almacen.h"
+#include "business/catalogue/Articulo.h"
+#include "business/catalogue/Combinado.h"
+#include "business/catalogue/ConjuntoDesgloses.h"
+#include "business/catalogue/Desglose.h"
+#include "business/catalogue/ExtraArticulo.h"
+#include "business/catalogue/Grupo.h"
+#include "business/catalogue/MenuTPV.h"
 #include "business/core/Ustringsutils.h"
+#include "business/masterdata/Familia.h"
+#include "business/masterdata/Magnitud.h"
+#include "business/catalogue/SubFamilia.h"
+#include "business/promotions/Rapel.h"
 #include "business/pos/RegistroTicketBai.h"
 #include "business/receivables/Caja.h"
 #include "business/receivables/DocumentoCartera.h"
@@ -357,5 +369,122 @@ void TDocumentoTPV::EliminarVencimientos(db::Statement& s) {
             FCliente.SetDebe(debe);
             FCliente.SetSaldo(saldo);
         }
+    }
+}
+
+// ------------------------------------------------------------------ stock
+
+int TDocumentoTPV::AplicarStock(db::Statement& s) {
+    if (FEstadoStock > 0) return 0;
+    MoverStock(s, 1);
+    Rapeles(s, true);
+    FEstadoStock = 1;
+    NotificarCambio();
+    return 1;
+}
+
+int TDocumentoTPV::RevertirStock(db::Statement& s) {
+    if (FEstadoStock < 0) return 0;
+    MoverStock(s, -1);
+    Rapeles(s, false);
+    FEstadoStock = -1;
+    NotificarCambio();
+    return 1;
+}
+
+void TDocumentoTPV::MoverStock(db::Statement& s, double signo) {
+    TAlmacen almacen;
+    almacen.SetCodigo(FTurno->GetCaja().GetAlmacen().GetCodigo());
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    auto descontar = [&](TArticulo* articulo, double cantidad) {
+        almacen.Articulo = articulo;
+        almacen.DescontarStock(s, cantidad * signo);
+        almacen.Articulo = nullptr;
+    };
+    auto extras = [&](const TArticulo& a, double cantidad) {
+        for (int i = 0; i < a.GetNumExtras(); ++i) {
+            const TExtraArticulo& e = *a.GetExtra(i);
+            if (e.EsArticulo()) descontar(e.GetArticulo(), cantidad * e.Factor);
+        }
+    };
+    for (auto& pl : FLineas) {
+        if (!pl) continue;
+        TLineaVenta& l = *pl;
+        TArticulo& a = l.GetArticulo();
+        const double cantidad = l.GetCantidad();
+        TDesglose* v = a.GetDesgloses().GetSeleccionado();
+        if (v) {
+            if (v->SinValoresVariables() && !l.Compuesto) descontar(&a, cantidad * v->GetFactor());
+            const double factor = v->GetFactor() != 0 ? v->GetFactor() : a.GetFactor();
+            v->DescontarStock(s, almacen, cantidad * factor * signo);
+        } else {
+            const bool porCajas = a.Magnitud && a.Magnitud->GetPorCajas();
+            descontar(&a, porCajas ? cantidad : cantidad * a.GetFactor());
+        }
+        extras(a, cantidad);
+        if (l.Compuesto)
+            for (int i = 0; i < l.Compuesto->GetNumComponentes(); ++i) {
+                TArticulo* c = l.Compuesto->GetComponente(i);
+                descontar(c, cantidad * c->GetFactor());
+            }
+        if (!l.Menu) continue;
+        const double k = cantidad < 0 ? -1 : 1;
+        for (int g = 0; g < l.Menu->GetNumGrupos(); ++g) {
+            const TGrupo& grupo = *l.Menu->GetGrupo(g);
+            for (int i = 0; i < grupo.GetNumArticulos(); ++i) {
+                TArticulo& plato = *grupo.GetArticulo(i);
+                descontar(&plato, k * plato.GetFactor());
+                if (TDesglose* w = plato.GetDesgloses().GetSeleccionado())
+                    w->DescontarStock(s, almacen, k * plato.GetFactor() * signo);
+                if (plato.EsCombinado(q)) {
+                    TCombinado combinado;
+                    combinado.SetCodigo(plato.GetCodigo());
+                    combinado.Cargar(q);
+                    for (int c = 0; c < combinado.GetNumComponentes(); ++c) {
+                        TArticulo* componente = combinado.GetComponente(c);
+                        descontar(componente, k * componente->GetFactor() * plato.GetFactor());
+                    }
+                }
+                extras(plato, k);
+            }
+        }
+    }
+}
+
+void TDocumentoTPV::Rapeles(db::Statement& s, bool aplicar) {
+    db::Query busqueda(s.GetDatabase(), s.GetTransaction());
+    db::Query aux(s.GetDatabase(), s.GetTransaction());
+    db::Statement escritura(s.GetDatabase(), s.GetTransaction());
+    for (auto& pl : FLineas) {
+        if (!pl) continue;
+        TLineaVenta& l = *pl;
+        const TArticulo& a = l.GetArticulo();
+        busqueda.Close();
+        busqueda.SQL().Clear();
+        busqueda.SQL().Add("SELECT * FROM RAPEL R");
+        busqueda.SQL().Add("WHERE (CLIENTE_ = :CLIENTE_) ");
+        busqueda.SQL().Add("AND (ARTICULO_ = :ARTICULO_ OR FAMILIA_ = :FAMILIA_ OR SUBFAMILIA_ = :SUBFAMILIA_) ");
+        busqueda.SQL().Add("AND (FECHAINI <= :FECHA AND :FECHA <= FECHAFIN) ");
+        busqueda.ParamByName("CLIENTE_").SetInteger(FCliente.GetCodigo());
+        busqueda.ParamByName("ARTICULO_").SetString(a.GetCodigo());
+        busqueda.ParamByName("FAMILIA_").SetString(a.Familia ? a.Familia->GetCodigo() : "");
+        busqueda.ParamByName("SUBFAMILIA_").SetString(a.SubFamilia ? a.SubFamilia->GetCodigo() : "");
+        busqueda.ParamByName("FECHA").SetDateTime(FechaRapel());
+        busqueda.Open();
+        if (busqueda.Eof()) {
+            busqueda.Close();
+            continue;
+        }
+        TRapel rapel;
+        rapel.SetCodigo(busqueda.FieldByName("RAPEL_").AsInteger());
+        busqueda.Close();
+        double generado = 0;
+        if (rapel.Cargar(aux) > 0) {
+            rapel.Recalcular(aux);
+            generado = rapel.GetImporteGenerado();
+        }
+        l.SetRapelGenerado(aplicar ? generado : 0);
+        l.SetRapelCodigo(aplicar ? rapel.GetCodigo() : 0);
+        l.ActualizarRapel(escritura);
     }
 }

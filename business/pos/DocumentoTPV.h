@@ -78,6 +78,16 @@ public:
     // Whether the document has a due date collected or remitted.
     bool TieneVencimientosCobrados(db::Query& query);
 
+    // Takes the goods of every line out of the till's warehouse (the
+    // article, its variant, its extras, its composite's components, its
+    // menu's dishes with their variants, combined components and extras),
+    // then records on each line the customer's rebate it falls under, with
+    // the rebate recalculated. RevertirStock puts the goods back and clears
+    // the lines' rebate record. A document whose stock this object applied
+    // is not applied again until reverted (and the other way round): 0.
+    int AplicarStock(db::Statement& statement) override;
+    int RevertirStock(db::Statement& statement) override;
+
     int32_t CajaLineas() const override;
     int32_t SerieLineas() const override { return GetSerieCodigo(); }
 
@@ -101,6 +111,9 @@ protected:
     virtual const char* ColumnaNumero() const = 0;
     // "el ticket", "la factura"; Descripcion adds series and number.
     virtual const char* NombreDocumento() const = 0;
+    // The date that finds a customer's rebate: the ticket's opening time,
+    // the invoice's closing date.
+    virtual rtl::TDateTime FechaRapel() const = 0;
     // "Vto. Ticket: ", "Vto. Fac TPV: ".
     virtual const char* PrefijoVencimiento() const = 0;
     // Every line held into the table, numbered 0, 1, ... in list order
@@ -131,4 +144,10 @@ protected:
     // The till the lines are stored under instead of the shift's (0: the
     // shift's).
     int32_t FCajaLineas = 0;
+
+private:
+    void MoverStock(db::Statement& s, double signo);
+    void Rapeles(db::Statement& s, bool aplicar);
+    // 1 applied by this object, -1 reverted by it, 0 neither.
+    int FEstadoStock = 0;
 };

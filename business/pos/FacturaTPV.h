@@ -70,6 +70,7 @@ protected:
     const char* ColumnaNumero() const override { return "FACTURA_"; }
     const char* NombreDocumento() const override { return "la factura"; }
     const char* PrefijoVencimiento() const override { return "Vto. Fac TPV: "; }
+    rtl::TDateTime FechaRapel() const override { return FFechaCierre; }
 
 private:
     void LeerCabecera(db::Query& ds, db::Query& aux);

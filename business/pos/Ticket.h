@@ -123,6 +123,7 @@ protected:
     const char* ColumnaNumero() const override { return "TICKET_"; }
     const char* NombreDocumento() const override { return "el ticket"; }
     const char* PrefijoVencimiento() const override { return "Vto. Ticket: "; }
+    rtl::TDateTime FechaRapel() const override { return FFechaApertura; }
 
 private:
     void LeerCabecera(db::Query& ds, db::Query& aux);

@@ -86,6 +86,8 @@ public:
     // The stored-line number this line's row took in its last store (-1
     // before any).
     int32_t GetNumLinGuardada() const { return FNumLinGuardada; }
+    // Set by the loaders: the NUM_LIN of the row the line was read from.
+    void SetNumLinGuardada(int32_t v) { FNumLinGuardada = v; }
 
     // An offer of the promotion kind `tipo` (1 discount, 2 X for Y, 3
     // volume) with the code and promotion code given; null for any other

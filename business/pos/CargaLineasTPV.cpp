@@ -42,8 +42,10 @@ std::string Recortar(const std::string& s) {
 TCargaLineasTPV::TCargaLineasTPV(TDocumentoTPV& documento, TOrigen origen) : FDocumento(documento), FOrigen(origen) {}
 
 int TCargaLineasTPV::Cargar(db::Query& q) {
-    const bool ticket = FOrigen == TOrigen::Ticket;
-    const std::string tabla = ticket ? "LINEAVENTA" : "LINEAFACTURA";
+    const bool ticket = FOrigen != TOrigen::Factura;
+    const std::string tabla = FOrigen == TOrigen::Aparcado ? "LINEAVENTA_APARCADO"
+                              : ticket                     ? "LINEAVENTA"
+                                                           : "LINEAFACTURA";
     const std::string numero = ticket ? "TICKET_" : "FACTURA_";
     q.Close();
     q.SQL().Clear();
@@ -54,7 +56,7 @@ int TCargaLineasTPV::Cargar(db::Query& q) {
     q.SQL().Add("LEFT OUTER JOIN MAGNITUD M ON M.MAGNITUD_=A.MAGNITUD_ ");
     q.SQL().Add("LEFT OUTER JOIN ARTGRUPOEXTRA AGE ON AGE.ARTICULO_=A.ARTICULO_ ");
     if (ticket)
-        q.SQL().Add("LEFT OUTER JOIN VAL_PROP_LINEAVENTA V ON (L.CAJA_=V.CAJA_ AND L.SERIE_=V.SERIE_ AND "
+        q.SQL().Add("LEFT OUTER JOIN VAL_PROP_" + tabla + " V ON (L.CAJA_=V.CAJA_ AND L.SERIE_=V.SERIE_ AND "
                     "L.TICKET_=V.TICKET_ AND L.NUM_LIN=V.NUM_LIN)");
     else
         q.SQL().Add("LEFT OUTER JOIN VAL_PROP_LINEAFACTURA V ON (L.SERIE_=V.SERIE_ AND L.FACTURA_=V.FACTURA_ AND "
@@ -144,6 +146,8 @@ void TCargaLineasTPV::LeerLinea(db::Query& q, db::Query& aux, TLineaVenta& l) {
     l.SetLinAnulada(Entero(q, "LIN_ANULADA") != 0);
     l.LineaAnulada = Nulo(q, "NUM_LIN_ANULADA") ? nullptr : FDocumento.GetLinea(Entero(q, "NUM_LIN_ANULADA"));
     if (l.LineaAnulada == &l) l.LineaAnulada = nullptr;
+    // Parked lines carry their kitchen mark.
+    if (db::Field* f = q.FindField("COMANDAIMPRESA")) l.SetComandaImpresa(f->AsString() == "S");
     l.SetUdsComanda(Real(q, "UDS_COMANDA"));
     l.SetPuntosCanjeados(Entero(q, "TFIDE_PUNTOS_CANJEADOS"));
     l.SetArtCargAuto(Entero(q, "ARTCARGAUTO") > 0);

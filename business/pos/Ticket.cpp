@@ -295,10 +295,351 @@ int TTicket::SetImpreso(db::Statement& s) {
     return filas;
 }
 
-int TTicket::EliminarAparcado(db::Statement&, bool) {
-    // Parked tickets are not stored by this system: a ticket never comes
-    // from one, so there is nothing to remove.
-    return 0;
+// ------------------------------------------------------------------ parked
+
+namespace {
+
+int Ejecutar(db::Statement& s) {
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    return filas;
+}
+
+void Texto(db::Statement& s, const std::string& sql) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add(sql);
+}
+
+const char* const ColumnasAparcado[] = {
+    "TURNO", "VENDEDOR_", "NOMVENDEDOR", "ALMACEN_", "FECHA_APERTURA", "CLIENTE_", "LOCALIZADOR", "CAJA_",
+    "TIPOLOCALIZADOR", "NCOMENSALES", "FECHAAPERTURA", "FECHACIERRE", "NUMLINEAS", "NOMCLI", "PORDTO", "IMPORTEDTO",
+    "PORCOMI_VENDEDOR", "BASE", "CUANTIAIVA", "CUANTIARECARGO", "IMPORTETOTAL", "CONTADO", "CUENTA", "TARJETA",
+    "VALE", "POSAVEL", "HABITACION_POSAVEL", "BASE1", "BASE2", "BASE3", "BASEEXENTA", "IMPORTEIVA1", "IMPORTEIVA2",
+    "IMPORTEIVA3", "RECARGO1", "RECARGO2", "RECARGO3", "CAMBIO", "IMPRESO", "IMPRESOBORRADOR", "VALIDADO",
+    "NUMCOMANDA", "SERIE_DEF", "TICKET_DEF", "MAXORDENVIADO", "REFERENCIA", "HORAIMPCUENTA", "HORAENVORDEN",
+    "TFIDE_NUMERO_", "TFIDE_MOV_PUNTOS"};
+
+}  // namespace
+
+int32_t TTicket::SiguienteIdAparcado(db::Query& q) {
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT NEXT VALUE FOR ID_TICKETAPARCADO AS NUMERO FROM RDB$DATABASE");
+    q.Open();
+    FNumero = q.FieldByName("NUMERO").AsInteger();
+    q.Close();
+    return FNumero;
+}
+
+bool TTicket::ExisteTicketDefinitivo(db::Statement& s) {
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    q.SQL().Add("SELECT COUNT(*) FROM TICKET WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
+    q.ParamByName("TICKET_").SetInteger(FTicketDef);
+    q.ParamByName("SERIE_").SetInteger(FSerieDef);
+    q.Open();
+    const bool existe = q.Fields(0).AsInteger() == 1;
+    q.Close();
+    return existe;
+}
+
+void TTicket::VincularAparcado(db::Statement& s) {
+    auto p = [&](const char* n) -> db::Param* { return s.HasParam(n) ? &s.ParamByName(n) : nullptr; };
+    auto entero = [&](const char* n, int64_t v) { if (auto* x = p(n)) x->SetInteger(v); };
+    auto real = [&](const char* n, double v) { if (auto* x = p(n)) x->SetFloat(v); };
+    auto texto = [&](const char* n, const std::string& v) { if (auto* x = p(n)) x->SetString(v); };
+    auto sn = [&](const char* n, bool v) { if (auto* x = p(n)) x->SetString(v ? "S" : "N"); };
+    auto nulo = [&](const char* n) { if (auto* x = p(n)) x->SetNull(); };
+    auto fecha = [&](const char* n, rtl::TDateTime v) {
+        if (auto* x = p(n)) {
+            if (std::trunc(v) != 0) x->SetDateTime(v);
+            else x->SetNull();
+        }
+    };
+    TCaja& caja = FTurno->GetCaja();
+    entero("TICKET_", FTicketAparcado);
+    entero("SERIE_", FSerieAparcado);
+    entero("CAJA_", FCajaAparcado);
+    entero("TURNO", FTurno->GetNumero());
+    if (auto* x = p("FECHA_APERTURA")) x->SetDateTime(FTurno->GetFechaApertura());
+    texto("VENDEDOR_", FVendedor.GetVendedor());
+    texto("NOMVENDEDOR", FVendedor.GetNombre());
+    texto("ALMACEN_", caja.GetAlmacen().GetCodigo());
+    entero("CLIENTE_", FCliente.GetCodigo());
+    texto("NOMCLI", FNomCliente);
+    if (!FLocalizador->GetCodigo().empty()) {
+        texto("LOCALIZADOR", FLocalizador->GetCodigo());
+        texto("TIPOLOCALIZADOR", FLocalizador->GetTipo());
+        entero("NCOMENSALES", FLocalizador->GetNComensales());
+    } else {
+        nulo("LOCALIZADOR");
+        nulo("TIPOLOCALIZADOR");
+        nulo("NCOMENSALES");
+    }
+    if (auto* x = p("FECHAAPERTURA")) x->SetDateTime(FFechaApertura);
+    if (auto* x = p("FECHACIERRE")) x->SetDateTime(FFechaCierre);
+    entero("NUMLINEAS", GetNumLineas());
+    real("PORDTO", FPorDto);
+    real("IMPORTEDTO", FImporteDto);
+    real("PORCOMI_VENDEDOR", FPorComiVendedor);
+    real("BASE", FSubtotal);
+    real("CUANTIAIVA", FCuantiaIva);
+    real("CUANTIARECARGO", FCuantiaRecargo);
+    real("IMPORTETOTAL", FTotal);
+    real("CONTADO", FContado);
+    real("CUENTA", FCuenta);
+    real("TARJETA", FTarjeta);
+    real("VALE", FVale);
+    real("POSAVEL", static_cast<double>(FPosavel));
+    texto("HABITACION_POSAVEL", FHabitacionPosavel);
+    real("BASE1", FBase1);
+    real("BASE2", FBase2);
+    real("BASE3", FBase3);
+    real("BASEEXENTA", FBaseExenta);
+    real("IMPORTEIVA1", FImporteIva1);
+    real("IMPORTEIVA2", FImporteIva2);
+    real("IMPORTEIVA3", FImporteIva3);
+    real("RECARGO1", FRecargo1);
+    real("RECARGO2", FRecargo2);
+    real("RECARGO3", FRecargo3);
+    real("CAMBIO", FCambio);
+    sn("IMPRESO", FImpreso);
+    sn("IMPRESOBORRADOR", FImpresoBorrador);
+    sn("VALIDADO", FValidadoAparcado);
+    entero("NUMCOMANDA", FNumComanda);
+    if (FTicketDef > 0) entero("TICKET_DEF", FTicketDef);
+    else nulo("TICKET_DEF");
+    if (FSerieDef > 0) entero("SERIE_DEF", FSerieDef);
+    else nulo("SERIE_DEF");
+    entero("MAXORDENVIADO", FMaxOrdenEnviado);
+    texto("REFERENCIA", FReferencia);
+    fecha("HORAIMPCUENTA", FHoraImpCuenta);
+    fecha("HORAENVORDEN", FHoraEnvOrden);
+    if (FNumTarjetaFidelizacion.empty()) {
+        nulo("TFIDE_NUMERO_");
+        nulo("TFIDE_MOV_PUNTOS");
+    } else {
+        texto("TFIDE_NUMERO_", FNumTarjetaFidelizacion);
+        entero("TFIDE_MOV_PUNTOS", FMovPuntosFidelizacion);
+    }
+    if (auto* x = p("ID")) {
+        if (rtl::Trim(FId).empty()) x->SetNull();
+        else x->SetString(FId);
+    }
+    if (auto* x = p("ID_TERMINAL")) {
+        if (rtl::Trim(FIdTerminal).empty()) x->SetNull();
+        else x->SetString(FIdTerminal);
+    }
+}
+
+int TTicket::ActualizarAparcado(db::Statement& s) {
+    // Lines under no parked identity would belong to no parked ticket.
+    if (FTicketAparcado <= 0)
+        throw rtl::Exception("No se puede aparcar el ticket: no tiene número de ticket aparcado");
+    if (FTicketDef > 0 && !ExisteTicketDefinitivo(s)) {
+        FTicketDef = 0;
+        FSerieDef = 0;
+    }
+    std::string asignaciones;
+    for (const char* c : ColumnasAparcado)
+        asignaciones += std::string(asignaciones.empty() ? "" : ", ") + c + " = :" + c;
+    Texto(s, "UPDATE TICKET_APARCADO SET " + asignaciones + " WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
+    VincularAparcado(s);
+    int filas = Ejecutar(s);
+    if (filas == 0) {
+        // Parked for the first time: the row is written here.
+        std::string columnas = "TICKET_, SERIE_, ID, ID_TERMINAL", valores = ":TICKET_, :SERIE_, :ID, :ID_TERMINAL";
+        for (const char* c : ColumnasAparcado) {
+            columnas += std::string(", ") + c;
+            valores += std::string(", :") + c;
+        }
+        Texto(s, "INSERT INTO TICKET_APARCADO (" + columnas + ") VALUES (" + valores + ")");
+        VincularAparcado(s);
+        filas = Ejecutar(s);
+    }
+    EliminarLineasAparcado(s, true);
+    GuardarLineasAparcado(s);
+    FEsAparcado = true;
+    return filas;
+}
+
+int TTicket::GuardarLineasAparcado(db::Statement& s) {
+    TCaja& caja = FTurno->GetCaja();
+    const int32_t numero = FNumero, serie = caja.GetSerie().GetCodigo(), codigoCaja = caja.GetCodigo();
+    FNumero = FTicketAparcado;
+    caja.GetSerie().SetCodigo(FSerieAparcado);
+    caja.SetCodigo(FCajaAparcado);
+    auto restaurar = [&] {
+        FNumero = numero;
+        caja.GetSerie().SetCodigo(serie);
+        caja.SetCodigo(codigoCaja);
+    };
+    try {
+        SetLineasGuardadas(0);
+        int n = 0;
+        // Empty positions hold no line: they are passed over.
+        for (size_t i = 0; i < FLineas.size(); ++i) {
+            if (!FLineas[i]) continue;
+            FLineas[i]->SetNumLin(static_cast<int32_t>(i));
+            FLineas[i]->GuardarEnTabla(s, TTablaLineasTPV::Aparcado);
+            FLineas[i]->GuardadaAparcado = true;
+            ++n;
+        }
+        restaurar();
+        return n;
+    } catch (...) {
+        restaurar();
+        throw;
+    }
+}
+
+int TTicket::EliminarLineasAparcado(db::Statement& s, bool porAparcado) {
+    const int32_t numero = porAparcado ? FTicketAparcado : FNumero;
+    const int32_t serie = porAparcado ? FSerieAparcado : GetSerieCodigo();
+    Texto(s, "DELETE FROM VAL_PROP_LINEAVENTA_APARCADO WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
+    s.ParamByName("TICKET_").SetInteger(numero);
+    s.ParamByName("SERIE_").SetInteger(serie);
+    Ejecutar(s);
+    Texto(s, "DELETE FROM LINEAVENTA_APARCADO WHERE ticket_ = :ticket_ AND serie_ = :serie_");
+    s.ParamByName("ticket_").SetInteger(numero);
+    s.ParamByName("serie_").SetInteger(serie);
+    return Ejecutar(s);
+}
+
+int TTicket::EliminarAparcado(db::Statement& s, bool porAparcado) {
+    const int32_t numero = porAparcado ? FTicketAparcado : FNumero;
+    const int32_t serie = porAparcado ? FSerieAparcado : GetSerieCodigo();
+    // A ticket never parked has no parked row to remove.
+    if (porAparcado && numero <= 0) return 0;
+    EliminarLineasAparcado(s, porAparcado);
+    Texto(s, "DELETE FROM TICKET_APARCADO WHERE ticket_ = :ticket_ AND serie_ = :serie_");
+    s.ParamByName("ticket_").SetInteger(numero);
+    s.ParamByName("serie_").SetInteger(serie);
+    const int filas = Ejecutar(s);
+    if (FBorrarComandas) {
+        Texto(s, "DELETE FROM COMANDA WHERE ticket_aparcado = :ticket_ AND serie_aparcado = :serie_");
+        s.ParamByName("ticket_").SetInteger(numero);
+        s.ParamByName("serie_").SetInteger(serie);
+        Ejecutar(s);
+    }
+    FEsAparcado = false;
+    if (!porAparcado) FNumero = 0;
+    FTicketAparcado = FSerieAparcado = FCajaAparcado = 0;
+    return filas;
+}
+
+int TTicket::MarcarComandaImpresa(db::Statement& s) {
+    Texto(s, "UPDATE LINEAVENTA_APARCADO SET COMANDAIMPRESA='S', UDS_COMANDA=CANTIDAD WHERE TICKET_ = :TICKET_ AND "
+             "SERIE_ = :SERIE_ AND CAJA_=:CAJA_");
+    s.ParamByName("TICKET_").SetInteger(FTicketAparcado);
+    s.ParamByName("SERIE_").SetInteger(FSerieAparcado);
+    s.ParamByName("CAJA_").SetInteger(FCajaAparcado);
+    return Ejecutar(s);
+}
+
+int TTicket::CargarAparcado(db::Query& q) { return CargarAparcadoCon(q, false); }
+int TTicket::CargarAparcadoPorGuid(db::Query& q) { return CargarAparcadoCon(q, true); }
+
+int TTicket::CargarAparcadoCon(db::Query& q, bool porGuid) {
+    FEsAparcado = false;
+    LimpiarLineas();
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT TA.*, L.TARIFA AS TARLOC, (SELECT max(ESTADO_PREP) FROM LINEACOMANDA where "
+                "TICKET_APARCADO=TA.TICKET_ AND SERIE_APARCADO=TA.SERIE_) as ESTADO_PREP");
+    q.SQL().Add("FROM TICKET_APARCADO TA JOIN CLIENTE C ON TA.CLIENTE_=C.CLIENTE_ LEFT JOIN LOCALIZADOR L ON "
+                "TA.LOCALIZADOR=L.LOCALIZADOR_");
+    if (porGuid) {
+        q.SQL().Add("WHERE TA.ID = :GUID");
+        q.ParamByName("GUID").SetString(FId);
+    } else {
+        q.SQL().Add("WHERE TA.TICKET_ = :TICKET_ AND TA.SERIE_ = :SERIE_ ");
+        q.ParamByName("TICKET_").SetInteger(FNumero);
+        q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    }
+    q.Open();
+    int resultado = 0;
+    if (!q.Eof()) {
+        q.First();
+        LeerProtegido([&] { LeerAparcadoDeDataSet(q); });
+        ComprobarLectura();
+        FValidado = false;
+        FValidadoAparcado = EsS(q, "VALIDADO");
+        FTicketAparcado = q.FieldByName("TICKET_").AsInteger();
+        FSerieAparcado = q.FieldByName("SERIE_").AsInteger();
+        FCajaAparcado = q.FieldByName("CAJA_").AsInteger();
+        FMaxOrdenEnviado = static_cast<int16_t>(q.FieldByName("MAXORDENVIADO").AsInteger());
+        FTicketDef = q.FieldByName("TICKET_DEF").AsInteger();
+        FSerieDef = q.FieldByName("SERIE_DEF").AsInteger();
+        FImpresoBorrador = EsS(q, "IMPRESOBORRADOR");
+        db::Field& estado = q.FieldByName("ESTADO_PREP");
+        FEstadoPreparacion = estado.IsNull() ? "0" : estado.AsString();
+        resultado = TCargaLineasTPV(*this, TCargaLineasTPV::TOrigen::Aparcado).Cargar(q);
+    }
+    q.Close();
+    if (resultado > 0) FEsAparcado = true;
+    return resultado;
+}
+
+void TTicket::LeerAparcadoDeDataSet(db::Query& ds) {
+    auto campo = [&](const char* c) -> db::Field& { return ds.FieldByName(c); };
+    TCaja& caja = FTurno->GetCaja();
+    FNumero = campo("TICKET_").AsInteger();
+    FTurno->SetNumero(campo("TURNO").AsInteger());
+    FVendedor.SetVendedor(campo("VENDEDOR_").AsString());
+    FVendedor.SetNombre(campo("NOMVENDEDOR").AsString());
+    caja.SetCodigo(campo("CAJA_").AsInteger());
+    caja.GetAlmacen().SetCodigo(campo("ALMACEN_").AsString());
+    caja.GetSerie().SetCodigo(campo("SERIE_").AsInteger());
+    FTurno->SetFechaApertura(campo("FECHA_APERTURA").AsDateTime());
+    FLocalizador->SetCodigo(campo("LOCALIZADOR").AsString());
+    FLocalizador->SetTipo(campo("TIPOLOCALIZADOR").AsString());
+    FLocalizador->SetNComensales(campo("NCOMENSALES").AsInteger());
+    if (db::Field* f = ds.FindField("TARLOC")) FLocalizador->SetTarifa(f->AsString());
+    FFechaApertura = campo("FECHAAPERTURA").AsDateTime();
+    FFechaCierre = campo("FECHACIERRE").AsDateTime();
+    FPorDto = campo("PORDTO").AsFloat();
+    FImporteDto = campo("IMPORTEDTO").AsFloat();
+    FPorComiVendedor = campo("PORCOMI_VENDEDOR").AsFloat();
+    FSubtotal = campo("BASE").AsFloat();
+    FCuantiaIva = campo("CUANTIAIVA").AsFloat();
+    FCuantiaRecargo = campo("CUANTIARECARGO").AsFloat();
+    FTotal = campo("IMPORTETOTAL").AsFloat();
+    FContado = campo("CONTADO").AsFloat();
+    FCuenta = campo("CUENTA").AsFloat();
+    FTarjeta = campo("TARJETA").AsFloat();
+    FVale = campo("VALE").AsFloat();
+    FPosavel = static_cast<float>(campo("POSAVEL").AsFloat());
+    FHabitacionPosavel = campo("HABITACION_POSAVEL").AsString();
+    FBase1 = campo("BASE1").AsFloat();
+    FBase2 = campo("BASE2").AsFloat();
+    FBase3 = campo("BASE3").AsFloat();
+    FBaseExenta = campo("BASEEXENTA").AsFloat();
+    FImporteIva1 = campo("IMPORTEIVA1").AsFloat();
+    FImporteIva2 = campo("IMPORTEIVA2").AsFloat();
+    FImporteIva3 = campo("IMPORTEIVA3").AsFloat();
+    FRecargo1 = campo("RECARGO1").AsFloat();
+    FRecargo2 = campo("RECARGO2").AsFloat();
+    FRecargo3 = campo("RECARGO3").AsFloat();
+    FCambio = campo("CAMBIO").AsFloat();
+    FImpreso = EsS(ds, "IMPRESO");
+    FValidado = EsS(ds, "VALIDADO");
+    if (db::Field* f = ds.FindField("SINCRONIZADO")) FSincronizado = f->AsString() == "S";
+    if (db::Field* f = ds.FindField("IMPRESOBORRADOR")) FImpresoBorrador = f->AsString() == "S";
+    if (db::Field* f = ds.FindField("NUMCOMANDA")) FNumComanda = f->AsInteger();
+    if (db::Field* f = ds.FindField("REFERENCIA")) FReferencia = f->AsString();
+    if (db::Field* f = ds.FindField("ID_TERMINAL")) FIdTerminal = f->AsString();
+    if (db::Field* f = ds.FindField("HORAIMPCUENTA")) FHoraImpCuenta = f->AsDateTime();
+    if (db::Field* f = ds.FindField("NOMCLI")) {
+        FNomCliente = f->AsString();
+        FCliente.SetNombre(FNomCliente);
+    }
+    if (db::Field* f = ds.FindField("ID")) FId = f->AsString();
+    if (db::Field* f = ds.FindField("TFIDE_NUMERO_")) FNumTarjetaFidelizacion = f->AsString();
+    if (db::Field* f = ds.FindField("TFIDE_MOV_PUNTOS")) FMovPuntosFidelizacion = f->AsInteger();
+    if (db::Field* f = ds.FindField("ENVIADO_EMAIL")) FEnviadoEmail = f->AsString() == "S";
+    FCliente.LeerDeDataSet(ds);
 }
 
 rtl::Variant TTicket::PrimerNumeroLibre(db::Query& q) {

@@ -34,8 +34,51 @@ public:
     int GuardarLineas(db::Statement& statement);
     int Validar(db::Statement& statement) override;
     int SetImpreso(db::Statement& statement);
-    // Removes the parked ticket this ticket was made from; the rows deleted.
+    // ---- parked tickets (TICKET_APARCADO, LINEAVENTA_APARCADO)
+
+    // A new parked-ticket number from the generator, also set as the
+    // ticket's number; nothing is written.
+    int32_t SiguienteIdAparcado(db::Query& query);
+    // Stores the header and the lines under the parked identity; a parked
+    // row not stored yet is inserted. A definitive ticket that is not
+    // stored is forgotten (written NULL). A ticket without a parked number
+    // raises rtl::Exception before anything is written. The header rows
+    // written.
+    int ActualizarAparcado(db::Statement& statement);
+    // Deletes the parked ticket (its lines, its header, its kitchen orders
+    // when asked) by the parked identity or by the ticket's own number and
+    // series; a ticket never parked deletes nothing. The header rows
+    // deleted.
     int EliminarAparcado(db::Statement& statement, bool porAparcado);
+    // Loads the parked ticket of the number and series held, or of the
+    // global identifier held, with its place's tariff, the preparation
+    // state of its kitchen orders and its lines; the line rows read (0: no
+    // such ticket, its customer missing, or no lines).
+    int CargarAparcado(db::Query& query);
+    int CargarAparcadoPorGuid(db::Query& query);
+    // Marks every stored line of the parked ticket as sent to the kitchen
+    // whole; the rows updated.
+    int MarcarComandaImpresa(db::Statement& statement);
+    int GuardarLineasAparcado(db::Statement& statement);
+    int EliminarLineasAparcado(db::Statement& statement, bool porAparcado);
+    // Whether the definitive ticket (TICKET_DEF, SERIE_DEF) is stored.
+    bool ExisteTicketDefinitivo(db::Statement& statement);
+
+    bool GetEsAparcado() const { return FEsAparcado; }
+    int32_t GetTicketAparcado() const { return FTicketAparcado; }
+    int32_t GetSerieAparcado() const { return FSerieAparcado; }
+    int32_t GetCajaAparcado() const { return FCajaAparcado; }
+    void SetAparcado(int32_t ticket, int32_t serie, int32_t caja) {
+        FTicketAparcado = ticket;
+        FSerieAparcado = serie;
+        FCajaAparcado = caja;
+    }
+    int32_t GetSerieDef() const { return FSerieDef; }
+    void SetSerieDef(int32_t v) { FSerieDef = v; }
+    bool GetValidadoAparcado() const { return FValidadoAparcado; }
+    void SetValidadoAparcado(bool v) { FValidadoAparcado = v; }
+    const std::string& GetEstadoPreparacion() const { return FEstadoPreparacion; }
+    void SetBorrarComandas(bool v) { FBorrarComandas = v; }
 
     // Frees the lines, reads the ticket of the number and series held and
     // its split (read whether the ticket is found or not); the rows found. A
@@ -155,4 +198,17 @@ private:
     double FCambio = 0;                  // CAMBIO
     rtl::TDateTime FHoraTurno = 0;
     int32_t FTicketDef = 0;              // TICKET_DEF of the parked row
+    int32_t FSerieDef = 0;               // SERIE_DEF
+    bool FEsAparcado = false;
+    int32_t FTicketAparcado = 0, FSerieAparcado = 0, FCajaAparcado = 0;
+    int16_t FMaxOrdenEnviado = 0;        // MAXORDENVIADO
+    bool FValidadoAparcado = false;
+    bool FImpresoBorrador = false;       // IMPRESOBORRADOR
+    rtl::TDateTime FHoraEnvOrden = 0;    // HORAENVORDEN
+    std::string FEstadoPreparacion = "0";
+    bool FBorrarComandas = false;
+
+    int CargarAparcadoCon(db::Query& q, bool porGuid);
+    void LeerAparcadoDeDataSet(db::Query& ds);
+    void VincularAparcado(db::Statement& s);
 };

@@ -360,3 +360,110 @@ TEST(GuardarTicketInterrumpido, AStoreKilledBetweenTheHeaderAndTheLinesLeavesNot
     EXPECT_EQ(t.Count("LINEAVENTA"), 2);
     EXPECT_EQ(SaldoCliente(t), "25,0,25;");
 }
+
+namespace {
+
+// Parked ticket 5 of series 2 at till 1, at place M01 (tariff 3) with 4
+// diners, found by its global identifier GUID-9: two lines, whose kitchen
+// orders are in preparation states 1 and 3.
+void Aparcado(TestDatabase& t) {
+    t.Exec("INSERT INTO LOCALIZADOR (LOCALIZADOR_, TIPO, TARIFA) VALUES ('M01', 'MESA', '3');"
+           "INSERT INTO TICKET_APARCADO (TICKET_, CAJA_, SERIE_, ALMACEN_, TURNO, VENDEDOR_, NOMVENDEDOR, CLIENTE_, "
+           "NOMCLI, LOCALIZADOR, TIPOLOCALIZADOR, NCOMENSALES, FECHAAPERTURA, FECHACIERRE, IMPRESO, VALIDADO, ID, "
+           "CUENTA) VALUES (5, 1, 2, 'A1', 3, 'V1', 'Ana', 30, 'Cliente', 'M01', 'MESA', 4, "
+           "'2026-03-02 12:00:00', '2026-03-02 13:00:00', 'N', 'S', 'GUID-9', 0);"
+           "INSERT INTO LINEAVENTA_APARCADO (TICKET_, CAJA_, SERIE_, NUM_LIN, VENDEDOR_, ARTICULO_, CONCEPTO, "
+           "CANTIDAD, PRECIO, IVA_, CODIGOMENU, ESEXTRA, NUM_LIN_ART, COMANDAIMPRESA) VALUES "
+           "(5, 1, 2, 0, 'V1', 'AGUA', 'Agua', 2, 1.5, 1, '0', 0, 0, 'S');"
+           "INSERT INTO LINEAVENTA_APARCADO (TICKET_, CAJA_, SERIE_, NUM_LIN, VENDEDOR_, ARTICULO_, CONCEPTO, "
+           "CANTIDAD, PRECIO, IVA_, CODIGOMENU, ESEXTRA, NUM_LIN_ART, COMANDAIMPRESA) VALUES "
+           "(5, 1, 2, 1, 'V1', 'PAN', 'Pan', 1, 2, 1, '0', 0, 1, 'N');"
+           "INSERT INTO LINEACOMANDA (IDLIN_COMANDA, TICKET_APARCADO, SERIE_APARCADO, CAJA_APARCADO, NUM_LIN, "
+           "ESTADO_PREP) VALUES (1, 5, 2, 1, 0, 1);"
+           "INSERT INTO LINEACOMANDA (IDLIN_COMANDA, TICKET_APARCADO, SERIE_APARCADO, CAJA_APARCADO, NUM_LIN, "
+           "ESTADO_PREP) VALUES (2, 5, 2, 1, 1, 3);");
+}
+
+}  // namespace
+
+TEST(TicketAparcadoTest, AParkedTicketLoadedByItsGuidIsIssuedAndItsParkedRowsGo) {
+    TestDatabase t;
+    DatosGuardar(t);
+    Aparcado(t);
+    TTicket ticket;
+    ticket.SetId("GUID-9");
+    auto q = t.NewQuery();
+    ASSERT_EQ(ticket.CargarAparcadoPorGuid(*q), 2);
+    EXPECT_TRUE(ticket.GetEsAparcado());
+    EXPECT_EQ(ticket.GetEstadoPreparacion(), "3");
+    EXPECT_EQ(ticket.GetLocalizador().GetTarifa(), "3");
+    EXPECT_EQ(ticket.GetLocalizador().GetNComensales(), 4);
+    EXPECT_EQ(ticket.GetTicketAparcado(), 5);
+    EXPECT_EQ(ticket.GetSerieAparcado(), 2);
+    EXPECT_EQ(ticket.GetCajaAparcado(), 1);
+    EXPECT_FALSE(ticket.GetValidado());
+    EXPECT_TRUE(ticket.GetValidadoAparcado());
+    ASSERT_EQ(ticket.GetNumPosiciones(), 2);
+    EXPECT_TRUE(ticket.GetLinea(0)->GetComandaImpresa());
+
+    // Issued: the first free number of its series, paid by card.
+    EXPECT_EQ(ticket.PrimerNumeroLibre(*q).AsInteger(), 1);
+    ticket.SetNuevo(true);
+    AnadirPago(t, ticket, 2, 5);
+    ticket.GuardarEnTransaccion(t.Db());
+
+    EXPECT_EQ(Filas(t, "SELECT TICKET_, SERIE_, CAJA_, LOCALIZADOR, TIPOLOCALIZADOR, NCOMENSALES, ID, TFIDE_NUMERO_, "
+                       "SERIE_TICKET_RECT, HORAIMPCUENTA, NUMLINEAS, VALIDADO FROM TICKET"),
+              "1,2,1,M01,MESA,4,GUID-9,NULL,NULL,NULL,2,N;");
+    EXPECT_EQ(Filas(t, "SELECT NUM_LIN, ARTICULO_, CANTIDAD FROM LINEAVENTA WHERE TICKET_ = 1 AND SERIE_ = 2 "
+                       "ORDER BY NUM_LIN"),
+              "0,AGUA,2;1,PAN,1;");
+    EXPECT_EQ(Filas(t, "SELECT TICKET_, NUMERO, FORMAPAGO_, IMPORTE FROM TICKET_FP"), "1,0,2,5;");
+    EXPECT_EQ(t.Count("TICKET_APARCADO") + t.Count("LINEAVENTA_APARCADO"), 0);
+    EXPECT_FALSE(ticket.GetEsAparcado());
+    EXPECT_EQ(ticket.GetNumero(), 1);
+    // Nothing charged to the account: no due date.
+    EXPECT_EQ(t.Count("VENCIMIENTO"), 0);
+}
+
+TEST(TicketAparcadoTest, ParkingStoresHeaderAndLinesUnderTheParkedNumber) {
+    TestDatabase t;
+    DatosGuardar(t);
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    auto s = t.NewStatement();
+    // Without a parked number nothing is written.
+    EXPECT_THROW(ticket.ActualizarAparcado(*s), rtl::Exception);
+    EXPECT_EQ(t.Count("LINEAVENTA_APARCADO"), 0);
+
+    auto q = t.NewQuery();
+    const int32_t primero = ticket.SiguienteIdAparcado(*q);
+    const int32_t numero = ticket.SiguienteIdAparcado(*q);
+    EXPECT_NE(primero, numero);
+    ticket.SetAparcado(numero, 2, 1);
+    ticket.SetTicketDef(99);  // no such ticket: forgotten
+    ticket.SetSerieDef(2);
+    auto lineas = ticket.TomarLineas();  // an empty position is passed over
+    lineas.insert(lineas.begin(), nullptr);
+    ticket.PonerLineas(std::move(lineas));
+    EXPECT_EQ(ticket.ActualizarAparcado(*s), 1);
+    EXPECT_EQ(ticket.ActualizarAparcado(*s), 1);  // stored again: updated, lines replaced
+    t.Tr().Commit();
+    EXPECT_EQ(Filas(t, "SELECT TICKET_DEF, SERIE_DEF, LOCALIZADOR, NUMLINEAS, CAJA_ FROM TICKET_APARCADO"),
+              "NULL,NULL,NULL,2,1;");
+    EXPECT_EQ(Filas(t, "SELECT NUM_LIN, NUM_LIN_ART, ARTICULO_ FROM LINEAVENTA_APARCADO ORDER BY NUM_LIN"),
+              "0,1,AGUA;1,2,PAN;");
+    EXPECT_EQ(ticket.GetTicketDef(), 0);
+
+    EXPECT_EQ(ticket.MarcarComandaImpresa(*s), 2);
+    t.Tr().Commit();
+    EXPECT_EQ(Filas(t, "SELECT COMANDAIMPRESA, UDS_COMANDA FROM LINEAVENTA_APARCADO ORDER BY NUM_LIN"), "S,2;S,1;");
+
+    TTicket leido;
+    leido.SetNumero(numero);
+    leido.GetTurno().GetCaja().GetSerie().SetCodigo(2);
+    ASSERT_EQ(leido.CargarAparcado(*q), 2);
+    EXPECT_EQ(leido.GetEstadoPreparacion(), "0");  // no kitchen order
+    EXPECT_EQ(leido.GetLocalizador().GetTarifa(), "");
+    EXPECT_EQ(leido.GetNumPosiciones(), 2);
+}

@@ -538,6 +538,165 @@ int TTicket::MarcarComandaImpresa(db::Statement& s) {
     return Ejecutar(s);
 }
 
+// ------------------------------------------------------------------ reserved
+
+namespace {
+
+const char* const ColumnasReservado[] = {
+    "TURNO", "VENDEDOR_", "NOMVENDEDOR", "ALMACEN_", "FECHA_APERTURA", "CLIENTE_", "LOCALIZADOR", "CAJA_",
+    "TIPOLOCALIZADOR", "NCOMENSALES", "FECHAAPERTURA", "FECHACIERRE", "NUMLINEAS", "NOMCLI", "PORDTO", "IMPORTEDTO",
+    "PORCOMI_VENDEDOR", "BASE", "CUANTIAIVA", "CUANTIARECARGO", "IMPORTETOTAL", "CONTADO", "CUENTA", "TARJETA",
+    "VALE", "POSAVEL", "HABITACION_POSAVEL", "BASE1", "BASE2", "BASE3", "BASEEXENTA", "IMPORTEIVA1", "IMPORTEIVA2",
+    "IMPORTEIVA3", "RECARGO1", "RECARGO2", "RECARGO3", "REFERENCIA"};
+
+}  // namespace
+
+int32_t TTicket::PrimerNumeroLibreReservado(db::Query& q) {
+    q.Close();
+    q.SQL().Clear();
+    // Only numbers from 1 on: a stored 0 (or below) must not end the walk
+    // on a number that is taken.
+    q.SQL().Add("SELECT ticket_ FROM ticket_reservado WHERE ticket_ >= 1 ORDER BY ticket_ ASC");
+    q.Open();
+    int32_t candidato = 1;
+    for (q.First(); !q.Eof() && q.Fields(0).AsInteger() == candidato && candidato < INT32_MAX; q.Next())
+        ++candidato;
+    q.Close();
+    FNumero = candidato;
+    return candidato;
+}
+
+int TTicket::CargarReservado(db::Query& q) {
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT * FROM TICKET_RESERVADO WHERE TICKET_ = :TICKET_");
+    q.ParamByName("TICKET_").SetInteger(FNumero);
+    q.Open();
+    const int filas = q.RecordCount();
+    if (filas > 0) {
+        q.First();
+        LeerProtegido([&] { LeerReservadoDeDataSet(q); });
+    }
+    q.Close();
+    if (filas > 0) ComprobarLectura();
+    return filas;
+}
+
+void TTicket::LeerReservadoDeDataSet(db::Query& ds) {
+    auto campo = [&](const char* c) -> db::Field& { return ds.FieldByName(c); };
+    TCaja& caja = FTurno->GetCaja();
+    FNumero = campo("TICKET_").AsInteger();
+    FTurno->SetNumero(campo("TURNO").AsInteger());
+    FVendedor.SetVendedor(campo("VENDEDOR_").AsString());
+    FVendedor.SetNombre(campo("NOMVENDEDOR").AsString());
+    caja.SetCodigo(campo("CAJA_").AsInteger());
+    caja.GetAlmacen().SetCodigo(campo("ALMACEN_").AsString());
+    FTurno->SetFechaApertura(campo("FECHA_APERTURA").AsDateTime());
+    FCliente.SetCodigo(campo("CLIENTE_").AsInteger());
+    FLocalizador->SetCodigo(campo("LOCALIZADOR").AsString());
+    FLocalizador->SetTipo(campo("TIPOLOCALIZADOR").AsString());
+    FLocalizador->SetNComensales(campo("NCOMENSALES").AsInteger());
+    FFechaApertura = campo("FECHAAPERTURA").AsDateTime();
+    FFechaCierre = campo("FECHACIERRE").AsDateTime();
+    FNomCliente = campo("NOMCLI").AsString();
+    FCliente.SetNombre(FNomCliente);
+    FPorDto = campo("PORDTO").AsFloat();
+    FImporteDto = campo("IMPORTEDTO").AsFloat();
+    FPorComiVendedor = campo("PORCOMI_VENDEDOR").AsFloat();
+    FSubtotal = campo("BASE").AsFloat();
+    FCuantiaIva = campo("CUANTIAIVA").AsFloat();
+    FCuantiaRecargo = campo("CUANTIARECARGO").AsFloat();
+    FTotal = campo("IMPORTETOTAL").AsFloat();
+    FContado = campo("CONTADO").AsFloat();
+    FCuenta = campo("CUENTA").AsFloat();
+    FTarjeta = campo("TARJETA").AsFloat();
+    FVale = campo("VALE").AsFloat();
+    FPosavel = static_cast<float>(campo("POSAVEL").AsFloat());
+    FHabitacionPosavel = campo("HABITACION_POSAVEL").AsString();
+    FBase1 = campo("BASE1").AsFloat();
+    FBase2 = campo("BASE2").AsFloat();
+    FBase3 = campo("BASE3").AsFloat();
+    FBaseExenta = campo("BASEEXENTA").AsFloat();
+    FImporteIva1 = campo("IMPORTEIVA1").AsFloat();
+    FImporteIva2 = campo("IMPORTEIVA2").AsFloat();
+    FImporteIva3 = campo("IMPORTEIVA3").AsFloat();
+    FRecargo1 = campo("RECARGO1").AsFloat();
+    FRecargo2 = campo("RECARGO2").AsFloat();
+    FRecargo3 = campo("RECARGO3").AsFloat();
+    if (db::Field* f = ds.FindField("REFERENCIA")) FReferencia = f->AsString();
+    if (db::Field* f = ds.FindField("ID_TERMINAL")) FIdTerminal = f->AsString();
+    LimpiarLineas();
+    db::Query lineas(ds.GetDatabase(), ds.GetTransaction());
+    TCargaLineasTPV(*this, TCargaLineasTPV::TOrigen::Reservado).Cargar(lineas);
+}
+
+int TTicket::ActualizarReservado(db::Statement& s) {
+    if (FNumero <= 0) throw rtl::Exception("No se puede reservar el ticket: no tiene número de ticket reservado");
+    std::string asignaciones;
+    for (const char* c : ColumnasReservado)
+        asignaciones += std::string(asignaciones.empty() ? "" : ", ") + c + " = :" + c;
+    // The parked binding fills the columns both kinds share, with the
+    // reserved number as the key and the ticket's till.
+    const int32_t ticketAparcado = FTicketAparcado, cajaAparcado = FCajaAparcado;
+    FTicketAparcado = FNumero;
+    FCajaAparcado = GetCajaCodigo();
+    int filas = 0;
+    try {
+        Texto(s, "UPDATE TICKET_RESERVADO SET " + asignaciones + " WHERE TICKET_ = :TICKET_");
+        VincularAparcado(s);
+        filas = Ejecutar(s);
+        if (filas == 0) {
+            // Reserved for the first time: the row is written here.
+            std::string columnas = "TICKET_, ID_TERMINAL", valores = ":TICKET_, :ID_TERMINAL";
+            for (const char* c : ColumnasReservado) {
+                columnas += std::string(", ") + c;
+                valores += std::string(", :") + c;
+            }
+            Texto(s, "INSERT INTO TICKET_RESERVADO (" + columnas + ") VALUES (" + valores + ")");
+            VincularAparcado(s);
+            filas = Ejecutar(s);
+        }
+    } catch (...) {
+        FTicketAparcado = ticketAparcado;
+        FCajaAparcado = cajaAparcado;
+        throw;
+    }
+    FTicketAparcado = ticketAparcado;
+    FCajaAparcado = cajaAparcado;
+    EliminarLineasReservado(s);
+    GuardarLineasReservado(s);
+    return filas;
+}
+
+int TTicket::GuardarLineasReservado(db::Statement& s) {
+    // Numbered from 0 on every save, as the other line stores.
+    SetLineasGuardadas(0);
+    int n = 0;
+    for (size_t i = 0; i < FLineas.size(); ++i) {
+        if (!FLineas[i]) continue;
+        FLineas[i]->SetNumLin(static_cast<int32_t>(i));
+        FLineas[i]->GuardarEnTabla(s, TTablaLineasTPV::Reservado);
+        ++n;
+    }
+    return n;
+}
+
+int TTicket::EliminarLineasReservado(db::Statement& s) {
+    Texto(s, "DELETE FROM VAL_PROP_LINEAVENTA_RESERVADO WHERE TICKET_ = :TICKET_");
+    s.ParamByName("TICKET_").SetInteger(FNumero);
+    Ejecutar(s);
+    Texto(s, "DELETE FROM LINEAVENTA_RESERVADO WHERE ticket_ = :ticket_");
+    s.ParamByName("ticket_").SetInteger(FNumero);
+    return Ejecutar(s);
+}
+
+int TTicket::EliminarReservado(db::Statement& s) {
+    EliminarLineasReservado(s);
+    Texto(s, "DELETE FROM TICKET_RESERVADO WHERE ticket_ = :ticket_");
+    s.ParamByName("ticket_").SetInteger(FNumero);
+    return Ejecutar(s);
+}
+
 int TTicket::CargarAparcado(db::Query& q) { return CargarAparcadoCon(q, false); }
 int TTicket::CargarAparcadoPorGuid(db::Query& q) { return CargarAparcadoCon(q, true); }
 

@@ -64,6 +64,23 @@ public:
     // Whether the definitive ticket (TICKET_DEF, SERIE_DEF) is stored.
     bool ExisteTicketDefinitivo(db::Statement& statement);
 
+    // ---- reserved tickets (TICKET_RESERVADO, LINEAVENTA_RESERVADO), numbered
+    // apart from any series
+
+    // The first number from 1 that no reserved ticket uses (numbers of 0 or
+    // below do not count), also set as the ticket's number.
+    int32_t PrimerNumeroLibreReservado(db::Query& query);
+    // The reserved ticket of the number held with its lines; the header rows
+    // found. A header that cannot be read whole raises rtl::Exception.
+    int CargarReservado(db::Query& query);
+    // Stores the header (inserted the first time) and replaces the lines,
+    // numbered 0, 1, ... in list order; the header rows written.
+    int ActualizarReservado(db::Statement& statement);
+    // The lines and the header; the header rows deleted.
+    int EliminarReservado(db::Statement& statement);
+    int GuardarLineasReservado(db::Statement& statement);
+    int EliminarLineasReservado(db::Statement& statement);
+
     bool GetEsAparcado() const { return FEsAparcado; }
     int32_t GetTicketAparcado() const { return FTicketAparcado; }
     int32_t GetSerieAparcado() const { return FSerieAparcado; }
@@ -211,4 +228,5 @@ private:
     int CargarAparcadoCon(db::Query& q, bool porGuid);
     void LeerAparcadoDeDataSet(db::Query& ds);
     void VincularAparcado(db::Statement& s);
+    void LeerReservadoDeDataSet(db::Query& ds);
 };

@@ -467,3 +467,62 @@ TEST(TicketAparcadoTest, ParkingStoresHeaderAndLinesUnderTheParkedNumber) {
     EXPECT_EQ(leido.GetLocalizador().GetTarifa(), "");
     EXPECT_EQ(leido.GetNumPosiciones(), 2);
 }
+
+TEST(TicketReservadoTest, TheFirstFreeNumberSkipsNumbersBelowOne) {
+    struct TCaso {
+        const char* guardados;
+        int32_t libre;
+    };
+    const TCaso casos[] = {{"", 1}, {"1,2,4", 3}, {"1,2,3", 4}, {"0,1,2", 3}, {"-5,0,2", 1}};
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.guardados);
+        TestDatabase t;
+        std::stringstream numeros(c.guardados);
+        std::string n;
+        while (std::getline(numeros, n, ','))
+            t.Exec("INSERT INTO TICKET_RESERVADO (TICKET_) VALUES (" + n + ")");
+        TTicket ticket;
+        auto q = t.NewQuery();
+        EXPECT_EQ(ticket.PrimerNumeroLibreReservado(*q), c.libre);
+        EXPECT_EQ(ticket.GetNumero(), c.libre);
+    }
+}
+
+TEST(TicketReservadoTest, AReservedTicketIsStoredReadBackAndDeleted) {
+    TestDatabase t;
+    DatosGuardar(t);
+    t.Exec("INSERT INTO TICKET_RESERVADO (TICKET_) VALUES (0);"
+           "INSERT INTO TICKET_RESERVADO (TICKET_) VALUES (1);"
+           "INSERT INTO TICKET_RESERVADO (TICKET_) VALUES (2);");
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    auto q = t.NewQuery();
+    ASSERT_EQ(ticket.PrimerNumeroLibreReservado(*q), 3);
+    auto s = t.NewStatement();
+    EXPECT_EQ(ticket.ActualizarReservado(*s), 1);
+    // Saved again: the lines are replaced, numbered from 0 again.
+    EXPECT_EQ(ticket.ActualizarReservado(*s), 1);
+    t.Tr().Commit();
+    EXPECT_EQ(Filas(t, "SELECT TICKET_, CAJA_, CLIENTE_, LOCALIZADOR, NUMLINEAS, CUENTA FROM TICKET_RESERVADO WHERE "
+                       "TICKET_ = 3"),
+              "3,1,30,NULL,2,25;");
+    EXPECT_EQ(Filas(t, "SELECT NUM_LIN, NUM_LIN_ART, ARTICULO_ FROM LINEAVENTA_RESERVADO ORDER BY NUM_LIN"),
+              "0,0,AGUA;1,1,PAN;");
+
+    TTicket leido;
+    leido.SetNumero(3);
+    ASSERT_EQ(leido.CargarReservado(*q), 1);
+    EXPECT_EQ(leido.GetCliente().GetCodigo(), 30);
+    EXPECT_DOUBLE_EQ(leido.GetCuenta(), 25);
+    ASSERT_EQ(leido.GetNumPosiciones(), 2);
+    EXPECT_EQ(leido.GetLinea(1)->GetArticulo().GetCodigo(), "PAN");
+
+    TTicket ausente;
+    ausente.SetNumero(9);
+    EXPECT_EQ(ausente.CargarReservado(*q), 0);
+
+    EXPECT_EQ(leido.EliminarReservado(*s), 1);
+    t.Tr().Commit();
+    EXPECT_EQ(t.Count("LINEAVENTA_RESERVADO"), 0);
+    EXPECT_EQ(t.Count("TICKET_RESERVADO"), 3);
+}

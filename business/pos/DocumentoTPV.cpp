@@ -488,3 +488,38 @@ void TDocumentoTPV::Rapeles(db::Statement& s, bool aplicar) {
         l.ActualizarRapel(escritura);
     }
 }
+
+// ------------------------------------------------------------------ single columns
+
+int TDocumentoTPV::ActualizarCabecera(db::Statement& s, const std::string& asignaciones,
+                                      const std::function<void(db::Statement&)>& vincular, bool conCaja) {
+    const std::string n = ColumnaNumero();
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("UPDATE " + std::string(TablaCabecera()) + " SET " + asignaciones + " WHERE " + n + " = :" + n +
+                (conCaja ? " AND CAJA_ = :CAJA_" : "") + " AND SERIE_ = :SERIE_");
+    vincular(s);
+    s.ParamByName(n).SetInteger(FNumero);
+    s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    if (conCaja) s.ParamByName("CAJA_").SetInteger(GetCajaCodigo());
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    return filas;
+}
+
+int TDocumentoTPV::SetEnviadoEmail(db::Statement& s) {
+    return ActualizarCabecera(s, "ENVIADO_EMAIL=:ENVIADO_EMAIL",
+                              [&](db::Statement& st) { st.ParamByName("ENVIADO_EMAIL").SetString(FEnviadoEmail ? "S" : "N"); });
+}
+
+int TDocumentoTPV::GuardarIdTicketBai(db::Statement& s) {
+    const bool ticket = std::string(TablaCabecera()) == "TICKET";
+    return ActualizarCabecera(
+        s, "TICKETBAI_ID = :TICKETBAI_ID",
+        [&](db::Statement& st) {
+            if (ticket) st.ParamByName("TICKETBAI_ID").SetInteger(FIdTicketBai);
+            else st.ParamByName("TICKETBAI_ID").SetString(std::to_string(FIdTicketBai));
+        },
+        true);
+}

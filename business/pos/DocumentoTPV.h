@@ -88,6 +88,12 @@ public:
     int AplicarStock(db::Statement& statement) override;
     int RevertirStock(db::Statement& statement) override;
 
+    // The e-mailed flag ("S"/"N") and the TicketBAI identifier of the stored
+    // header; the rows updated (0 for a document not stored).
+    using TDocumento::SetEnviadoEmail;
+    int SetEnviadoEmail(db::Statement& statement);
+    int GuardarIdTicketBai(db::Statement& statement) override;
+
     int32_t CajaLineas() const override;
     int32_t SerieLineas() const override { return GetSerieCodigo(); }
 
@@ -114,6 +120,13 @@ protected:
     // The date that finds a customer's rebate: the ticket's opening time,
     // the invoice's closing date.
     virtual rtl::TDateTime FechaRapel() const = 0;
+    // "TICKET", "FACTURA".
+    virtual const char* TablaCabecera() const = 0;
+    // Runs "UPDATE <header> SET <asignaciones> WHERE <number> AND SERIE_"
+    // (and CAJA_ when asked) with the values `vincular` binds; the rows
+    // updated.
+    int ActualizarCabecera(db::Statement& s, const std::string& asignaciones,
+                           const std::function<void(db::Statement&)>& vincular, bool conCaja = false);
     // "Vto. Ticket: ", "Vto. Fac TPV: ".
     virtual const char* PrefijoVencimiento() const = 0;
     // Every line held into the table, numbered 0, 1, ... in list order

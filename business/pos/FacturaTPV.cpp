@@ -392,3 +392,17 @@ void TFacturaTPV::CalcularTotales() {
         FPorDto = Ustringsutils::Redondear((1 - FTotal / bruto) * 100, 2);
     TotalYRedondeo(true);
 }
+
+// ------------------------------------------------------------------ single columns
+
+int TFacturaTPV::SetContado(db::Statement& s) {
+    return ActualizarCabecera(s, "CONTADO = :CONTADO",
+                              [&](db::Statement& st) { st.ParamByName("CONTADO").SetFloat(FContado); });
+}
+
+int TFacturaTPV::SetCambio(db::Statement& s) {
+    return ActualizarCabecera(s, "CAMBIO = :CAMBIO, OBSERVACIONES = :OBSERVACIONES", [&](db::Statement& st) {
+        st.ParamByName("CAMBIO").SetFloat(FCambio);
+        st.ParamByName("OBSERVACIONES").SetString(FObservaciones);
+    });
+}

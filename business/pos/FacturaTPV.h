@@ -27,6 +27,10 @@ public:
     // Every line into LINEAFACTURA; nothing without lines.
     int GuardarLineas(db::Statement& statement);
     void SetContado(double v) { FContado = v; }
+    // CONTADO; CAMBIO with the remarks: the held values into the stored
+    // header, the rows updated.
+    int SetContado(db::Statement& statement);
+    int SetCambio(db::Statement& statement);
     void SetCuenta(double v) { FCuenta = v; }
     void SetTarjeta(double v) { FTarjeta = v; }
 
@@ -67,6 +71,7 @@ public:
 
 protected:
     const char* TablaFormasPago() const override { return "FACTURA_FP"; }
+    const char* TablaCabecera() const override { return "FACTURA"; }
     const char* ColumnaNumero() const override { return "FACTURA_"; }
     const char* NombreDocumento() const override { return "la factura"; }
     const char* PrefijoVencimiento() const override { return "Vto. Fac TPV: "; }

@@ -1276,3 +1276,71 @@ void TTicket::AplicarOfertaXY(int posicion, const TOfertaXY& o, char ambito) {
         }
     }
 }
+
+// ------------------------------------------------------------------ single columns
+
+int TTicket::SetContado(db::Statement& s) {
+    return ActualizarCabecera(s, "CONTADO = :CONTADO",
+                              [&](db::Statement& st) { st.ParamByName("CONTADO").SetFloat(FContado); });
+}
+
+int TTicket::SetCambio(db::Statement& s) {
+    return ActualizarCabecera(s, "CAMBIO = :CAMBIO, OBSERVACIONES = :OBSERVACIONES", [&](db::Statement& st) {
+        st.ParamByName("CAMBIO").SetFloat(FCambio);
+        st.ParamByName("OBSERVACIONES").SetString(FObservaciones);
+    });
+}
+
+// ------------------------------------------------------------------ clearing
+
+void TTicket::Limpiar() {
+    LimpiarLineas();
+    FVencimiento.reset();
+    FFechaCierre = 0;
+    FTurno->SetNumero(0);
+    FTurno->SetFechaApertura(0);
+    FTurno->GetCaja().Limpiar();
+    FLocalizador->Limpiar();
+    FLocalizador->SetTarifa("1");
+    FVendedor.Limpiar();
+    FCliente.Limpiar();
+    FNumero = 0;
+    FNumDocTemporal = 0;
+    FPorComiVendedor = FTotal = FPorDto = FImporteDto = FSubtotal = FCuantiaIva = FCuantiaRecargo = 0;
+    FBase1 = FBase2 = FBase3 = FBaseExenta = 0;
+    FImporteIva1 = FImporteIva2 = FImporteIva3 = FRecargo1 = FRecargo2 = FRecargo3 = 0;
+    FContado = FCuenta = FTarjeta = FVale = FCambio = FBonificacion = FAPagar = 0;
+    FFechaApertura = 0;
+    FPosavel = 0;
+    // The payments of the last sale would otherwise be stored with the next.
+    FImportesFP->Limpiar();
+    FNomCliente.clear();
+    FObservaciones.clear();
+    FHabitacionPosavel.clear();
+    FValidado = false;
+    FSincronizado = false;
+    FImpreso = true;
+    FImpresoBorrador = false;
+    FEsAparcado = false;
+    FValidadoAparcado = false;
+    FTicketDef = FSerieDef = 0;
+    FTicketAparcado = FSerieAparcado = FCajaAparcado = 0;
+    FMaxOrdenEnviado = 0;
+    FHoraImpCuenta = 0;
+    FHoraEnvOrden = 0;
+    FEstadoPreparacion = "0";
+    // Identifiers and marks of the last sale, which the next one must not
+    // store as its own.
+    FId.clear();
+    FIdTicketBai = 0;
+    FTicketBai.reset();
+    FNumComanda = 0;
+    FReferencia.clear();
+    FIdTerminal.clear();
+    FNumTarjetaFidelizacion.clear();
+    FMovPuntosFidelizacion = 0;
+    FSerieTicketRect = FNumeroTicketRect = 0;
+    FEnviadoEmail = false;
+    FTpvpcCecabank.clear();
+    FTpvpcRedsys.clear();
+}

@@ -34,6 +34,15 @@ public:
     int GuardarLineas(db::Statement& statement);
     int Validar(db::Statement& statement) override;
     int SetImpreso(db::Statement& statement);
+    // Returns the ticket to a new sale's defaults: no lines, due date,
+    // payments (items and total), shift, place, seller or customer, every
+    // amount 0, printed, preparation state "0", no parked or definitive
+    // ticket; also no global, TicketBAI or terminal identifier, kitchen
+    // order number, reference, loyalty card, rectified ticket or e-mailed
+    // mark, so that a cleared ticket reused for the next sale stores
+    // nothing of the last one.
+    void Limpiar() override;
+
     // ---- parked tickets (TICKET_APARCADO, LINEAVENTA_APARCADO)
 
     // A new parked-ticket number from the generator, also set as the
@@ -156,6 +165,10 @@ public:
     double GetPorComiVendedor() const { return FPorComiVendedor; }
     int32_t GetNumDocTemporal() const { return FNumDocTemporal; }
     void SetContado(double v) { FContado = v; }
+    // CONTADO; CAMBIO with the remarks: the held values into the stored
+    // header, the rows updated.
+    int SetContado(db::Statement& statement);
+    int SetCambio(db::Statement& statement);
     void SetCuenta(double v) { FCuenta = v; }
     void SetTarjeta(double v) { FTarjeta = v; }
     void SetVale(double v) { FVale = v; }
@@ -180,6 +193,7 @@ public:
 
 protected:
     const char* TablaFormasPago() const override { return "TICKET_FP"; }
+    const char* TablaCabecera() const override { return "TICKET"; }
     const char* ColumnaNumero() const override { return "TICKET_"; }
     const char* NombreDocumento() const override { return "el ticket"; }
     const char* PrefijoVencimiento() const override { return "Vto. Ticket: "; }

@@ -526,3 +526,40 @@ TEST(TicketReservadoTest, AReservedTicketIsStoredReadBackAndDeleted) {
     EXPECT_EQ(t.Count("LINEAVENTA_RESERVADO"), 0);
     EXPECT_EQ(t.Count("TICKET_RESERVADO"), 3);
 }
+
+TEST(GuardarTicketTest, SingleColumnUpdatesAndAClearedTicketReusedForTheNextSale) {
+    TestDatabase t;
+    DatosGuardar(t);
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    ticket.SetId("GUID-1");
+    ticket.SetIdTicketBai(8);
+    ticket.SetReferencia("R-1");
+    AnadirPago(t, ticket, 1, 25);
+    ticket.GuardarEnTransaccion(t.Db());
+
+    auto s = t.NewStatement();
+    ticket.SetContado(30);
+    ticket.SetCambio(5);
+    ticket.SetObservaciones("Sin hielo");
+    ticket.SetEnviadoEmail(true);
+    ticket.SetIdTicketBai(9);
+    EXPECT_EQ(ticket.SetContado(*s), 1);
+    EXPECT_EQ(ticket.SetCambio(*s), 1);
+    EXPECT_EQ(ticket.SetEnviadoEmail(*s), 1);
+    EXPECT_EQ(ticket.GuardarIdTicketBai(*s), 1);
+    t.Tr().Commit();
+    EXPECT_EQ(Filas(t, "SELECT CONTADO, CAMBIO, OBSERVACIONES, ENVIADO_EMAIL, TICKETBAI_ID FROM TICKET"),
+              "30,5,Sin hielo,S,9;");
+
+    // Cleared and reused: the next sale stores nothing of this one.
+    ticket.Limpiar();
+    EXPECT_TRUE(ticket.GetImpreso());
+    EXPECT_EQ(ticket.GetEstadoPreparacion(), "0");
+    EXPECT_EQ(ticket.SetContado(*s), 0);  // ticket 0 is not stored
+    TicketNuevo(t, ticket, 46);
+    ticket.SetCuenta(0);
+    ticket.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(Filas(t, "SELECT ID, TICKETBAI_ID, REFERENCIA, OTRASFP FROM TICKET WHERE TICKET_ = 46"), "NULL,0,,0;");
+    EXPECT_EQ(Filas(t, "SELECT TICKET_ FROM TICKET_FP"), "45;");
+}

@@ -187,6 +187,9 @@ public:
     int32_t GetTicketDef() const { return FTicketDef; }
     void SetTicketDef(int32_t v) { FTicketDef = v; }
     int32_t NumeroTemporal() const override { return FNumDocTemporal; }
+    int32_t NumeroAparcado() const override { return FTicketAparcado; }
+    int32_t SerieAparcado() const override { return FSerieAparcado; }
+    int32_t CajaAparcado() const override { return FCajaAparcado; }
     // The shift's time of day that the promotions pass takes with the
     // shift's opening date; 0 (the start of the day) unless set.
     void SetHoraTurno(rtl::TDateTime v) { FHoraTurno = v; }

@@ -41,6 +41,11 @@ public:
     virtual int32_t CajaLineas() const { return 0; }
     virtual int32_t SerieLineas() const { return 0; }
     virtual int32_t NumeroTemporal() const { return FNumero; }
+    // The parked identity a kitchen order is sent under: a ticket's parked
+    // number, series and till (0 for other kinds and tickets never parked).
+    virtual int32_t NumeroAparcado() const { return 0; }
+    virtual int32_t SerieAparcado() const { return 0; }
+    virtual int32_t CajaAparcado() const { return 0; }
     int32_t GetBloqueIdBono() const { return FBloqueIdBono; }
     void SetBloqueIdBono(int32_t v) { FBloqueIdBono = v; }
     int32_t GetDelegacion() const { return FDelegacion; }

@@ -30,6 +30,7 @@ class TDocumentoVenta;
 class TBono;
 namespace db {
 class Statement;
+class Query;
 }
 
 // The five point-of-sale line tables a line stores itself into: a stored
@@ -83,6 +84,22 @@ public:
     // document's series and number and the line's stored number); the rows
     // affected.
     int ActualizarRapel(db::Statement& statement);
+    // Sends the line to a kitchen monitor as rows of the parked ticket's
+    // kitchen order (LINEACOMANDA, with the variants' values in
+    // VAL_PROP_LINEACOMANDA): the line's own row with the units not yet
+    // sent, or the dishes of its menu that go to that monitor and are not
+    // printed yet, and the extras of each, which share the id of the row
+    // they belong to. The rows the line's (or the last dish's) insert
+    // affected.
+    virtual int InsertarLineaComanda(db::Statement& statement, const std::string& codMon, int32_t idEnvio);
+    int InsertarMenuComanda(db::Statement& statement, const std::string& codMon, int32_t idEnvio);
+    int InsertarExtrasComanda(db::Statement& statement, const std::string& codMon, int32_t idEnvio,
+                              const TArticulo& articulo, int32_t numLin, const std::string& grupo, int32_t idLinea);
+    // The distinct non-empty comments of the sold lines of the article's
+    // family (of every line without a family), sorted; opens the query and
+    // answers its rows.
+    virtual int CargarComentariosFamilia(db::Query& query);
+
     // The stored-line number this line's row took in its last store (-1
     // before any).
     int32_t GetNumLinGuardada() const { return FNumLinGuardada; }
@@ -231,4 +248,6 @@ private:
     // the stored row `numLinFila`.
     void GuardarValoresFila(db::Statement& statement, TTablaLineasTPV tabla, const TArticulo& articulo,
                             int32_t numLinFila);
+    // The VAL_PROP_LINEACOMANDA rows of the selected variant of `articulo`.
+    void GuardarValoresComanda(db::Statement& statement, const TArticulo& articulo);
 };

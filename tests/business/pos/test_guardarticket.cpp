@@ -14,6 +14,11 @@
 #include <string>
 
 #include "business/catalogue/Articulo.h"
+#include "business/catalogue/ExtraArticulo.h"
+#include "business/catalogue/Grupo.h"
+#include "business/catalogue/MenuTPV.h"
+#include "business/catalogue/MonitorCocina.h"
+#include "business/masterdata/Familia.h"
 #include "business/pos/FacturaTPV.h"
 #include "business/pos/Localizador.h"
 #include "business/pos/Ticket.h"
@@ -562,4 +567,79 @@ TEST(GuardarTicketTest, SingleColumnUpdatesAndAClearedTicketReusedForTheNextSale
     ticket.GuardarEnTransaccion(t.Db());
     EXPECT_EQ(Filas(t, "SELECT ID, TICKETBAI_ID, REFERENCIA, OTRASFP FROM TICKET WHERE TICKET_ = 46"), "NULL,0,,0;");
     EXPECT_EQ(Filas(t, "SELECT TICKET_ FROM TICKET_FP"), "45;");
+}
+
+namespace {
+
+TArticulo& ConMonitor(TArticulo& a, const std::string& monitor) {
+    auto m = std::make_unique<TMonitorCocina>();
+    m->SetCodigo(monitor);
+    a.AgregarMonitor(std::move(m));
+    return a;
+}
+
+}  // namespace
+
+TEST(ComandaTest, KitchenOrderRowsWithExtrasAndCommentsKeepTheirRowsId) {
+    TestDatabase t;
+    DatosGuardar(t);
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    ticket.SetAparcado(5, 2, 1);
+    // A burger of 3 units, 1 already sent, with cheese and a comment.
+    auto hamb = LineaNueva("HAMB", 3, 8);
+    hamb->SetUdsComanda(1);
+    TExtraArticulo& queso = hamb->GetArticulo().NuevoExtraArticulo();
+    queso.GetArticulo()->SetCodigo("QUESO");
+    queso.GetArticulo()->SetNombre("Queso");
+    queso.GrupoExtra = "G1";
+    hamb->GetArticulo().NuevoExtraComentario().NuevoComentario("Sin cebolla");
+    // A menu of two courses: soup and salad (for another monitor), steak
+    // (with its extra) and fish (already printed).
+    auto menu = LineaNueva("MENU1", 1, 12);
+    menu->Menu = std::make_unique<TMenuTPV>();
+    TGrupo& primeros = menu->Menu->NuevoGrupo();
+    primeros.SetGrupo("Primeros");
+    ConMonitor(primeros.NuevoArticulo(), "M1").SetCodigo("SOPA");
+    ConMonitor(primeros.NuevoArticulo(), "BARRA").SetCodigo("ENSALADA");
+    TGrupo& segundos = menu->Menu->NuevoGrupo();
+    segundos.SetGrupo("Segundos");
+    TArticulo& filete = ConMonitor(segundos.NuevoArticulo(), "M1");
+    filete.SetCodigo("FILETE");
+    filete.NuevoExtraComentario().NuevoComentario("Poco hecho");
+    TArticulo& pescado = ConMonitor(segundos.NuevoArticulo(), "M1");
+    pescado.SetCodigo("PESCADO");
+    pescado.SetComandaImpresa(true);
+    ticket.TomarLineas();
+    ticket.AgregarLinea(std::move(hamb));
+    ticket.AgregarLinea(std::move(menu));
+
+    auto s = t.NewStatement();
+    t.Exec("SET GENERATOR IDLIN_COMANDA TO 40");
+    for (int i = 0; i < ticket.GetNumPosiciones(); ++i) ticket.GetLinea(i)->InsertarLineaComanda(*s, "M1", 7);
+    t.Tr().Commit();
+    EXPECT_EQ(Filas(t, "SELECT IDLIN_COMANDA, NUM_LIN, ARTICULO_, CONCEPTO, CANTIDAD, ESEXTRA, GRUPO, "
+                       "TICKET_APARCADO, IDENVIO_COMANDA, CODMON_ FROM LINEACOMANDA ORDER BY IDLIN_COMANDA, ESEXTRA, "
+                       "CONCEPTO"),
+              "41,0,HAMB,HAMB,2,NULL,,5,7,M1;"
+              "41,0,QUESO,Queso,3,1,,5,7,M1;"
+              "41,0,NULL,Sin cebolla,3,1,,5,7,M1;"
+              "42,1000,SOPA,,1,NULL,Primeros,5,7,M1;"
+              "43,2000,FILETE,,1,NULL,Segundos,5,7,M1;"
+              "43,2000,NULL,Poco hecho,1,1,Segundos,5,7,M1;");
+
+    // The comments already used on the family's sold lines.
+    t.Exec("INSERT INTO LINEAVENTA (TICKET_, SERIE_, NUM_LIN, FAMILIA_, COMENTARIO) VALUES (1, 1, 0, 'BEB', 'Frio');"
+           "INSERT INTO LINEAVENTA (TICKET_, SERIE_, NUM_LIN, FAMILIA_, COMENTARIO) VALUES (1, 1, 1, 'BEB', '');"
+           "INSERT INTO LINEAVENTA (TICKET_, SERIE_, NUM_LIN, FAMILIA_, COMENTARIO) VALUES (1, 1, 2, 'CAR', 'Al punto');"
+           "INSERT INTO LINEAVENTA (TICKET_, SERIE_, NUM_LIN, FAMILIA_, COMENTARIO) VALUES (1, 1, 3, 'BEB', 'Con hielo');");
+    auto q = t.NewQuery();
+    TLineaVenta bebida;
+    bebida.GetArticulo().Familia->SetCodigo("BEB");
+    EXPECT_EQ(bebida.CargarComentariosFamilia(*q), 2);
+    EXPECT_EQ(q->FieldByName("COMENTARIO").AsString(), "Con hielo");
+    q->Close();
+    TLineaVenta sinFamilia;
+    EXPECT_EQ(sinFamilia.CargarComentariosFamilia(*q), 3);
+    q->Close();
 }

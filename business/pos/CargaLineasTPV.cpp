@@ -42,8 +42,12 @@ std::string Recortar(const std::string& s) {
 TCargaLineasTPV::TCargaLineasTPV(TDocumentoTPV& documento, TOrigen origen) : FDocumento(documento), FOrigen(origen) {}
 
 int TCargaLineasTPV::Cargar(db::Query& q) {
-    const bool ticket = FOrigen == TOrigen::Ticket;
-    const std::string tabla = ticket ? "LINEAVENTA" : "LINEAFACTURA";
+    const bool ticket = FOrigen != TOrigen::Factura;
+    const bool reservado = FOrigen == TOrigen::Reservado;
+    const std::string tabla = FOrigen == TOrigen::Aparcado ? "LINEAVENTA_APARCADO"
+                              : reservado                  ? "LINEAVENTA_RESERVADO"
+                              : ticket                     ? "LINEAVENTA"
+                                                           : "LINEAFACTURA";
     const std::string numero = ticket ? "TICKET_" : "FACTURA_";
     q.Close();
     q.SQL().Clear();
@@ -54,20 +58,22 @@ int TCargaLineasTPV::Cargar(db::Query& q) {
     q.SQL().Add("LEFT OUTER JOIN MAGNITUD M ON M.MAGNITUD_=A.MAGNITUD_ ");
     q.SQL().Add("LEFT OUTER JOIN ARTGRUPOEXTRA AGE ON AGE.ARTICULO_=A.ARTICULO_ ");
     if (ticket)
-        q.SQL().Add("LEFT OUTER JOIN VAL_PROP_LINEAVENTA V ON (L.CAJA_=V.CAJA_ AND L.SERIE_=V.SERIE_ AND "
+        q.SQL().Add("LEFT OUTER JOIN VAL_PROP_" + tabla + " V ON (L.CAJA_=V.CAJA_ AND " +
+                    std::string(reservado ? "" : "L.SERIE_=V.SERIE_ AND ") +
                     "L.TICKET_=V.TICKET_ AND L.NUM_LIN=V.NUM_LIN)");
     else
         q.SQL().Add("LEFT OUTER JOIN VAL_PROP_LINEAFACTURA V ON (L.SERIE_=V.SERIE_ AND L.FACTURA_=V.FACTURA_ AND "
                     "L.NUM_LIN=V.NUM_LIN)");
     q.SQL().Add("LEFT OUTER JOIN VENDEDOR EMP ON L.VENDEDOR_=EMP.VENDEDOR_");
     q.SQL().Add("LEFT OUTER JOIN OFERTA O ON O.OFERTA_=L.OFERTA_");
-    q.SQL().Add("WHERE L." + numero + " = :" + numero + " AND L.SERIE_ = :SERIE_");
+    // Reserved tickets are numbered apart from any series.
+    q.SQL().Add("WHERE L." + numero + " = :" + numero + (reservado ? "" : " AND L.SERIE_ = :SERIE_"));
     // The value rows of a line in property order, as the article's variants
     // hold their values, so that the match by position compares like with
     // like.
     q.SQL().Add("ORDER BY L.NUM_LIN ASC, V.PROPIEDAD_ ASC");
     q.ParamByName(numero).SetInteger(FDocumento.GetNumero());
-    q.ParamByName("SERIE_").SetInteger(FDocumento.GetSerieCodigo());
+    if (!reservado) q.ParamByName("SERIE_").SetInteger(FDocumento.GetSerieCodigo());
     if (!q.Prepared()) q.Prepare();
     q.Open();
     const int filas = q.RecordCount();
@@ -82,6 +88,7 @@ int TCargaLineasTPV::Cargar(db::Query& q) {
         TLineaVenta& linea = FDocumento.AgregarLinea(std::make_unique<TLineaVenta>());
         TArticulo& articulo = linea.GetArticulo();
         const int32_t numLin = Entero(q, "NUM_LIN");
+        linea.SetNumLinGuardada(numLin);
         const bool conGruposExtras = !Nulo(q, "TIENEEXTRAS");
         articulo.LeerDeDataSet(q);
         LeerLinea(q, aux, linea);
@@ -136,15 +143,18 @@ void TCargaLineasTPV::LeerLinea(db::Query& q, db::Query& aux, TLineaVenta& l) {
     if (!Nulo(q, "CODBARRAS")) l.SetCodBarras(Texto(q, "CODBARRAS"));
     l.SetCajas(Real(q, "CAJAS"));
     a.SetOrdArt(static_cast<int16_t>(Entero(q, "LORDART")));
-    a.SetPosComensal(Entero(q, "POSCOMENSAL"));
-    l.EstadoArt = Entero(q, "ESTADO_ART");
-    l.SetRapelGenerado(Real(q, "RAPEL_GENERADO"));
-    l.SetRapelCodigo(Entero(q, "RAPEL_CODIGO"));
+    // Reserved lines have no diner, kitchen, state, loyalty or rebate columns.
+    if (q.FindField("POSCOMENSAL")) a.SetPosComensal(Entero(q, "POSCOMENSAL"));
+    if (q.FindField("ESTADO_ART")) l.EstadoArt = Entero(q, "ESTADO_ART");
+    if (q.FindField("RAPEL_GENERADO")) l.SetRapelGenerado(Real(q, "RAPEL_GENERADO"));
+    if (q.FindField("RAPEL_CODIGO")) l.SetRapelCodigo(Entero(q, "RAPEL_CODIGO"));
     l.SetLinAnulada(Entero(q, "LIN_ANULADA") != 0);
     l.LineaAnulada = Nulo(q, "NUM_LIN_ANULADA") ? nullptr : FDocumento.GetLinea(Entero(q, "NUM_LIN_ANULADA"));
     if (l.LineaAnulada == &l) l.LineaAnulada = nullptr;
-    l.SetUdsComanda(Real(q, "UDS_COMANDA"));
-    l.SetPuntosCanjeados(Entero(q, "TFIDE_PUNTOS_CANJEADOS"));
+    // Parked lines carry their kitchen mark.
+    if (db::Field* f = q.FindField("COMANDAIMPRESA")) l.SetComandaImpresa(f->AsString() == "S");
+    if (q.FindField("UDS_COMANDA")) l.SetUdsComanda(Real(q, "UDS_COMANDA"));
+    if (q.FindField("TFIDE_PUNTOS_CANJEADOS")) l.SetPuntosCanjeados(Entero(q, "TFIDE_PUNTOS_CANJEADOS"));
     l.SetArtCargAuto(Entero(q, "ARTCARGAUTO") > 0);
     l.SetCodTarifa(Texto(q, "CODTARIFA"));
     if (FOrigen == TOrigen::Factura) {
@@ -192,7 +202,7 @@ void TCargaLineasTPV::LeerMenu(db::Query& q, db::Query& aux, TLineaVenta& l) {
                 plato.SetPrecioCoste(Real(q, "PRECIOCOSTE"));
                 plato.SetComentario(Texto(q, "COMENTARIO"));
                 plato.SetOrdArt(static_cast<int16_t>(Entero(q, "LORDART")));
-                plato.SetPosComensal(Entero(q, "POSCOMENSAL"));
+                if (q.FindField("POSCOMENSAL")) plato.SetPosComensal(Entero(q, "POSCOMENSAL"));
                 plato.SetIncPrecio(Real(q, "INCEXTRA"));
                 plato.SetFactor(Real(q, "FACTORV"));
                 plato.SetAfectaStock(EsS(q, "AFECTA_STOCK"));

@@ -17,7 +17,7 @@ class TArticulo;
 
 class TCargaLineasTPV {
 public:
-    enum class TOrigen { Ticket, Factura };
+    enum class TOrigen { Ticket, Factura, Aparcado, Reservado };
 
     TCargaLineasTPV(TDocumentoTPV& documento, TOrigen origen);
 

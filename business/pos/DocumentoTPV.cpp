@@ -1,6 +1,21 @@
 #include "business/pos/DocumentoTPV.h"
 
+#include "business/core/CamposBD.h"
+#include "platform/rtl/Strings.h"
+
+#include "business/catalogue/Almacen.h"
+#include "business/catalogue/Articulo.h"
+#include "business/catalogue/Combinado.h"
+#include "business/catalogue/ConjuntoDesgloses.h"
+#include "business/catalogue/Desglose.h"
+#include "business/catalogue/ExtraArticulo.h"
+#include "business/catalogue/Grupo.h"
+#include "business/catalogue/MenuTPV.h"
 #include "business/core/Ustringsutils.h"
+#include "business/masterdata/Familia.h"
+#include "business/masterdata/Magnitud.h"
+#include "business/catalogue/SubFamilia.h"
+#include "business/promotions/Rapel.h"
 #include "business/pos/RegistroTicketBai.h"
 #include "business/receivables/Caja.h"
 #include "business/receivables/DocumentoCartera.h"
@@ -171,4 +186,340 @@ void TDocumentoTPV::ComprobarLectura() const {
 
 std::string TDocumentoTPV::Descripcion() const {
     return std::string(NombreDocumento()) + " " + std::to_string(GetSerieCodigo()) + "/" + std::to_string(FNumero);
+}
+
+// ------------------------------------------------------------------ storing
+
+int32_t TDocumentoTPV::CajaLineas() const { return FCajaLineas > 0 ? FCajaLineas : GetCajaCodigo(); }
+
+void TDocumentoTPV::GuardarEnTransaccion(db::Database& database) {
+    db::Transaction tr(database, {"read_committed", "rec_version", "nowait"});
+    tr.StartTransaction();
+    try {
+        db::Statement s(database, tr);
+        Guardar(s);
+        s.Close();
+        tr.Commit();
+    } catch (...) {
+        if (tr.InTransaction()) tr.Rollback();
+        throw;
+    }
+}
+
+int TDocumentoTPV::GuardarLineasEn(db::Statement& s, TTablaLineasTPV tabla) {
+    SetLineasGuardadas(0);
+    int posicion = 0;
+    for (auto& l : FLineas) {
+        if (l) {
+            l->Documento = this;
+            l->SetNumLin(posicion);
+            l->GuardarEnTabla(s, tabla);
+        }
+        ++posicion;
+    }
+    return posicion;
+}
+
+int TDocumentoTPV::InsertarFormasPago(db::Statement& s) {
+    const std::string t = TablaFormasPago();
+    const std::string n = ColumnaNumero();
+    int numero = 0;
+    for (const auto& item : FImportesFP->GetItems()) {
+        s.Close();
+        s.SQL().Clear();
+        s.SQL().Add("INSERT INTO " + t + " (SERIE_, " + n + ", NUMERO, FORMAPAGO_, DESCFORMAPAGO, CTACONTABLEFP, " +
+                    "IMPORTE) VALUES (:SERIE_, :" + n + ", :NUMERO, :FORMAPAGO_, :DESCFORMAPAGO, :CTACONTABLEFP, " +
+                    ":IMPORTE)");
+        s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+        s.ParamByName(n).SetInteger(FNumero);
+        s.ParamByName("NUMERO").SetInteger(numero++);
+        s.ParamByName("FORMAPAGO_").SetInteger(item->FormaPago->GetCodigo());
+        s.ParamByName("DESCFORMAPAGO").SetString(item->FormaPago->GetDescripcion());
+        CamposBD::TextoONulo(s.ParamByName("CTACONTABLEFP"), rtl::Trim(item->FormaPago->GetCtaContable()));
+        s.ParamByName("IMPORTE").SetFloat(item->Importe);
+        s.ExecQuery();
+        s.Close();
+    }
+    return numero;
+}
+
+void TDocumentoTPV::EliminarFormasPago(db::Statement& s) {
+    const std::string n = ColumnaNumero();
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("DELETE FROM " + std::string(TablaFormasPago()) + " WHERE SERIE_=:SERIE_ AND " + n + "=:" + n);
+    s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    s.ParamByName(n).SetInteger(FNumero);
+    s.ExecQuery();
+    s.Close();
+}
+
+void TDocumentoTPV::CrearVencimiento(double importe) {
+    const bool ticket = std::string(ColumnaNumero()) == "TICKET_";
+    auto carrier = std::make_unique<TDocumentoCartera>(ticket ? TClaseDocumento::Ticket : TClaseDocumento::FacturaTPV);
+    carrier->Serie = GetSerieCodigo();
+    carrier->Caja = GetCajaCodigo();
+    carrier->Numero = FNumero;
+    carrier->Cliente = FCliente.GetCodigo();
+    carrier->Fecha = FFechaCierre;
+    carrier->FechaApertura = FTurno->GetFechaApertura();
+    auto vto = std::make_unique<TVencimientoTPV>();
+    vto->AdoptarDocumento(std::move(carrier));
+    vto->GetCliente().Asignar(FCliente);
+    vto->SetImporte(importe);
+    vto->SetFecha(FFechaCierre);
+    vto->SetNumero(1);
+    vto->SetConcepto(std::string(PrefijoVencimiento()) +
+                     Ustringsutils::RellenarCeros(std::to_string(GetCajaCodigo()), 3) + "/" +
+                     Ustringsutils::RellenarCeros(std::to_string(GetSerieCodigo()), 4) + "/" +
+                     Ustringsutils::RellenarCeros(std::to_string(FNumero), 7));
+    FVencimiento = std::move(vto);
+}
+
+namespace {
+
+// Moves the customer's stored debit, credit and balance by the amounts
+// given, from the values the row holds now (another till may have charged
+// the customer since the document was opened), and answers the stored
+// debit and balance afterwards.
+void MoverSaldo(db::Statement& s, int32_t cliente, double debe, double haber, double& debeFinal, double& saldoFinal) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("UPDATE CLIENTE SET DEBE = COALESCE(DEBE, 0) + :DEBE, HABER = COALESCE(HABER, 0) + :HABER, "
+                "SALDO = COALESCE(SALDO, 0) + :SALDO WHERE CLIENTE_ = :CLIENTE_");
+    s.ParamByName("DEBE").SetFloat(debe);
+    s.ParamByName("HABER").SetFloat(haber);
+    s.ParamByName("SALDO").SetFloat(debe - haber);
+    s.ParamByName("CLIENTE_").SetInteger(cliente);
+    s.ExecQuery();
+    s.Close();
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    q.SQL().Add("SELECT DEBE, SALDO FROM CLIENTE WHERE CLIENTE_ = :CLIENTE_");
+    q.ParamByName("CLIENTE_").SetInteger(cliente);
+    q.Open();
+    debeFinal = q.Eof() ? 0 : q.FieldByName("DEBE").AsFloat();
+    saldoFinal = q.Eof() ? 0 : q.FieldByName("SALDO").AsFloat();
+    q.Close();
+}
+
+}  // namespace
+
+int TDocumentoTPV::GuardarVencimiento(db::Statement& s) {
+    if (!FVencimiento) return 0;
+    const int filas = FVencimiento->Insertar(s);
+    s.Close();
+    const double cargo = FVencimiento->GetImporte();
+    double debe = 0, saldo = 0;
+    MoverSaldo(s, FCliente.GetCodigo(), cargo, 0, debe, saldo);
+    FCliente.SetDebe(debe);
+    FCliente.SetSaldo(saldo);
+    return filas;
+}
+
+bool TDocumentoTPV::TieneVencimientosCobrados(db::Query& q) {
+    const std::string n = ColumnaNumero();
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT VT.VENCIMIENTO_");
+    q.SQL().Add("FROM VENCIMIENTOTPV VT");
+    q.SQL().Add("JOIN VENCIMIENTO V ON V.VENCIMIENTO_=VT.VENCIMIENTO_");
+    q.SQL().Add("WHERE (VT.SERIE_=:SERIE_ AND VT." + n + "=:" + n + " AND VT.CAJA_=:CAJA_) AND ");
+    q.SQL().Add("(((SELECT MAX(MC.NUMERO) FROM MOVIMIENTOCARTERA MC WHERE MC.VENCIMIENTO_=VT.VENCIMIENTO_)>1) OR "
+                "V.REMESADO='S')");
+    q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    q.ParamByName(n).SetInteger(FNumero);
+    q.ParamByName("CAJA_").SetInteger(GetCajaCodigo());
+    q.Open();
+    const bool hay = !q.Eof();
+    q.Close();
+    return hay;
+}
+
+void TDocumentoTPV::EliminarVencimientos(db::Statement& s) {
+    const std::string n = ColumnaNumero();
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    if (TieneVencimientosCobrados(q))
+        throw rtl::Exception("No se pueden borrar los vencimientos de " + Descripcion() +
+                             " porque tiene vencimientos cobrados y/o remesados");
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT VT.VENCIMIENTO_, VT.CLIENTE_, (SELECT SUM(M.DEBE) FROM MOVIMIENTOCARTERA M WHERE "
+                "M.VENCIMIENTO_=VT.VENCIMIENTO_) AS DEBE, (SELECT SUM(M.HABER) FROM MOVIMIENTOCARTERA M WHERE "
+                "M.VENCIMIENTO_=VT.VENCIMIENTO_) AS HABER");
+    q.SQL().Add("FROM VENCIMIENTOTPV VT WHERE VT." + n + "=:" + n + " AND VT.SERIE_=:SERIE_ AND VT.CAJA_=:CAJA_");
+    q.ParamByName(n).SetInteger(FNumero);
+    q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    q.ParamByName("CAJA_").SetInteger(GetCajaCodigo());
+    q.Open();
+    struct TVto {
+        int32_t id, cliente;
+        double debe, haber;
+    };
+    std::vector<TVto> vtos;
+    for (q.First(); !q.Eof(); q.Next())
+        vtos.push_back({q.FieldByName("VENCIMIENTO_").AsInteger(), q.FieldByName("CLIENTE_").AsInteger(),
+                        q.FieldByName("DEBE").AsFloat(), q.FieldByName("HABER").AsFloat()});
+    q.Close();
+    for (const TVto& v : vtos) {
+        TVencimiento::EliminarFilas(s, v.id);
+        s.Close();
+        double debe = 0, saldo = 0;
+        MoverSaldo(s, v.cliente, -v.debe, -v.haber, debe, saldo);
+        if (v.cliente == FCliente.GetCodigo()) {
+            FCliente.SetDebe(debe);
+            FCliente.SetSaldo(saldo);
+        }
+    }
+}
+
+// ------------------------------------------------------------------ stock
+
+int TDocumentoTPV::AplicarStock(db::Statement& s) {
+    if (FEstadoStock > 0) return 0;
+    MoverStock(s, 1);
+    Rapeles(s, true);
+    FEstadoStock = 1;
+    NotificarCambio();
+    return 1;
+}
+
+int TDocumentoTPV::RevertirStock(db::Statement& s) {
+    if (FEstadoStock < 0) return 0;
+    MoverStock(s, -1);
+    Rapeles(s, false);
+    FEstadoStock = -1;
+    NotificarCambio();
+    return 1;
+}
+
+void TDocumentoTPV::MoverStock(db::Statement& s, double signo) {
+    TAlmacen almacen;
+    almacen.SetCodigo(FTurno->GetCaja().GetAlmacen().GetCodigo());
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    auto descontar = [&](TArticulo* articulo, double cantidad) {
+        almacen.Articulo = articulo;
+        almacen.DescontarStock(s, cantidad * signo);
+        almacen.Articulo = nullptr;
+    };
+    auto extras = [&](const TArticulo& a, double cantidad) {
+        for (int i = 0; i < a.GetNumExtras(); ++i) {
+            const TExtraArticulo& e = *a.GetExtra(i);
+            if (e.EsArticulo()) descontar(e.GetArticulo(), cantidad * e.Factor);
+        }
+    };
+    for (auto& pl : FLineas) {
+        if (!pl) continue;
+        TLineaVenta& l = *pl;
+        TArticulo& a = l.GetArticulo();
+        const double cantidad = l.GetCantidad();
+        TDesglose* v = a.GetDesgloses().GetSeleccionado();
+        if (v) {
+            if (v->SinValoresVariables() && !l.Compuesto) descontar(&a, cantidad * v->GetFactor());
+            const double factor = v->GetFactor() != 0 ? v->GetFactor() : a.GetFactor();
+            v->DescontarStock(s, almacen, cantidad * factor * signo);
+        } else {
+            const bool porCajas = a.Magnitud && a.Magnitud->GetPorCajas();
+            descontar(&a, porCajas ? cantidad : cantidad * a.GetFactor());
+        }
+        extras(a, cantidad);
+        if (l.Compuesto)
+            for (int i = 0; i < l.Compuesto->GetNumComponentes(); ++i) {
+                TArticulo* c = l.Compuesto->GetComponente(i);
+                descontar(c, cantidad * c->GetFactor());
+            }
+        if (!l.Menu) continue;
+        const double k = cantidad < 0 ? -1 : 1;
+        for (int g = 0; g < l.Menu->GetNumGrupos(); ++g) {
+            const TGrupo& grupo = *l.Menu->GetGrupo(g);
+            for (int i = 0; i < grupo.GetNumArticulos(); ++i) {
+                TArticulo& plato = *grupo.GetArticulo(i);
+                descontar(&plato, k * plato.GetFactor());
+                if (TDesglose* w = plato.GetDesgloses().GetSeleccionado())
+                    w->DescontarStock(s, almacen, k * plato.GetFactor() * signo);
+                if (plato.EsCombinado(q)) {
+                    TCombinado combinado;
+                    combinado.SetCodigo(plato.GetCodigo());
+                    combinado.Cargar(q);
+                    for (int c = 0; c < combinado.GetNumComponentes(); ++c) {
+                        TArticulo* componente = combinado.GetComponente(c);
+                        descontar(componente, k * componente->GetFactor() * plato.GetFactor());
+                    }
+                }
+                extras(plato, k);
+            }
+        }
+    }
+}
+
+void TDocumentoTPV::Rapeles(db::Statement& s, bool aplicar) {
+    db::Query busqueda(s.GetDatabase(), s.GetTransaction());
+    db::Query aux(s.GetDatabase(), s.GetTransaction());
+    db::Statement escritura(s.GetDatabase(), s.GetTransaction());
+    for (auto& pl : FLineas) {
+        if (!pl) continue;
+        TLineaVenta& l = *pl;
+        const TArticulo& a = l.GetArticulo();
+        busqueda.Close();
+        busqueda.SQL().Clear();
+        busqueda.SQL().Add("SELECT * FROM RAPEL R");
+        busqueda.SQL().Add("WHERE (CLIENTE_ = :CLIENTE_) ");
+        busqueda.SQL().Add("AND (ARTICULO_ = :ARTICULO_ OR FAMILIA_ = :FAMILIA_ OR SUBFAMILIA_ = :SUBFAMILIA_) ");
+        busqueda.SQL().Add("AND (FECHAINI <= :FECHA AND :FECHA <= FECHAFIN) ");
+        busqueda.ParamByName("CLIENTE_").SetInteger(FCliente.GetCodigo());
+        busqueda.ParamByName("ARTICULO_").SetString(a.GetCodigo());
+        busqueda.ParamByName("FAMILIA_").SetString(a.Familia ? a.Familia->GetCodigo() : "");
+        busqueda.ParamByName("SUBFAMILIA_").SetString(a.SubFamilia ? a.SubFamilia->GetCodigo() : "");
+        busqueda.ParamByName("FECHA").SetDateTime(FechaRapel());
+        busqueda.Open();
+        if (busqueda.Eof()) {
+            busqueda.Close();
+            continue;
+        }
+        TRapel rapel;
+        rapel.SetCodigo(busqueda.FieldByName("RAPEL_").AsInteger());
+        busqueda.Close();
+        double generado = 0;
+        if (rapel.Cargar(aux) > 0) {
+            rapel.Recalcular(aux);
+            generado = rapel.GetImporteGenerado();
+        }
+        l.SetRapelGenerado(aplicar ? generado : 0);
+        l.SetRapelCodigo(aplicar ? rapel.GetCodigo() : 0);
+        l.ActualizarRapel(escritura);
+    }
+}
+
+// ------------------------------------------------------------------ single columns
+
+int TDocumentoTPV::ActualizarCabecera(db::Statement& s, const std::string& asignaciones,
+                                      const std::function<void(db::Statement&)>& vincular, bool conCaja) {
+    const std::string n = ColumnaNumero();
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("UPDATE " + std::string(TablaCabecera()) + " SET " + asignaciones + " WHERE " + n + " = :" + n +
+                (conCaja ? " AND CAJA_ = :CAJA_" : "") + " AND SERIE_ = :SERIE_");
+    vincular(s);
+    s.ParamByName(n).SetInteger(FNumero);
+    s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    if (conCaja) s.ParamByName("CAJA_").SetInteger(GetCajaCodigo());
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    return filas;
+}
+
+int TDocumentoTPV::SetEnviadoEmail(db::Statement& s) {
+    return ActualizarCabecera(s, "ENVIADO_EMAIL=:ENVIADO_EMAIL",
+                              [&](db::Statement& st) { st.ParamByName("ENVIADO_EMAIL").SetString(FEnviadoEmail ? "S" : "N"); });
+}
+
+int TDocumentoTPV::GuardarIdTicketBai(db::Statement& s) {
+    const bool ticket = std::string(TablaCabecera()) == "TICKET";
+    return ActualizarCabecera(
+        s, "TICKETBAI_ID = :TICKETBAI_ID",
+        [&](db::Statement& st) {
+            if (ticket) st.ParamByName("TICKETBAI_ID").SetInteger(FIdTicketBai);
+            else st.ParamByName("TICKETBAI_ID").SetString(std::to_string(FIdTicketBai));
+        },
+        true);
 }

@@ -51,6 +51,52 @@ public:
     // the rows found.
     int CargarVencimiento(db::Query& query);
 
+    // Stores the document in a transaction of its own on the database:
+    // header, lines, due date with the customer's balance, payment split;
+    // committed when every step went through, otherwise rolled back whole
+    // and the failure raised.
+    void GuardarEnTransaccion(db::Database& database);
+
+    // The split held, as rows of the split table numbered from 0; a blank
+    // account is stored as NULL. The rows inserted.
+    int InsertarFormasPago(db::Statement& statement);
+    void EliminarFormasPago(db::Statement& statement);
+
+    // A new held due date for `importe`, dated at the closing date, number
+    // 1, for a copy of the document's customer, with the concept "<prefix>
+    // <till>/<series>/<number>".
+    void CrearVencimiento(double importe);
+    // Inserts the held due date (none: 0) and adds its amount to the
+    // customer's debit and balance as they are stored now; the rows the
+    // due's insert returned.
+    int GuardarVencimiento(db::Statement& statement);
+    // Deletes the document's due dates with their movements and rows, and
+    // takes their debit and credit back out of the customer's stored
+    // balances. A due date collected (a movement after the first) or
+    // remitted is not deleted: rtl::Exception, nothing changed.
+    void EliminarVencimientos(db::Statement& statement);
+    // Whether the document has a due date collected or remitted.
+    bool TieneVencimientosCobrados(db::Query& query);
+
+    // Takes the goods of every line out of the till's warehouse (the
+    // article, its variant, its extras, its composite's components, its
+    // menu's dishes with their variants, combined components and extras),
+    // then records on each line the customer's rebate it falls under, with
+    // the rebate recalculated. RevertirStock puts the goods back and clears
+    // the lines' rebate record. A document whose stock this object applied
+    // is not applied again until reverted (and the other way round): 0.
+    int AplicarStock(db::Statement& statement) override;
+    int RevertirStock(db::Statement& statement) override;
+
+    // The e-mailed flag ("S"/"N") and the TicketBAI identifier of the stored
+    // header; the rows updated (0 for a document not stored).
+    using TDocumento::SetEnviadoEmail;
+    int SetEnviadoEmail(db::Statement& statement);
+    int GuardarIdTicketBai(db::Statement& statement) override;
+
+    int32_t CajaLineas() const override;
+    int32_t SerieLineas() const override { return GetSerieCodigo(); }
+
     int32_t GetSerieCodigo() const;
     int32_t GetCajaCodigo() const;
     TVencimientoTPV* GetVencimiento() const { return FVencimiento.get(); }
@@ -71,6 +117,21 @@ protected:
     virtual const char* ColumnaNumero() const = 0;
     // "el ticket", "la factura"; Descripcion adds series and number.
     virtual const char* NombreDocumento() const = 0;
+    // The date that finds a customer's rebate: the ticket's opening time,
+    // the invoice's closing date.
+    virtual rtl::TDateTime FechaRapel() const = 0;
+    // "TICKET", "FACTURA".
+    virtual const char* TablaCabecera() const = 0;
+    // Runs "UPDATE <header> SET <asignaciones> WHERE <number> AND SERIE_"
+    // (and CAJA_ when asked) with the values `vincular` binds; the rows
+    // updated.
+    int ActualizarCabecera(db::Statement& s, const std::string& asignaciones,
+                           const std::function<void(db::Statement&)>& vincular, bool conCaja = false);
+    // "Vto. Ticket: ", "Vto. Fac TPV: ".
+    virtual const char* PrefijoVencimiento() const = 0;
+    // Every line held into the table, numbered 0, 1, ... in list order
+    // (empty positions skipped); the positions walked.
+    int GuardarLineasEn(db::Statement& statement, TTablaLineasTPV tabla);
     std::string Descripcion() const;
 
     // The global discount of the customer (an invoice with grouped
@@ -93,4 +154,13 @@ protected:
     std::unique_ptr<TRegistroTicketBai> FTicketBai;
     std::string FErrorLectura;
     std::string FCIDDocumento;  // CID
+    // The till the lines are stored under instead of the shift's (0: the
+    // shift's).
+    int32_t FCajaLineas = 0;
+
+private:
+    void MoverStock(db::Statement& s, double signo);
+    void Rapeles(db::Statement& s, bool aplicar);
+    // 1 applied by this object, -1 reverted by it, 0 neither.
+    int FEstadoStock = 0;
 };

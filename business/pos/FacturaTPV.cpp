@@ -1,18 +1,22 @@
 #include "business/pos/FacturaTPV.h"
 
 #include <climits>
+#include <cmath>
 
 #include "business/core/Ustringsutils.h"
 #include "business/pos/CargaLineasTPV.h"
 #include "business/pos/Localizador.h"
 #include "business/receivables/Turno.h"
+#include "business/receivables/Caja.h"
+#include "business/receivables/VencimientoTPV.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Reporter.h"
+#include "platform/rtl/Strings.h"
 
 namespace {
 
 bool EsS(db::Query& ds, const char* c) { return ds.FieldByName(c).AsString() == "S"; }
 
-const char* const MensajeSinGuardar = "Guardar facturas de punto de venta no está disponible en esta versión";
 
 }  // namespace
 
@@ -20,10 +24,219 @@ TFacturaTPV::TFacturaTPV() { FNombreClase = "TFacturaTPV"; }
 
 TFacturaTPV::~TFacturaTPV() = default;
 
-int TFacturaTPV::Eliminar(db::Statement&) { throw rtl::Exception(MensajeSinGuardar); }
-int TFacturaTPV::Actualizar(db::Statement&) { throw rtl::Exception(MensajeSinGuardar); }
-int TFacturaTPV::Insertar(db::Statement&) { throw rtl::Exception(MensajeSinGuardar); }
-int TFacturaTPV::EliminarLineas(db::Statement&) { throw rtl::Exception(MensajeSinGuardar); }
+// ------------------------------------------------------------------ storing
+
+namespace {
+
+const char* const ColumnasFactura[] = {
+    "FACTURA_", "CAJA_", "TURNO", "VENDEDOR_", "NOMVENDEDOR", "ALMACEN_", "SERIE_", "FECHA_APERTURA", "CLIENTE_",
+    "LOCALIZADOR", "TIPOLOCALIZADOR", "NCOMENSALES", "FECHACIERRE", "NUMLINEAS", "NOMCLI", "APELLIDOSCLI", "NIF",
+    "PORDTO", "IMPORTEDTO", "PORCOMI_VENDEDOR", "BASE", "CUANTIAIVA", "CUANTIARECARGO", "IMPORTETOTAL", "CONTADO",
+    "CUENTA", "TARJETA", "VALE", "OTRASFP", "BASE1", "BASE2", "BASE3", "BASEEXENTA", "IMPORTEIVA1", "IMPORTEIVA2",
+    "IMPORTEIVA3", "RECARGO1", "RECARGO2", "RECARGO3", "CAMBIO", "VALIDADO", "TIPO_FACTURA", "BONIFICACION",
+    "APAGAR", "SINCRONIZADO", "OBSERVACIONES", "NUMCOMANDA", "REFERENCIA", "ID_TERMINAL", "HORAIMPCUENTA", "ID",
+    "TFIDE_NUMERO_", "TFIDE_MOV_PUNTOS", "TPVPC_CECABANK", "TPVPC_REDSYS", "TICKETBAI_ID", "ENVIADO_EMAIL"};
+
+// Columns the update leaves alone: the key, the terminal, the global and
+// TicketBAI identifiers and the bill-printed time.
+bool FueraDeActualizar(const std::string& c) {
+    return c == "FACTURA_" || c == "SERIE_" || c == "ID_TERMINAL" || c == "HORAIMPCUENTA" || c == "ID" ||
+           c == "TICKETBAI_ID";
+}
+
+int Ejecutar(db::Statement& s) {
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    return filas;
+}
+
+}  // namespace
+
+void TFacturaTPV::VincularCabecera(db::Statement& s) {
+    auto p = [&](const char* n) -> db::Param* { return s.HasParam(n) ? &s.ParamByName(n) : nullptr; };
+    auto entero = [&](const char* n, int64_t v) { if (auto* x = p(n)) x->SetInteger(v); };
+    auto real = [&](const char* n, double v) { if (auto* x = p(n)) x->SetFloat(v); };
+    auto texto = [&](const char* n, const std::string& v) { if (auto* x = p(n)) x->SetString(v); };
+    auto sn = [&](const char* n, bool v) { if (auto* x = p(n)) x->SetString(v ? "S" : "N"); };
+    auto nulo = [&](const char* n) { if (auto* x = p(n)) x->SetNull(); };
+    TCaja& caja = FTurno->GetCaja();
+    entero("FACTURA_", FNumero);
+    entero("CAJA_", caja.GetCodigo());
+    entero("TURNO", FTurno->GetNumero());
+    texto("VENDEDOR_", FVendedor.GetVendedor());
+    texto("NOMVENDEDOR", FVendedor.GetNombre());
+    texto("ALMACEN_", caja.GetAlmacen().GetCodigo());
+    entero("SERIE_", caja.GetSerie().GetCodigo());
+    if (auto* x = p("FECHA_APERTURA")) x->SetDateTime(FTurno->GetFechaApertura());
+    entero("CLIENTE_", FCliente.GetCodigo());
+    if (!FLocalizador->GetCodigo().empty()) {
+        texto("LOCALIZADOR", FLocalizador->GetCodigo());
+        texto("TIPOLOCALIZADOR", FLocalizador->GetTipo());
+        entero("NCOMENSALES", FLocalizador->GetNComensales());
+    } else {
+        nulo("LOCALIZADOR");
+        nulo("TIPOLOCALIZADOR");
+        nulo("NCOMENSALES");
+    }
+    if (auto* x = p("FECHACIERRE")) x->SetDateTime(FFechaCierre);
+    entero("NUMLINEAS", GetNumPosiciones());
+    texto("NOMCLI", FNomCliente);
+    texto("APELLIDOSCLI", FCliente.GetApellido1() + " " + FCliente.GetApellido2());
+    texto("NIF", FCliente.GetNIF());
+    real("PORDTO", FPorDto);
+    real("IMPORTEDTO", FImporteDto);
+    real("PORCOMI_VENDEDOR", FPorComiVendedor);
+    real("BASE", FSubtotal);
+    real("CUANTIAIVA", FCuantiaIva);
+    real("CUANTIARECARGO", FCuantiaRecargo);
+    real("IMPORTETOTAL", FTotal);
+    real("CONTADO", FContado);
+    real("CUENTA", FCuenta);
+    real("TARJETA", FTarjeta);
+    real("VALE", FVale);
+    real("OTRASFP", FImportesFP->GetTotal());
+    real("BASE1", FBase1);
+    real("BASE2", FBase2);
+    real("BASE3", FBase3);
+    real("BASEEXENTA", FBaseExenta);
+    real("IMPORTEIVA1", FImporteIva1);
+    real("IMPORTEIVA2", FImporteIva2);
+    real("IMPORTEIVA3", FImporteIva3);
+    real("RECARGO1", FRecargo1);
+    real("RECARGO2", FRecargo2);
+    real("RECARGO3", FRecargo3);
+    real("CAMBIO", FCambio);
+    sn("VALIDADO", FValidado);
+    entero("TIPO_FACTURA", 1);
+    real("BONIFICACION", FBonificacion);
+    real("APAGAR", FAPagar);
+    sn("SINCRONIZADO", FSincronizado);
+    texto("OBSERVACIONES", FObservaciones);
+    entero("NUMCOMANDA", FNumComanda);
+    texto("REFERENCIA", FReferencia);
+    if (auto* x = p("ID_TERMINAL")) {
+        if (rtl::Trim(FIdTerminal).empty()) x->SetNull();
+        else x->SetString(FIdTerminal);
+    }
+    if (auto* x = p("HORAIMPCUENTA")) {
+        if (std::trunc(FHoraImpCuenta) != 0) x->SetDateTime(FHoraImpCuenta);
+        else x->SetNull();
+    }
+    if (auto* x = p("ID")) {
+        if (rtl::Trim(FId).empty()) x->SetNull();
+        else x->SetString(FId);
+    }
+    if (rtl::Trim(FNumTarjetaFidelizacion).empty()) {
+        nulo("TFIDE_NUMERO_");
+        nulo("TFIDE_MOV_PUNTOS");
+    } else {
+        texto("TFIDE_NUMERO_", FNumTarjetaFidelizacion);
+        entero("TFIDE_MOV_PUNTOS", FMovPuntosFidelizacion);
+    }
+    texto("TPVPC_CECABANK", FTpvpcCecabank);
+    texto("TPVPC_REDSYS", FTpvpcRedsys);
+    entero("TICKETBAI_ID", FIdTicketBai);
+    sn("ENVIADO_EMAIL", FEnviadoEmail);
+}
+
+int TFacturaTPV::Insertar(db::Statement& s) {
+    std::string columnas, valores;
+    for (const char* c : ColumnasFactura) {
+        columnas += std::string(columnas.empty() ? "" : ", ") + c;
+        valores += std::string(valores.empty() ? ":" : ", :") + c;
+    }
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("INSERT INTO FACTURA (" + columnas + ") VALUES (" + valores + ")");
+    VincularCabecera(s);
+    const int filas = Ejecutar(s);
+    GuardarLineas(s);
+    GuardarVencimiento(s);
+    InsertarFormasPago(s);
+    FNuevo = false;
+    FModificado = false;
+    NotificarCambio();
+    return filas;
+}
+
+int TFacturaTPV::Actualizar(db::Statement& s) {
+    std::string asignaciones;
+    for (const char* c : ColumnasFactura)
+        if (!FueraDeActualizar(c))
+            asignaciones += std::string(asignaciones.empty() ? "" : ", ") + c + " = :" + c;
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("UPDATE FACTURA SET " + asignaciones + " WHERE FACTURA_ = :FACTURA_ AND SERIE_ = :SERIE_");
+    VincularCabecera(s);
+    const int filas = Ejecutar(s);
+    EliminarLineas(s);
+    GuardarLineas(s);
+    EliminarFormasPago(s);
+    InsertarFormasPago(s);
+    EliminarVencimientos(s);
+    FVencimiento.reset();
+    if (FCuenta != 0) {
+        CrearVencimiento(FCuenta);
+        GuardarVencimiento(s);
+    }
+    return filas;
+}
+
+int TFacturaTPV::GuardarLineas(db::Statement& s) {
+    if (FLineas.empty()) return 0;
+    return GuardarLineasEn(s, TTablaLineasTPV::LineaFactura);
+}
+
+int TFacturaTPV::EliminarLineas(db::Statement& s) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("DELETE FROM VAL_PROP_LINEAFACTURA WHERE FACTURA_ = :FACTURA_ AND CAJA_ = :CAJA_ AND SERIE_ = :SERIE_");
+    s.ParamByName("FACTURA_").SetInteger(FNumero);
+    s.ParamByName("CAJA_").SetInteger(GetCajaCodigo());
+    s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    Ejecutar(s);
+    s.SQL().Clear();
+    s.SQL().Add("DELETE FROM LINEAFACTURA WHERE factura_ = :factura_ AND caja_ = :caja_ AND serie_ = :serie_");
+    s.ParamByName("factura_").SetInteger(FNumero);
+    s.ParamByName("caja_").SetInteger(GetCajaCodigo());
+    s.ParamByName("serie_").SetInteger(GetSerieCodigo());
+    return Ejecutar(s);
+}
+
+int TFacturaTPV::Eliminar(db::Statement& s) {
+    {
+        db::Query q(s.GetDatabase(), s.GetTransaction());
+        if (TieneVencimientosCobrados(q)) {
+            rtl::CurrentReporter().Warning(
+                "Eliminar factura", "No se puede eliminar la factura " +
+                                        Ustringsutils::RellenarCeros(std::to_string(GetSerieCodigo()), 4) + "/" +
+                                        Ustringsutils::RellenarCeros(std::to_string(FNumero), 7) +
+                                        " ya que tiene vencimientos cobrados y/o remesados");
+            return 0;
+        }
+    }
+    EliminarLineas(s);
+    EliminarVencimientos(s);
+    EliminarFormasPago(s);
+    s.SQL().Clear();
+    s.SQL().Add("DELETE FROM FACTURA WHERE factura_ = :factura_ AND caja_ = :caja_ AND serie_ = :serie_");
+    s.ParamByName("factura_").SetInteger(FNumero);
+    s.ParamByName("caja_").SetInteger(GetCajaCodigo());
+    s.ParamByName("serie_").SetInteger(GetSerieCodigo());
+    return Ejecutar(s);
+}
+
+int TFacturaTPV::Validar(db::Statement& s) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("UPDATE FACTURA SET VALIDADO = :VALIDADO WHERE FACTURA_ = :FACTURA_ AND CAJA_ = :CAJA_ AND SERIE_ = :SERIE_");
+    s.ParamByName("VALIDADO").SetString(FValidado ? "S" : "N");
+    s.ParamByName("FACTURA_").SetInteger(FNumero);
+    s.ParamByName("CAJA_").SetInteger(GetCajaCodigo());
+    s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    return Ejecutar(s);
+}
 
 rtl::Variant TFacturaTPV::PrimerNumeroLibre(db::Query& q) {
     q.Close();
@@ -178,4 +391,18 @@ void TFacturaTPV::CalcularTotales() {
     if (FTotal != 0 && FImporteDto != 0 && FPorDto == 0 && bruto != 0)
         FPorDto = Ustringsutils::Redondear((1 - FTotal / bruto) * 100, 2);
     TotalYRedondeo(true);
+}
+
+// ------------------------------------------------------------------ single columns
+
+int TFacturaTPV::SetContado(db::Statement& s) {
+    return ActualizarCabecera(s, "CONTADO = :CONTADO",
+                              [&](db::Statement& st) { st.ParamByName("CONTADO").SetFloat(FContado); });
+}
+
+int TFacturaTPV::SetCambio(db::Statement& s) {
+    return ActualizarCabecera(s, "CAMBIO = :CAMBIO, OBSERVACIONES = :OBSERVACIONES", [&](db::Statement& st) {
+        st.ParamByName("CAMBIO").SetFloat(FCambio);
+        st.ParamByName("OBSERVACIONES").SetString(FObservaciones);
+    });
 }

@@ -15,11 +15,24 @@ public:
     TFacturaTPV();
     ~TFacturaTPV() override;
 
-    // Storing the header is not built here: these refuse with an error.
+    // As the ticket's, with the invoice's columns (TIPO_FACTURA 1) and its
+    // tables; the update also writes the till and leaves the bill-printed
+    // time alone. An invoice with a due date collected or remitted is
+    // refused deletion with a warning (0, nothing deleted).
     int Eliminar(db::Statement& statement) override;
     int Actualizar(db::Statement& statement) override;
     int Insertar(db::Statement& statement) override;
     int EliminarLineas(db::Statement& statement) override;
+    int Validar(db::Statement& statement) override;
+    // Every line into LINEAFACTURA; nothing without lines.
+    int GuardarLineas(db::Statement& statement);
+    void SetContado(double v) { FContado = v; }
+    // CONTADO; CAMBIO with the remarks: the held values into the stored
+    // header, the rows updated.
+    int SetContado(db::Statement& statement);
+    int SetCambio(db::Statement& statement);
+    void SetCuenta(double v) { FCuenta = v; }
+    void SetTarjeta(double v) { FTarjeta = v; }
 
     // Reads the invoice of the number and series held (its lines replaced)
     // and its split (read whether it is found or not); the rows found. The
@@ -58,11 +71,15 @@ public:
 
 protected:
     const char* TablaFormasPago() const override { return "FACTURA_FP"; }
+    const char* TablaCabecera() const override { return "FACTURA"; }
     const char* ColumnaNumero() const override { return "FACTURA_"; }
     const char* NombreDocumento() const override { return "la factura"; }
+    const char* PrefijoVencimiento() const override { return "Vto. Fac TPV: "; }
+    rtl::TDateTime FechaRapel() const override { return FFechaCierre; }
 
 private:
     void LeerCabecera(db::Query& ds, db::Query& aux);
+    void VincularCabecera(db::Statement& s);
 
     int32_t FNumComanda = 0;            // NUMCOMANDA
     std::string FReferencia;            // REFERENCIA

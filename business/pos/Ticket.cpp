@@ -17,13 +17,15 @@
 #include "business/promotions/OfertaXY.h"
 #include "business/receivables/Turno.h"
 #include "business/receivables/VencimientoTPV.h"
+#include "business/core/Ustringsutils.h"
+#include "business/receivables/Caja.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Reporter.h"
+#include "platform/rtl/Strings.h"
 
 namespace {
 
 bool EsS(db::Query& ds, const char* c) { return ds.FieldByName(c).AsString() == "S"; }
-
-const char* const MensajeSinGuardar = "Guardar tickets no está disponible en esta versión";
 
 }  // namespace
 
@@ -31,10 +33,773 @@ TTicket::TTicket() { FNombreClase = "TTicket"; }
 
 TTicket::~TTicket() = default;
 
-int TTicket::Eliminar(db::Statement&) { throw rtl::Exception(MensajeSinGuardar); }
-int TTicket::Actualizar(db::Statement&) { throw rtl::Exception(MensajeSinGuardar); }
-int TTicket::Insertar(db::Statement&) { throw rtl::Exception(MensajeSinGuardar); }
-int TTicket::EliminarLineas(db::Statement&) { throw rtl::Exception(MensajeSinGuardar); }
+// ------------------------------------------------------------------ storing
+
+namespace {
+
+const char* const ColumnasInsertar[] = {
+    "TICKET_", "CAJA_", "TURNO", "VENDEDOR_", "NOMVENDEDOR", "ALMACEN_", "SERIE_", "FECHA_APERTURA", "CLIENTE_",
+    "LOCALIZADOR", "TIPOLOCALIZADOR", "NCOMENSALES", "FECHAAPERTURA", "FECHACIERRE", "NUMLINEAS", "NOMCLI", "PORDTO",
+    "IMPORTEDTO", "PORCOMI_VENDEDOR", "BASE", "CUANTIAIVA", "CUANTIARECARGO", "IMPORTETOTAL", "CONTADO", "CUENTA",
+    "TARJETA", "VALE", "OTRASFP", "POSAVEL", "HABITACION_POSAVEL", "BASE1", "BASE2", "BASE3", "BASEEXENTA",
+    "IMPORTEIVA1", "IMPORTEIVA2", "IMPORTEIVA3", "RECARGO1", "RECARGO2", "RECARGO3", "CAMBIO", "IMPRESO", "VALIDADO",
+    "BONIFICACION", "APAGAR", "SINCRONIZADO", "OBSERVACIONES", "NUMCOMANDA", "REFERENCIA", "ID_TERMINAL",
+    "HORAIMPCUENTA", "ID", "TFIDE_NUMERO_", "TFIDE_MOV_PUNTOS", "TPVPC_CECABANK", "TPVPC_REDSYS", "TICKETBAI_ID",
+    "SERIE_TICKET_RECT", "NUMERO_TICKET_RECT", "ENVIADO_EMAIL"};
+
+void TextoONuloRecortado(db::Param& p, const std::string& v) {
+    if (rtl::Trim(v).empty()) p.SetNull();
+    else p.SetString(v);
+}
+
+}  // namespace
+
+void TTicket::VincularCabecera(db::Statement& s, bool insertar) {
+    auto p = [&](const char* n) -> db::Param* { return s.HasParam(n) ? &s.ParamByName(n) : nullptr; };
+    TCaja& caja = FTurno->GetCaja();
+    auto entero = [&](const char* n, int64_t v) { if (auto* x = p(n)) x->SetInteger(v); };
+    auto real = [&](const char* n, double v) { if (auto* x = p(n)) x->SetFloat(v); };
+    auto texto = [&](const char* n, const std::string& v) { if (auto* x = p(n)) x->SetString(v); };
+    auto sn = [&](const char* n, bool v) { if (auto* x = p(n)) x->SetString(v ? "S" : "N"); };
+    entero("TICKET_", FNumero);
+    entero("CAJA_", caja.GetCodigo());
+    entero("TURNO", FTurno->GetNumero());
+    std::string vendedor = FVendedor.GetVendedor();
+    if (insertar && rtl::Trim(vendedor).empty() && !FLineas.empty() && FLineas.front())
+        vendedor = FLineas.front()->GetVendedor().GetVendedor();
+    texto("VENDEDOR_", vendedor);
+    texto("NOMVENDEDOR", FVendedor.GetNombre());
+    texto("ALMACEN_", caja.GetAlmacen().GetCodigo());
+    entero("SERIE_", caja.GetSerie().GetCodigo());
+    if (auto* x = p("FECHA_APERTURA")) x->SetDateTime(FTurno->GetFechaApertura());
+    entero("CLIENTE_", FCliente.GetCodigo());
+    if (!FLocalizador->GetCodigo().empty()) {
+        texto("LOCALIZADOR", FLocalizador->GetCodigo());
+        texto("TIPOLOCALIZADOR", FLocalizador->GetTipo());
+        entero("NCOMENSALES", FLocalizador->GetNComensales());
+    } else {
+        for (const char* n : {"LOCALIZADOR", "TIPOLOCALIZADOR", "NCOMENSALES"})
+            if (auto* x = p(n)) x->SetNull();
+    }
+    if (auto* x = p("FECHAAPERTURA")) x->SetDateTime(FFechaApertura);
+    if (auto* x = p("FECHACIERRE")) x->SetDateTime(FFechaCierre);
+    entero("NUMLINEAS", GetNumLineas());
+    texto("NOMCLI", FNomCliente);
+    real("PORDTO", FPorDto);
+    real("IMPORTEDTO", FImporteDto);
+    real("PORCOMI_VENDEDOR", FPorComiVendedor);
+    real("BASE", FSubtotal);
+    real("CUANTIAIVA", FCuantiaIva);
+    real("CUANTIARECARGO", FCuantiaRecargo);
+    real("IMPORTETOTAL", FTotal);
+    real("CONTADO", FContado);
+    real("CUENTA", FCuenta);
+    real("TARJETA", FTarjeta);
+    real("VALE", FVale);
+    real("OTRASFP", FImportesFP->GetTotal());
+    real("POSAVEL", static_cast<double>(FPosavel));
+    texto("HABITACION_POSAVEL", FHabitacionPosavel);
+    real("BASE1", FBase1);
+    real("BASE2", FBase2);
+    real("BASE3", FBase3);
+    real("BASEEXENTA", FBaseExenta);
+    real("IMPORTEIVA1", FImporteIva1);
+    real("IMPORTEIVA2", FImporteIva2);
+    real("IMPORTEIVA3", FImporteIva3);
+    real("RECARGO1", FRecargo1);
+    real("RECARGO2", FRecargo2);
+    real("RECARGO3", FRecargo3);
+    real("CAMBIO", FCambio);
+    sn("IMPRESO", FImpreso);
+    sn("VALIDADO", FValidado);
+    real("BONIFICACION", FBonificacion);
+    real("APAGAR", FAPagar);
+    sn("SINCRONIZADO", FSincronizado);
+    texto("OBSERVACIONES", FObservaciones);
+    entero("NUMCOMANDA", FNumComanda);
+    texto("REFERENCIA", FReferencia);
+    if (auto* x = p("ID_TERMINAL")) TextoONuloRecortado(*x, FIdTerminal);
+    if (auto* x = p("HORAIMPCUENTA")) {
+        if (std::trunc(FHoraImpCuenta) != 0) x->SetDateTime(FHoraImpCuenta);
+        else x->SetNull();
+    }
+    if (auto* x = p("ID")) TextoONuloRecortado(*x, FId);
+    if (rtl::Trim(FNumTarjetaFidelizacion).empty()) {
+        for (const char* n : {"TFIDE_NUMERO_", "TFIDE_MOV_PUNTOS"})
+            if (auto* x = p(n)) x->SetNull();
+    } else {
+        texto("TFIDE_NUMERO_", FNumTarjetaFidelizacion);
+        entero("TFIDE_MOV_PUNTOS", FMovPuntosFidelizacion);
+    }
+    texto("TPVPC_CECABANK", FTpvpcCecabank);
+    texto("TPVPC_REDSYS", FTpvpcRedsys);
+    entero("TICKETBAI_ID", FIdTicketBai);
+    if (FSerieTicketRect >= 1 && FNumeroTicketRect >= 1) {
+        entero("SERIE_TICKET_RECT", FSerieTicketRect);
+        entero("NUMERO_TICKET_RECT", FNumeroTicketRect);
+    } else {
+        for (const char* n : {"SERIE_TICKET_RECT", "NUMERO_TICKET_RECT"})
+            if (auto* x = p(n)) x->SetNull();
+    }
+    sn("ENVIADO_EMAIL", FEnviadoEmail);
+}
+
+int TTicket::Insertar(db::Statement& s) {
+    EliminarAparcado(s, true);
+    std::string columnas, valores;
+    for (const char* c : ColumnasInsertar) {
+        columnas += std::string(columnas.empty() ? "" : ", ") + c;
+        valores += std::string(valores.empty() ? ":" : ", :") + c;
+    }
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("INSERT INTO TICKET (" + columnas + ") VALUES (" + valores + ")");
+    VincularCabecera(s, true);
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    GuardarLineas(s);
+    GuardarVencimiento(s);
+    InsertarFormasPago(s);
+    FNuevo = false;
+    FModificado = false;
+    NotificarCambio();
+    return filas;
+}
+
+int TTicket::Actualizar(db::Statement& s) {
+    std::vector<std::string> columnas = {"TURNO", "VENDEDOR_", "NOMVENDEDOR", "ALMACEN_", "FECHA_APERTURA"};
+    if (FTicketDef <= 0) columnas.emplace_back("IMPRESO");
+    for (const char* c :
+         {"CLIENTE_", "LOCALIZADOR", "TIPOLOCALIZADOR", "NCOMENSALES", "FECHAAPERTURA", "FECHACIERRE", "NUMLINEAS",
+          "NOMCLI", "PORDTO", "IMPORTEDTO", "PORCOMI_VENDEDOR", "BASE", "CUANTIAIVA", "CUANTIARECARGO", "IMPORTETOTAL",
+          "CONTADO", "CUENTA", "TARJETA", "VALE", "OTRASFP", "POSAVEL", "HABITACION_POSAVEL", "BASE1", "BASE2",
+          "BASE3", "BASEEXENTA", "IMPORTEIVA1", "IMPORTEIVA2", "IMPORTEIVA3", "RECARGO1", "RECARGO2", "RECARGO3",
+          "CAMBIO", "VALIDADO", "BONIFICACION", "APAGAR", "SINCRONIZADO", "OBSERVACIONES", "NUMCOMANDA",
+          "REFERENCIA", "HORAIMPCUENTA", "TFIDE_NUMERO_", "TFIDE_MOV_PUNTOS", "TPVPC_CECABANK", "TPVPC_REDSYS",
+          "SERIE_TICKET_RECT", "NUMERO_TICKET_RECT", "ENVIADO_EMAIL"})
+        columnas.emplace_back(c);
+    std::string asignaciones;
+    for (const std::string& c : columnas) asignaciones += (asignaciones.empty() ? "" : ", ") + c + " = :" + c;
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("UPDATE TICKET SET " + asignaciones + " WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
+    VincularCabecera(s, false);
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    EliminarLineas(s);
+    GuardarLineas(s);
+    EliminarFormasPago(s);
+    InsertarFormasPago(s);
+    EliminarVencimientos(s);
+    FVencimiento.reset();
+    if (FCuenta != 0) {
+        CrearVencimiento(FCuenta);
+        GuardarVencimiento(s);
+    }
+    return filas;
+}
+
+int TTicket::GuardarLineas(db::Statement& s) {
+    FCajaLineas = 0;
+    if (FTicketDef > 0) {
+        db::Query q(s.GetDatabase(), s.GetTransaction());
+        q.SQL().Add("SELECT CAJA_ FROM TICKET WHERE TICKET_=:TICKET_ AND SERIE_=:SERIE_");
+        q.ParamByName("TICKET_").SetInteger(FNumero);
+        q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+        q.Open();
+        if (!q.Eof() && q.Fields(0).AsInteger() > 0) FCajaLineas = q.Fields(0).AsInteger();
+        q.Close();
+    }
+    try {
+        const int n = GuardarLineasEn(s, TTablaLineasTPV::LineaVenta);
+        FCajaLineas = 0;
+        return n;
+    } catch (...) {
+        FCajaLineas = 0;
+        throw;
+    }
+}
+
+int TTicket::EliminarLineas(db::Statement& s) {
+    // The property values go with their lines.
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("DELETE FROM VAL_PROP_LINEAVENTA WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
+    s.ParamByName("TICKET_").SetInteger(FNumero);
+    s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    s.ExecQuery();
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("DELETE FROM LINEAVENTA WHERE ticket_ = :ticket_ AND serie_ = :serie_");
+    s.ParamByName("ticket_").SetInteger(FNumero);
+    s.ParamByName("serie_").SetInteger(GetSerieCodigo());
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    return filas;
+}
+
+int TTicket::Eliminar(db::Statement& s) {
+    {
+        db::Query q(s.GetDatabase(), s.GetTransaction());
+        if (TieneVencimientosCobrados(q)) {
+            rtl::CurrentReporter().Warning(
+                "Eliminar ticket", "No se puede eliminar el ticket " +
+                                       Ustringsutils::RellenarCeros(std::to_string(GetSerieCodigo()), 4) + "/" +
+                                       Ustringsutils::RellenarCeros(std::to_string(FNumero), 7) +
+                                       " ya que tiene vencimientos cobrados y/o remesados");
+            return 0;
+        }
+    }
+    EliminarLineas(s);
+    EliminarVencimientos(s);
+    EliminarFormasPago(s);
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("DELETE FROM TICKET WHERE ticket_ = :ticket_ AND serie_ = :serie_");
+    s.ParamByName("ticket_").SetInteger(FNumero);
+    s.ParamByName("serie_").SetInteger(GetSerieCodigo());
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    return filas;
+}
+
+int TTicket::Validar(db::Statement& s) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("UPDATE TICKET SET VALIDADO = :VALIDADO WHERE TICKET_ = :TICKET_ AND CAJA_ = :CAJA_ AND SERIE_ = :SERIE_");
+    s.ParamByName("VALIDADO").SetString(FValidado ? "S" : "N");
+    s.ParamByName("TICKET_").SetInteger(FNumero);
+    s.ParamByName("CAJA_").SetInteger(GetCajaCodigo());
+    s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    return filas;
+}
+
+int TTicket::SetImpreso(db::Statement& s) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("UPDATE TICKET SET IMPRESO = :IMPRESO WHERE TICKET_ = :TICKET_ AND CAJA_ = :CAJA_ AND SERIE_ = :SERIE_");
+    s.ParamByName("IMPRESO").SetString(FImpreso ? "S" : "N");
+    s.ParamByName("TICKET_").SetInteger(FNumero);
+    s.ParamByName("CAJA_").SetInteger(GetCajaCodigo());
+    s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    return filas;
+}
+
+// ------------------------------------------------------------------ parked
+
+namespace {
+
+int Ejecutar(db::Statement& s) {
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    return filas;
+}
+
+void Texto(db::Statement& s, const std::string& sql) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add(sql);
+}
+
+const char* const ColumnasAparcado[] = {
+    "TURNO", "VENDEDOR_", "NOMVENDEDOR", "ALMACEN_", "FECHA_APERTURA", "CLIENTE_", "LOCALIZADOR", "CAJA_",
+    "TIPOLOCALIZADOR", "NCOMENSALES", "FECHAAPERTURA", "FECHACIERRE", "NUMLINEAS", "NOMCLI", "PORDTO", "IMPORTEDTO",
+    "PORCOMI_VENDEDOR", "BASE", "CUANTIAIVA", "CUANTIARECARGO", "IMPORTETOTAL", "CONTADO", "CUENTA", "TARJETA",
+    "VALE", "POSAVEL", "HABITACION_POSAVEL", "BASE1", "BASE2", "BASE3", "BASEEXENTA", "IMPORTEIVA1", "IMPORTEIVA2",
+    "IMPORTEIVA3", "RECARGO1", "RECARGO2", "RECARGO3", "CAMBIO", "IMPRESO", "IMPRESOBORRADOR", "VALIDADO",
+    "NUMCOMANDA", "SERIE_DEF", "TICKET_DEF", "MAXORDENVIADO", "REFERENCIA", "HORAIMPCUENTA", "HORAENVORDEN",
+    "TFIDE_NUMERO_", "TFIDE_MOV_PUNTOS"};
+
+}  // namespace
+
+int32_t TTicket::SiguienteIdAparcado(db::Query& q) {
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT NEXT VALUE FOR ID_TICKETAPARCADO AS NUMERO FROM RDB$DATABASE");
+    q.Open();
+    FNumero = q.FieldByName("NUMERO").AsInteger();
+    q.Close();
+    return FNumero;
+}
+
+bool TTicket::ExisteTicketDefinitivo(db::Statement& s) {
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    q.SQL().Add("SELECT COUNT(*) FROM TICKET WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
+    q.ParamByName("TICKET_").SetInteger(FTicketDef);
+    q.ParamByName("SERIE_").SetInteger(FSerieDef);
+    q.Open();
+    const bool existe = q.Fields(0).AsInteger() == 1;
+    q.Close();
+    return existe;
+}
+
+void TTicket::VincularAparcado(db::Statement& s) {
+    auto p = [&](const char* n) -> db::Param* { return s.HasParam(n) ? &s.ParamByName(n) : nullptr; };
+    auto entero = [&](const char* n, int64_t v) { if (auto* x = p(n)) x->SetInteger(v); };
+    auto real = [&](const char* n, double v) { if (auto* x = p(n)) x->SetFloat(v); };
+    auto texto = [&](const char* n, const std::string& v) { if (auto* x = p(n)) x->SetString(v); };
+    auto sn = [&](const char* n, bool v) { if (auto* x = p(n)) x->SetString(v ? "S" : "N"); };
+    auto nulo = [&](const char* n) { if (auto* x = p(n)) x->SetNull(); };
+    auto fecha = [&](const char* n, rtl::TDateTime v) {
+        if (auto* x = p(n)) {
+            if (std::trunc(v) != 0) x->SetDateTime(v);
+            else x->SetNull();
+        }
+    };
+    TCaja& caja = FTurno->GetCaja();
+    entero("TICKET_", FTicketAparcado);
+    entero("SERIE_", FSerieAparcado);
+    entero("CAJA_", FCajaAparcado);
+    entero("TURNO", FTurno->GetNumero());
+    if (auto* x = p("FECHA_APERTURA")) x->SetDateTime(FTurno->GetFechaApertura());
+    texto("VENDEDOR_", FVendedor.GetVendedor());
+    texto("NOMVENDEDOR", FVendedor.GetNombre());
+    texto("ALMACEN_", caja.GetAlmacen().GetCodigo());
+    entero("CLIENTE_", FCliente.GetCodigo());
+    texto("NOMCLI", FNomCliente);
+    if (!FLocalizador->GetCodigo().empty()) {
+        texto("LOCALIZADOR", FLocalizador->GetCodigo());
+        texto("TIPOLOCALIZADOR", FLocalizador->GetTipo());
+        entero("NCOMENSALES", FLocalizador->GetNComensales());
+    } else {
+        nulo("LOCALIZADOR");
+        nulo("TIPOLOCALIZADOR");
+        nulo("NCOMENSALES");
+    }
+    if (auto* x = p("FECHAAPERTURA")) x->SetDateTime(FFechaApertura);
+    if (auto* x = p("FECHACIERRE")) x->SetDateTime(FFechaCierre);
+    entero("NUMLINEAS", GetNumLineas());
+    real("PORDTO", FPorDto);
+    real("IMPORTEDTO", FImporteDto);
+    real("PORCOMI_VENDEDOR", FPorComiVendedor);
+    real("BASE", FSubtotal);
+    real("CUANTIAIVA", FCuantiaIva);
+    real("CUANTIARECARGO", FCuantiaRecargo);
+    real("IMPORTETOTAL", FTotal);
+    real("CONTADO", FContado);
+    real("CUENTA", FCuenta);
+    real("TARJETA", FTarjeta);
+    real("VALE", FVale);
+    real("POSAVEL", static_cast<double>(FPosavel));
+    texto("HABITACION_POSAVEL", FHabitacionPosavel);
+    real("BASE1", FBase1);
+    real("BASE2", FBase2);
+    real("BASE3", FBase3);
+    real("BASEEXENTA", FBaseExenta);
+    real("IMPORTEIVA1", FImporteIva1);
+    real("IMPORTEIVA2", FImporteIva2);
+    real("IMPORTEIVA3", FImporteIva3);
+    real("RECARGO1", FRecargo1);
+    real("RECARGO2", FRecargo2);
+    real("RECARGO3", FRecargo3);
+    real("CAMBIO", FCambio);
+    sn("IMPRESO", FImpreso);
+    sn("IMPRESOBORRADOR", FImpresoBorrador);
+    sn("VALIDADO", FValidadoAparcado);
+    entero("NUMCOMANDA", FNumComanda);
+    if (FTicketDef > 0) entero("TICKET_DEF", FTicketDef);
+    else nulo("TICKET_DEF");
+    if (FSerieDef > 0) entero("SERIE_DEF", FSerieDef);
+    else nulo("SERIE_DEF");
+    entero("MAXORDENVIADO", FMaxOrdenEnviado);
+    texto("REFERENCIA", FReferencia);
+    fecha("HORAIMPCUENTA", FHoraImpCuenta);
+    fecha("HORAENVORDEN", FHoraEnvOrden);
+    if (FNumTarjetaFidelizacion.empty()) {
+        nulo("TFIDE_NUMERO_");
+        nulo("TFIDE_MOV_PUNTOS");
+    } else {
+        texto("TFIDE_NUMERO_", FNumTarjetaFidelizacion);
+        entero("TFIDE_MOV_PUNTOS", FMovPuntosFidelizacion);
+    }
+    if (auto* x = p("ID")) {
+        if (rtl::Trim(FId).empty()) x->SetNull();
+        else x->SetString(FId);
+    }
+    if (auto* x = p("ID_TERMINAL")) {
+        if (rtl::Trim(FIdTerminal).empty()) x->SetNull();
+        else x->SetString(FIdTerminal);
+    }
+}
+
+int TTicket::ActualizarAparcado(db::Statement& s) {
+    // Lines under no parked identity would belong to no parked ticket.
+    if (FTicketAparcado <= 0)
+        throw rtl::Exception("No se puede aparcar el ticket: no tiene número de ticket aparcado");
+    if (FTicketDef > 0 && !ExisteTicketDefinitivo(s)) {
+        FTicketDef = 0;
+        FSerieDef = 0;
+    }
+    std::string asignaciones;
+    for (const char* c : ColumnasAparcado)
+        asignaciones += std::string(asignaciones.empty() ? "" : ", ") + c + " = :" + c;
+    Texto(s, "UPDATE TICKET_APARCADO SET " + asignaciones + " WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
+    VincularAparcado(s);
+    int filas = Ejecutar(s);
+    if (filas == 0) {
+        // Parked for the first time: the row is written here.
+        std::string columnas = "TICKET_, SERIE_, ID, ID_TERMINAL", valores = ":TICKET_, :SERIE_, :ID, :ID_TERMINAL";
+        for (const char* c : ColumnasAparcado) {
+            columnas += std::string(", ") + c;
+            valores += std::string(", :") + c;
+        }
+        Texto(s, "INSERT INTO TICKET_APARCADO (" + columnas + ") VALUES (" + valores + ")");
+        VincularAparcado(s);
+        filas = Ejecutar(s);
+    }
+    EliminarLineasAparcado(s, true);
+    GuardarLineasAparcado(s);
+    FEsAparcado = true;
+    return filas;
+}
+
+int TTicket::GuardarLineasAparcado(db::Statement& s) {
+    TCaja& caja = FTurno->GetCaja();
+    const int32_t numero = FNumero, serie = caja.GetSerie().GetCodigo(), codigoCaja = caja.GetCodigo();
+    FNumero = FTicketAparcado;
+    caja.GetSerie().SetCodigo(FSerieAparcado);
+    caja.SetCodigo(FCajaAparcado);
+    auto restaurar = [&] {
+        FNumero = numero;
+        caja.GetSerie().SetCodigo(serie);
+        caja.SetCodigo(codigoCaja);
+    };
+    try {
+        SetLineasGuardadas(0);
+        int n = 0;
+        // Empty positions hold no line: they are passed over.
+        for (size_t i = 0; i < FLineas.size(); ++i) {
+            if (!FLineas[i]) continue;
+            FLineas[i]->SetNumLin(static_cast<int32_t>(i));
+            FLineas[i]->GuardarEnTabla(s, TTablaLineasTPV::Aparcado);
+            FLineas[i]->GuardadaAparcado = true;
+            ++n;
+        }
+        restaurar();
+        return n;
+    } catch (...) {
+        restaurar();
+        throw;
+    }
+}
+
+int TTicket::EliminarLineasAparcado(db::Statement& s, bool porAparcado) {
+    const int32_t numero = porAparcado ? FTicketAparcado : FNumero;
+    const int32_t serie = porAparcado ? FSerieAparcado : GetSerieCodigo();
+    Texto(s, "DELETE FROM VAL_PROP_LINEAVENTA_APARCADO WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
+    s.ParamByName("TICKET_").SetInteger(numero);
+    s.ParamByName("SERIE_").SetInteger(serie);
+    Ejecutar(s);
+    Texto(s, "DELETE FROM LINEAVENTA_APARCADO WHERE ticket_ = :ticket_ AND serie_ = :serie_");
+    s.ParamByName("ticket_").SetInteger(numero);
+    s.ParamByName("serie_").SetInteger(serie);
+    return Ejecutar(s);
+}
+
+int TTicket::EliminarAparcado(db::Statement& s, bool porAparcado) {
+    const int32_t numero = porAparcado ? FTicketAparcado : FNumero;
+    const int32_t serie = porAparcado ? FSerieAparcado : GetSerieCodigo();
+    // A ticket never parked has no parked row to remove.
+    if (porAparcado && numero <= 0) return 0;
+    EliminarLineasAparcado(s, porAparcado);
+    Texto(s, "DELETE FROM TICKET_APARCADO WHERE ticket_ = :ticket_ AND serie_ = :serie_");
+    s.ParamByName("ticket_").SetInteger(numero);
+    s.ParamByName("serie_").SetInteger(serie);
+    const int filas = Ejecutar(s);
+    if (FBorrarComandas) {
+        Texto(s, "DELETE FROM COMANDA WHERE ticket_aparcado = :ticket_ AND serie_aparcado = :serie_");
+        s.ParamByName("ticket_").SetInteger(numero);
+        s.ParamByName("serie_").SetInteger(serie);
+        Ejecutar(s);
+    }
+    FEsAparcado = false;
+    if (!porAparcado) FNumero = 0;
+    FTicketAparcado = FSerieAparcado = FCajaAparcado = 0;
+    return filas;
+}
+
+int TTicket::MarcarComandaImpresa(db::Statement& s) {
+    Texto(s, "UPDATE LINEAVENTA_APARCADO SET COMANDAIMPRESA='S', UDS_COMANDA=CANTIDAD WHERE TICKET_ = :TICKET_ AND "
+             "SERIE_ = :SERIE_ AND CAJA_=:CAJA_");
+    s.ParamByName("TICKET_").SetInteger(FTicketAparcado);
+    s.ParamByName("SERIE_").SetInteger(FSerieAparcado);
+    s.ParamByName("CAJA_").SetInteger(FCajaAparcado);
+    return Ejecutar(s);
+}
+
+// ------------------------------------------------------------------ reserved
+
+namespace {
+
+const char* const ColumnasReservado[] = {
+    "TURNO", "VENDEDOR_", "NOMVENDEDOR", "ALMACEN_", "FECHA_APERTURA", "CLIENTE_", "LOCALIZADOR", "CAJA_",
+    "TIPOLOCALIZADOR", "NCOMENSALES", "FECHAAPERTURA", "FECHACIERRE", "NUMLINEAS", "NOMCLI", "PORDTO", "IMPORTEDTO",
+    "PORCOMI_VENDEDOR", "BASE", "CUANTIAIVA", "CUANTIARECARGO", "IMPORTETOTAL", "CONTADO", "CUENTA", "TARJETA",
+    "VALE", "POSAVEL", "HABITACION_POSAVEL", "BASE1", "BASE2", "BASE3", "BASEEXENTA", "IMPORTEIVA1", "IMPORTEIVA2",
+    "IMPORTEIVA3", "RECARGO1", "RECARGO2", "RECARGO3", "REFERENCIA"};
+
+}  // namespace
+
+int32_t TTicket::PrimerNumeroLibreReservado(db::Query& q) {
+    q.Close();
+    q.SQL().Clear();
+    // Only numbers from 1 on: a stored 0 (or below) must not end the walk
+    // on a number that is taken.
+    q.SQL().Add("SELECT ticket_ FROM ticket_reservado WHERE ticket_ >= 1 ORDER BY ticket_ ASC");
+    q.Open();
+    int32_t candidato = 1;
+    for (q.First(); !q.Eof() && q.Fields(0).AsInteger() == candidato && candidato < INT32_MAX; q.Next())
+        ++candidato;
+    q.Close();
+    FNumero = candidato;
+    return candidato;
+}
+
+int TTicket::CargarReservado(db::Query& q) {
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT * FROM TICKET_RESERVADO WHERE TICKET_ = :TICKET_");
+    q.ParamByName("TICKET_").SetInteger(FNumero);
+    q.Open();
+    const int filas = q.RecordCount();
+    if (filas > 0) {
+        q.First();
+        LeerProtegido([&] { LeerReservadoDeDataSet(q); });
+    }
+    q.Close();
+    if (filas > 0) ComprobarLectura();
+    return filas;
+}
+
+void TTicket::LeerReservadoDeDataSet(db::Query& ds) {
+    auto campo = [&](const char* c) -> db::Field& { return ds.FieldByName(c); };
+    TCaja& caja = FTurno->GetCaja();
+    FNumero = campo("TICKET_").AsInteger();
+    FTurno->SetNumero(campo("TURNO").AsInteger());
+    FVendedor.SetVendedor(campo("VENDEDOR_").AsString());
+    FVendedor.SetNombre(campo("NOMVENDEDOR").AsString());
+    caja.SetCodigo(campo("CAJA_").AsInteger());
+    caja.GetAlmacen().SetCodigo(campo("ALMACEN_").AsString());
+    FTurno->SetFechaApertura(campo("FECHA_APERTURA").AsDateTime());
+    FCliente.SetCodigo(campo("CLIENTE_").AsInteger());
+    FLocalizador->SetCodigo(campo("LOCALIZADOR").AsString());
+    FLocalizador->SetTipo(campo("TIPOLOCALIZADOR").AsString());
+    FLocalizador->SetNComensales(campo("NCOMENSALES").AsInteger());
+    FFechaApertura = campo("FECHAAPERTURA").AsDateTime();
+    FFechaCierre = campo("FECHACIERRE").AsDateTime();
+    FNomCliente = campo("NOMCLI").AsString();
+    FCliente.SetNombre(FNomCliente);
+    FPorDto = campo("PORDTO").AsFloat();
+    FImporteDto = campo("IMPORTEDTO").AsFloat();
+    FPorComiVendedor = campo("PORCOMI_VENDEDOR").AsFloat();
+    FSubtotal = campo("BASE").AsFloat();
+    FCuantiaIva = campo("CUANTIAIVA").AsFloat();
+    FCuantiaRecargo = campo("CUANTIARECARGO").AsFloat();
+    FTotal = campo("IMPORTETOTAL").AsFloat();
+    FContado = campo("CONTADO").AsFloat();
+    FCuenta = campo("CUENTA").AsFloat();
+    FTarjeta = campo("TARJETA").AsFloat();
+    FVale = campo("VALE").AsFloat();
+    FPosavel = static_cast<float>(campo("POSAVEL").AsFloat());
+    FHabitacionPosavel = campo("HABITACION_POSAVEL").AsString();
+    FBase1 = campo("BASE1").AsFloat();
+    FBase2 = campo("BASE2").AsFloat();
+    FBase3 = campo("BASE3").AsFloat();
+    FBaseExenta = campo("BASEEXENTA").AsFloat();
+    FImporteIva1 = campo("IMPORTEIVA1").AsFloat();
+    FImporteIva2 = campo("IMPORTEIVA2").AsFloat();
+    FImporteIva3 = campo("IMPORTEIVA3").AsFloat();
+    FRecargo1 = campo("RECARGO1").AsFloat();
+    FRecargo2 = campo("RECARGO2").AsFloat();
+    FRecargo3 = campo("RECARGO3").AsFloat();
+    if (db::Field* f = ds.FindField("REFERENCIA")) FReferencia = f->AsString();
+    if (db::Field* f = ds.FindField("ID_TERMINAL")) FIdTerminal = f->AsString();
+    LimpiarLineas();
+    db::Query lineas(ds.GetDatabase(), ds.GetTransaction());
+    TCargaLineasTPV(*this, TCargaLineasTPV::TOrigen::Reservado).Cargar(lineas);
+}
+
+int TTicket::ActualizarReservado(db::Statement& s) {
+    if (FNumero <= 0) throw rtl::Exception("No se puede reservar el ticket: no tiene número de ticket reservado");
+    std::string asignaciones;
+    for (const char* c : ColumnasReservado)
+        asignaciones += std::string(asignaciones.empty() ? "" : ", ") + c + " = :" + c;
+    // The parked binding fills the columns both kinds share, with the
+    // reserved number as the key and the ticket's till.
+    const int32_t ticketAparcado = FTicketAparcado, cajaAparcado = FCajaAparcado;
+    FTicketAparcado = FNumero;
+    FCajaAparcado = GetCajaCodigo();
+    int filas = 0;
+    try {
+        Texto(s, "UPDATE TICKET_RESERVADO SET " + asignaciones + " WHERE TICKET_ = :TICKET_");
+        VincularAparcado(s);
+        filas = Ejecutar(s);
+        if (filas == 0) {
+            // Reserved for the first time: the row is written here.
+            std::string columnas = "TICKET_, ID_TERMINAL", valores = ":TICKET_, :ID_TERMINAL";
+            for (const char* c : ColumnasReservado) {
+                columnas += std::string(", ") + c;
+                valores += std::string(", :") + c;
+            }
+            Texto(s, "INSERT INTO TICKET_RESERVADO (" + columnas + ") VALUES (" + valores + ")");
+            VincularAparcado(s);
+            filas = Ejecutar(s);
+        }
+    } catch (...) {
+        FTicketAparcado = ticketAparcado;
+        FCajaAparcado = cajaAparcado;
+        throw;
+    }
+    FTicketAparcado = ticketAparcado;
+    FCajaAparcado = cajaAparcado;
+    EliminarLineasReservado(s);
+    GuardarLineasReservado(s);
+    return filas;
+}
+
+int TTicket::GuardarLineasReservado(db::Statement& s) {
+    // Numbered from 0 on every save, as the other line stores.
+    SetLineasGuardadas(0);
+    int n = 0;
+    for (size_t i = 0; i < FLineas.size(); ++i) {
+        if (!FLineas[i]) continue;
+        FLineas[i]->SetNumLin(static_cast<int32_t>(i));
+        FLineas[i]->GuardarEnTabla(s, TTablaLineasTPV::Reservado);
+        ++n;
+    }
+    return n;
+}
+
+int TTicket::EliminarLineasReservado(db::Statement& s) {
+    Texto(s, "DELETE FROM VAL_PROP_LINEAVENTA_RESERVADO WHERE TICKET_ = :TICKET_");
+    s.ParamByName("TICKET_").SetInteger(FNumero);
+    Ejecutar(s);
+    Texto(s, "DELETE FROM LINEAVENTA_RESERVADO WHERE ticket_ = :ticket_");
+    s.ParamByName("ticket_").SetInteger(FNumero);
+    return Ejecutar(s);
+}
+
+int TTicket::EliminarReservado(db::Statement& s) {
+    EliminarLineasReservado(s);
+    Texto(s, "DELETE FROM TICKET_RESERVADO WHERE ticket_ = :ticket_");
+    s.ParamByName("ticket_").SetInteger(FNumero);
+    return Ejecutar(s);
+}
+
+int TTicket::CargarAparcado(db::Query& q) { return CargarAparcadoCon(q, false); }
+int TTicket::CargarAparcadoPorGuid(db::Query& q) { return CargarAparcadoCon(q, true); }
+
+int TTicket::CargarAparcadoCon(db::Query& q, bool porGuid) {
+    FEsAparcado = false;
+    LimpiarLineas();
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT TA.*, L.TARIFA AS TARLOC, (SELECT max(ESTADO_PREP) FROM LINEACOMANDA where "
+                "TICKET_APARCADO=TA.TICKET_ AND SERIE_APARCADO=TA.SERIE_) as ESTADO_PREP");
+    q.SQL().Add("FROM TICKET_APARCADO TA JOIN CLIENTE C ON TA.CLIENTE_=C.CLIENTE_ LEFT JOIN LOCALIZADOR L ON "
+                "TA.LOCALIZADOR=L.LOCALIZADOR_");
+    if (porGuid) {
+        q.SQL().Add("WHERE TA.ID = :GUID");
+        q.ParamByName("GUID").SetString(FId);
+    } else {
+        q.SQL().Add("WHERE TA.TICKET_ = :TICKET_ AND TA.SERIE_ = :SERIE_ ");
+        q.ParamByName("TICKET_").SetInteger(FNumero);
+        q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    }
+    q.Open();
+    int resultado = 0;
+    if (!q.Eof()) {
+        q.First();
+        LeerProtegido([&] { LeerAparcadoDeDataSet(q); });
+        ComprobarLectura();
+        FValidado = false;
+        FValidadoAparcado = EsS(q, "VALIDADO");
+        FTicketAparcado = q.FieldByName("TICKET_").AsInteger();
+        FSerieAparcado = q.FieldByName("SERIE_").AsInteger();
+        FCajaAparcado = q.FieldByName("CAJA_").AsInteger();
+        FMaxOrdenEnviado = static_cast<int16_t>(q.FieldByName("MAXORDENVIADO").AsInteger());
+        FTicketDef = q.FieldByName("TICKET_DEF").AsInteger();
+        FSerieDef = q.FieldByName("SERIE_DEF").AsInteger();
+        FImpresoBorrador = EsS(q, "IMPRESOBORRADOR");
+        db::Field& estado = q.FieldByName("ESTADO_PREP");
+        FEstadoPreparacion = estado.IsNull() ? "0" : estado.AsString();
+        resultado = TCargaLineasTPV(*this, TCargaLineasTPV::TOrigen::Aparcado).Cargar(q);
+    }
+    q.Close();
+    if (resultado > 0) FEsAparcado = true;
+    return resultado;
+}
+
+void TTicket::LeerAparcadoDeDataSet(db::Query& ds) {
+    auto campo = [&](const char* c) -> db::Field& { return ds.FieldByName(c); };
+    TCaja& caja = FTurno->GetCaja();
+    FNumero = campo("TICKET_").AsInteger();
+    FTurno->SetNumero(campo("TURNO").AsInteger());
+    FVendedor.SetVendedor(campo("VENDEDOR_").AsString());
+    FVendedor.SetNombre(campo("NOMVENDEDOR").AsString());
+    caja.SetCodigo(campo("CAJA_").AsInteger());
+    caja.GetAlmacen().SetCodigo(campo("ALMACEN_").AsString());
+    caja.GetSerie().SetCodigo(campo("SERIE_").AsInteger());
+    FTurno->SetFechaApertura(campo("FECHA_APERTURA").AsDateTime());
+    FLocalizador->SetCodigo(campo("LOCALIZADOR").AsString());
+    FLocalizador->SetTipo(campo("TIPOLOCALIZADOR").AsString());
+    FLocalizador->SetNComensales(campo("NCOMENSALES").AsInteger());
+    if (db::Field* f = ds.FindField("TARLOC")) FLocalizador->SetTarifa(f->AsString());
+    FFechaApertura = campo("FECHAAPERTURA").AsDateTime();
+    FFechaCierre = campo("FECHACIERRE").AsDateTime();
+    FPorDto = campo("PORDTO").AsFloat();
+    FImporteDto = campo("IMPORTEDTO").AsFloat();
+    FPorComiVendedor = campo("PORCOMI_VENDEDOR").AsFloat();
+    FSubtotal = campo("BASE").AsFloat();
+    FCuantiaIva = campo("CUANTIAIVA").AsFloat();
+    FCuantiaRecargo = campo("CUANTIARECARGO").AsFloat();
+    FTotal = campo("IMPORTETOTAL").AsFloat();
+    FContado = campo("CONTADO").AsFloat();
+    FCuenta = campo("CUENTA").AsFloat();
+    FTarjeta = campo("TARJETA").AsFloat();
+    FVale = campo("VALE").AsFloat();
+    FPosavel = static_cast<float>(campo("POSAVEL").AsFloat());
+    FHabitacionPosavel = campo("HABITACION_POSAVEL").AsString();
+    FBase1 = campo("BASE1").AsFloat();
+    FBase2 = campo("BASE2").AsFloat();
+    FBase3 = campo("BASE3").AsFloat();
+    FBaseExenta = campo("BASEEXENTA").AsFloat();
+    FImporteIva1 = campo("IMPORTEIVA1").AsFloat();
+    FImporteIva2 = campo("IMPORTEIVA2").AsFloat();
+    FImporteIva3 = campo("IMPORTEIVA3").AsFloat();
+    FRecargo1 = campo("RECARGO1").AsFloat();
+    FRecargo2 = campo("RECARGO2").AsFloat();
+    FRecargo3 = campo("RECARGO3").AsFloat();
+    FCambio = campo("CAMBIO").AsFloat();
+    FImpreso = EsS(ds, "IMPRESO");
+    FValidado = EsS(ds, "VALIDADO");
+    if (db::Field* f = ds.FindField("SINCRONIZADO")) FSincronizado = f->AsString() == "S";
+    if (db::Field* f = ds.FindField("IMPRESOBORRADOR")) FImpresoBorrador = f->AsString() == "S";
+    if (db::Field* f = ds.FindField("NUMCOMANDA")) FNumComanda = f->AsInteger();
+    if (db::Field* f = ds.FindField("REFERENCIA")) FReferencia = f->AsString();
+    if (db::Field* f = ds.FindField("ID_TERMINAL")) FIdTerminal = f->AsString();
+    if (db::Field* f = ds.FindField("HORAIMPCUENTA")) FHoraImpCuenta = f->AsDateTime();
+    if (db::Field* f = ds.FindField("NOMCLI")) {
+        FNomCliente = f->AsString();
+        FCliente.SetNombre(FNomCliente);
+    }
+    if (db::Field* f = ds.FindField("ID")) FId = f->AsString();
+    if (db::Field* f = ds.FindField("TFIDE_NUMERO_")) FNumTarjetaFidelizacion = f->AsString();
+    if (db::Field* f = ds.FindField("TFIDE_MOV_PUNTOS")) FMovPuntosFidelizacion = f->AsInteger();
+    if (db::Field* f = ds.FindField("ENVIADO_EMAIL")) FEnviadoEmail = f->AsString() == "S";
+    FCliente.LeerDeDataSet(ds);
+}
 
 rtl::Variant TTicket::PrimerNumeroLibre(db::Query& q) {
     q.Close();
@@ -510,4 +1275,72 @@ void TTicket::AplicarOfertaXY(int posicion, const TOfertaXY& o, char ambito) {
             enOferta = 0;
         }
     }
+}
+
+// ------------------------------------------------------------------ single columns
+
+int TTicket::SetContado(db::Statement& s) {
+    return ActualizarCabecera(s, "CONTADO = :CONTADO",
+                              [&](db::Statement& st) { st.ParamByName("CONTADO").SetFloat(FContado); });
+}
+
+int TTicket::SetCambio(db::Statement& s) {
+    return ActualizarCabecera(s, "CAMBIO = :CAMBIO, OBSERVACIONES = :OBSERVACIONES", [&](db::Statement& st) {
+        st.ParamByName("CAMBIO").SetFloat(FCambio);
+        st.ParamByName("OBSERVACIONES").SetString(FObservaciones);
+    });
+}
+
+// ------------------------------------------------------------------ clearing
+
+void TTicket::Limpiar() {
+    LimpiarLineas();
+    FVencimiento.reset();
+    FFechaCierre = 0;
+    FTurno->SetNumero(0);
+    FTurno->SetFechaApertura(0);
+    FTurno->GetCaja().Limpiar();
+    FLocalizador->Limpiar();
+    FLocalizador->SetTarifa("1");
+    FVendedor.Limpiar();
+    FCliente.Limpiar();
+    FNumero = 0;
+    FNumDocTemporal = 0;
+    FPorComiVendedor = FTotal = FPorDto = FImporteDto = FSubtotal = FCuantiaIva = FCuantiaRecargo = 0;
+    FBase1 = FBase2 = FBase3 = FBaseExenta = 0;
+    FImporteIva1 = FImporteIva2 = FImporteIva3 = FRecargo1 = FRecargo2 = FRecargo3 = 0;
+    FContado = FCuenta = FTarjeta = FVale = FCambio = FBonificacion = FAPagar = 0;
+    FFechaApertura = 0;
+    FPosavel = 0;
+    // The payments of the last sale would otherwise be stored with the next.
+    FImportesFP->Limpiar();
+    FNomCliente.clear();
+    FObservaciones.clear();
+    FHabitacionPosavel.clear();
+    FValidado = false;
+    FSincronizado = false;
+    FImpreso = true;
+    FImpresoBorrador = false;
+    FEsAparcado = false;
+    FValidadoAparcado = false;
+    FTicketDef = FSerieDef = 0;
+    FTicketAparcado = FSerieAparcado = FCajaAparcado = 0;
+    FMaxOrdenEnviado = 0;
+    FHoraImpCuenta = 0;
+    FHoraEnvOrden = 0;
+    FEstadoPreparacion = "0";
+    // Identifiers and marks of the last sale, which the next one must not
+    // store as its own.
+    FId.clear();
+    FIdTicketBai = 0;
+    FTicketBai.reset();
+    FNumComanda = 0;
+    FReferencia.clear();
+    FIdTerminal.clear();
+    FNumTarjetaFidelizacion.clear();
+    FMovPuntosFidelizacion = 0;
+    FSerieTicketRect = FNumeroTicketRect = 0;
+    FEnviadoEmail = false;
+    FTpvpcCecabank.clear();
+    FTpvpcRedsys.clear();
 }

@@ -33,6 +33,27 @@ public:
     // Deletes the lines, or unlinks the invoiced delivery notes.
     virtual int EliminarLineas(db::Statement& statement) = 0;
 
+    // What a line stored into a point-of-sale line table takes from its
+    // document: the till and the till's series (0 for kinds without one),
+    // the temporary number of a ticket stored under one, the voucher id
+    // block (0 unless set) and branch (-1 unless set), and the number of
+    // the next row written (a document storing all its lines starts it at 0).
+    virtual int32_t CajaLineas() const { return 0; }
+    virtual int32_t SerieLineas() const { return 0; }
+    virtual int32_t NumeroTemporal() const { return FNumero; }
+    // The parked identity a kitchen order is sent under: a ticket's parked
+    // number, series and till (0 for other kinds and tickets never parked).
+    virtual int32_t NumeroAparcado() const { return 0; }
+    virtual int32_t SerieAparcado() const { return 0; }
+    virtual int32_t CajaAparcado() const { return 0; }
+    int32_t GetBloqueIdBono() const { return FBloqueIdBono; }
+    void SetBloqueIdBono(int32_t v) { FBloqueIdBono = v; }
+    int32_t GetDelegacion() const { return FDelegacion; }
+    void SetDelegacion(int32_t v) { FDelegacion = v; }
+    int32_t SiguienteLineaGuardada() { return FLineasGuardadas++; }
+    int32_t GetLineasGuardadas() const { return FLineasGuardadas; }
+    void SetLineasGuardadas(int32_t v) { FLineasGuardadas = v; }
+
     void SetFechaCierre(rtl::TDateTime v) { FFechaCierre = v; }
     void SetNomCliente(const std::string& v) { FNomCliente = v; }
     void SetPorDto(double v) { FPorDto = v; }
@@ -88,6 +109,9 @@ protected:
     // Created and freed by the concrete kind.
     TConjuntoImportesFP* FImportesFP = nullptr;
     rtl::TDateTime FFechaCierre = 0;  // FECHACIERRE
+    int32_t FBloqueIdBono = 0;
+    int32_t FDelegacion = -1;
+    int32_t FLineasGuardadas = 0;
     double FPorDto = 0;             // PORDTO
     double FImporteDto = 0;         // IMPORTEDTO
     double FSubtotal = 0;           // SUBTOTAL

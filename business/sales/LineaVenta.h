@@ -27,6 +27,17 @@ class TOferta;
 class TVendedor;
 class TDocumento;
 class TDocumentoVenta;
+class TBono;
+namespace db {
+class Statement;
+class Query;
+}
+
+// The five point-of-sale line tables a line stores itself into: a stored
+// ticket's, a point-of-sale invoice's, a ticket's under a temporary number,
+// a parked ticket's and a reserved ticket's. Only these: the table name is
+// never taken from outside.
+enum class TTablaLineasTPV { LineaVenta, LineaFactura, Temporal, Aparcado, Reservado };
 
 class TLineaVenta {
 public:
@@ -48,6 +59,52 @@ public:
     virtual void CalcularImportes();
     // Comision := Base x PorComi / 100, stored and returned.
     double CalcularComision();
+
+    // Stores the line into a point-of-sale line table of its document: its
+    // row, the property values of its selected variant (inserting the
+    // variant first when it is new), one row per component of its menu and
+    // one per extra (of the article and of each component), and, for a
+    // voucher sold on a new ticket or invoice into its stored-line table,
+    // one customer voucher per unit begun. Every row takes the document's
+    // next stored-line number. The rows the line's own insert affected.
+    // Raises rtl::Exception for a line without a document.
+    virtual int GuardarEnTabla(db::Statement& statement, TTablaLineasTPV tabla);
+    // The menu-component rows (with their values and extras); the rows the
+    // last statement affected, 0 without a menu.
+    int GuardarLineasMenu(db::Statement& statement, TTablaLineasTPV tabla);
+    // The extra rows of `articulo` (the line's or a component's), pointing
+    // at the row `numLinRef`, with the course name `grupo`.
+    int GuardarExtras(db::Statement& statement, TTablaLineasTPV tabla, const TArticulo& articulo, int32_t numLinRef,
+                      const std::string& grupo);
+    // Issues one customer voucher of the line's voucher for the document's
+    // customer, expiring after the voucher's days of validity (none below
+    // one day); what the voucher's insert returns.
+    int RegistrarBono(db::Statement& statement);
+    // Writes the rebate fields back to the line's own stored row (the
+    // document's series and number and the line's stored number); the rows
+    // affected.
+    int ActualizarRapel(db::Statement& statement);
+    // Sends the line to a kitchen monitor as rows of the parked ticket's
+    // kitchen order (LINEACOMANDA, with the variants' values in
+    // VAL_PROP_LINEACOMANDA): the line's own row with the units not yet
+    // sent, or the dishes of its menu that go to that monitor and are not
+    // printed yet, and the extras of each, which share the id of the row
+    // they belong to. The rows the line's (or the last dish's) insert
+    // affected.
+    virtual int InsertarLineaComanda(db::Statement& statement, const std::string& codMon, int32_t idEnvio);
+    int InsertarMenuComanda(db::Statement& statement, const std::string& codMon, int32_t idEnvio);
+    int InsertarExtrasComanda(db::Statement& statement, const std::string& codMon, int32_t idEnvio,
+                              const TArticulo& articulo, int32_t numLin, const std::string& grupo, int32_t idLinea);
+    // The distinct non-empty comments of the sold lines of the article's
+    // family (of every line without a family), sorted; opens the query and
+    // answers its rows.
+    virtual int CargarComentariosFamilia(db::Query& query);
+
+    // The stored-line number this line's row took in its last store (-1
+    // before any).
+    int32_t GetNumLinGuardada() const { return FNumLinGuardada; }
+    // Set by the loaders: the NUM_LIN of the row the line was read from.
+    void SetNumLinGuardada(int32_t v) { FNumLinGuardada = v; }
 
     // An offer of the promotion kind `tipo` (1 discount, 2 X for Y, 3
     // volume) with the code and promotion code given; null for any other
@@ -184,4 +241,13 @@ protected:
     std::string FCodTarifa;         // CODTARIFA
     double FPorComi = 0;            // PORCOMISION
     std::string FCodBarras;         // CODBARRAS
+    int32_t FNumLinGuardada = -1;   // NUM_LIN of the last store
+
+private:
+    // The property-value rows of the selected variant of `articulo` for
+    // the stored row `numLinFila`.
+    void GuardarValoresFila(db::Statement& statement, TTablaLineasTPV tabla, const TArticulo& articulo,
+                            int32_t numLinFila);
+    // The VAL_PROP_LINEACOMANDA rows of the selected variant of `articulo`.
+    void GuardarValoresComanda(db::Statement& statement, const TArticulo& articulo);
 };

@@ -321,12 +321,12 @@ TEST_F(RepartoTest, NothingToAllocateWithoutWarehouseOrQuantity) {
 
 TEST_F(RepartoTest, ParkedTicketsAndGivenLinesHoldPartOfTheStock) {
     // A parked line of variant 2 with its two value rows holds 3 units, once.
-    t_.Exec("INSERT INTO TICKET_APARCADO VALUES (1, 1, 1, 'A01');"
-            "INSERT INTO LINEAVENTA_APARCADO VALUES (1, 1, 1, 0, 'A1', 3);"
+    t_.Exec("INSERT INTO TICKET_APARCADO (TICKET_, CAJA_, SERIE_, ALMACEN_) VALUES (1, 1, 1, 'A01');"
+            "INSERT INTO LINEAVENTA_APARCADO (TICKET_, CAJA_, SERIE_, NUM_LIN, ARTICULO_, CANTIDAD) VALUES (1, 1, 1, 0, 'A1', 3);"
             "INSERT INTO VAL_PROP_LINEAVENTA_APARCADO VALUES (1, 1, 1, 0, 'COLOR', 2, 'A1', 'B', 'B');"
             "INSERT INTO VAL_PROP_LINEAVENTA_APARCADO VALUES (1, 1, 1, 0, 'TALLA', 2, 'A1', 'Z', 'Z');"
-            "INSERT INTO TICKET_APARCADO VALUES (2, 1, 1, 'A02');"
-            "INSERT INTO LINEAVENTA_APARCADO VALUES (2, 1, 1, 0, 'A1', 50);"
+            "INSERT INTO TICKET_APARCADO (TICKET_, CAJA_, SERIE_, ALMACEN_) VALUES (2, 1, 1, 'A02');"
+            "INSERT INTO LINEAVENTA_APARCADO (TICKET_, CAJA_, SERIE_, NUM_LIN, ARTICULO_, CANTIDAD) VALUES (2, 1, 1, 0, 'A1', 50);"
             "INSERT INTO VAL_PROP_LINEAVENTA_APARCADO VALUES (1, 1, 2, 0, 'COLOR', 2, 'A1', 'B', 'B');");
     TLineaVenta linea;
     linea.GetArticulo().SetCodigo("A1");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "business/catalogue/Articulo.h"
+#include "business/catalogue/Bono.h"
 #include "business/catalogue/ConjuntoDesgloses.h"
 #include "business/catalogue/Desglose.h"
 #include "business/catalogue/ExtraArticulo.h"
@@ -17,6 +18,7 @@
 #include "business/pos/Ticket.h"
 #include "business/promotions/Oferta.h"
 #include "business/receivables/Turno.h"
+#include "platform/rtl/DateTime.h"
 #include "tests/support/ErpDatabase.h"
 
 using testsupport::TestDatabase;
@@ -207,4 +209,115 @@ TEST(LineasTPVTest, TheInvoiceLineMatchesTheArticlesStoredVariant) {
     EXPECT_EQ(seleccionadas, 1);
     EXPECT_TRUE(l.DesdeTicket);
     EXPECT_EQ(l.NumTicket, 7);
+}
+
+// The rows of one ticket as "NUM_LIN,ARTICULO_,CONCEPTO,PARTEDEMENU,GRUPO,
+// ESEXTRA,NUM_LIN_REF,NUM_LIN_ART;" in NUM_LIN order.
+static std::string FilasLineas(TestDatabase& t, int ticket) {
+    auto q = t.NewQuery();
+    q->SQL().Add("SELECT NUM_LIN, ARTICULO_, CONCEPTO, PARTEDEMENU, GRUPO, ESEXTRA, NUM_LIN_REF, NUM_LIN_ART FROM "
+                 "LINEAVENTA WHERE TICKET_ = " + std::to_string(ticket) + " ORDER BY NUM_LIN");
+    q->Open();
+    std::string r;
+    for (; !q->Eof(); q->Next()) {
+        for (int i = 0; i < q->FieldCount(); ++i)
+            r += (i ? "," : "") + (q->Fields(i).IsNull() ? std::string("-") : q->Fields(i).AsString());
+        r += ";";
+    }
+    return r;
+}
+
+TEST(LineasTPVTest, StoredLinesWithMenusExtrasAndCommentsReadBackInOrder) {
+    TestDatabase t;
+    TicketConLineas(t);
+    auto q = t.NewQuery();
+    TTicket ticket;
+    Clave(ticket, 1, 1);
+    ticket.GetTurno().GetCaja().SetCodigo(1);
+    ASSERT_EQ(ticket.CargarLineas(*q), 15);
+    ticket.SetNumero(2);
+    auto s = t.NewStatement();
+    EXPECT_EQ(ticket.GuardarLineas(*s), 8);
+    t.Tr().Commit();
+
+    // The menu's dishes after their line, the dish's extra pointing at the
+    // dish's row, the line's extras and comment pointing at the line's row
+    // (only extra rows carry ESEXTRA).
+    EXPECT_EQ(FilasLineas(t, 2),
+              "0,PLANO,Agua,N,-,-,-,0;"
+              "1,CAMISA,Camisa,N,-,-,-,1;"
+              "2,MENU1,Menu del dia,N,-,-,-,2;"
+              "3,SOPA,Sopa,S,Primeros,-,-,2;"
+              "4,FILETE,Filete,S,Segundos,-,-,2;"
+              "5,QUESO,Queso,N,Segundos,1,4,2;"
+              "6,HAMB,Hamburguesa,N,-,-,-,3;"
+              "7,QUESO,Queso,N,,1,6,3;"
+              "8,-,Sin cebolla,N,,1,6,3;"
+              "9,PACK1,Pack desayuno,N,-,-,-,4;"
+              "10,PLANO,Agua,N,-,-,-,5;"
+              "11,PLANO,Agua,N,-,-,-,6;"
+              "12,PLANO,Agua,N,-,-,-,7;");
+    EXPECT_EQ(t.Scalar("SELECT COUNT(*) FROM VAL_PROP_LINEAVENTA WHERE TICKET_ = 2 AND NUM_LIN = 1"), "3");
+    EXPECT_EQ(t.Scalar("SELECT NUM_LIN_ANULADA FROM LINEAVENTA WHERE TICKET_ = 2 AND NUM_LIN = 11"), "0");
+
+    // Read back, the stored ticket is the ticket that was stored.
+    TTicket leido;
+    Clave(leido, 2, 1);
+    ASSERT_EQ(leido.CargarLineas(*q), 15);
+    ASSERT_EQ(leido.GetNumPosiciones(), 8);
+    ASSERT_NE(leido.GetLinea(2)->Menu, nullptr);
+    ASSERT_EQ(leido.GetLinea(2)->Menu->GetNumGrupos(), 2);
+    EXPECT_EQ(leido.GetLinea(2)->Menu->GetGrupo(1)->GetArticulo(0)->GetExtra(0)->GetDescripcion(), "Queso");
+    const TArticulo& hamb = leido.GetLinea(3)->GetArticulo();
+    ASSERT_EQ(hamb.GetNumExtras(), 2);
+    EXPECT_EQ(hamb.GetExtra(0)->GrupoExtra, "G1");
+    EXPECT_EQ(hamb.GetExtra(1)->GetDescripcion(), "Sin cebolla");
+    EXPECT_EQ(leido.GetLinea(1)->GetArticulo().GetDesgloses().GetSeleccionado()->GetNumValores(), 3);
+}
+
+TEST(LineasTPVTest, AVoucherSoldOnANewTicketIssuesOneVoucherPerUnitWithItsExpiry) {
+    TestDatabase t;
+    Catalogo(t);
+    t.Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (30, 'Cliente');"
+           "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_) VALUES ('BONO10', 'Bono 10 cafes', 1);"
+           "INSERT INTO BONO (BONO_, NOMBRE, DIASCADUCIDAD) VALUES ('BONO10', 'Bono 10 cafes', 30);"
+           "INSERT INTO ARTBONO (BONO_, ARTICULO_, FACTOR) VALUES ('BONO10', 'PLANO', 10);");
+    struct TCaso {
+        const char* que;
+        bool nuevo;
+        TTablaLineasTPV tabla;
+        int bonos;
+    };
+    const TCaso casos[] = {
+        {"a new ticket", true, TTablaLineasTPV::LineaVenta, 3},
+        {"a ticket stored before", false, TTablaLineasTPV::LineaVenta, 0},
+    };
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.que);
+        t.Exec("DELETE FROM ARTCLIBONO; DELETE FROM CLIBONO; DELETE FROM LINEAVENTA");
+        TTicket ticket;
+        Clave(ticket, 9, 2);
+        ticket.GetTurno().GetCaja().SetCodigo(1);
+        ticket.GetCliente().SetCodigo(30);
+        ticket.SetNuevo(c.nuevo);
+        auto linea = std::make_unique<TLineaVenta>();
+        linea->GetArticulo().SetCodigo("BONO10");
+        linea->SetCantidad(3);
+        auto bono = std::make_unique<TBono>();
+        bono->SetCodigo("BONO10");
+        auto q = t.NewQuery();
+        ASSERT_EQ(bono->Cargar(*q), 1);
+        linea->Compuesto = std::move(bono);
+        ticket.AgregarLinea(std::move(linea));
+        auto s = t.NewStatement();
+        ticket.GuardarLineas(*s);
+        t.Tr().Commit();
+        EXPECT_EQ(t.Count("CLIBONO"), c.bonos);
+        if (c.bonos == 0) continue;
+        const std::string caduca = rtl::FormatDateTime("yyyy-mm-dd", rtl::Date() + 30);
+        EXPECT_EQ(t.Scalar("SELECT COUNT(DISTINCT IDCLIBONO_) FROM CLIBONO WHERE CLIENTE_ = 30 AND TICKET_ = 9 AND "
+                           "SERIE_ = 2 AND OBSERVACIONES = 'Ticket 2/9' AND FECHACADUCIDAD = '" + caduca + "'"),
+                  "3");
+        EXPECT_EQ(t.Scalar("SELECT COUNT(*) FROM ARTCLIBONO WHERE ARTICULO_ = 'PLANO' AND UDS = 10"), "3");
+    }
 }

@@ -1,0 +1,645 @@
+// Storing tickets and point-of-sale invoices: the header row with its NULL
+// rules, the lines numbered in list order, the payment split, the due date
+// with the customer's balance moved from its stored value, the update that
+// replaces them, the deletes and their refusals; and the whole store as one
+// transaction: a failure at any step, or the process killed between the
+// header and the lines, leaves nothing of the ticket.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "business/catalogue/Articulo.h"
+#include "business/catalogue/ExtraArticulo.h"
+#include "business/catalogue/Grupo.h"
+#include "business/catalogue/MenuTPV.h"
+#include "business/catalogue/MonitorCocina.h"
+#include "business/masterdata/Familia.h"
+#include "business/pos/FacturaTPV.h"
+#include "business/pos/Localizador.h"
+#include "business/pos/Ticket.h"
+#include "business/receivables/Caja.h"
+#include "business/receivables/Turno.h"
+#include "business/receivables/VencimientoTPV.h"
+#include "platform/db/Database.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Reporter.h"
+#include "tests/support/ErpDatabase.h"
+#include "tests/support/ProcesoHija.h"
+
+using testsupport::TestDatabase;
+
+namespace {
+
+class AvisosGuardados : public rtl::Reporter {
+public:
+    AvisosGuardados() : anterior_(rtl::SetReporter(this)) {}
+    ~AvisosGuardados() override { rtl::SetReporter(anterior_); }
+    void Error(const std::string&, const std::string& t, const std::string&) override { avisos.push_back(t); }
+    void Warning(const std::string&, const std::string& t) override { avisos.push_back(t); }
+    void Info(const std::string&, const std::string&) override {}
+    rtl::Answer Ask(const std::string&, const std::string&, rtl::Answer d, bool) override { return d; }
+    std::vector<std::string> avisos;
+
+private:
+    rtl::Reporter* anterior_;
+};
+
+// A line that stops the store where the test wants: it raises an error, or
+// kills its own process, instead of storing itself.
+class TLineaQueFalla : public TLineaVenta {
+public:
+    explicit TLineaQueFalla(bool matar) : FMatar(matar) {}
+    int GuardarEnTabla(db::Statement&, TTablaLineasTPV) override {
+        if (FMatar) raise(SIGKILL);
+        throw rtl::Exception("disco lleno");
+    }
+
+private:
+    bool FMatar;
+};
+
+void DatosGuardar(TestDatabase& t) {
+    t.Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE, DTO, DEBE, HABER, SALDO) VALUES (30, 'Cliente', 0, 0, 0, 0);"
+           "INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION, CTACONTABLE) VALUES (1, 'Contado', '   ');"
+           "INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION, CTACONTABLE) VALUES (2, 'Tarjeta', '5720001');"
+           "INSERT INTO IVA (IVA_, IVA, REC) VALUES (1, 21, 5.2);"
+           "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_) VALUES ('AGUA', 'Agua', 1);"
+           "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_) VALUES ('PAN', 'Pan', 1);");
+}
+
+std::unique_ptr<TLineaVenta> LineaNueva(const std::string& articulo, double cantidad, double precio,
+                                   const std::string& vendedor = "V1") {
+    auto l = std::make_unique<TLineaVenta>();
+    l->GetArticulo().SetCodigo(articulo);
+    l->SetConcepto(articulo);
+    l->SetCantidad(cantidad);
+    l->SetPrecio(precio);
+    l->SetIva(21);
+    l->GetVendedor().SetVendedor(vendedor);
+    return l;
+}
+
+// Ticket 45 of series 2 at till 1 for customer 30 (loaded before anyone
+// else charges the customer), two lines, 25.00 charged to the account.
+void TicketNuevo(TestDatabase& t, TTicket& ticket, int numero = 45) {
+    ticket.SetNumero(numero);
+    ticket.SetNuevo(true);
+    ticket.GetTurno().GetCaja().SetCodigo(1);
+    ticket.GetTurno().GetCaja().GetSerie().SetCodigo(2);
+    ticket.GetTurno().GetCaja().GetAlmacen().SetCodigo("A1");
+    ticket.GetTurno().SetNumero(3);
+    ticket.GetVendedor().SetVendedor("V1");
+    ticket.GetCliente().SetCodigo(30);
+    auto q = t.NewQuery();
+    ticket.GetCliente().Cargar(*q);
+    ticket.SetNomCliente("Cliente");
+    ticket.SetFechaCierre(rtl::StrToDateTime("2026-03-02 13:10:00"));
+    ticket.AgregarLinea(LineaNueva("AGUA", 2, 5));
+    ticket.AgregarLinea(LineaNueva("PAN", 1, 15));
+    ticket.SetCuenta(25);
+}
+
+// Adds payment method `codigo` with an amount to the document's split.
+void AnadirPago(TestDatabase& t, TDocumentoTPV& d, int codigo, double importe) {
+    auto q = t.NewQuery();
+    q->SQL().Add("SELECT * FROM FORMAPAGO WHERE FORMAPAGO_ = " + std::to_string(codigo));
+    q->Open();
+    d.GetImportesFP()->AnadirImporte(*q, importe);
+    d.GetImportesFP()->SetTotal(d.GetImportesFP()->GetTotal());
+    q->Close();
+}
+
+std::string Filas(TestDatabase& t, const std::string& sql) {
+    auto q = t.NewQuery();
+    q->SQL().Add(sql);
+    q->Open();
+    std::string fila;
+    for (; !q->Eof(); q->Next()) {
+        for (int i = 0; i < q->FieldCount(); ++i)
+            fila += (i ? "," : "") + (q->Fields(i).IsNull() ? std::string("NULL") : q->Fields(i).AsString());
+        fila += ";";
+    }
+    return fila;
+}
+
+std::string SaldoCliente(TestDatabase& t) { return Filas(t, "SELECT DEBE, HABER, SALDO FROM CLIENTE WHERE CLIENTE_ = 30"); }
+
+void EliminarDocumento(TestDatabase& t, TDocumentoTPV& d) {
+    auto s = t.NewStatement();
+    d.Eliminar(*s);
+    t.Tr().Commit();
+}
+
+}  // namespace
+
+TEST(GuardarTicketTest, ChargesTheStoredBalanceAndDeletingTheDueDatesRestoresIt) {
+    TestDatabase t;
+    DatosGuardar(t);
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    ticket.CrearVencimiento(ticket.GetCuenta());
+    // Another till charges the customer 10.00 after this ticket was opened.
+    t.Exec("UPDATE CLIENTE SET DEBE = 10, SALDO = 10 WHERE CLIENTE_ = 30");
+
+    ticket.GuardarEnTransaccion(t.Db());
+
+    EXPECT_EQ(SaldoCliente(t), "35,0,35;");
+    EXPECT_DOUBLE_EQ(ticket.GetCliente().GetSaldo(), 35);
+    EXPECT_EQ(Filas(t, "SELECT V.CONCEPTO, V.IMPORTE, V.TIPO FROM VENCIMIENTO V"),
+              "Vto. Ticket: 001/0002/0000045,25,T;");
+    EXPECT_EQ(Filas(t, "SELECT NUMERO, DEBE FROM MOVIMIENTOCARTERA"), "1,25;");
+    EXPECT_EQ(Filas(t, "SELECT CLIENTE_, SERIE_, CAJA_, TICKET_, NUMERO FROM VENCIMIENTOTPV"), "30,2,1,45,1;");
+    EXPECT_FALSE(ticket.GetNuevo());
+
+    auto s = t.NewStatement();
+    ticket.EliminarVencimientos(*s);
+    t.Tr().Commit();
+    EXPECT_EQ(SaldoCliente(t), "10,0,10;");
+    EXPECT_EQ(t.Count("VENCIMIENTO") + t.Count("MOVIMIENTOCARTERA") + t.Count("VENCIMIENTOTPV"), 0);
+}
+
+TEST(GuardarTicketTest, StoresTheHeaderWithItsNullRulesAndTheLinesInListOrder) {
+    TestDatabase t;
+    DatosGuardar(t);
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    ticket.GetVendedor().SetVendedor("  ");  // the first line's seller is taken
+    ticket.SetNumTarjetaFidelizacion("   ");
+    ticket.SetMovPuntosFidelizacion(7);
+    ticket.SetSerieTicketRect(3);
+    ticket.SetNumeroTicketRect(0);
+    ticket.SetHoraImpCuenta(0.5);  // less than a day from the zero date
+    ticket.SetId(" ");
+    ticket.SetIdTerminal("T-9");
+    auto lineas = ticket.TomarLineas();  // an empty position is skipped
+    lineas.insert(lineas.begin() + 1, nullptr);
+    ticket.PonerLineas(std::move(lineas));
+    ticket.GuardarEnTransaccion(t.Db());
+
+    EXPECT_EQ(Filas(t, "SELECT VENDEDOR_, LOCALIZADOR, TIPOLOCALIZADOR, NCOMENSALES, TFIDE_NUMERO_, TFIDE_MOV_PUNTOS, "
+                      "SERIE_TICKET_RECT, NUMERO_TICKET_RECT, HORAIMPCUENTA, ID, ID_TERMINAL, NUMLINEAS, CAJA_, "
+                      "ALMACEN_, IMPRESO, CUENTA FROM TICKET"),
+              "V1,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,NULL,T-9,2,1,A1,S,25;");
+    EXPECT_EQ(Filas(t, "SELECT NUM_LIN, NUM_LIN_ART, ARTICULO_, CANTIDAD, CODIGOMENU, CODBARRAS, CAJA_, SERIE_ FROM "
+                      "LINEAVENTA WHERE TICKET_ = 45 ORDER BY NUM_LIN"),
+              "0,0,AGUA,2,0,NULL,1,2;1,2,PAN,1,0,NULL,1,2;");
+    // No due date was made for the new ticket: nothing charged.
+    EXPECT_EQ(t.Count("VENCIMIENTO"), 0);
+    EXPECT_EQ(SaldoCliente(t), "0,0,0;");
+}
+
+TEST(GuardarTicketTest, ThePaymentSplitRoundTripsWithABlankAccountAsNull) {
+    TestDatabase t;
+    DatosGuardar(t);
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    AnadirPago(t, ticket, 2, 15);
+    AnadirPago(t, ticket, 1, 10);
+    ticket.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(Filas(t, "SELECT NUMERO, FORMAPAGO_, DESCFORMAPAGO, CTACONTABLEFP, IMPORTE FROM TICKET_FP ORDER BY NUMERO"),
+              "0,2,Tarjeta,5720001,15;1,1,Contado,NULL,10;");
+    EXPECT_EQ(Filas(t, "SELECT OTRASFP FROM TICKET"), "25;");
+
+    t.Exec("UPDATE FORMAPAGO SET DESCRIPCION = 'Efectivo', CTACONTABLE = '5700000' WHERE FORMAPAGO_ = 1");
+    TTicket leido;
+    leido.SetNumero(45);
+    leido.GetTurno().GetCaja().GetSerie().SetCodigo(2);
+    auto q = t.NewQuery();
+    ASSERT_EQ(leido.Cargar(*q), 1);
+    ASSERT_EQ(leido.GetImportesFP()->GetNumItems(), 2);
+    EXPECT_EQ(leido.GetImportesFP()->GetItem(0).FormaPago->GetCodigo(), 2);
+    // The description stored with the sale; the method's account now.
+    EXPECT_EQ(leido.GetImportesFP()->GetItem(1).FormaPago->GetDescripcion(), "Contado");
+    EXPECT_EQ(leido.GetImportesFP()->GetItem(1).FormaPago->GetCtaContable(), "5700000");
+    EXPECT_DOUBLE_EQ(leido.GetImportesFP()->GetTotal(), 25);
+}
+
+TEST(GuardarTicketTest, AnUpdateReplacesLinesSplitAndDueDateAndWithNothingChargedLeavesNone) {
+    TestDatabase t;
+    DatosGuardar(t);
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    AnadirPago(t, ticket, 1, 25);
+    ticket.CrearVencimiento(25);
+    ticket.GuardarEnTransaccion(t.Db());
+    ASSERT_EQ(SaldoCliente(t), "25,0,25;");
+
+    // Charged 40 now, one line fewer, paid by card.
+    ticket.TomarLineas();
+    ticket.AgregarLinea(LineaNueva("PAN", 4, 10));
+    ticket.SetCuenta(40);
+    ticket.GetImportesFP()->Limpiar();
+    AnadirPago(t, ticket, 2, 40);
+    ticket.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(SaldoCliente(t), "40,0,40;");
+    EXPECT_EQ(Filas(t, "SELECT IMPORTE FROM VENCIMIENTO"), "40;");
+    EXPECT_EQ(Filas(t, "SELECT NUM_LIN, ARTICULO_ FROM LINEAVENTA"), "0,PAN;");
+    EXPECT_EQ(Filas(t, "SELECT NUMERO, FORMAPAGO_ FROM TICKET_FP"), "0,2;");
+    EXPECT_EQ(t.Count("TICKET"), 1);
+
+    ticket.SetCuenta(0);
+    ticket.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(t.Count("VENCIMIENTO") + t.Count("MOVIMIENTOCARTERA") + t.Count("VENCIMIENTOTPV"), 0);
+    EXPECT_EQ(SaldoCliente(t), "0,0,0;");
+
+    // Deleting the ticket leaves none of its rows.
+    AvisosGuardados mudo;
+    EliminarDocumento(t, ticket);
+    EXPECT_EQ(t.Count("TICKET") + t.Count("LINEAVENTA") + t.Count("TICKET_FP"), 0);
+}
+
+TEST(GuardarTicketTest, ADocumentWithACollectedOrRemittedDueDateIsNotDeleted) {
+    struct TCaso {
+        const char* que;
+        const char* cambio;  // what happened to the due date since
+        bool borrado;
+    };
+    const TCaso casos[] = {
+        {"only its first movement", "", true},
+        {"a second movement", "INSERT INTO MOVIMIENTOCARTERA (VENCIMIENTO_, NUMERO, HABER) "
+                              "SELECT VENCIMIENTO_, 2, 20 FROM VENCIMIENTO",
+         false},
+        {"remitted", "UPDATE VENCIMIENTO SET REMESADO = 'S'", false},
+    };
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.que);
+        for (bool factura : {true, false}) {
+            TestDatabase t;
+            DatosGuardar(t);
+            TTicket ticket;
+            TFacturaTPV fac;
+            TDocumentoTPV& d = factura ? static_cast<TDocumentoTPV&>(fac) : ticket;
+            if (factura) {
+                d.SetNumero(45);
+                d.SetNuevo(true);
+                d.GetTurno().GetCaja().SetCodigo(1);
+                d.GetTurno().GetCaja().GetSerie().SetCodigo(2);
+                d.GetCliente().SetCodigo(30);
+                d.AgregarLinea(LineaNueva("PAN", 1, 20));
+                fac.SetCuenta(20);
+            } else {
+                TicketNuevo(t, ticket);
+            }
+            d.CrearVencimiento(20);
+            d.GuardarEnTransaccion(t.Db());
+            if (*c.cambio) t.Exec(c.cambio);
+            const std::string tabla = factura ? "FACTURA" : "TICKET";
+            const std::string lineas = factura ? "LINEAFACTURA" : "LINEAVENTA";
+            ASSERT_EQ(t.Count(tabla), 1);
+            AvisosGuardados mudo;
+            EliminarDocumento(t, d);
+            EXPECT_EQ(t.Count(tabla), c.borrado ? 0 : 1) << tabla;
+            EXPECT_EQ(t.Count(lineas) == 0, c.borrado) << tabla;
+            EXPECT_EQ(t.Count("VENCIMIENTO"), c.borrado ? 0 : 1) << tabla;
+            EXPECT_EQ(mudo.avisos.size(), c.borrado ? 0u : 1u) << tabla;
+            if (!c.borrado && factura) {
+                EXPECT_EQ(mudo.avisos[0],
+                          "No se puede eliminar la factura 0002/0000045 ya que tiene vencimientos cobrados y/o "
+                          "remesados");
+            }
+        }
+    }
+}
+
+TEST(GuardarTicketTest, AFailureAtAnyStepLeavesNothingOfTheTicket) {
+    TestDatabase t;
+    DatosGuardar(t);
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    AnadirPago(t, ticket, 1, 25);
+    ticket.CrearVencimiento(25);
+    ticket.AgregarLinea(std::make_unique<TLineaQueFalla>(false));
+    EXPECT_THROW(ticket.GuardarEnTransaccion(t.Db()), rtl::Exception);
+    EXPECT_EQ(t.Count("TICKET") + t.Count("LINEAVENTA") + t.Count("TICKET_FP") + t.Count("VENCIMIENTO"), 0);
+    EXPECT_EQ(SaldoCliente(t), "0,0,0;");
+    EXPECT_TRUE(ticket.GetNuevo());
+}
+
+// The child of the kill test: "<database>" stores ticket 45 there and is
+// killed by its first line, once the header is written.
+TEST(GuardarTicketInterrumpido, DISABLED_Hija) {
+    const char* orden = std::getenv("SHOPBRIDGE_PRUEBA_HIJA");
+    if (!orden) GTEST_SKIP() << "only run as the child of the interrupted-store test";
+    db::Database d;
+    d.SetDatabaseName(orden);
+    d.Open();
+    db::Transaction tr(d, {"read_committed", "rec_version", "nowait"});
+    TTicket ticket;
+    ticket.SetNumero(45);
+    ticket.SetNuevo(true);
+    ticket.GetTurno().GetCaja().SetCodigo(1);
+    ticket.GetTurno().GetCaja().GetSerie().SetCodigo(2);
+    ticket.GetCliente().SetCodigo(30);
+    ticket.AgregarLinea(std::make_unique<TLineaQueFalla>(true));
+    ticket.AgregarLinea(LineaNueva("PAN", 1, 15));
+    ticket.SetCuenta(25);
+    ticket.CrearVencimiento(25);
+    ticket.GuardarEnTransaccion(d);
+}
+
+TEST(GuardarTicketInterrumpido, AStoreKilledBetweenTheHeaderAndTheLinesLeavesNothing) {
+    TestDatabase t;
+    DatosGuardar(t);
+    t.Db().Close();  // the engine opens a database for one process at a time
+    {
+        procesohija::THija hija("GuardarTicketInterrumpido.DISABLED_Hija", t.Path());
+        ASSERT_TRUE(hija.Muerta());
+    }
+    t.Db().Open();
+    EXPECT_EQ(t.Count("TICKET") + t.Count("LINEAVENTA") + t.Count("TICKET_FP") + t.Count("VENCIMIENTO") +
+                  t.Count("VENCIMIENTOTPV") + t.Count("MOVIMIENTOCARTERA"),
+              0);
+    EXPECT_EQ(SaldoCliente(t), "0,0,0;");
+    // The same ticket stored again goes through whole.
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    ticket.CrearVencimiento(25);
+    ticket.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(t.Count("TICKET"), 1);
+    EXPECT_EQ(t.Count("LINEAVENTA"), 2);
+    EXPECT_EQ(SaldoCliente(t), "25,0,25;");
+}
+
+namespace {
+
+// Parked ticket 5 of series 2 at till 1, at place M01 (tariff 3) with 4
+// diners, found by its global identifier GUID-9: two lines, whose kitchen
+// orders are in preparation states 1 and 3.
+void Aparcado(TestDatabase& t) {
+    t.Exec("INSERT INTO LOCALIZADOR (LOCALIZADOR_, TIPO, TARIFA) VALUES ('M01', 'MESA', '3');"
+           "INSERT INTO TICKET_APARCADO (TICKET_, CAJA_, SERIE_, ALMACEN_, TURNO, VENDEDOR_, NOMVENDEDOR, CLIENTE_, "
+           "NOMCLI, LOCALIZADOR, TIPOLOCALIZADOR, NCOMENSALES, FECHAAPERTURA, FECHACIERRE, IMPRESO, VALIDADO, ID, "
+           "CUENTA) VALUES (5, 1, 2, 'A1', 3, 'V1', 'Ana', 30, 'Cliente', 'M01', 'MESA', 4, "
+           "'2026-03-02 12:00:00', '2026-03-02 13:00:00', 'N', 'S', 'GUID-9', 0);"
+           "INSERT INTO LINEAVENTA_APARCADO (TICKET_, CAJA_, SERIE_, NUM_LIN, VENDEDOR_, ARTICULO_, CONCEPTO, "
+           "CANTIDAD, PRECIO, IVA_, CODIGOMENU, ESEXTRA, NUM_LIN_ART, COMANDAIMPRESA) VALUES "
+           "(5, 1, 2, 0, 'V1', 'AGUA', 'Agua', 2, 1.5, 1, '0', 0, 0, 'S');"
+           "INSERT INTO LINEAVENTA_APARCADO (TICKET_, CAJA_, SERIE_, NUM_LIN, VENDEDOR_, ARTICULO_, CONCEPTO, "
+           "CANTIDAD, PRECIO, IVA_, CODIGOMENU, ESEXTRA, NUM_LIN_ART, COMANDAIMPRESA) VALUES "
+           "(5, 1, 2, 1, 'V1', 'PAN', 'Pan', 1, 2, 1, '0', 0, 1, 'N');"
+           "INSERT INTO LINEACOMANDA (IDLIN_COMANDA, TICKET_APARCADO, SERIE_APARCADO, CAJA_APARCADO, NUM_LIN, "
+           "ESTADO_PREP) VALUES (1, 5, 2, 1, 0, 1);"
+           "INSERT INTO LINEACOMANDA (IDLIN_COMANDA, TICKET_APARCADO, SERIE_APARCADO, CAJA_APARCADO, NUM_LIN, "
+           "ESTADO_PREP) VALUES (2, 5, 2, 1, 1, 3);");
+}
+
+}  // namespace
+
+TEST(TicketAparcadoTest, AParkedTicketLoadedByItsGuidIsIssuedAndItsParkedRowsGo) {
+    TestDatabase t;
+    DatosGuardar(t);
+    Aparcado(t);
+    TTicket ticket;
+    ticket.SetId("GUID-9");
+    auto q = t.NewQuery();
+    ASSERT_EQ(ticket.CargarAparcadoPorGuid(*q), 2);
+    EXPECT_TRUE(ticket.GetEsAparcado());
+    EXPECT_EQ(ticket.GetEstadoPreparacion(), "3");
+    EXPECT_EQ(ticket.GetLocalizador().GetTarifa(), "3");
+    EXPECT_EQ(ticket.GetLocalizador().GetNComensales(), 4);
+    EXPECT_EQ(ticket.GetTicketAparcado(), 5);
+    EXPECT_EQ(ticket.GetSerieAparcado(), 2);
+    EXPECT_EQ(ticket.GetCajaAparcado(), 1);
+    EXPECT_FALSE(ticket.GetValidado());
+    EXPECT_TRUE(ticket.GetValidadoAparcado());
+    ASSERT_EQ(ticket.GetNumPosiciones(), 2);
+    EXPECT_TRUE(ticket.GetLinea(0)->GetComandaImpresa());
+
+    // Issued: the first free number of its series, paid by card.
+    EXPECT_EQ(ticket.PrimerNumeroLibre(*q).AsInteger(), 1);
+    ticket.SetNuevo(true);
+    AnadirPago(t, ticket, 2, 5);
+    ticket.GuardarEnTransaccion(t.Db());
+
+    EXPECT_EQ(Filas(t, "SELECT TICKET_, SERIE_, CAJA_, LOCALIZADOR, TIPOLOCALIZADOR, NCOMENSALES, ID, TFIDE_NUMERO_, "
+                       "SERIE_TICKET_RECT, HORAIMPCUENTA, NUMLINEAS, VALIDADO FROM TICKET"),
+              "1,2,1,M01,MESA,4,GUID-9,NULL,NULL,NULL,2,N;");
+    EXPECT_EQ(Filas(t, "SELECT NUM_LIN, ARTICULO_, CANTIDAD FROM LINEAVENTA WHERE TICKET_ = 1 AND SERIE_ = 2 "
+                       "ORDER BY NUM_LIN"),
+              "0,AGUA,2;1,PAN,1;");
+    EXPECT_EQ(Filas(t, "SELECT TICKET_, NUMERO, FORMAPAGO_, IMPORTE FROM TICKET_FP"), "1,0,2,5;");
+    EXPECT_EQ(t.Count("TICKET_APARCADO") + t.Count("LINEAVENTA_APARCADO"), 0);
+    EXPECT_FALSE(ticket.GetEsAparcado());
+    EXPECT_EQ(ticket.GetNumero(), 1);
+    // Nothing charged to the account: no due date.
+    EXPECT_EQ(t.Count("VENCIMIENTO"), 0);
+}
+
+TEST(TicketAparcadoTest, ParkingStoresHeaderAndLinesUnderTheParkedNumber) {
+    TestDatabase t;
+    DatosGuardar(t);
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    auto s = t.NewStatement();
+    // Without a parked number nothing is written.
+    EXPECT_THROW(ticket.ActualizarAparcado(*s), rtl::Exception);
+    EXPECT_EQ(t.Count("LINEAVENTA_APARCADO"), 0);
+
+    auto q = t.NewQuery();
+    const int32_t primero = ticket.SiguienteIdAparcado(*q);
+    const int32_t numero = ticket.SiguienteIdAparcado(*q);
+    EXPECT_NE(primero, numero);
+    ticket.SetAparcado(numero, 2, 1);
+    ticket.SetTicketDef(99);  // no such ticket: forgotten
+    ticket.SetSerieDef(2);
+    auto lineas = ticket.TomarLineas();  // an empty position is passed over
+    lineas.insert(lineas.begin(), nullptr);
+    ticket.PonerLineas(std::move(lineas));
+    EXPECT_EQ(ticket.ActualizarAparcado(*s), 1);
+    EXPECT_EQ(ticket.ActualizarAparcado(*s), 1);  // stored again: updated, lines replaced
+    t.Tr().Commit();
+    EXPECT_EQ(Filas(t, "SELECT TICKET_DEF, SERIE_DEF, LOCALIZADOR, NUMLINEAS, CAJA_ FROM TICKET_APARCADO"),
+              "NULL,NULL,NULL,2,1;");
+    EXPECT_EQ(Filas(t, "SELECT NUM_LIN, NUM_LIN_ART, ARTICULO_ FROM LINEAVENTA_APARCADO ORDER BY NUM_LIN"),
+              "0,1,AGUA;1,2,PAN;");
+    EXPECT_EQ(ticket.GetTicketDef(), 0);
+
+    EXPECT_EQ(ticket.MarcarComandaImpresa(*s), 2);
+    t.Tr().Commit();
+    EXPECT_EQ(Filas(t, "SELECT COMANDAIMPRESA, UDS_COMANDA FROM LINEAVENTA_APARCADO ORDER BY NUM_LIN"), "S,2;S,1;");
+
+    TTicket leido;
+    leido.SetNumero(numero);
+    leido.GetTurno().GetCaja().GetSerie().SetCodigo(2);
+    ASSERT_EQ(leido.CargarAparcado(*q), 2);
+    EXPECT_EQ(leido.GetEstadoPreparacion(), "0");  // no kitchen order
+    EXPECT_EQ(leido.GetLocalizador().GetTarifa(), "");
+    EXPECT_EQ(leido.GetNumPosiciones(), 2);
+}
+
+TEST(TicketReservadoTest, TheFirstFreeNumberSkipsNumbersBelowOne) {
+    struct TCaso {
+        const char* guardados;
+        int32_t libre;
+    };
+    const TCaso casos[] = {{"", 1}, {"1,2,4", 3}, {"1,2,3", 4}, {"0,1,2", 3}, {"-5,0,2", 1}};
+    for (const TCaso& c : casos) {
+        SCOPED_TRACE(c.guardados);
+        TestDatabase t;
+        std::stringstream numeros(c.guardados);
+        std::string n;
+        while (std::getline(numeros, n, ','))
+            t.Exec("INSERT INTO TICKET_RESERVADO (TICKET_) VALUES (" + n + ")");
+        TTicket ticket;
+        auto q = t.NewQuery();
+        EXPECT_EQ(ticket.PrimerNumeroLibreReservado(*q), c.libre);
+        EXPECT_EQ(ticket.GetNumero(), c.libre);
+    }
+}
+
+TEST(TicketReservadoTest, AReservedTicketIsStoredReadBackAndDeleted) {
+    TestDatabase t;
+    DatosGuardar(t);
+    t.Exec("INSERT INTO TICKET_RESERVADO (TICKET_) VALUES (0);"
+           "INSERT INTO TICKET_RESERVADO (TICKET_) VALUES (1);"
+           "INSERT INTO TICKET_RESERVADO (TICKET_) VALUES (2);");
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    auto q = t.NewQuery();
+    ASSERT_EQ(ticket.PrimerNumeroLibreReservado(*q), 3);
+    auto s = t.NewStatement();
+    EXPECT_EQ(ticket.ActualizarReservado(*s), 1);
+    // Saved again: the lines are replaced, numbered from 0 again.
+    EXPECT_EQ(ticket.ActualizarReservado(*s), 1);
+    t.Tr().Commit();
+    EXPECT_EQ(Filas(t, "SELECT TICKET_, CAJA_, CLIENTE_, LOCALIZADOR, NUMLINEAS, CUENTA FROM TICKET_RESERVADO WHERE "
+                       "TICKET_ = 3"),
+              "3,1,30,NULL,2,25;");
+    EXPECT_EQ(Filas(t, "SELECT NUM_LIN, NUM_LIN_ART, ARTICULO_ FROM LINEAVENTA_RESERVADO ORDER BY NUM_LIN"),
+              "0,0,AGUA;1,1,PAN;");
+
+    TTicket leido;
+    leido.SetNumero(3);
+    ASSERT_EQ(leido.CargarReservado(*q), 1);
+    EXPECT_EQ(leido.GetCliente().GetCodigo(), 30);
+    EXPECT_DOUBLE_EQ(leido.GetCuenta(), 25);
+    ASSERT_EQ(leido.GetNumPosiciones(), 2);
+    EXPECT_EQ(leido.GetLinea(1)->GetArticulo().GetCodigo(), "PAN");
+
+    TTicket ausente;
+    ausente.SetNumero(9);
+    EXPECT_EQ(ausente.CargarReservado(*q), 0);
+
+    EXPECT_EQ(leido.EliminarReservado(*s), 1);
+    t.Tr().Commit();
+    EXPECT_EQ(t.Count("LINEAVENTA_RESERVADO"), 0);
+    EXPECT_EQ(t.Count("TICKET_RESERVADO"), 3);
+}
+
+TEST(GuardarTicketTest, SingleColumnUpdatesAndAClearedTicketReusedForTheNextSale) {
+    TestDatabase t;
+    DatosGuardar(t);
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    ticket.SetId("GUID-1");
+    ticket.SetIdTicketBai(8);
+    ticket.SetReferencia("R-1");
+    AnadirPago(t, ticket, 1, 25);
+    ticket.GuardarEnTransaccion(t.Db());
+
+    auto s = t.NewStatement();
+    ticket.SetContado(30);
+    ticket.SetCambio(5);
+    ticket.SetObservaciones("Sin hielo");
+    ticket.SetEnviadoEmail(true);
+    ticket.SetIdTicketBai(9);
+    EXPECT_EQ(ticket.SetContado(*s), 1);
+    EXPECT_EQ(ticket.SetCambio(*s), 1);
+    EXPECT_EQ(ticket.SetEnviadoEmail(*s), 1);
+    EXPECT_EQ(ticket.GuardarIdTicketBai(*s), 1);
+    t.Tr().Commit();
+    EXPECT_EQ(Filas(t, "SELECT CONTADO, CAMBIO, OBSERVACIONES, ENVIADO_EMAIL, TICKETBAI_ID FROM TICKET"),
+              "30,5,Sin hielo,S,9;");
+
+    // Cleared and reused: the next sale stores nothing of this one.
+    ticket.Limpiar();
+    EXPECT_TRUE(ticket.GetImpreso());
+    EXPECT_EQ(ticket.GetEstadoPreparacion(), "0");
+    EXPECT_EQ(ticket.SetContado(*s), 0);  // ticket 0 is not stored
+    TicketNuevo(t, ticket, 46);
+    ticket.SetCuenta(0);
+    ticket.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(Filas(t, "SELECT ID, TICKETBAI_ID, REFERENCIA, OTRASFP FROM TICKET WHERE TICKET_ = 46"), "NULL,0,,0;");
+    EXPECT_EQ(Filas(t, "SELECT TICKET_ FROM TICKET_FP"), "45;");
+}
+
+namespace {
+
+TArticulo& ConMonitor(TArticulo& a, const std::string& monitor) {
+    auto m = std::make_unique<TMonitorCocina>();
+    m->SetCodigo(monitor);
+    a.AgregarMonitor(std::move(m));
+    return a;
+}
+
+}  // namespace
+
+TEST(ComandaTest, KitchenOrderRowsWithExtrasAndCommentsKeepTheirRowsId) {
+    TestDatabase t;
+    DatosGuardar(t);
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    ticket.SetAparcado(5, 2, 1);
+    // A burger of 3 units, 1 already sent, with cheese and a comment.
+    auto hamb = LineaNueva("HAMB", 3, 8);
+    hamb->SetUdsComanda(1);
+    TExtraArticulo& queso = hamb->GetArticulo().NuevoExtraArticulo();
+    queso.GetArticulo()->SetCodigo("QUESO");
+    queso.GetArticulo()->SetNombre("Queso");
+    queso.GrupoExtra = "G1";
+    hamb->GetArticulo().NuevoExtraComentario().NuevoComentario("Sin cebolla");
+    // A menu of two courses: soup and salad (for another monitor), steak
+    // (with its extra) and fish (already printed).
+    auto menu = LineaNueva("MENU1", 1, 12);
+    menu->Menu = std::make_unique<TMenuTPV>();
+    TGrupo& primeros = menu->Menu->NuevoGrupo();
+    primeros.SetGrupo("Primeros");
+    ConMonitor(primeros.NuevoArticulo(), "M1").SetCodigo("SOPA");
+    ConMonitor(primeros.NuevoArticulo(), "BARRA").SetCodigo("ENSALADA");
+    TGrupo& segundos = menu->Menu->NuevoGrupo();
+    segundos.SetGrupo("Segundos");
+    TArticulo& filete = ConMonitor(segundos.NuevoArticulo(), "M1");
+    filete.SetCodigo("FILETE");
+    filete.NuevoExtraComentario().NuevoComentario("Poco hecho");
+    TArticulo& pescado = ConMonitor(segundos.NuevoArticulo(), "M1");
+    pescado.SetCodigo("PESCADO");
+    pescado.SetComandaImpresa(true);
+    ticket.TomarLineas();
+    ticket.AgregarLinea(std::move(hamb));
+    ticket.AgregarLinea(std::move(menu));
+
+    auto s = t.NewStatement();
+    t.Exec("SET GENERATOR IDLIN_COMANDA TO 40");
+    for (int i = 0; i < ticket.GetNumPosiciones(); ++i) ticket.GetLinea(i)->InsertarLineaComanda(*s, "M1", 7);
+    t.Tr().Commit();
+    EXPECT_EQ(Filas(t, "SELECT IDLIN_COMANDA, NUM_LIN, ARTICULO_, CONCEPTO, CANTIDAD, ESEXTRA, GRUPO, "
+                       "TICKET_APARCADO, IDENVIO_COMANDA, CODMON_ FROM LINEACOMANDA ORDER BY IDLIN_COMANDA, ESEXTRA, "
+                       "CONCEPTO"),
+              "41,0,HAMB,HAMB,2,NULL,,5,7,M1;"
+              "41,0,QUESO,Queso,3,1,,5,7,M1;"
+              "41,0,NULL,Sin cebolla,3,1,,5,7,M1;"
+              "42,1000,SOPA,,1,NULL,Primeros,5,7,M1;"
+              "43,2000,FILETE,,1,NULL,Segundos,5,7,M1;"
+              "43,2000,NULL,Poco hecho,1,1,Segundos,5,7,M1;");
+
+    // The comments already used on the family's sold lines.
+    t.Exec("INSERT INTO LINEAVENTA (TICKET_, SERIE_, NUM_LIN, FAMILIA_, COMENTARIO) VALUES (1, 1, 0, 'BEB', 'Frio');"
+           "INSERT INTO LINEAVENTA (TICKET_, SERIE_, NUM_LIN, FAMILIA_, COMENTARIO) VALUES (1, 1, 1, 'BEB', '');"
+           "INSERT INTO LINEAVENTA (TICKET_, SERIE_, NUM_LIN, FAMILIA_, COMENTARIO) VALUES (1, 1, 2, 'CAR', 'Al punto');"
+           "INSERT INTO LINEAVENTA (TICKET_, SERIE_, NUM_LIN, FAMILIA_, COMENTARIO) VALUES (1, 1, 3, 'BEB', 'Con hielo');");
+    auto q = t.NewQuery();
+    TLineaVenta bebida;
+    bebida.GetArticulo().Familia->SetCodigo("BEB");
+    EXPECT_EQ(bebida.CargarComentariosFamilia(*q), 2);
+    EXPECT_EQ(q->FieldByName("COMENTARIO").AsString(), "Con hielo");
+    q->Close();
+    TLineaVenta sinFamilia;
+    EXPECT_EQ(sinFamilia.CargarComentariosFamilia(*q), 3);
+    q->Close();
+}

@@ -45,7 +45,10 @@ struct TAjusteTerminal {
     uint8_t Destinos;
     uint8_t Formas;
 
-    // "Section\Key", the name by which the record's value is set.
+    // "Section\Key", the name by which the record's value is set: for a
+    // font the key is the prefix of its four keys ("TPVFont\",
+    // "Varios\LocalizadoresFont_"), for a list through a store the item
+    // name ("LogOper\Oper").
     std::string Ruta() const { return std::string(Seccion) + "\\" + Clave; }
 };
 

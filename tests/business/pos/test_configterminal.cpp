@@ -317,6 +317,9 @@ TEST_F(ConfigTerminalTest, TicketPrintersReplaceTheirSectionAndAFailedPhaseLeave
     c_->Guardar();
     EXPECT_EQ(rtl::IniFile(terminal_).ReadSection("ImpresorasTickets"), (std::vector<std::string>{"Barra", "Cocina"}));
     EXPECT_EQ(Ini(terminal_, "ImpresorasTickets", "Cocina"), "STAR");
+    c_->SetImpresorasTickets({});
+    c_->Guardar();
+    EXPECT_FALSE(rtl::IniFile(terminal_).SectionExists("ImpresorasTickets"));
 
     // a value the till's file cannot hold stops the phase: none of its rows
     // and none of its INI values are left

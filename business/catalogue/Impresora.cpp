@@ -9,6 +9,9 @@ const char* const kFormatos[TImpresora::NumFormatos] = {
     "FMTCOMANDAENVIOORDEN", "FMTCOMANDACAMBIOLOC", "FMTBONOCLIENTE",       "FMTRESUMENCIERRETURNO",
     "FMTRESUMENCIERRECAJA", "FMTRESUMENIVA",       "FMTCITA"};
 
+const char* const kSecuenciaCajonDefecto = "27,112,48,25,255";
+const char* const kSecuenciaCorteDefecto = "29,86,48";
+
 size_t IndiceFormato(int indice) {
     if (indice < 0 || indice >= TImpresora::NumFormatos) throw std::out_of_range("formato de impresora fuera de rango");
     return static_cast<size_t>(indice);
@@ -28,8 +31,81 @@ const std::string& TImpresora::GetFormato(int indice) const { return FFormatos[I
 
 void TImpresora::Limpiar() {
     FImpSistema.clear();
+    FPuertoCajon.clear();
+    for (auto& f : FFormatos) f.clear();
+    FCopiasTicket = 1;
+    FSecuenciaCajon = kSecuenciaCajonDefecto;
+    FAbrirCajonCierreTicket = false;
+    FSecuenciaCortePapel = kSecuenciaCorteDefecto;
+    FCortarPapelFinTicket = false;
+    FFmtCecaBank.clear();
     FSalon = 0;
     TDispositivoSalida::Limpiar();
+}
+
+void TImpresora::AsignarParametros(db::Statement& s) const {
+    s.ParamByName("CODIMPRE_").SetString(FCodigo);
+    s.ParamByName("DESCICOM").SetString(FDescripcion);
+    s.ParamByName("IMPSISTEMA").SetString(FImpSistema);
+    s.ParamByName("PUERTOCAJON").SetString(FPuertoCajon);
+    for (size_t i = 0; i < NumFormatos; ++i) s.ParamByName(kFormatos[i]).SetString(FFormatos[i]);
+    s.ParamByName("FMTCECABANK").SetString(FFmtCecaBank);
+    s.ParamByName("COPIASTICKET").SetInteger(FCopiasTicket);
+    s.ParamByName("SECUENCIACAJON").SetString(FSecuenciaCajon);
+    s.ParamByName("ABRIRCAJONCIERRETICKET").SetInteger(FAbrirCajonCierreTicket ? 1 : 0);
+    s.ParamByName("SECUENCIACORTEPAPEL").SetString(FSecuenciaCortePapel);
+    s.ParamByName("CORTARPAPELFINTICKET").SetInteger(FCortarPapelFinTicket ? 1 : 0);
+    if (FSalon > 0)
+        s.ParamByName("SALON_").SetInteger(FSalon);
+    else
+        s.ParamByName("SALON_").SetNull();
+}
+
+int TImpresora::Insertar(db::Statement& s) {
+    std::string columnas = "CODIMPRE_, DESCICOM, IMPSISTEMA, PUERTOCAJON";
+    std::string valores = ":CODIMPRE_, :DESCICOM, :IMPSISTEMA, :PUERTOCAJON";
+    for (const char* f : kFormatos) {
+        columnas += std::string(", ") + f;
+        valores += std::string(", :") + f;
+    }
+    columnas += ", FMTCECABANK, COPIASTICKET, SECUENCIACAJON, ABRIRCAJONCIERRETICKET, SECUENCIACORTEPAPEL, "
+                "CORTARPAPELFINTICKET, SALON_";
+    valores += ", :FMTCECABANK, :COPIASTICKET, :SECUENCIACAJON, :ABRIRCAJONCIERRETICKET, :SECUENCIACORTEPAPEL, "
+               ":CORTARPAPELFINTICKET, :SALON_";
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("INSERT INTO IMPRESORA (" + columnas + ")");
+    s.SQL().Add("VALUES (" + valores + ")");
+    AsignarParametros(s);
+    if (!s.Prepared()) s.Prepare();
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    SetNuevo(false);
+    SetModificado(false);
+    SetCargado(false);
+    return filas;
+}
+
+int TImpresora::Actualizar(db::Statement& s) {
+    std::string asignaciones = "DESCICOM = :DESCICOM, IMPSISTEMA = :IMPSISTEMA, PUERTOCAJON = :PUERTOCAJON";
+    for (const char* f : kFormatos) asignaciones += std::string(", ") + f + " = :" + f;
+    asignaciones += ", COPIASTICKET = :COPIASTICKET, SECUENCIACAJON = :SECUENCIACAJON, "
+                    "ABRIRCAJONCIERRETICKET = :ABRIRCAJONCIERRETICKET, SECUENCIACORTEPAPEL = :SECUENCIACORTEPAPEL, "
+                    "CORTARPAPELFINTICKET = :CORTARPAPELFINTICKET, SALON_ = :SALON_, FMTCECABANK = :FMTCECABANK";
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("UPDATE IMPRESORA SET " + asignaciones);
+    s.SQL().Add("WHERE CODIMPRE_ = :CODIMPRE_");
+    AsignarParametros(s);
+    if (!s.Prepared()) s.Prepare();
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    SetCargado(true);
+    SetNuevo(false);
+    SetModificado(false);
+    return filas;
 }
 
 void TImpresora::LeerDeDataSet(db::Query& ds) {

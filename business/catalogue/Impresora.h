@@ -1,9 +1,9 @@
 #pragma once
 // A point-of-sale printer (IMPRESORA, key CODIMPRE_): the system printer it
 // stands for, its cash drawer, the report format of each kind of document,
-// the drawer and paper-cut sequences and the room it serves. So far what
-// articles need of it: construction, reading a row, the look-up by code or
-// system printer, and the copy an article makes of its printers.
+// the drawer and paper-cut sequences and the room it serves: construction,
+// reading, inserting and updating a row, the look-up by code or system
+// printer, and the copy an article makes of its printers.
 #include <cstdint>
 #include <string>
 
@@ -16,9 +16,17 @@ public:
 
     TImpresora();
 
-    // Empties the system printer and the room, then the device reset; the
-    // formats, copies, sequences and both switches stay.
+    // Back to a new printer: every field to its default (no formats, 1 copy,
+    // the two default sequences, both switches off, no room), then the device
+    // reset. Nothing of the printer held before reaches the next insert.
     void Limpiar() override;
+    // The row of the code with every column; a room of 0 or less is stored
+    // as NULL, the switches as 1 or 0. Errors of the database (an existing
+    // code) reach the caller.
+    int Insertar(db::Statement& statement) override;
+    // The row of the code rewritten, the same values as Insertar; 0 rows
+    // when the code has none.
+    int Actualizar(db::Statement& statement) override;
     // Every column of an IMPRESORA row.
     void LeerDeDataSet(db::Query& dataset) override;
     // By code, or by system printer when porTextoAlternativo; a found row's
@@ -52,6 +60,8 @@ public:
     int32_t GetSalon() const { return FSalon; }
 
 private:
+    void AsignarParametros(db::Statement& statement) const;
+
     std::string FImpSistema;             // IMPSISTEMA
     std::string FPuertoCajon;            // PUERTOCAJON
     std::string FFormatos[NumFormatos];  // FMTTICKET ... FMTCITA

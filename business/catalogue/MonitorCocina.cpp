@@ -1,5 +1,7 @@
 #include "business/catalogue/MonitorCocina.h"
 
+#include <string>
+
 TMonitorCocina::TMonitorCocina() {
     FCaption = "Monitor Cocina";
     FTipo = "MONCOC";
@@ -21,11 +23,87 @@ void TMonitorCocina::Limpiar() {
     FTipoAviso = 1;
     FPathSonidoAviso.clear();
     FTextoTTSAviso.clear();
+    FMaxTiempoPreparacion = 0;
     FUltHoraFinal = 4;
+    FAnchoComanda = 270;
+    FIdxVoice = 0;
     FuentePorDefecto(FFuenteCabecera);
     FuentePorDefecto(FFuenteContenido);
     FSalon = 0;
     TDispositivoSalida::Limpiar();
+}
+
+namespace {
+const char* const kColumnas[] = {"CODMON_",         "DESCMON",          "MODO",           "ANCHOCOMANDA",
+                                 "TIPOAVISO",       "PATHSONIDOAVISO",  "TEXTOTTSAVISO",  "MAXTIEMPOPREPARACION",
+                                 "IDXVOICE",        "ULTHORAFINAL",     "HEADERFONTNAME", "HEADERFONTCOLOR",
+                                 "HEADERFONTSIZE",  "CONTENTFONTNAME",  "CONTENTFONTCOLOR", "CONTENTFONTSIZE",
+                                 "SALON_"};
+}  // namespace
+
+void TMonitorCocina::AsignarParametros(db::Statement& s) const {
+    s.ParamByName("CODMON_").SetString(FCodigo);
+    s.ParamByName("DESCMON").SetString(FDescripcion);
+    s.ParamByName("MODO").SetInteger(FModo);
+    s.ParamByName("ANCHOCOMANDA").SetInteger(FAnchoComanda);
+    s.ParamByName("TIPOAVISO").SetInteger(FTipoAviso);
+    s.ParamByName("PATHSONIDOAVISO").SetString(FPathSonidoAviso);
+    s.ParamByName("TEXTOTTSAVISO").SetString(FTextoTTSAviso);
+    s.ParamByName("MAXTIEMPOPREPARACION").SetInteger(FMaxTiempoPreparacion);
+    s.ParamByName("IDXVOICE").SetInteger(FIdxVoice);
+    s.ParamByName("ULTHORAFINAL").SetInteger(FUltHoraFinal);
+    s.ParamByName("HEADERFONTNAME").SetString(FFuenteCabecera.Nombre);
+    s.ParamByName("HEADERFONTCOLOR").SetInteger(FFuenteCabecera.Color);
+    s.ParamByName("HEADERFONTSIZE").SetInteger(static_cast<int16_t>(FFuenteCabecera.Tamano));
+    s.ParamByName("CONTENTFONTNAME").SetString(FFuenteContenido.Nombre);
+    s.ParamByName("CONTENTFONTCOLOR").SetInteger(FFuenteContenido.Color);
+    s.ParamByName("CONTENTFONTSIZE").SetInteger(static_cast<int16_t>(FFuenteContenido.Tamano));
+    if (FSalon > 0)
+        s.ParamByName("SALON_").SetInteger(FSalon);
+    else
+        s.ParamByName("SALON_").SetNull();
+}
+
+int TMonitorCocina::Insertar(db::Statement& s) {
+    std::string columnas, valores;
+    for (const char* c : kColumnas) {
+        columnas += (columnas.empty() ? "" : ", ") + std::string(c);
+        valores += (valores.empty() ? ":" : ", :") + std::string(c);
+    }
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("INSERT INTO MONITORCOCINA (" + columnas + ")");
+    s.SQL().Add("VALUES (" + valores + ")");
+    AsignarParametros(s);
+    if (!s.Prepared()) s.Prepare();
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    SetNuevo(false);
+    SetModificado(false);
+    SetCargado(false);
+    return filas;
+}
+
+int TMonitorCocina::Actualizar(db::Statement& s) {
+    std::string asignaciones;
+    for (const char* c : kColumnas) {
+        if (std::string(c) == "CODMON_") continue;
+        asignaciones += (asignaciones.empty() ? "" : ", ") + std::string(c) + " = :" + c;
+    }
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("UPDATE MONITORCOCINA SET " + asignaciones);
+    s.SQL().Add("WHERE CODMON_ = :CODMON_");
+    AsignarParametros(s);
+    if (!s.Prepared()) s.Prepare();
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    SetCargado(true);
+    SetNuevo(false);
+    SetModificado(false);
+    return filas;
 }
 
 void TMonitorCocina::LeerFuente(db::Query& ds, const char* nombre, const char* color, const char* tamano,
@@ -90,6 +168,8 @@ TMonitorCocina& TMonitorCocina::Asignar(const TMonitorCocina& otro) {
     FTipoAviso = otro.FTipoAviso;
     FPathSonidoAviso = otro.FPathSonidoAviso;
     FTextoTTSAviso = otro.FTextoTTSAviso;
+    FMaxTiempoPreparacion = otro.FMaxTiempoPreparacion;
+    FIdxVoice = otro.FIdxVoice;
     FUltHoraFinal = otro.FUltHoraFinal;
     FFuenteCabecera = otro.FFuenteCabecera;
     FFuenteContenido = otro.FFuenteContenido;

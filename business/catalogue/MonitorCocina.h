@@ -1,9 +1,9 @@
 #pragma once
 // A kitchen display (MONITORCOCINA, key CODMON_): its mode, order width,
 // alerts, preparation time, hours of finished orders, the fonts of order
-// headers and contents and the room it serves. So far what articles need of
-// it: construction, reading a row, the look-up by code or description, and
-// the copy an article makes of its displays.
+// headers and contents and the room it serves: construction, reading,
+// inserting and updating a row, the look-up by code or description, and the
+// copy an article makes of its displays.
 #include <cstdint>
 #include <string>
 
@@ -17,16 +17,23 @@ public:
 
     TMonitorCocina();
 
-    // Mode, alert, finished hours, fonts and room to their defaults, then
-    // the device reset; preparation time, order width and voice stay.
+    // Back to a new display: every field to its default, then the device
+    // reset. Nothing of the display held before reaches the next insert.
     void Limpiar() override;
+    // The row of the code with every column; a room of 0 or less is stored
+    // as NULL. Font styles are not stored. Errors of the database (an
+    // existing code) reach the caller.
+    int Insertar(db::Statement& statement) override;
+    // The row of the code rewritten, the same values as Insertar; 0 rows
+    // when the code has none.
+    int Actualizar(db::Statement& statement) override;
     // Clears, then reads every column of a MONITORCOCINA row; finished
     // hours below 1 read as 4, a font without name keeps its default.
     void LeerDeDataSet(db::Query& dataset) override;
     // By code, or by description when porTextoAlternativo.
     bool BuscarCodigo(db::Query& query, bool porTextoAlternativo) override;
 
-    // Copies the settings and frees this display's routed articles.
+    // Copies every setting and frees this display's routed articles.
     TMonitorCocina& Asignar(const TMonitorCocina& otro);
 
     int16_t GetModo() const { return FModo; }
@@ -41,10 +48,19 @@ public:
     const TFuente& GetFuenteContenido() const { return FFuenteContenido; }
     int32_t GetSalon() const { return FSalon; }
     void SetModo(int16_t v) { FModo = v; }
+    void SetTipoAviso(int16_t v) { FTipoAviso = v; }
+    void SetPathSonidoAviso(const std::string& v) { FPathSonidoAviso = v; }
+    void SetTextoTTSAviso(const std::string& v) { FTextoTTSAviso = v; }
+    void SetMaxTiempoPreparacion(int16_t v) { FMaxTiempoPreparacion = v; }
+    void SetUltHoraFinal(int16_t v) { FUltHoraFinal = v; }
+    void SetIdxVoice(int16_t v) { FIdxVoice = v; }
+    void SetFuenteCabecera(const TFuente& v) { FFuenteCabecera = v; }
+    void SetFuenteContenido(const TFuente& v) { FFuenteContenido = v; }
     void SetAnchoComanda(int16_t v) { FAnchoComanda = v; }
     void SetSalon(int32_t v) { FSalon = v; }
 
 private:
+    void AsignarParametros(db::Statement& statement) const;
     static void FuentePorDefecto(TFuente& fuente);
     void LeerFuente(db::Query& ds, const char* nombre, const char* color, const char* tamano, TFuente& fuente);
 

@@ -67,7 +67,8 @@ TEST_F(DispositivosArticuloTest, PrinterDefaultsRowAndLookUps) {
     p.Limpiar();
     EXPECT_EQ(p.GetCodigo(), "");
     EXPECT_EQ(p.GetImpSistema(), "");
-    EXPECT_EQ(p.GetFormato(0), "t.fr3");  // formats stay
+    EXPECT_EQ(p.GetFormato(0), "");  // a cleared printer is a new one
+    EXPECT_EQ(p.GetCopiasTicket(), 1);
 }
 
 TEST_F(DispositivosArticuloTest, KitchenDisplayDefaultsRowAndCopy) {

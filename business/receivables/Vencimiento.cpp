@@ -1,5 +1,7 @@
 #include "business/receivables/Vencimiento.h"
 
+#include <algorithm>
+
 #include "business/core/CamposBD.h"
 #include "business/core/Ustringsutils.h"
 #include "business/receivables/UCartera.h"
@@ -21,10 +23,22 @@ TMovimientoCartera& TVencimiento::AnadirMovimiento(std::unique_ptr<TMovimientoCa
 }
 
 rtl::Variant TVencimiento::SiguienteCodigo(db::Query& q) {
+    // The lowest free positive code: 1, or the first code after a used one
+    // whose next code is free. The server walks the key's index and stops at
+    // the first gap, instead of sending every code of the table (which an
+    // order import asked for once per order).
     q.Close();
     q.SQL().Clear();
-    q.SQL().Add("SELECT vencimiento_ FROM vencimiento ORDER BY vencimiento_ ASC;");
-    return rtl::Variant(UCartera::PrimerHueco(q, 2147483647));
+    q.SQL().Add("SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM VENCIMIENTO WHERE VENCIMIENTO_ = 1) THEN 1 ELSE");
+    q.SQL().Add("  (SELECT FIRST 1 V.VENCIMIENTO_ + 1 FROM VENCIMIENTO V WHERE V.VENCIMIENTO_ >= 1 AND");
+    q.SQL().Add("   NOT EXISTS (SELECT 1 FROM VENCIMIENTO W WHERE W.VENCIMIENTO_ = V.VENCIMIENTO_ + 1)");
+    q.SQL().Add("   ORDER BY V.VENCIMIENTO_) END");
+    q.SQL().Add("FROM RDB$DATABASE");
+    q.Open();
+    const int64_t codigo = q.Fields(0).AsLargeInt();
+    q.Close();
+    // the largest code an INTEGER key takes, as the scan gave it
+    return rtl::Variant(std::min<int64_t>(codigo, 2147483647));
 }
 
 bool TVencimiento::Existe(db::Query& q) {

@@ -97,7 +97,7 @@ public:
         q.ParamByName("FAMILIA_").SetString(a.Familia ? a.Familia->GetCodigo() : std::string());
         q.ParamByName("SUBFAMILIA_").SetString(a.SubFamilia ? a.SubFamilia->GetCodigo() : std::string());
         q.ParamByName("FECHA").SetDate(d.GetFecha());
-        q.Open();
+        q.OpenReference();
         const int32_t codigo = q.Eof() ? 0 : q.FieldByName("RAPEL_").AsInteger();
         q.Close();
         importe = 0;

@@ -568,14 +568,19 @@ int TAlbaranVenta::Insertar(db::Statement& s) {
     db::Query q(s.GetDatabase(), s.GetTransaction());
     Validar(q);
 
-    const bool numerar = FNumero == 0 && (FTipo == TipoPedido || FTipo == TipoAlbaran);
+    // A number already taken from the counter (a note made from an order)
+    // still moves the counter: left behind, the counter would make every
+    // later note's search walk over all the notes stored since.
+    const bool delContador = FNumero != 0 && FNumero == FNumeroDelContador;
+    const bool numerar = (FNumero == 0 || delContador) && (FTipo == TipoPedido || FTipo == TipoAlbaran);
     const char* contador = FTipo == TipoPedido ? "SIGPEDIDOVENTA" : "SIGALBARANVENTA";
-    auto tomarNumero = [&] {
-        PrimerNumeroLibre(q);
+    auto tomarNumero = [&](bool buscar) {
+        if (buscar) PrimerNumeroLibre(q);
         if (FTipo == TipoPedido) FSerie->ActualizarSigPedidoVenta(s, FNumero + 1);
         else FSerie->ActualizarSigAlbaranVenta(s, FNumero + 1);
     };
-    if (numerar) tomarNumero();
+    if (numerar) tomarNumero(!delContador);
+    FNumeroDelContador = 0;
 
     std::string columnas = "NUMEROSALIDA_, SERIE_, TIPO_, FACTURADO, SERVIDO, PEDIDO, COMPRADO";
     std::string valores = ":NUMEROSALIDA_, :SERIE_, :TIPO_, :FACTURADO, :SERVIDO, :PEDIDO, :COMPRADO";
@@ -601,7 +606,7 @@ int TAlbaranVenta::Insertar(db::Statement& s) {
         if (!numerar || !EsClaveDuplicada(e)) throw;
         s.Close();
         FSerie->SetContador(contador, FNumero + 1);
-        tomarNumero();
+        tomarNumero(true);
         filas = insertar();
     }
     GuardarLineas(s);
@@ -1002,6 +1007,7 @@ void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Que
         }
     }
     PrimerNumeroLibre(q);
+    FNumeroDelContador = FNumero;
 }
 
 void TAlbaranVenta::CopiarEnvio(const TAlbaranVenta& p) {

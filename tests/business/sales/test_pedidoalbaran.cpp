@@ -234,6 +234,8 @@ TEST(PedidoClienteBD, ShopOrderIsInsertedReloadedAndServedIntoADeliveryNote) {
     EXPECT_EQ(e.t.Scalar("SELECT NUMEROSALIDA_ || ' ' || REFERENCIA || ' ' || COBRADO || STOCK FROM SALIDAALMACEN "
                          "WHERE TIPO_=10"),
               "5 N/Ped: 0001/0000001 SS");
+    // the note moves the series' counter past its number, as any note does
+    EXPECT_EQ(e.t.Scalar("SELECT SIGALBARANVENTA || '/' || SIGPEDIDOVENTA FROM SERIE"), "6/2");
     EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM LINEASALIDA WHERE TIPO_=10"), "3");
     EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASSALIDA"), "6");
     EXPECT_EQ(e.t.Scalar("SELECT SUM(CANT_SERVIDA) FROM LINEASALIDA WHERE TIPO_=9"), "7");

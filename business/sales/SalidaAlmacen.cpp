@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 #include "business/catalogue/Almacen.h"
 #include "business/customers/Cliente.h"
@@ -377,13 +378,25 @@ void TSalidaAlmacen::CargarAnticipos(db::Query& q) {
 }
 
 int TSalidaAlmacen::EliminarAnticipos(db::Statement& s) {
-    Preparar(s, {"DELETE FROM VENCIMIENTO WHERE VENCIMIENTO_ IN (",
-                 "SELECT V.VENCIMIENTO_ FROM VENCIMIENTO V JOIN VTOANTICOBRO C ON C.VENCIMIENTO_=V.VENCIMIENTO_ ",
-                 "WHERE C.TIPO_=:TIPO_ AND C.SERIE_=:SERIE_ AND C.NUMEROSALIDA_=:NUMEROSALIDA_)"});
-    s.ParamByName("TIPO_").SetInteger(FTipo);
-    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-    s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
-    const int filas = Ejecutar(s);
+    // The document's advances are found first and their due dates deleted by
+    // key: a delete whose condition is an IN subquery tests every due date
+    // of the table, and a document is saved once per imported order.
+    std::vector<int32_t> vencimientos;
+    {
+        db::Query q(s.GetDatabase(), s.GetTransaction());
+        q.SQL().Add("SELECT V.VENCIMIENTO_ FROM VTOANTICOBRO C JOIN VENCIMIENTO V ON V.VENCIMIENTO_=C.VENCIMIENTO_ "
+                    "WHERE C.TIPO_=:TIPO_ AND C.SERIE_=:SERIE_ AND C.NUMEROSALIDA_=:NUMEROSALIDA_");
+        q.ParamByName("TIPO_").SetInteger(FTipo);
+        q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+        q.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+        for (q.Open(); !q.Eof(); q.Next()) vencimientos.push_back(q.Fields(0).AsInteger());
+    }
+    int filas = 0;
+    for (int32_t vencimiento : vencimientos) {
+        Preparar(s, {"DELETE FROM VENCIMIENTO WHERE VENCIMIENTO_=:VENCIMIENTO_"});
+        s.ParamByName("VENCIMIENTO_").SetInteger(vencimiento);
+        filas += Ejecutar(s);
+    }
     return filas + EliminarReferenciasAnticipos(s);
 }
 

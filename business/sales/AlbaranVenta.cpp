@@ -571,15 +571,22 @@ int TAlbaranVenta::Insertar(db::Statement& s) {
     // A number already taken from the counter (a note made from an order)
     // still moves the counter: left behind, the counter would make every
     // later note's search walk over all the notes stored since.
-    const bool delContador = FNumero != 0 && FNumero == FNumeroDelContador;
-    const bool numerar = (FNumero == 0 || delContador) && (FTipo == TipoPedido || FTipo == TipoAlbaran);
+    // Such a note is never renumbered here (its reference rows carry its
+    // number): only the counter moves.
+    const bool porContador = FTipo == TipoPedido || FTipo == TipoAlbaran;
+    const bool numerar = FNumero == 0 && porContador;
+    const bool delContador = FNumero != 0 && FNumero == FNumeroDelContador && porContador;
     const char* contador = FTipo == TipoPedido ? "SIGPEDIDOVENTA" : "SIGALBARANVENTA";
-    auto tomarNumero = [&](bool buscar) {
-        if (buscar) PrimerNumeroLibre(q);
+    auto moverContador = [&] {
         if (FTipo == TipoPedido) FSerie->ActualizarSigPedidoVenta(s, FNumero + 1);
         else FSerie->ActualizarSigAlbaranVenta(s, FNumero + 1);
     };
-    if (numerar) tomarNumero(!delContador);
+    auto tomarNumero = [&] {
+        PrimerNumeroLibre(q);
+        moverContador();
+    };
+    if (numerar) tomarNumero();
+    else if (delContador) moverContador();
     FNumeroDelContador = 0;
 
     std::string columnas = "NUMEROSALIDA_, SERIE_, TIPO_, FACTURADO, SERVIDO, PEDIDO, COMPRADO";
@@ -606,7 +613,7 @@ int TAlbaranVenta::Insertar(db::Statement& s) {
         if (!numerar || !EsClaveDuplicada(e)) throw;
         s.Close();
         FSerie->SetContador(contador, FNumero + 1);
-        tomarNumero(true);
+        tomarNumero();
         filas = insertar();
     }
     GuardarLineas(s);

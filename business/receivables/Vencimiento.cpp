@@ -23,21 +23,27 @@ TMovimientoCartera& TVencimiento::AnadirMovimiento(std::unique_ptr<TMovimientoCa
 }
 
 rtl::Variant TVencimiento::SiguienteCodigo(db::Query& q) {
-    // The lowest free positive code: 1, or the first code after a used one
-    // whose next code is free. The server walks the key's index and stops at
-    // the first gap, instead of sending every code of the table (which an
-    // order import asked for once per order).
+    // The lowest free positive id. The server walks the key's index in
+    // order and stops at the first id that does not follow the one before,
+    // instead of sending every id of the table (an order import asks once
+    // per order).
     q.Close();
     q.SQL().Clear();
-    q.SQL().Add("SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM VENCIMIENTO WHERE VENCIMIENTO_ = 1) THEN 1 ELSE");
-    q.SQL().Add("  (SELECT FIRST 1 V.VENCIMIENTO_ + 1 FROM VENCIMIENTO V WHERE V.VENCIMIENTO_ >= 1 AND");
-    q.SQL().Add("   NOT EXISTS (SELECT 1 FROM VENCIMIENTO W WHERE W.VENCIMIENTO_ = V.VENCIMIENTO_ + 1)");
-    q.SQL().Add("   ORDER BY V.VENCIMIENTO_) END");
-    q.SQL().Add("FROM RDB$DATABASE");
-    q.Open();
+    q.SetParamCheck(false);  // :V and :ID are the block's own variables
+    q.SQL().Add("EXECUTE BLOCK RETURNS (ID BIGINT) AS DECLARE V INTEGER; BEGIN ID = 1;");
+    q.SQL().Add("  FOR SELECT VENCIMIENTO_ FROM VENCIMIENTO WHERE VENCIMIENTO_ >= 1 ORDER BY VENCIMIENTO_ INTO :V DO");
+    q.SQL().Add("  BEGIN IF (V > ID) THEN LEAVE; ID = V + 1; END");
+    q.SQL().Add("  SUSPEND; END");
+    try {
+        q.Open();
+    } catch (...) {
+        q.SetParamCheck(true);
+        throw;
+    }
+    q.SetParamCheck(true);
     const int64_t codigo = q.Fields(0).AsLargeInt();
     q.Close();
-    // the largest code an INTEGER key takes, as the scan gave it
+    // the largest id an INTEGER key takes, as the walk gave it
     return rtl::Variant(std::min<int64_t>(codigo, 2147483647));
 }
 

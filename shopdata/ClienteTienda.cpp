@@ -62,7 +62,7 @@ bool TClienteTienda::FormaPagoEsAnticipo(db::Query& query, int32_t formaPago) {
     Sentencia(query, {"SELECT ANTICIPO FROM PS_FORMAPAGO WHERE FORMAPAGO_ = :FORMAPAGO_",
                       "ORDER BY ANTICIPO DESC"});
     query.ParamByName("FORMAPAGO_").SetInteger(formaPago);
-    query.Open();
+    query.OpenReference();
     query.First();
     const bool anticipo = !query.IsEmpty() && query.Fields(0).AsString().starts_with("S");
     query.Close();

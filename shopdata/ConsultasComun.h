@@ -22,6 +22,17 @@ inline bool Abrir(db::Query& query) {
     return !query.IsEmpty();
 }
 
+// Opens a look-up of reference data (VAT types, countries, payment and
+// shipping methods, settings) on its first row; true when there is one.
+// During an order pass the rows may be those kept from the same look-up
+// earlier in the pass (db::Query::OpenReference): only for tables that the
+// pass never writes.
+inline bool AbrirReferencia(db::Query& query) {
+    query.OpenReference();
+    query.First();
+    return !query.IsEmpty();
+}
+
 // A column read as text; a CHAR column without the blanks that pad it to
 // its width (codes are compared and stored without them).
 inline std::string Texto(db::Field& campo) {
@@ -35,11 +46,17 @@ inline std::string Texto(db::Field& campo) {
 
 // The first column of the first row as text, or "" without a row.
 inline std::string PrimerTexto(db::Query& query) { return Abrir(query) ? Texto(query.Fields(0)) : std::string(); }
+inline std::string PrimerTextoReferencia(db::Query& query) {
+    return AbrirReferencia(query) ? Texto(query.Fields(0)) : std::string();
+}
 
 // The first column of the first row as an integer (NULL reads 0), or
 // `sinFila` without a row.
 inline int32_t PrimerEntero(db::Query& query, int32_t sinFila) {
     return Abrir(query) ? query.Fields(0).AsInteger() : sinFila;
+}
+inline int32_t PrimerEnteroReferencia(db::Query& query, int32_t sinFila) {
+    return AbrirReferencia(query) ? query.Fields(0).AsInteger() : sinFila;
 }
 
 }  // namespace ConsultasComun

@@ -20,7 +20,7 @@ double RedondearPorcentaje(float porcentaje) {
 
 // A CONFIG value read as a whole number: 0 without a row or a value.
 int32_t EnteroDeConfig(db::Query& query) {
-    if (!Abrir(query) || query.Fields(0).IsNull()) return 0;
+    if (!AbrirReferencia(query) || query.Fields(0).IsNull()) return 0;
     const std::string valor = query.Fields(0).AsString();
     if (rtl::Trim(valor).empty()) return 0;
     return rtl::StrToInt(valor);
@@ -50,19 +50,19 @@ int32_t TConsultasServerData::ObtenerIvaMasCercano(db::Query& query, float porce
     // to nothing and comes last.
     Sentencia(query, {"SELECT FIRST 1 IVA_ FROM IVA A", "ORDER BY ABS(IVA-:porcentaje) ASC NULLS LAST, IVA_ ASC"});
     query.ParamByName("porcentaje").SetFloat(static_cast<double>(porcentaje));
-    return PrimerEntero(query, -1);
+    return PrimerEnteroReferencia(query, -1);
 }
 
 int32_t TConsultasServerData::ObtenerIvaPorPorcentaje(db::Query& query, float porcentaje) {
     Sentencia(query, {"SELECT IVA_ FROM IVA", "WHERE ROUND(IVA, 2) = :PORCENTAJE", "ORDER BY IVA_"});
     query.ParamByName("PORCENTAJE").SetFloat(RedondearPorcentaje(porcentaje));
-    return PrimerEntero(query, -1);
+    return PrimerEnteroReferencia(query, -1);
 }
 
 int32_t TConsultasServerData::ObtenerIvaConRecargo(db::Query& query, float porcentaje) {
     Sentencia(query, {"SELECT IVA_ FROM IVA", "WHERE REC <> 0 AND ROUND(IVA + REC, 2) = :PORCENTAJE", "ORDER BY IVA_"});
     query.ParamByName("PORCENTAJE").SetFloat(RedondearPorcentaje(porcentaje));
-    return PrimerEntero(query, -1);
+    return PrimerEnteroReferencia(query, -1);
 }
 
 int32_t TConsultasServerData::ObtenerIvaArticulo(db::Query& query, const std::string& articulo) {
@@ -74,7 +74,7 @@ int32_t TConsultasServerData::ObtenerIvaArticulo(db::Query& query, const std::st
 double TConsultasServerData::ObtenerPorcentajeIva(db::Query& query, int32_t iva) {
     Sentencia(query, {"SELECT IVA FROM IVA WHERE IVA_ = :IVA_"});
     query.ParamByName("IVA_").SetInteger(iva);
-    return Abrir(query) ? query.Fields(0).AsFloat() : 0.0;
+    return AbrirReferencia(query) ? query.Fields(0).AsFloat() : 0.0;
 }
 
 // --- countries, provinces, families, special taxes -----------------------------------------
@@ -82,7 +82,7 @@ double TConsultasServerData::ObtenerPorcentajeIva(db::Query& query, int32_t iva)
 std::string TConsultasServerData::ObtenerPaisPorIso(const std::string& iso, db::Query& query) {
     Sentencia(query, {"SELECT PAIS_ FROM PAIS WHERE ISO3166_2 = :ISO3166_2 ORDER BY PAIS_"});
     query.ParamByName("ISO3166_2").SetString(iso);
-    return PrimerTexto(query);
+    return PrimerTextoReferencia(query);
 }
 
 int32_t TConsultasServerData::ObtenerProvinciaDeCodigoPostal(const std::string& codigoPostal, db::Query& query) {
@@ -94,7 +94,7 @@ int32_t TConsultasServerData::ObtenerProvinciaDeCodigoPostal(const std::string& 
         if (!EsDigito(c)) return 0;
     Sentencia(query, {"SELECT PROVINCIA_ FROM PROVINCIA WHERE PROVINCIA_ = :PROVINCIA_"});
     query.ParamByName("PROVINCIA_").SetInteger(rtl::StrToInt(prefijo));
-    return PrimerEntero(query, 0);
+    return PrimerEnteroReferencia(query, 0);
 }
 
 std::string TConsultasServerData::ObtenerFamiliaDeSubfamilia(db::Query& query, const std::string& subfamilia) {
@@ -126,7 +126,7 @@ int32_t TConsultasServerData::ObtenerTasaPorImporte(db::Query& query, double imp
                       "ORDER BY TASA_"});
     query.ParamByName("IMPORTE_TASA").SetFloat(importe);
     query.ParamByName("TASA_INCLUIDA").SetString("S");
-    return PrimerEntero(query, -1);
+    return PrimerEnteroReferencia(query, -1);
 }
 
 // --- settings ---------------------------------------------------------------------------------
@@ -135,7 +135,7 @@ bool TConsultasServerData::IvaIncluidoEnPrecios(db::Query& query) {
     Sentencia(query, {"SELECT OPTIONVALUE FROM CONFIG WHERE OPTIONNAME = :OPTIONNAME AND OPTIONVALUE = :OPTIONVALUE"});
     query.ParamByName("OPTIONNAME").SetString("IvaIncPrecios");
     query.ParamByName("OPTIONVALUE").SetString("TRUE");
-    return Abrir(query);
+    return AbrirReferencia(query);
 }
 
 int32_t TConsultasServerData::ObtenerLongitudCuenta(db::Query& query) {
@@ -158,7 +158,7 @@ namespace {
 bool EstadoAceptado(db::Query& query, const std::string& estado) {
     Sentencia(query, {"SELECT OPTION_VALUE FROM PS_CONFIG WHERE OPTION_NAME = :OPTION_NAME"});
     query.ParamByName("OPTION_NAME").SetString("ESTADOSPEDIDOS");
-    for (Abrir(query); !query.Eof(); query.Next())
+    for (AbrirReferencia(query); !query.Eof(); query.Next())
         if (EstadoDeFila(Texto(query.Fields(0))) == estado) return true;
     return false;
 }
@@ -203,7 +203,7 @@ bool TConsultasServerData::FormaPagoEsAnticipo(int32_t formaPago, db::Query& que
     try {
         Sentencia(query, {"SELECT ANTICIPO FROM PS_FORMAPAGO WHERE FORMAPAGO_ = :FORMAPAGO_"});
         query.ParamByName("FORMAPAGO_").SetInteger(formaPago);
-        return Abrir(query) && !query.Fields(0).IsNull() && Texto(query.Fields(0)) == "S";
+        return AbrirReferencia(query) && !query.Fields(0).IsNull() && Texto(query.Fields(0)) == "S";
     } catch (const std::exception& e) {
         RegistrarError(kPrefijo + std::string(e.what()));
     } catch (...) {
@@ -219,7 +219,7 @@ bool TConsultasServerData::ExisteConceptoCobro(const std::string& concepto, db::
         Sentencia(query, {"SELECT CONCEPTO_ FROM CONCEPTOCARTERA WHERE TIPO_ = :TIPO_ AND CONCEPTO_ = :CONCEPTO_"});
         query.ParamByName("TIPO_").SetString("C");
         query.ParamByName("CONCEPTO_").SetInteger(codigo);
-        return Abrir(query);
+        return AbrirReferencia(query);
     } catch (const std::exception& e) {
         RegistrarError(kPrefijo + std::string(e.what()));
     } catch (...) {

@@ -160,26 +160,26 @@ bool TConsultasServerData::ObtenerIdValorPropiedadPorNombre(db::Query& query, co
 bool TConsultasServerData::IvaEnlazado(db::Query& query, int32_t iva) {
     Sentencia(query, {"SELECT IVA_ FROM PS_IVA WHERE IVA_ = :IVA_ AND COD_IVA IS NOT NULL"});
     query.ParamByName("IVA_").SetInteger(iva);
-    return Abrir(query);
+    return AbrirReferencia(query);
 }
 
 int32_t TConsultasServerData::ObtenerGrupoImpuestos(db::Query& query, int32_t iva) {
     Sentencia(query, {"SELECT COD_IVA FROM PS_IVA WHERE IVA_ = :IVA_"});
     query.ParamByName("IVA_").SetInteger(iva);
-    if (!Abrir(query) || query.Fields(0).IsNull()) return 0;
+    if (!AbrirReferencia(query) || query.Fields(0).IsNull()) return 0;
     return rtl::StrToInt(query.Fields(0).AsString());
 }
 
 std::string TConsultasServerData::ObtenerClaseImpuesto(db::Query& query, int32_t iva) {
     Sentencia(query, {"SELECT COD_IVA FROM PS_IVA WHERE IVA_ = :IVA_"});
     query.ParamByName("IVA_").SetInteger(iva);
-    return PrimerTexto(query);
+    return PrimerTextoReferencia(query);
 }
 
 bool TConsultasServerData::ExisteCodIva(db::Query& query, const std::string& codIva) {
     Sentencia(query, {"SELECT IVA_ FROM PS_IVA WHERE COD_IVA = :COD_IVA"});
     query.ParamByName("COD_IVA").SetString(codIva);
-    return Abrir(query);
+    return AbrirReferencia(query);
 }
 
 int32_t TConsultasServerData::ObtenerIvaDeGrupoImpuestos(db::Query& query, int32_t grupo) {
@@ -187,13 +187,13 @@ int32_t TConsultasServerData::ObtenerIvaDeGrupoImpuestos(db::Query& query, int32
     // WooCommerce classes stored beside it never have to be converted.
     Sentencia(query, {"SELECT IVA_ FROM PS_IVA WHERE COD_IVA = :COD_IVA ORDER BY IVA_"});
     query.ParamByName("COD_IVA").SetString(rtl::IntToStr(grupo));
-    return PrimerEntero(query, 0);
+    return PrimerEnteroReferencia(query, 0);
 }
 
 int32_t TConsultasServerData::ObtenerIvaDeClaseImpuesto(db::Query& query, const std::string& clase) {
     Sentencia(query, {"SELECT IVA_ FROM PS_IVA WHERE COD_IVA = :COD_IVA ORDER BY IVA_"});
     query.ParamByName("COD_IVA").SetString(clase);
-    return PrimerEntero(query, 0);
+    return PrimerEnteroReferencia(query, 0);
 }
 
 // --- brands, categories, images, specific prices ---------------------------------------------
@@ -236,7 +236,7 @@ int32_t TConsultasServerData::ObtenerIdPrecioEspecifico(db::Query& query, int32_
 int32_t TConsultasServerData::ObtenerFormaPago(db::Query& query, const std::string& modulo) {
     Sentencia(query, {"SELECT FORMAPAGO_ FROM PS_FORMAPAGO WHERE MODULE = :MODULE ORDER BY FORMAPAGO_"});
     query.ParamByName("MODULE").SetString(modulo);
-    return PrimerEntero(query, 0);
+    return PrimerEnteroReferencia(query, 0);
 }
 
 std::string TConsultasServerData::ObtenerFormaEnvio(db::Query& query, int32_t idTransportista) {
@@ -244,11 +244,11 @@ std::string TConsultasServerData::ObtenerFormaEnvio(db::Query& query, int32_t id
     // carrier's decimal text.
     Sentencia(query, {"SELECT FORMAENVIO_ FROM PS_FORMAENVIO WHERE COD_ENVIO = :COD_ENVIO ORDER BY FORMAENVIO_"});
     query.ParamByName("COD_ENVIO").SetString(rtl::IntToStr(idTransportista));
-    return PrimerTexto(query);
+    return PrimerTextoReferencia(query);
 }
 
 std::string TConsultasServerData::ObtenerFormaEnvioWC(db::Query& query, const std::string& idMetodoEnvio) {
     Sentencia(query, {"SELECT FORMAENVIO_ FROM PS_FORMAENVIO WHERE COD_ENVIO = :COD_ENVIO ORDER BY FORMAENVIO_"});
     query.ParamByName("COD_ENVIO").SetString(idMetodoEnvio);
-    return PrimerTexto(query);
+    return PrimerTextoReferencia(query);
 }

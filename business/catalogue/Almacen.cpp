@@ -74,7 +74,7 @@ int TAlmacen::Cargar(db::Query& q) {
     q.SQL().Add("SELECT * FROM ALMACEN WHERE almacen_ = :almacen_");
     q.ParamByName("almacen_").SetString(FCodigo);
     if (!q.Prepared()) q.Prepare();
-    q.Open();
+    q.OpenReference();
     int filas = q.RecordCount();
     if (filas > 0) {
         q.First();

@@ -187,7 +187,7 @@ int TArticulo::CargarPropiedades(db::Query& q) {
     q.SQL().Add("ORDER BY P.PROPIEDAD_ ASC;");
     q.ParamByName("ARTICULO_").SetString(FCodigo);
     if (!q.Prepared()) q.Prepare();
-    q.Open();
+    q.OpenReference();
     int filas = q.RecordCount();
     for (q.First(); !q.Eof(); q.Next()) {
         auto propiedad = std::make_unique<TPropiedad>();

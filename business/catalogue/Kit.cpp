@@ -122,7 +122,10 @@ bool TKit::ExisteCodigo(db::Query& q, const std::string& sql, const std::string&
     q.SQL().Add(sql);
     q.ParamByName(parametro).SetString(FCodigo);
     if (!q.Prepared()) q.Prepare();
-    q.Open();
+    if (FLecturaReferencia)
+        q.OpenReference();
+    else
+        q.Open();
     bool existe = !q.IsEmpty();
     q.Close();
     return existe;

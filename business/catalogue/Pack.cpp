@@ -4,6 +4,7 @@ TPack::TPack() {
     FCaption = "Pack de artículos";
     FTipo = "PACKAR";
     FTabla = "PACK";
+    FLecturaReferencia = true;
     FCamposClave = "PACK_";
     FCodigoNumerico = false;
     FLongitudCodigo = 14;

@@ -90,7 +90,7 @@ int TPropiedad::CargarParaArticulo(db::Query& q, const std::string& articulo) {
     q.SQL().Add("WHERE PROPIEDAD_ = :PROPIEDAD_");
     q.ParamByName("PROPIEDAD_").SetString(FCodigo);
     if (!q.Prepared()) q.Prepare();
-    q.Open();
+    q.OpenReference();
     int filas = q.RecordCount();
     if (filas > 0) {
         q.First();
@@ -121,7 +121,7 @@ int TPropiedad::CargarValores(db::Query& q, const std::string& articulo) {
     q.ParamByName("PROPIEDAD_").SetString(FCodigo);
     if (soloDelArticulo) q.ParamByName("ARTICULO_").SetString(articulo);
     if (!q.Prepared()) q.Prepare();
-    q.Open();
+    q.OpenReference();
     int filas = q.RecordCount();
     for (q.First(); !q.Eof(); q.Next()) {
         auto valor = std::make_unique<TValorPropiedad>();
@@ -273,6 +273,8 @@ int TPropiedad::IncrementarContador(db::Statement& s) {
     s.SQL().Add("UPDATE PROPIEDAD SET CONTADOR_GA = CONTADOR_GA+1 WHERE PROPIEDAD_ = :PROPIEDAD_");
     s.ParamByName("PROPIEDAD_").SetString(FCodigo);
     s.ExecQuery();
+    // The counter is in the row that a pass's reference reads may keep.
+    s.GetDatabase().ClearReferenceReads();
     int filas = static_cast<int>(s.RowsAffected());
     s.Close();
     return filas;

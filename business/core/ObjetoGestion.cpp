@@ -109,7 +109,10 @@ bool TObjetoGestion::Existe(db::Query& q) {
         q.SQL().Clear();
         q.SQL().Add("SELECT " + FCamposClave + " FROM " + FTabla + " WHERE " + FCamposClave + " = :codigo");
         q.ParamByName("codigo").SetString(GetClave().AsString());
-        Preparada(q).Open();
+        if (FLecturaReferencia)
+            Preparada(q).OpenReference();
+        else
+            Preparada(q).Open();
         bool found = !q.IsEmpty();
         if (found) {
             q.First();
@@ -130,7 +133,10 @@ int TObjetoGestion::Cargar(db::Query& q) {
         q.SQL().Clear();
         q.SQL().Add("SELECT * FROM " + FTabla + " WHERE " + FCamposClave + " = :codigo");
         q.ParamByName("codigo").SetString(GetClave().AsString());
-        Preparada(q).Open();
+        if (FLecturaReferencia)
+            Preparada(q).OpenReference();
+        else
+            Preparada(q).Open();
         int rows = q.RecordCount();
         if (rows > 0) {
             q.First();

@@ -81,6 +81,10 @@ protected:
     std::string FCaption;        // the kind's display name, used in error reports
     std::string FTipo;           // short upper-case identifier of the kind
     std::string FCID;
+    // Reference data that an order import only reads (packs, payment
+    // methods): its existence check and load may take the rows a pass keeps
+    // (db::Query::OpenReference).
+    bool FLecturaReferencia = false;
 
 private:
     rtl::Variant SiguienteCodigoNumerico(db::Query& query, const std::string& tabla, const std::string& clave);

@@ -69,7 +69,7 @@ int TFormaEnvio::Cargar(db::Query& q) {
     q.SQL().Add("WHERE formaenvio_=:formaenvio_");
     q.ParamByName("formaenvio_").SetString(FCodigo);
     if (!q.Prepared()) q.Prepare();
-    q.Open();
+    q.OpenReference();
     int filas = q.RecordCount();
     if (filas > 0) {
         q.First();

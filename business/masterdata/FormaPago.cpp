@@ -63,6 +63,7 @@ TFormaPago::TFormaPago()
       FBancoPago(std::make_unique<TBanco>()) {
     FCaption = "Forma Pago";
     FTipo = "FRMPAG";
+    FLecturaReferencia = true;
     FTabla = "FORMAPAGO";
     FCamposClave = "FORMAPAGO_";
     FCodigoNumerico = true;
@@ -120,7 +121,7 @@ int TFormaPago::Cargar(db::Query& q) {
     q.SQL().Add("FROM FORMAPAGO WHERE FORMAPAGO_ = :FORMAPAGO_");
     q.ParamByName("FORMAPAGO_").SetInteger(FCodigo);
     if (!q.Prepared()) q.Prepare();
-    q.Open();
+    q.OpenReference();
     int filas = 0;
     if (!q.IsEmpty()) {
         q.First();

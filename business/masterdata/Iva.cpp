@@ -136,7 +136,7 @@ int TIva::Cargar(db::Query& q) {
     q.SQL().Add("SELECT * FROM iva WHERE iva_ = :iva_");
     q.ParamByName("iva_").SetInteger(FCodigo);
     if (!q.Prepared()) q.Prepare();
-    q.Open();
+    q.OpenReference();
     int filas = q.RecordCount();
     if (filas > 0) {
         q.First();

@@ -50,7 +50,7 @@ int TPais::Cargar(db::Query& q) {
     q.SQL().Add("ORDER BY P.PAIS ASC, R.PROVINCIA_ ASC");
     q.ParamByName("PAIS_").SetInteger(FCodigo);
     if (!q.Prepared()) q.Prepare();
-    q.Open();
+    q.OpenReference();
     int filas = q.RecordCount();
     if (filas == 0) {
         Defecto();

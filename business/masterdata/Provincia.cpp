@@ -34,7 +34,7 @@ int TProvincia::Cargar(db::Query& q) {
     q.ParamByName("PROVINCIA_").SetInteger(FCodigo);
     q.ParamByName("PAIS_").SetInteger(FPais->GetCodigo());
     if (!q.Prepared()) q.Prepare();
-    q.Open();
+    q.OpenReference();
     int filas = q.RecordCount();
     if (filas == 0) {
         FCodigo = 0;

@@ -75,7 +75,7 @@ int TConceptoCartera::Cargar(db::Query& q) {
     q.ParamByName("concepto_").SetInteger(FCodigo);
     q.ParamByName("tipo_").SetString(std::string(1, Letra()));
     if (!q.Prepared()) q.Prepare();
-    q.Open();
+    q.OpenReference();
     const int filas = q.RecordCount();
     if (filas > 0) {
         q.First();

@@ -97,7 +97,7 @@ public:
         q.ParamByName("FAMILIA_").SetString(a.Familia ? a.Familia->GetCodigo() : std::string());
         q.ParamByName("SUBFAMILIA_").SetString(a.SubFamilia ? a.SubFamilia->GetCodigo() : std::string());
         q.ParamByName("FECHA").SetDate(d.GetFecha());
-        q.Open();
+        q.OpenReference();
         const int32_t codigo = q.Eof() ? 0 : q.FieldByName("RAPEL_").AsInteger();
         q.Close();
         importe = 0;
@@ -568,14 +568,26 @@ int TAlbaranVenta::Insertar(db::Statement& s) {
     db::Query q(s.GetDatabase(), s.GetTransaction());
     Validar(q);
 
-    const bool numerar = FNumero == 0 && (FTipo == TipoPedido || FTipo == TipoAlbaran);
+    // A number already taken from the counter (a note made from an order)
+    // still moves the counter: left behind, the counter would make every
+    // later note's search walk over all the notes stored since.
+    // Such a note is never renumbered here (its reference rows carry its
+    // number): only the counter moves.
+    const bool porContador = FTipo == TipoPedido || FTipo == TipoAlbaran;
+    const bool numerar = FNumero == 0 && porContador;
+    const bool delContador = FNumero != 0 && FNumero == FNumeroDelContador && porContador;
     const char* contador = FTipo == TipoPedido ? "SIGPEDIDOVENTA" : "SIGALBARANVENTA";
-    auto tomarNumero = [&] {
-        PrimerNumeroLibre(q);
+    auto moverContador = [&] {
         if (FTipo == TipoPedido) FSerie->ActualizarSigPedidoVenta(s, FNumero + 1);
         else FSerie->ActualizarSigAlbaranVenta(s, FNumero + 1);
     };
+    auto tomarNumero = [&] {
+        PrimerNumeroLibre(q);
+        moverContador();
+    };
     if (numerar) tomarNumero();
+    else if (delContador) moverContador();
+    FNumeroDelContador = 0;
 
     std::string columnas = "NUMEROSALIDA_, SERIE_, TIPO_, FACTURADO, SERVIDO, PEDIDO, COMPRADO";
     std::string valores = ":NUMEROSALIDA_, :SERIE_, :TIPO_, :FACTURADO, :SERVIDO, :PEDIDO, :COMPRADO";
@@ -1002,6 +1014,7 @@ void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Que
         }
     }
     PrimerNumeroLibre(q);
+    FNumeroDelContador = FNumero;
 }
 
 void TAlbaranVenta::CopiarEnvio(const TAlbaranVenta& p) {

@@ -193,4 +193,8 @@ protected:
     int32_t FNumeroContacto = 0;                       // NUMEROCONT_
     int32_t FAutorizado = 0;                           // AUTORIZADO_
     std::string FCCartAnticipo;                        // CCARTANTICIPO
+    // The number a note made from an order took from the series' counter
+    // before it was stored (0: none): storing it moves the counter past it,
+    // as a note numbered on its insert does.
+    int32_t FNumeroDelContador = 0;
 };

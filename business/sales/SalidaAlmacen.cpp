@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 #include "business/catalogue/Almacen.h"
 #include "business/customers/Cliente.h"
@@ -266,7 +267,10 @@ void TSalidaAlmacen::CargarAnticipos(db::Query& q) {
                  "CAST (NULL AS INTEGER) AS TIPO_REF, CAST (NULL AS INTEGER) AS SERIE_REF, CAST (NULL AS INTEGER) AS "
                  "NUMDOC_REF, CAST (NULL AS INTEGER) AS FACTURA_REF, CAST (NULL AS DOUBLE PRECISION) AS IMPORTE_REF, "
                  "M.VENDEDOR_ as MOV_VENDEDOR_",
-                 "FROM VENCIMIENTO V ", "JOIN VTOANTICOBRO C ON V.VENCIMIENTO_=C.VENCIMIENTO_",
+                 // C.VENCIMIENTO_ + 0: the document's own rows of VTOANTICOBRO
+                 // are read first and their due dates by key, never every due
+                 // date with a look-up of its VTOANTICOBRO row
+                 "FROM VENCIMIENTO V ", "JOIN VTOANTICOBRO C ON V.VENCIMIENTO_=C.VENCIMIENTO_ + 0",
                  "LEFT OUTER JOIN MOVIMIENTOCARTERA M ON M.VENCIMIENTO_=V.VENCIMIENTO_ AND M.NUMERO>1",
                  "WHERE C.TIPO_=:TIPO_ AND C.SERIE_=:SERIE_ AND C.NUMEROSALIDA_=:NUMEROSALIDA_",
                  "ORDER BY C.NUMERO ASC;"});
@@ -315,27 +319,39 @@ void TSalidaAlmacen::CargarAnticipos(db::Query& q) {
 }
 
 int TSalidaAlmacen::EliminarAnticipos(db::Statement& s) {
-    Preparar(s, {"DELETE FROM VENCIMIENTO WHERE VENCIMIENTO_ IN (",
-                 "SELECT V.VENCIMIENTO_ FROM VENCIMIENTO V JOIN VTOANTICOBRO C ON C.VENCIMIENTO_=V.VENCIMIENTO_ ",
-                 "WHERE C.TIPO_=:TIPO_ AND C.SERIE_=:SERIE_ AND C.NUMEROSALIDA_=:NUMEROSALIDA_)"});
-    s.ParamByName("TIPO_").SetInteger(FTipo);
-    s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-    s.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
-    const int filas = Ejecutar(s);
+    // The document's advances are found first and their due dates deleted by
+    // key: a delete whose condition is an IN subquery tests every due date
+    // of the table, and a document is saved once per imported order.
+    std::vector<int32_t> vencimientos;
+    {
+        db::Query q(s.GetDatabase(), s.GetTransaction());
+        q.SQL().Add("SELECT C.VENCIMIENTO_ FROM VTOANTICOBRO C "
+                    "WHERE C.TIPO_=:TIPO_ AND C.SERIE_=:SERIE_ AND C.NUMEROSALIDA_=:NUMEROSALIDA_");
+        q.ParamByName("TIPO_").SetInteger(FTipo);
+        q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+        q.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
+        for (q.Open(); !q.Eof(); q.Next()) vencimientos.push_back(q.Fields(0).AsInteger());
+    }
+    int filas = 0;
+    for (int32_t vencimiento : vencimientos) {
+        Preparar(s, {"DELETE FROM VENCIMIENTO WHERE VENCIMIENTO_=:VENCIMIENTO_"});
+        s.ParamByName("VENCIMIENTO_").SetInteger(vencimiento);
+        filas += Ejecutar(s);
+    }
     return filas + EliminarReferenciasAnticipos(s);
 }
 
 int TSalidaAlmacen::EliminarReferenciasAnticipos(db::Statement& s) {
-    int filas = 0;
-    for (const char* condicion : {"WHERE TIPO_REF=:TIPO AND SERIE_REF=:SERIE AND NUMDOC_REF=:DOC AND ES='S'",
-                                  "WHERE TIPODOC_=:TIPO AND SERIE_=:SERIE AND NUMERODOC_=:DOC AND ES='S'"}) {
-        Preparar(s, {"DELETE FROM REFERENCIASVTO ", condicion});
-        s.ParamByName("TIPO").SetInteger(FTipo);
-        s.ParamByName("DOC").SetInteger(FNumero);
-        s.ParamByName("SERIE").SetInteger(FSerie->GetCodigo());
-        filas += Ejecutar(s);
-    }
-    return filas;
+    // The rows that use an advance in this document and those of its own
+    // advances used elsewhere, in one pass over the table (nothing indexes
+    // these columns, and a document is saved once per imported order).
+    Preparar(s, {"DELETE FROM REFERENCIASVTO WHERE ES='S' AND ",
+                 "((TIPO_REF=:TIPO AND SERIE_REF=:SERIE AND NUMDOC_REF=:DOC) OR ",
+                 "(TIPODOC_=:TIPO AND SERIE_=:SERIE AND NUMERODOC_=:DOC))"});
+    s.ParamByName("TIPO").SetInteger(FTipo);
+    s.ParamByName("DOC").SetInteger(FNumero);
+    s.ParamByName("SERIE").SetInteger(FSerie->GetCodigo());
+    return Ejecutar(s);
 }
 
 void TSalidaAlmacen::GuardarAnticipos(db::Statement& s) {

@@ -233,6 +233,7 @@ void Database::Detach(bool reportFailure) {
     ++generation_;
     ReleaseDependents();
     statements_.Clear();
+    references_.Clear();
     Firebird::IAttachment* a = attachment_;
     attachment_ = nullptr;
     try {
@@ -249,6 +250,7 @@ void Database::Drop() {
     ++generation_;
     ReleaseDependents();
     statements_.Clear();
+    references_.Clear();
     Firebird::IAttachment* a = attachment_;
     attachment_ = nullptr;
     try {
@@ -381,7 +383,10 @@ void Transaction::ThrowIfLost() {
 void Transaction::EndMetadataChange() {
     if (!metadataChanged_) return;
     metadataChanged_ = false;
-    if (db_) db_->ClearStatementCache();
+    if (db_) {
+        db_->ClearStatementCache();
+        db_->ClearReferenceReads();
+    }
 }
 
 void Transaction::Commit() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/db/Error.h"
+#include "platform/db/ReferenceReads.h"
 #include "platform/db/StatementCache.h"
 
 namespace Firebird {
@@ -73,6 +74,19 @@ public:
     size_t CachedStatements() const { return statements_.Size(); }
     void ClearStatementCache() { statements_.Clear(); }
 
+    // Rows of reference look-ups kept for reuse (see ReferenceReads): a
+    // query opened with OpenReference gets the rows kept for its text and
+    // parameter values instead of running again. Off (limit 0) until the
+    // owner turns it on for a stretch of work that writes none of what is
+    // read so, and off again after; forgotten, like the kept statements,
+    // when the attachment ends and when a metadata change is run or ended.
+    void SetReferenceReadLimit(size_t limit) { references_.SetLimit(limit); }
+    size_t ReferenceReadLimit() const { return references_.Limit(); }
+    size_t KeptReferenceReads() const { return references_.Size(); }
+    void ClearReferenceReads() { references_.Clear(); }
+    bool FindReferenceRead(const std::string& key, Rows& rows) const { return references_.Find(key, rows); }
+    void KeepReferenceRead(const std::string& key, const Rows& rows) { references_.Keep(key, rows); }
+
     // For Command: a kept statement of this text, and the handing back of
     // one prepared on the attachment of `generation` (freed instead when that
     // attachment has ended since).
@@ -106,6 +120,7 @@ private:
     Firebird::IAttachment* attachment_ = nullptr;
     std::atomic<unsigned> generation_{0};
     StatementCache statements_;
+    ReferenceReads references_;
     // Queries and transactions may be created and freed on several threads
     // (each using the connection in turn), so their registry has its own lock.
     std::mutex registryMutex_;

@@ -741,6 +741,7 @@ void Command::Run() {
             // (the server refuses to drop a table a prepared statement uses),
             // and they stand on the metadata as it was.
             GetDatabase().ClearStatementCache();
+            GetDatabase().ClearReferenceReads();
             GetTransaction().MetadataChanged();
         }
         detail::CountExecuted();
@@ -806,6 +807,54 @@ Field& Command::FieldByName(const std::string& name) {
 // ---------------------------------------------------------------------- Query
 
 void Query::Open() { Run(); }
+
+void Query::OpenReference() { RunReference(); }
+
+void Command::RunReference() {
+    Database& database = GetDatabase();
+    if (database.ReferenceReadLimit() == 0) return Run();
+    Prepare();
+    const std::string key = ReferenceKey();
+    Close();
+    if (database.FindReferenceRead(key, rows_)) {
+        rowsAffected_ = static_cast<int64_t>(rows_.size());
+        active_ = true;
+        cur_ = 0;
+        bof_ = true;
+        eof_ = rows_.empty();
+        return;
+    }
+    Run();
+    if (stmtType_ == isc_info_sql_stmt_select) database.KeepReferenceRead(key, rows_);
+}
+
+std::string Command::ReferenceKey() const {
+    std::string key = execSql_;
+    for (const std::string& name : positions_) {
+        const Param& p = *params_.at(name);
+        const rtl::Variant& v = p.Value();
+        std::string valor;
+        switch (v.kind()) {
+            case rtl::Variant::Kind::Null: break;
+            case rtl::Variant::Kind::Double:
+            case rtl::Variant::Kind::Date: {
+                // every bit of the value: two doubles that print alike differ
+                const double d = v.kind() == rtl::Variant::Kind::Double ? v.AsFloat() : v.AsDateTime();
+                valor.assign(reinterpret_cast<const char*>(&d), sizeof d);
+                break;
+            }
+            default: valor = v.AsString(); break;
+        }
+        // kind, length and bytes: no two lists of values give one key
+        key += '\0';
+        key += static_cast<char>('0' + static_cast<int>(v.kind()));
+        key += p.Binary() ? 'b' : 't';
+        key += std::to_string(valor.size());
+        key += ':';
+        key += valor;
+    }
+    return key;
+}
 
 void Query::ExecSQL() { Run(); }
 

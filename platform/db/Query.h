@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/Cell.h"
 #include "platform/db/Database.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Variant.h"
@@ -71,12 +72,6 @@ enum class FieldType {
     Date, Time, Timestamp, Boolean, TextBlob, BinaryBlob
 };
 
-struct Cell {
-    bool null = true;
-    int64_t i = 0;     // integers, scaled numerics (raw), booleans
-    double d = 0;      // floats, dates and times as TDateTime
-    std::string s;     // texts and blobs
-};
 
 class Command;
 
@@ -161,6 +156,8 @@ protected:
     // Runs the statement: a select fills the row buffer, anything else
     // executes (with its RETURNING row, if any).
     void Run();
+    // Run, taking and keeping the rows among the database's reference reads.
+    void RunReference();
     std::vector<std::vector<Cell>> rows_;
     size_t cur_ = 0;
     bool eof_ = true, bof_ = true;
@@ -169,6 +166,9 @@ protected:
 private:
     friend class Field;
     void ParseSql();
+    // The text sent to the server and the parameters' values, as the key of
+    // a reference read.
+    std::string ReferenceKey() const;
     void BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageMetadata*& meta);
     // The fields of the result, from outMeta_.
     void DescribeOutput();
@@ -211,6 +211,12 @@ public:
     using Command::Command;
 
     void Open();
+    // Opens a look-up of reference data (VAT types, countries, properties,
+    // payment methods...): while the database keeps reference reads
+    // (Database::SetReferenceReadLimit) the rows kept for the same text and
+    // parameter values are taken instead of running it again, and its rows
+    // are kept for the next one. Otherwise the same as Open.
+    void OpenReference();
     // Runs a statement that returns no rows through a query object.
     void ExecSQL();
 

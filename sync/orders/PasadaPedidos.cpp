@@ -18,9 +18,13 @@ TPasadaPedidos::TPasadaPedidos(TPrestaShopServerData& dm) : FDm(dm) {
     FActualizarMinimo = ini->ReadInteger("PrestaShop", "Actualizar Pedido Min", 1) != 0;
     FSoloErrores = ini->ReadBool("Email avisos", "NotificarSoloErrores", false);
     FDm.AlmacenDB.SetStatementCacheLimit(db::StatementCache::kDefaultLimit);
+    FDm.AlmacenDB.SetReferenceReadLimit(db::ReferenceReads::kDefaultLimit);
 }
 
-TPasadaPedidos::~TPasadaPedidos() { FDm.AlmacenDB.SetStatementCacheLimit(0); }
+TPasadaPedidos::~TPasadaPedidos() {
+    FDm.AlmacenDB.SetReferenceReadLimit(0);
+    FDm.AlmacenDB.SetStatementCacheLimit(0);
+}
 
 long TPasadaPedidos::MinutosDesde(rtl::TDateTime alta, rtl::TDateTime ahora) {
     const double minutos = (ahora - alta) * 24.0 * 60.0;

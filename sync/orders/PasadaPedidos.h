@@ -21,7 +21,11 @@ public:
 
     // For the length of the pass the ERP connection keeps its prepared
     // statements, so that the look-ups and writes that every order repeats
-    // are prepared once; they are let go of when the pass ends.
+    // are prepared once, and the rows of its reference look-ups (VAT types,
+    // countries, properties, payment and shipping methods, accepted states,
+    // settings: what the pass never writes), so that each is read once per
+    // pass; both are let go of when the pass ends, and the next pass reads
+    // what another program changed meanwhile.
     explicit TPasadaPedidos(TPrestaShopServerData& dm);
     ~TPasadaPedidos();
     TPasadaPedidos(const TPasadaPedidos&) = delete;

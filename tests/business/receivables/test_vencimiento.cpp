@@ -40,7 +40,7 @@ TEST(VencimientoTest, NextIdIsTheFirstGap) {
     struct Caso {
         const char* ids;
         int esperado;
-    } casos[] = {{"", 1}, {"1,2,4", 3}, {"2,3", 1}, {"1,2,3", 4}};
+    } casos[] = {{"", 1}, {"1,2,4", 3}, {"2,3", 1}, {"1,2,3", 4}, {"0,1,3", 2}, {"0,2", 1}};
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.ids);
         TestDatabase t;

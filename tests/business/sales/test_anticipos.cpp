@@ -107,11 +107,15 @@ TEST(SalidaAlmacenAnticipos, ReferencesOfUsedAdvances) {
                        "ES FROM REFERENCIASVTO"),
               "9/15/40NULLS");
 
-    // The note's uses of other advances and the uses of its own go.
+    // The note's uses of other advances and the uses of its own go; the
+    // purchase side's and another note's stay.
     t.Exec("INSERT INTO REFERENCIASVTO (VENCIMIENTO_, TIPODOC_, SERIE_, NUMERODOC_, ES) VALUES (8, 10, 1, 40, 'S');"
-           "INSERT INTO REFERENCIASVTO (VENCIMIENTO_, TIPODOC_, SERIE_, NUMERODOC_, ES) VALUES (9, 10, 1, 40, 'E');");
+           "INSERT INTO REFERENCIASVTO (VENCIMIENTO_, TIPODOC_, SERIE_, NUMERODOC_, ES) VALUES (9, 10, 1, 40, 'E');"
+           "INSERT INTO REFERENCIASVTO (VENCIMIENTO_, TIPO_REF, SERIE_REF, NUMDOC_REF, ES) VALUES (10, 10, 1, 41, 'S');"
+           "INSERT INTO REFERENCIASVTO (VENCIMIENTO_, TIPODOC_, SERIE_, NUMERODOC_, ES) VALUES (11, 10, 2, 40, 'S');");
     EXPECT_EQ(albaran.EliminarReferenciasAnticipos(*s), 2);
-    EXPECT_EQ(t.Count("REFERENCIASVTO"), 1);
+    EXPECT_EQ(t.Scalar("SELECT LIST(VENCIMIENTO_, ',') FROM (SELECT VENCIMIENTO_ FROM REFERENCIASVTO ORDER BY 1)"),
+              "9,10,11");
 }
 
 TEST(SalidaAlmacenAnticipos, LoadsOwnAndReferencedAdvances) {

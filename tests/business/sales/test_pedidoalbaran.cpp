@@ -234,6 +234,8 @@ TEST(PedidoClienteBD, ShopOrderIsInsertedReloadedAndServedIntoADeliveryNote) {
     EXPECT_EQ(e.t.Scalar("SELECT NUMEROSALIDA_ || ' ' || REFERENCIA || ' ' || COBRADO || STOCK FROM SALIDAALMACEN "
                          "WHERE TIPO_=10"),
               "5 N/Ped: 0001/0000001 SS");
+    // the note moves the series' counter past its number, as any note does
+    EXPECT_EQ(e.t.Scalar("SELECT SIGALBARANVENTA || '/' || SIGPEDIDOVENTA FROM SERIE"), "6/2");
     EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM LINEASALIDA WHERE TIPO_=10"), "3");
     EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASSALIDA"), "6");
     EXPECT_EQ(e.t.Scalar("SELECT SUM(CANT_SERVIDA) FROM LINEASALIDA WHERE TIPO_=9"), "7");
@@ -252,6 +254,26 @@ TEST(PedidoClienteBD, ShopOrderIsInsertedReloadedAndServedIntoADeliveryNote) {
     otra.Cargar(*q);
     otra.GenerarAlbaran(*q, *s);
     EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), "1");
+}
+
+// Deleting an order deletes its own advance's due date: another order's
+// advance is left alone.
+TEST(PedidoClienteBD, AnOrdersAdvanceDueDateGoesWithItAndNoOtherOne) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    TPedidoCliente uno, dos;
+    for (TPedidoCliente* p : {&uno, &dos}) {
+        DosLineas(*p);
+        Anticipo(*p);
+        ASSERT_EQ(p->Insertar(*s), 1);
+    }
+    const std::string vencimientos =
+        "SELECT LIST(C.NUMEROSALIDA_, ',') FROM (SELECT C.NUMEROSALIDA_ FROM VENCIMIENTO V JOIN VTOANTICOBRO C ON "
+        "C.VENCIMIENTO_=V.VENCIMIENTO_ ORDER BY C.NUMEROSALIDA_) C";
+    EXPECT_EQ(e.t.Scalar(vencimientos), "1,2");
+    uno.Eliminar(*s);
+    EXPECT_EQ(e.t.Scalar(vencimientos), "2");
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM VENCIMIENTO"), "1");
 }
 
 TEST(PedidoClienteBD, AFailureWhileServingLeavesNothingHalfWritten) {

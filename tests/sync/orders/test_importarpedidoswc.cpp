@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 
 #include "business/receivables/AnticipoVentaCobro.h"
 #include "sync/orders/ImportarPedidosWC.h"
@@ -27,7 +28,8 @@ protected:
     // Order 1000 starts the list; orders 1001 to 1103 follow it a minute
     // apart (the shop lists the newest first, 100 to a page), all but
     // `nuevos` already in the ERP.
-    void Preparar(const std::vector<int>& nuevos) {
+    void Preparar(const std::vector<int>& nuevos,
+                  const std::function<void(nlohmann::ordered_json&)>& cambiar = nullptr) {
         std::string filas = "INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (1, 1, 900);\n";
         nlohmann::ordered_json pedidos = nlohmann::ordered_json::array();
         for (int id = 1000; id <= 1103; ++id) {
@@ -35,6 +37,7 @@ protected:
             char fecha[32];
             std::snprintf(fecha, sizeof fecha, "2024-03-01T%02d:%02d:00", 10 + (id - 1000) / 60, (id - 1000) % 60);
             p["date_created"] = fecha;
+            if (cambiar) cambiar(p);
             pedidos.push_back(p);
             if (id > 1000 && std::find(nuevos.begin(), nuevos.end(), id) == nuevos.end())
                 filas += "INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (" + std::to_string(id) +
@@ -77,6 +80,31 @@ TEST_F(ImportarPedidosWC, OrdersOnEveryPageAreImportedOnceAndTheNewestIsWrittenB
     EXPECT_EQ(Importados(), (std::vector<std::string>{"1002", "1050", "1103"}));
     EXPECT_EQ(Minimo(), 1103);
     EXPECT_THAT(Mensajes(), Contains("Se ha actualizado el ID del pedido mínimo a importar al valor 1103"));
+}
+
+// The payment and shipping methods are read once per pass: each order gets
+// its own module's method, and what another program changes between two
+// passes is what the next pass's orders get.
+TEST_F(ImportarPedidosWC, EachOrderGetsItsOwnMethodsAndAChangeMadeBetweenPassesIsReadByTheNext) {
+    Preparar({1050, 1051}, [](nlohmann::ordered_json& p) {
+        if (p["id"] == 1051) p["payment_method"] = "cod";
+    });
+    Ejecutar();
+    const std::string metodos =
+        "SELECT P.ID_ORDER || ' ' || S.FORMAPAGO_ || ' ' || S.FORMAENVIO_ FROM PS_PEDIDO P "
+        "JOIN SALIDAALMACEN S ON S.TIPO_ = P.TIPO AND S.SERIE_ = P.SERIE_ AND S.NUMEROSALIDA_ = P.NUMERO_ "
+        "WHERE P.TIPO = 9 ORDER BY P.ID_ORDER";
+    EXPECT_EQ(Filas(metodos), (std::vector<std::string>{"1050 3 MRW", "1051 4 MRW"}));
+
+    // Another program links the modules to other methods while no pass
+    // runs; order 1052 comes new to the next pass.
+    bd_->Exec("INSERT INTO FORMAENVIO (FORMAENVIO_, DESCRIPCION) VALUES ('SEU', 'Urgente');"
+              "UPDATE PS_FORMAENVIO SET FORMAENVIO_ = 'SEU' WHERE COD_ENVIO = 'flat_rate';"
+              "INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION) VALUES (6, 'Tarjeta');"
+              "UPDATE PS_FORMAPAGO SET FORMAPAGO_ = 6 WHERE MODULE = 'bacs';"
+              "DELETE FROM PS_PEDIDO WHERE ID_ORDER = 1052;");
+    Ejecutar();
+    EXPECT_EQ(Filas(metodos), (std::vector<std::string>{"1050 3 MRW", "1051 4 MRW", "1052 6 SEU"}));
 }
 
 TEST_F(ImportarPedidosWC, AShopFailureLeavesTheMinimumWhereItWas) {

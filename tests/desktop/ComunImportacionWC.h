@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "business/receivables/AnticipoVentaCobro.h"
 #include "desktop/InterfazVentana.h"
 #include "desktop/woocommerce/ControladorWooCommerceImportacion.h"
 #include "tests/connectors/woocommerce/PedidosWC.h"
@@ -32,7 +33,12 @@ class ImportacionWC : public pedidoswc::PedidosWC {
 protected:
     using C = TControladorWooCommerceImportacion;
 
-    void TearDown() override { ventana_.reset(); }
+    // The advances of paid orders go to the receivables, as in the service.
+    void SetUp() override { TAnticipoVentaCobro::Instalar(); }
+    void TearDown() override {
+        ventana_.reset();
+        TAnticipoVenta::InstalarFabrica(nullptr);
+    }
     // The ERP ground, the shop's settings ("[PrestaShop]" lines) and the
     // window opened on them.
     void Abrir(const std::string& ajustes = "", const std::string& filas = "") {

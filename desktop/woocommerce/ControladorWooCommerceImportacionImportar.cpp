@@ -172,9 +172,13 @@ void TControladorWooCommerceImportacion::ImportarCategorias(const std::vector<TM
     Recorrer(
         marcadas,
         [&](const TMarcada& m) {
+            // The mapping links a category again whatever links it has: a
+            // category imported since the list was loaded would become a
+            // second subfamily.
+            if (ElementoEnlazado(Id(m.id))) throw rtl::Exception("La categoría ya existe en Quilto ERP.");
             TSubFamilia subfamilia;
             subfamilia.Limpiar();
-            const nlohmann::json categoria = LeerElemento("products/categories/" + Id(m.id));
+            const nlohmann::json categoria = LeerElemento("products/categories/" + m.id);
             TJsonTransform::ImportarCategoria(categoria, FQuery, subfamilia);
             nombre = subfamilia.GetNombre();
         },

@@ -177,4 +177,20 @@ TEST_F(CatalogoImportacionWC, AFailingElementIsReportedWithItsKindsLineAndTheOth
     EXPECT_EQ(ui_.habilitados[C::kGrupoIva], false);
 }
 
+TEST_F(CatalogoImportacionWC, AMarkedRowTheFilterHidesIsNotImported) {
+    ASSERT_TRUE(V().CambiarTipoElemento(C::kClientes));
+    V().ClickTituloMarca();
+    TControlesFiltro c = V().Rejilla().Controles();
+    c.Desde = "8";
+    c.Hasta = "8";
+    c.CampoRango = "ID";
+    V().Rejilla().Controles(c);
+    V().Rejilla().AplicarFiltro();
+    ASSERT_EQ(Columna("id"), (std::vector<std::string>{"8"}));
+    ASSERT_TRUE(V().ImportarElementos());
+    EXPECT_EQ(Filas("SELECT ID_CLIENT FROM PS_CLIENTE WHERE ID_CLIENT IN (7, 8)"), (std::vector<std::string>{"8"}));
+    // After the reload the hidden row is listed again, unmarked.
+    EXPECT_EQ(Valor("7", "importar"), "N");
+}
+
 }  // namespace prueba_catalogo_importacionwc

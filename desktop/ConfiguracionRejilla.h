@@ -46,4 +46,8 @@ struct TConfiguracionRejilla {
         c.CamposMarca = {"importar"};
         return c;
     }
+    // The WooCommerce import window: its layout is stored under the
+    // PrestaShop import window's sections, so both windows share the stored
+    // layout of entries of the same text.
+    static TConfiguracionRejilla ImportacionWC() { return Importacion(); }
 };

@@ -25,6 +25,7 @@
 #include "desktop/FSplash.h"
 #include "desktop/prestashop/FPrestaShopImportacion.h"
 #include "desktop/PaginaPedidos.h"
+#include "desktop/woocommerce/FWooCommerceImportacion.h"
 #include "desktop/ProxyIconosLog.h"
 #include "desktop/prestashop/FPrestaShopExportacion.h"
 
@@ -57,6 +58,7 @@ TFPrestaShopInterface::TFPrestaShopInterface(TPrestaShopServerData& dm, TControl
                                              QWidget* parent)
     : QMainWindow(parent) {
     TFPrestaShopImportacion::Registrar(dm);
+    TFWooCommerceImportacion::Registrar(dm);
     setObjectName("FPrestaShopInterface");
     RegistrarVentana("TFPrestaShopExportacion", [&dm](QWidget* propietario) {
         TFPrestaShopExportacion ventana(dm, propietario);

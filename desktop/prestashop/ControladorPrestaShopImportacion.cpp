@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "business/core/Ustringsutils.h"
+#include "desktop/EnlacesImportacion.h"
 #include "desktop/InterfazVentana.h"
 #include "platform/net/Url.h"
 #include "platform/rtl/DateTime.h"
@@ -20,18 +21,13 @@ namespace {
 struct TTipoInfo {
     const char* recurso;
     const char* elemento;
-    const char* enlace;  // the link-table look-up of EstaEnlazado
 };
 
 const TTipoInfo kTipos[] = {
-    {"products", "product", "SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ID_PRODUCT = :ID"},
-    {"product_options", "product_option", "SELECT ID_PRODUCT_OPTION FROM PS_PROPIEDAD WHERE ID_PRODUCT_OPTION = :ID"},
-    {"product_option_values", "product_option_value",
-     "SELECT ID_PRODUCT_OPTION_VALUE FROM PS_VALOR_PROP WHERE ID_PRODUCT_OPTION_VALUE = :ID"},
-    {"customers", "customer", "SELECT ID_CLIENT FROM PS_CLIENTE WHERE ID_CLIENT = :ID"},
-    {"categories", "category", "SELECT ID_CATEGORIA FROM PS_CATEGORIA WHERE ID_CATEGORIA = :ID"},
-    {"combinations", "combination", "SELECT ID_COMBINACION FROM PS_COMBINACION WHERE ID_COMBINACION = :ID"},
-    {"orders", "order", "SELECT ID_ORDER FROM PS_PEDIDO WHERE ID_ORDER = :ID"},
+    {"products", "product"},     {"product_options", "product_option"},
+    {"product_option_values", "product_option_value"},
+    {"customers", "customer"},   {"categories", "category"},
+    {"combinations", "combination"}, {"orders", "order"},
 };
 
 // The kind's columns after "importar" and "id": field, title, width.
@@ -434,7 +430,7 @@ bool TControladorPrestaShopImportacion::EstaEnlazado(const std::string& id) {
     if (tipo == kSeleccionar) return false;
     FQuery.Close();
     FQuery.SQL().Clear();
-    FQuery.SQL().Add(kTipos[tipo].enlace);
+    FQuery.SQL().Add(TEnlacesImportacion::Sql(tipo));
     FQuery.ParamByName("ID").SetString(id);
     FQuery.Open();
     return !FQuery.Eof();

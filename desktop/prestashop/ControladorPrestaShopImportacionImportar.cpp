@@ -13,6 +13,7 @@
 #include "business/masterdata/Serie.h"
 #include "business/sales/PedidoCliente.h"
 #include "connectors/prestashop/XmlTransform.h"
+#include "desktop/RecorridoImportacion.h"
 #include "desktop/prestashop/ControladorPrestaShopImportacion.h"
 #include "platform/net/Url.h"
 #include "platform/rtl/Exception.h"
@@ -64,34 +65,11 @@ void TControladorPrestaShopImportacion::Recorrer(
     const std::vector<TMarcada>& marcadas, const std::function<void(const TMarcada&)>& importar,
     const std::function<void(const TMarcada&)>& exito,
     const std::function<void(const TMarcada&, const std::string&)>& fallo) {
-    for (const TMarcada& m : marcadas) {
-        bool hecho = false;
-        std::string mensaje;
-        try {
-            importar(m);
-            if (FTransaccion.InTransaction()) FTransaccion.Commit();
-            hecho = true;
-        } catch (const std::exception& e) {
-            mensaje = e.what();
-            // Whatever the element wrote and did not commit goes: nothing of
-            // it is left half-written.
-            try {
-                if (FTransaccion.InTransaction()) FTransaccion.Rollback();
-            } catch (...) {
-            }
-        }
-        // The line of an element is written after its commit or rollback:
-        // never a success line over work that did not stay.
-        try {
-            if (hecho)
-                exito(m);
-            else
-                fallo(m, mensaje);
-        } catch (const std::exception& e) {
-            Info(e.what());
-        }
-        rtl::ProcessMessages();
-    }
+    TRecorridoImportacion::Recorrer(
+        FTransaccion, marcadas.size(), [&](std::size_t i) { importar(marcadas[i]); },
+        [&](std::size_t i) { exito(marcadas[i]); },
+        [&](std::size_t i, const std::string& mensaje) { fallo(marcadas[i], mensaje); },
+        [this](const std::string& texto) { Info(texto); });
 }
 
 // --- orders ------------------------------------------------------------------

@@ -89,6 +89,7 @@ StandInResponse StandInServer::Handle(const StandInRequest& request) {
             if (it->times == 0) continue;
             if (!it->method.empty() && it->method != request.method) continue;
             if (!request.path.starts_with(it->pathPrefix)) continue;
+            if (!it->queryName.empty() && request.QueryValue(it->queryName) != it->queryValue) continue;
             fault = *it;
             if (it->times > 0 && --it->times == 0) faults_.erase(it);
             break;

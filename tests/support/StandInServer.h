@@ -40,6 +40,10 @@ struct Fault {
     // rewrites the shop's 201 into 200 does.
     int answeredAs = 0;
     int times = 1;           // requests it applies to; -1 for every one
+    // Not empty: only requests whose query parameter queryName has the
+    // value queryValue (one page of a list: "page", "3").
+    std::string queryName;
+    std::string queryValue;
 };
 
 class StandInServer {

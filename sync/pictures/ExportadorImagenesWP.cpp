@@ -23,6 +23,13 @@ public:
 
 void TExportadorImagenesWP::Linea(uint8_t nivel, const std::string& mensaje) noexcept {
     FDm.EscribirLog(nivel, true, kCategoria, "-", mensaje);
+    if (FSalida) {
+        try {
+            FSalida(mensaje);
+        } catch (...) {
+            // The export never raises.
+        }
+    }
 }
 
 void TExportadorImagenesWP::ExportarImagenesWP(db::Query& query, const std::string& articulo) noexcept {
@@ -30,7 +37,9 @@ void TExportadorImagenesWP::ExportarImagenesWP(db::Query& query, const std::stri
     TRecorridoImagenes::TLineas lineas{linea, linea, linea, linea, linea};
     lineas.noCompatible.nivel = 2;
     RestWC::TAjustes ajustes;
-    TRecorridoImagenes(FDm, lineas).Recorrer(
+    TRecorridoImagenes recorrido(FDm, lineas);
+    recorrido.Salida(FSalida);
+    recorrido.Recorrer(
         query, articulo, [&] { ajustes = RestWC::LeerAjustes(FDm); },
         [&](const TImagenesArticulo::TFichero& f, int32_t idProducto) { Imagen(query, f, idProducto, ajustes); });
 }

@@ -8,6 +8,7 @@
 // on its own and attached at the next run instead of uploading another
 // copy (TEnlacesImagen). Never raises: every failure is logged.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/db/Query.h"
@@ -22,6 +23,11 @@ public:
 
     void ExportarImagenesWP(db::Query& query, const std::string& articulo) noexcept;
 
+    // Where the lines also go besides the log (the export window's
+    // information memo); none by default.
+    using TSalida = std::function<void(const std::string& linea)>;
+    void Salida(TSalida salida) { FSalida = std::move(salida); }
+
     static constexpr const char* kCategoria = "ExportarImagenesWP";
 
 private:
@@ -35,4 +41,5 @@ private:
     void Linea(uint8_t nivel, const std::string& mensaje) noexcept;
 
     TPrestaShopServerData& FDm;
+    TSalida FSalida;
 };

@@ -78,8 +78,9 @@ void TControladorExportacionWC::Exportar() {
 void TControladorExportacionWC::ExportarFila(std::size_t fila) {
     switch (TipoElemento()) {
         case Productos: ExportarFilaProducto(fila); break;
-        default:
-            Info("La exportación de este tipo de elemento a WooCommerce no está disponible.");
-            break;
+        case Propiedades: ExportarFilaPropiedad(fila); break;
+        case Valores: ExportarFilaValor(fila); break;
+        case Combinaciones: ExportarFilaCombinacion(fila); break;
+        default: break;
     }
 }

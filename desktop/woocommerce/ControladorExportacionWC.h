@@ -78,6 +78,19 @@ private:
     void ExportarImagenes(const std::string& articulo);
     std::string LeerIdProducto(const std::string& articulo);
 
+    // --- properties, values, variants (ControladorExportacionWCPropiedades.cpp) ---
+    void ExportarFilaPropiedad(std::size_t fila);
+    bool EnlazarPropiedad(const std::string& codigo, int64_t id);
+    // Every value of the property without a term in the shop.
+    void ExportarValoresNoEnlazados(const std::string& codigo);
+    void ExportarFilaValor(std::size_t fila);
+    void CrearValorPropiedad(const TJsonTransform::Objeto& doc, const std::string& codigo, const std::string& valor);
+    bool EnlazarValorPropiedad(const std::string& codigo, const std::string& valor, int64_t id);
+    void ExportarFilaCombinacion(std::size_t fila);
+    bool EnlazarCombinacion(const std::string& articulo, int32_t desglose, int64_t id);
+    // Raises on a failure other than the shop's refusal.
+    void ActualizarCombinacion(std::size_t fila, const std::string& idProducto, const std::string& id);
+
     // Connection settings read when the window is made.
     std::string FUrl;
     std::string FClave;

@@ -31,7 +31,8 @@ namespace fs = std::filesystem;
 
 // Web articles: CUA linked and synchronised (product 1211), TAZ linked and
 // not (product 1210), NUE unlinked with stock in warehouses 1 and 2. CAM
-// (product 1201) has variant 1 of colour R and size S. Pictures under
+// (product 1201) has variant 1 of colour AZUL and size S, not linked; the
+// properties and those values are linked to the shop's attributes and terms. Pictures under
 // "ArtDocsPath" C:\Docs.
 const char* const kArticulos =
     "INSERT INTO ALMACEN (ALMACEN_, NOMBRE) VALUES ('2', 'Tienda');"
@@ -47,12 +48,18 @@ const char* const kArticulos =
     "INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('TALLA', 'Talla');"
     "INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('COLOR', 'Color');"
     "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, ORDEN) VALUES ('TALLA', 'S', 1);"
-    "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, ORDEN) VALUES ('COLOR', 'R', 1);"
+    "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('COLOR', 'AZUL', 'Azul marino', 1);"
+    "INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (3, 'TALLA');"
+    "INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (4, 'COLOR');"
+    "INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (120, 'TALLA', 'S');"
+    "INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (123, 'COLOR', 'AZUL');"
     "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, TARIFA1, SUBFAMILIA_, FAMILIA_, ARTWEB) "
     "VALUES ('CAM', 'Camiseta', 1, 12.10, 'S1', 'F1', 1);"
     "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, TARIFA1) VALUES (1, 'CAM', 0);"
     "INSERT INTO DESG_PROP_VAL VALUES ('TALLA', 'S', 1, 'CAM');"
-    "INSERT INTO DESG_PROP_VAL VALUES ('COLOR', 'R', 1, 'CAM');"
+    "INSERT INTO ART_PROP VALUES ('CAM', 'TALLA');"
+    "INSERT INTO ART_PROP VALUES ('CAM', 'COLOR');"
+    "INSERT INTO DESG_PROP_VAL VALUES ('COLOR', 'AZUL', 1, 'CAM');"
     "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK) VALUES ('1', 1, 'CAM', 3);"
     "INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, ENLAZADO, PS_SINC) VALUES (1201, 'CAM', 'S', 'S');"
     "INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, ENLAZADO, PS_SINC) VALUES (1210, 'TAZ', 'S', 'N');"
@@ -176,7 +183,7 @@ TEST_F(ExportacionWC, VariantsShowTheirTwoPropertiesSplit) {
     ASSERT_TRUE(c_->CambiarTipoElemento(TControladorExportacionWC::Combinaciones));
     ASSERT_EQ(Lista().NumFilas(), 1u);
     EXPECT_EQ(Lista().Valor(0, "PROPIEDAD1"), "COLOR");
-    EXPECT_EQ(Lista().Valor(0, "VALOR1"), "R");
+    EXPECT_EQ(Lista().Valor(0, "VALOR1"), "AZUL");
     EXPECT_EQ(Lista().Valor(0, "PROPIEDAD2"), "TALLA");
     EXPECT_EQ(Lista().Valor(0, "VALOR2"), "S");
 }
@@ -347,6 +354,59 @@ TEST_F(ExportacionWC, PicturesOfACreatedProductAreUploadedOnceAndNotSentAgain) {
     Exportar({"NUE"});
     EXPECT_EQ(Peticiones("PUT", "/wp-json/wc/v3/products/" + std::to_string(id)).size(), 1u);
     EXPECT_TRUE(Peticiones("POST", "/wp-json/wp/v2/media").empty());
+}
+
+TEST_F(ExportacionWC, APropertyIsCreatedAsAnAttributeWithItsUnlinkedValuesAsTerms) {
+    // TALLA not in the shop yet; of its values S, M and L only M is linked.
+    Preparar("DELETE FROM PS_VALOR_PROP WHERE PROPIEDAD_ = 'TALLA';"
+             "DELETE FROM PS_PROPIEDAD WHERE PROPIEDAD_ = 'TALLA';"
+             "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, ORDEN) VALUES ('TALLA', 'M', 2);"
+             "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, ORDEN) VALUES ('TALLA', 'L', 3);"
+             "INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) VALUES (121, 'TALLA', 'M');",
+             std::string(kReglaStock) + "Automatizar valores=1\n");
+    Shop().SetCollection("products/attributes", nlohmann::ordered_json::array());
+    ASSERT_TRUE(c_->CambiarTipoElemento(TControladorExportacionWC::Propiedades));
+    const int f = FilaLista("PROPIEDAD_", "TALLA");
+    ASSERT_GE(f, 0);
+    Lista().Asignar(static_cast<std::size_t>(f), "EXPORTAR", "S");
+    Shop().ClearRequests();
+    c_->Exportar();
+
+    const auto atributos = Shop().Ids("products/attributes");
+    ASSERT_EQ(atributos.size(), 1u);
+    const std::string atributo = std::to_string(atributos[0]);
+    EXPECT_EQ(Filas("SELECT ID_PRODUCT_OPTION || '|' || PS_SINC FROM PS_PROPIEDAD WHERE PROPIEDAD_ = 'TALLA'"),
+              (std::vector<std::string>{atributo + "|S"}));
+    EXPECT_EQ(Peticiones("POST", "/wp-json/wc/v3/products/attributes/" + atributo + "/terms").size(), 2u);
+    const auto terminos = Filas("SELECT VALOR FROM PS_VALOR_PROP WHERE PROPIEDAD_ = 'TALLA' AND "
+                                "ID_PRODUCT_OPTION_VALUE IS NOT NULL AND ID_PRODUCT_OPTION_VALUE <> 121 ORDER BY 1");
+    EXPECT_EQ(terminos, (std::vector<std::string>{"L", "S"}));
+
+    // Marked again: the linked attribute is written, not created twice.
+    ASSERT_TRUE(c_->CambiarTipoElemento(TControladorExportacionWC::Propiedades));
+    Lista().Asignar(static_cast<std::size_t>(FilaLista("PROPIEDAD_", "TALLA")), "EXPORTAR", "S");
+    Shop().ClearRequests();
+    c_->Exportar();
+    EXPECT_EQ(Shop().Ids("products/attributes").size(), 1u);
+    EXPECT_TRUE(Peticiones("POST", "/wp-json/wc/v3/products/attributes").empty());
+}
+
+TEST_F(ExportacionWC, AVariantOfALinkedArticleIsCreatedAsAVariationAndLinked) {
+    Preparar();
+    ASSERT_TRUE(c_->CambiarTipoElemento(TControladorExportacionWC::Combinaciones));
+    ASSERT_EQ(Lista().NumFilas(), 1u);
+    Lista().Asignar(0, "EXPORTAR", "S");
+    Shop().ClearRequests();
+    c_->Exportar();
+    const auto posts = Peticiones("POST", "/wp-json/wc/v3/products/1201/variations");
+    ASSERT_EQ(posts.size(), 1u) << c_->Rejilla().Info();
+    const auto ids = Shop().Ids("products/1201/variations");
+    const int64_t id = *std::max_element(ids.begin(), ids.end());
+    EXPECT_EQ(Filas("SELECT ID_COMBINACION || '|' || PS_SINC FROM PS_COMBINACION WHERE ARTICULO_ = 'CAM' AND "
+                    "DESGLOSE_ = 1"),
+              (std::vector<std::string>{std::to_string(id) + "|S"}));
+    EXPECT_TRUE(EnMemo("Combinación enlazada a WooCommerce, con el ID " + std::to_string(id)));
+    EXPECT_EQ(RestWC::Texto(*Shop().Item("products/1201/variations", id), "stock_quantity"), "3");
 }
 
 }  // namespace prueba_exportacionwc

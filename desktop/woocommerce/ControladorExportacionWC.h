@@ -19,6 +19,7 @@
 #include "desktop/ControladorExportacion.h"
 #include "platform/net/HttpClient.h"
 #include "shopdata/RestWC.h"
+#include "sync/pictures/ImagenesArticulo.h"
 
 class TInterfazVentana;
 class TPrestaShopServerData;
@@ -77,6 +78,16 @@ private:
     // also in the memo; the link rows it writes are committed here.
     void ExportarImagenes(const std::string& articulo);
     std::string LeerIdProducto(const std::string& articulo);
+
+    // --- documents (ControladorExportacionWCDocumentos.cpp) ---
+    // The article's PDF documents not sent yet to its product; reports its
+    // own failures (log, user "ExportarDocumentos") and never raises.
+    void ExportarDocumentos(const std::string& articulo);
+    void Documento(const TImagenesArticulo::TFichero& f, int32_t idProducto, const RestWC::TAjustes& ajustes,
+                   const std::string& etiqueta);
+    // Adds the media id to the product's documents tab (read, then PUT).
+    void AgregarAPestanaDocumentos(int32_t idProducto, int32_t idMedio, const std::string& etiqueta);
+    void LogDocumentos(uint8_t nivel, const std::string& texto);
 
     // --- properties, values, variants (ControladorExportacionWCPropiedades.cpp) ---
     void ExportarFilaPropiedad(std::size_t fila);

@@ -45,7 +45,11 @@ void TControladorExportacionWC::ExportarFilaProducto(std::size_t fila) {
         if (Valor(fila, "PS_SINC") != "N") {
             if (auto pendiente = EnlacePendiente("A:" + articulo)) {
                 // Created earlier in this window; only its link row was missing.
-                if (EnlazarProducto(articulo, std::stoll(*pendiente))) ExportarImagenes(articulo);
+                if (EnlazarProducto(articulo, std::stoll(*pendiente))) {
+                    ExportarImagenes(articulo);
+                    if (FDm.Ini()->ReadInteger("WooCommerce", "ExportarDocumentos", 0) != 0)
+                        ExportarDocumentos(articulo);
+                }
                 return;
             }
             TArticuloExportacion art;
@@ -87,6 +91,7 @@ void TControladorExportacionWC::ExportarFilaProducto(std::size_t fila) {
 
 void TControladorExportacionWC::CrearProducto(std::size_t fila, const TJsonTransform::Objeto& doc) {
     const std::string codigo = Valor(fila, "ARTICULO_");
+    const bool documentos = FDm.Ini()->ReadInteger("WooCommerce", "ExportarDocumentos", 0) != 0;
     const TCreacion c = Crear("products", DebugProducto, doc);
     if (!c.creado) {
         Info("El producto " + codigo + " no se ha insertado correctamente en WooCommerce: " + std::to_string(c.status) +
@@ -97,6 +102,7 @@ void TControladorExportacionWC::CrearProducto(std::size_t fila, const TJsonTrans
     // The pictures find the product through its link row.
     if (!EnlazarProducto(codigo, c.id)) return;
     ExportarImagenes(codigo);
+    if (documentos) ExportarDocumentos(codigo);
 }
 
 bool TControladorExportacionWC::EnlazarProducto(const std::string& articulo, int64_t id) {
@@ -135,6 +141,7 @@ bool TControladorExportacionWC::EnlazarProducto(const std::string& articulo, int
 void TControladorExportacionWC::ActualizarProducto(std::size_t fila, const std::string& id, float stock) {
     const std::string articulo = Valor(fila, "ARTICULO_");
     const bool eliminar = FDm.Ini()->ReadInteger("PrestaShop", "Eliminar Imagenes", 0) != 0;
+    const bool documentos = FDm.Ini()->ReadInteger("WooCommerce", "ExportarDocumentos", 0) != 0;
     rtl::ProcessMessages();
     try {
         TArticuloExportacion art;
@@ -152,6 +159,7 @@ void TControladorExportacionWC::ActualizarProducto(std::size_t fila, const std::
             return;
         }
         ExportarImagenes(articulo);
+        if (documentos) ExportarDocumentos(articulo);
         if (eliminar) {
             try {
                 FDm.EliminarImagenesBorradasWC(FQuery, articulo);

@@ -44,13 +44,14 @@ void TExportadorImagenesWP::ExportarImagenesWP(db::Query& query, const std::stri
         [&](const TImagenesArticulo::TFichero& f, int32_t idProducto) { Imagen(query, f, idProducto, ajustes); });
 }
 
-std::string TExportadorImagenesWP::Subir(const TImagenesArticulo::TFichero& f, const RestWC::TAjustes& ajustes) {
+std::string TExportadorImagenesWP::Subir(TPrestaShopServerData& dm, const TImagenesArticulo::TFichero& f,
+                                         const RestWC::TAjustes& ajustes) {
     std::string datos = TImagenesArticulo::Leer(f.ruta);
-    std::lock_guard<std::mutex> lock(FDm.FMutexIdHTTP1);
+    std::lock_guard<std::mutex> lock(dm.FMutexIdHTTP1);
     // The WordPress user and password go as the client's Basic credentials,
     // for the site's own address only, and never into a log line.
-    const RestWC::TPeticion p = RestWC::PrepararSubidaMedios(FDm, FDm.IdHTTP1, ajustes, f.nombre);
-    return RestWC::Enviar(FDm.IdHTTP1, p, net::Method::Post, RestWC::DireccionMedios(ajustes), std::move(datos)).body;
+    const RestWC::TPeticion p = RestWC::PrepararSubidaMedios(dm, dm.IdHTTP1, ajustes, f.nombre);
+    return RestWC::Enviar(dm.IdHTTP1, p, net::Method::Post, RestWC::DireccionMedios(ajustes), std::move(datos)).body;
 }
 
 void TExportadorImagenesWP::Adjuntar(int32_t idProducto, int32_t idMedio, const RestWC::TAjustes& ajustes) {
@@ -93,7 +94,7 @@ void TExportadorImagenesWP::Imagen(db::Query& query, const TImagenesArticulo::TF
         fecha = TImagenesArticulo::FechaArchivo(f.ruta);
         if (TEnlacesImagen::Enviada(query, idProducto, f.nombre, fecha)) return;
         idMedio = TEnlacesImagen::SubidaPendiente(query, idProducto, f.nombre, fecha);
-        if (idMedio == TEnlacesImagen::kSinEnlace) respuesta = Subir(f, ajustes);
+        if (idMedio == TEnlacesImagen::kSinEnlace) respuesta = Subir(FDm, f, ajustes);
     } catch (const std::exception& e) {
         Linea(0, "Error al añadir la imagen " + f.nombre + ": " + e.what());
         return;

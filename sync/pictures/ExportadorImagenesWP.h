@@ -30,11 +30,15 @@ public:
 
     static constexpr const char* kCategoria = "ExportarImagenesWP";
 
+    // Uploads one file of an article's folder to the site's media library
+    // (also the product documents of the export window); the answer's text.
+    // Raises when the request fails.
+    static std::string Subir(TPrestaShopServerData& dm, const TImagenesArticulo::TFichero& fichero,
+                             const RestWC::TAjustes& ajustes);
+
 private:
     void Imagen(db::Query& query, const TImagenesArticulo::TFichero& fichero, int32_t idProducto,
                 const RestWC::TAjustes& ajustes);
-    // The upload's answer text; raises when the request fails.
-    std::string Subir(const TImagenesArticulo::TFichero& fichero, const RestWC::TAjustes& ajustes);
     // Appends the media item to the product's images, unless it is there
     // already (an attach whose link row was rolled back).
     void Adjuntar(int32_t idProducto, int32_t idMedio, const RestWC::TAjustes& ajustes);

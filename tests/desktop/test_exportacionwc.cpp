@@ -356,6 +356,39 @@ TEST_F(ExportacionWC, PicturesOfACreatedProductAreUploadedOnceAndNotSentAgain) {
     EXPECT_TRUE(Peticiones("POST", "/wp-json/wp/v2/media").empty());
 }
 
+TEST_F(ExportacionWC, WithDocumentsOnAPdfIsUploadedOnceAndListedInTheProductsDocumentsTab) {
+    Preparar();
+    Ajuste("WooCommerce", "ExportarDocumentos", "1");
+    for (const char* f : {"foto.jpg", "manual.pdf", "th_pkdk_guia.pdf", "notas.txt"}) Fichero(f);
+    Exportar({"NUE"});
+    const auto ids = Shop().Ids("products");
+    const int64_t id = *std::max_element(ids.begin(), ids.end());
+    ASSERT_EQ(Peticiones("POST", "/wp-json/wp/v2/media").size(), 2u);  // foto.jpg and manual.pdf
+    const auto filas = Filas("SELECT NOMBRE_IMAGEN || '|' || DECLINATION FROM PS_IMAGEN_ARTICULO WHERE ID_PRODUCT = " +
+                             std::to_string(id) + " AND NOMBRE_IMAGEN = 'manual.pdf'");
+    ASSERT_EQ(filas.size(), 1u);
+    const std::string medio = filas[0].substr(filas[0].find('|') + 1);
+    nlohmann::ordered_json pestana;
+    const nlohmann::ordered_json producto = *Shop().Item("products", id);
+    for (const auto& m : producto.at("meta_data"))
+        if (m.at("key") == "documents_tab_woocommerce") pestana = m.at("value");
+    ASSERT_FALSE(pestana.is_null()) << producto.dump();
+    EXPECT_EQ(pestana.at("tab_label"), "Documentos");
+    EXPECT_EQ(pestana.at("heading"), " ");
+    EXPECT_EQ(pestana.at("documents"), nlohmann::ordered_json::array({medio}));
+    std::vector<std::string> documentos;
+    for (const auto& r : LogUsuario())
+        if (r.usuario == "ExportarDocumentos") documentos.push_back(r.mensaje);
+    EXPECT_THAT(documentos, Contains("Documento manual.pdf añadido correctamente."));
+    EXPECT_THAT(documentos, Contains("El documento th_pkdk_guia.pdf no se traspasa."));
+
+    // An update later sends neither the picture nor the document again.
+    bd_->Exec("UPDATE PS_ARTICULO SET PS_SINC = 'N' WHERE ARTICULO_ = 'NUE';");
+    Exportar({"NUE"});
+    EXPECT_TRUE(Peticiones("POST", "/wp-json/wp/v2/media").empty());
+    EXPECT_EQ(Enlace("NUE"), std::to_string(id) + "|S|S");
+}
+
 TEST_F(ExportacionWC, APropertyIsCreatedAsAnAttributeWithItsUnlinkedValuesAsTerms) {
     // TALLA not in the shop yet; of its values S, M and L only M is linked.
     Preparar("DELETE FROM PS_VALOR_PROP WHERE PROPIEDAD_ = 'TALLA';"

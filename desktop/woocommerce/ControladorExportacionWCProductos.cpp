@@ -10,6 +10,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"
+#include "shopdata/TextoLog.h"
 #include "sync/catalogue/ArticuloExportacion.h"
 #include "sync/catalogue/PasosExportacionPS.h"
 #include "sync/pictures/ExportadorImagenesWP.h"
@@ -152,10 +153,11 @@ void TControladorExportacionWC::ActualizarProducto(std::size_t fila, const std::
         if (FTransaccion2.InTransaction()) FTransaccion2.Commit();
         const net::HttpResponse w = Actualizar("products/" + id, DebugProducto, doc);
         if (w.status != 200) {
-            const std::string texto =
-                "Error actualizando el artículo " + id + " (Error " + std::to_string(w.status) + "): " + w.body;
-            Info(texto);
-            Log(0, texto);
+            const std::string texto = "Error actualizando el artículo " + id + " (Error " + std::to_string(w.status) + "): ";
+            Info(texto + w.body);
+            // The shop's text without the commas and line breaks that would
+            // split the log record.
+            Log(0, texto + TextoLog::Limpio(w.body));
             return;
         }
         ExportarImagenes(articulo);

@@ -12,6 +12,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"
+#include "shopdata/TextoLog.h"
 #include "sync/catalogue/ArticuloExportacion.h"
 #include "sync/catalogue/PasosExportacionPS.h"
 
@@ -336,7 +337,7 @@ void TControladorExportacionWC::ActualizarCombinacion(std::size_t fila, const st
             Actualizar("products/" + idProducto + "/variations/" + id, DebugVariacion, doc, true);
         if (r.status != 200) {
             Info("Error al actualizar la combinación " + id + ": " + r.body);
-            Log(0, "Error al actualizaar la combinación " + id + ": " + r.body);
+            Log(0, "Error al actualizaar la combinación " + id + ": " + TextoLog::Limpio(r.body));
             return;
         }
         TPasosExportacionPS::Marcar(FQuery, "PS_COMBINACION", "ID_COMBINACION", id);

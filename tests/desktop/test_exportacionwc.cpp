@@ -305,7 +305,8 @@ TEST_F(ExportacionWC, AnUpdateAnswered404IsReportedAndLeavesTheProductUnsynchron
     const std::string linea =
         R"(Error actualizando el artículo 1210 (Error 404): {"code":"woocommerce_rest_product_invalid_id","message":"ID no válido."})";
     EXPECT_TRUE(EnMemo(linea)) << c_->Rejilla().Info();
-    EXPECT_THAT(Mensajes(), Contains(linea));
+    // In the log without the commas that would split its record.
+    EXPECT_THAT(Mensajes(), Contains(R"(Error actualizando el artículo 1210 (Error 404): {"code":"woocommerce_rest_product_invalid_id" "message":"ID no válido."})"));
     EXPECT_EQ(Enlace("TAZ"), "1210|S|N");
 }
 
@@ -440,6 +441,38 @@ TEST_F(ExportacionWC, AVariantOfALinkedArticleIsCreatedAsAVariationAndLinked) {
               (std::vector<std::string>{std::to_string(id) + "|S"}));
     EXPECT_TRUE(EnMemo("Combinación enlazada a WooCommerce, con el ID " + std::to_string(id)));
     EXPECT_EQ(RestWC::Texto(*Shop().Item("products/1201/variations", id), "stock_quantity"), "3");
+}
+
+TEST_F(ExportacionWC, ALinkedVariantIsUpdatedAndMarkedOrReportedWhenTheShopRefuses) {
+    struct Caso {
+        const char* nombre;
+        int estado;  // 0: the shop's own answer
+        const char* sinc;
+        const char* linea;
+    };
+    const Caso casos[] = {
+        {"actualizada", 0, "S", "Combinacion 1202 actualizada y sincronizada correctamente."},
+        {"404", 404, "N", "Error al actualizar la combinación 1202: {\"code\":\"rest_no_route\"}"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nombre);
+        Preparar("INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_, ARTICULO_, PS_SINC) VALUES (1202, 1, 'CAM', "
+                 "'N');");
+        if (k.estado)
+            Shop().AddFault(Fallo("PUT", "/wp-json/wc/v3/products/1201/variations/1202", k.estado,
+                                  R"({"code":"rest_no_route"})"));
+        ASSERT_TRUE(c_->CambiarTipoElemento(TControladorExportacionWC::Combinaciones));
+        ASSERT_EQ(Lista().NumFilas(), 1u);
+        EXPECT_EQ(Lista().Valor(0, "EXPORTAR"), "S");
+        Shop().ClearRequests();
+        c_->Exportar();
+        EXPECT_EQ(Peticiones("PUT", "/wp-json/wc/v3/products/1201/variations/1202").size(), 1u);
+        EXPECT_TRUE(Peticiones("POST", "/wp-json/wc/v3/products/1201/variations").empty());
+        EXPECT_EQ(Filas("SELECT PS_SINC FROM PS_COMBINACION WHERE ID_COMBINACION = 1202"),
+                  (std::vector<std::string>{k.sinc}));
+        EXPECT_TRUE(EnMemo(k.linea)) << c_->Rejilla().Info();
+        c_.reset();
+    }
 }
 
 }  // namespace prueba_exportacionwc

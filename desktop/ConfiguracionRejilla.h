@@ -38,6 +38,9 @@ struct TConfiguracionRejilla {
         c.CamposMarca = {"EXPORTAR", "ACTIVO"};
         return c;
     }
+    // The WooCommerce export window: the same sections and keys as the
+    // PrestaShop one, so that the two windows share their stored layout.
+    static TConfiguracionRejilla ExportacionWC() { return Exportacion(); }
     // The PrestaShop import window.
     static TConfiguracionRejilla Importacion() {
         TConfiguracionRejilla c;

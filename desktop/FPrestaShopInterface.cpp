@@ -28,6 +28,7 @@
 #include "desktop/woocommerce/FWooCommerceImportacion.h"
 #include "desktop/ProxyIconosLog.h"
 #include "desktop/prestashop/FPrestaShopExportacion.h"
+#include "desktop/woocommerce/FWooCommerceExportacion.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -62,6 +63,10 @@ TFPrestaShopInterface::TFPrestaShopInterface(TPrestaShopServerData& dm, TControl
     setObjectName("FPrestaShopInterface");
     RegistrarVentana("TFPrestaShopExportacion", [&dm](QWidget* propietario) {
         TFPrestaShopExportacion ventana(dm, propietario);
+        ventana.exec();
+    });
+    RegistrarVentana("TFWooCommerceExportacion", [&dm](QWidget* propietario) {
+        TFWooCommerceExportacion ventana(dm, propietario);
         ventana.exec();
     });
     setWindowTitle(QStringLiteral("Tendalia"));

@@ -1,7 +1,5 @@
 #include "desktop/prestashop/ControladorExportacionPS.h"
 
-#include <set>
-
 #include "desktop/InterfazVentana.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Reporter.h"
@@ -9,73 +7,22 @@
 
 namespace {
 
-const char* const kNombresTarifa[] = {"Tarifa 1", "Tarifa 1 esp.", "Tarifa 2", "Tarifa 2 esp.", "Tarifa 3",
-                                      "Tarifa 3 esp."};
-const char* const kNombresAdicional[] = {" (Tarifa 1)", " (Tarifa 1 especial)", " (Tarifa 2)",
-                                         " (Tarifa 2 especial)", " (Tarifa 3)", " (Tarifa 3 especial)"};
 const char* const kRecursos[] = {"products", "product_options", "product_option_values", "combinations",
                                  "specific_prices"};
 
 }  // namespace
 
 TControladorExportacionPS::TControladorExportacionPS(TPrestaShopServerData& dm, TInterfazVentana& ui)
-    : FDm(dm),
-      FUI(ui),
-      FRejilla(TConfiguracionRejilla::Exportacion(), dm.FRutaIniConfig),
-      FTransaccion(dm.AlmacenDB, {"read_committed", "rec_version", "nowait"}),
-      FQuery(dm.AlmacenDB, FTransaccion),
-      FTransaccion2(dm.AlmacenDB, {"read_committed", "rec_version", "nowait"}),
-      FQuery2(dm.AlmacenDB, FTransaccion2) {
-    auto ini = FDm.Ini();
-    FProductosVisibles = ini->ReadInteger("PrestaShop", "Productos Visibles", 0) != 0;
+    : TControladorExportacion(dm, ui,
+                              {&Tipos(),
+                               {"Tarifa 1", "Tarifa 1 esp.", "Tarifa 2", "Tarifa 2 esp.", "Tarifa 3", "Tarifa 3 esp."},
+                               "Tarifa 1 esp.",
+                               "IVA",
+                               false,
+                               TConfiguracionRejilla::Exportacion()}) {
     const WebServicePS::TAjustes a = WebServicePS::LeerAjustes(FDm);
     FUrlPrestaShop = a.url;
     FApiKey = a.clave;
-    FStockExportar = ini->ReadInteger("PrestaShop", "Stock a Exportar", -1);
-    FAlmacenPrestaShop = ini->ReadString("PrestaShop", "Almacen PrestaShop", "");
-    FTarifaExportar = ini->ReadInteger("PrestaShop", "Tarifa exportar", 0);
-    FSubfamiliaAsociada = ini->ReadInteger("PrestaShop", "Subfamilia asociada", 0) != 0;
-    FTraspasarTarifaAdicional = ini->ReadInteger("PrestaShop", "TraspasarTarifaAdicional", 0) != 0;
-    FTarifaAdicional = ini->ReadInteger("PrestaShop", "TarifaAdicional", 0);
-
-    // A failed read is logged by the data module; the window then works as
-    // if no export warehouse were configured.
-    try {
-        FAlmacenesExportacion = FDm.ObtenerAlmacenesExportacion(FQuery);
-        FQuery.Close();
-        if (FTransaccion.InTransaction()) FTransaccion.Commit();
-    } catch (const std::exception&) {
-        FAlmacenesExportacion.clear();
-    }
-
-    FTextoTarifa = FTarifaExportar >= 0 && FTarifaExportar <= 5 ? kNombresTarifa[FTarifaExportar] : "Tarifa 1 esp.";
-    if (FTraspasarTarifaAdicional && FTarifaAdicional >= 0 && FTarifaAdicional <= 5)
-        FTextoTarifa += kNombresAdicional[FTarifaAdicional];
-    if (!FAlmacenesExportacion.empty()) {
-        for (size_t i = 0; i < FAlmacenesExportacion.size(); ++i)
-            FTextoStock += (i ? ", " : "") + FAlmacenesExportacion[i];
-    } else if (FStockExportar == 0) {
-        FTextoStock = "Suma de todos los almacenes.";
-    } else if (FStockExportar >= 1) {
-        FTextoStock = FAlmacenPrestaShop;
-    }
-    try {
-        FDm.LeerNDecimales();
-    } catch (const std::exception& e) {
-        Info(std::string("Exception: ") + e.what());
-    }
-    FRejilla.CargarConfiguracionGrid();
-}
-
-TControladorExportacionPS::~TControladorExportacionPS() {
-    try {
-        FQuery.Close();
-        FQuery2.Close();
-        if (FTransaccion.InTransaction()) FTransaccion.Rollback();
-        if (FTransaccion2.InTransaction()) FTransaccion2.Rollback();
-    } catch (...) {
-        // A lost attachment has dropped them already.
-    }
 }
 
 const std::vector<std::string>& TControladorExportacionPS::Tipos() {
@@ -85,136 +32,7 @@ const std::vector<std::string>& TControladorExportacionPS::Tipos() {
     return tipos;
 }
 
-void TControladorExportacionPS::Info(const std::string& texto) { FRejilla.MostrarInfo(texto); }
-
-void TControladorExportacionPS::Log(uint8_t nivel, const std::string& texto) {
-    FDm.EscribirLog(nivel, true, "Sistema", "-", texto);
-}
-
-const std::string& TControladorExportacionPS::Valor(std::size_t fila, const char* campo) const {
-    return FRejilla.Lista().Valor(fila, campo);
-}
-
-void TControladorExportacionPS::Habilitar(bool habilitado) {
-    for (const char* g : {kTipo, kRefrescar, kExportar, kBuscar, kRejilla}) FUI.Habilitar(g, habilitado);
-    FRejilla.BloquearFiltros(!habilitado);
-}
-
-bool TControladorExportacionPS::CambiarTipoElemento(int tipo) {
-    if (FOcupado) return false;
-    if (tipo < -1 || tipo > 4) tipo = -1;
-    FOcupado = true;
-    Habilitar(false);
-    FRejilla.CambiarTipoElemento(tipo, Tipos()[static_cast<size_t>(tipo + 1)], [this](TControladorRejilla& r) {
-        // The kind change has unblocked the filter: blocked again while the
-        // list is loaded.
-        r.BloquearFiltros(true);
-        ConfigurarColumnas(r);
-        CargarElementos(r);
-    });
-    FUI.Habilitar(kCasillas, tipo != Valores);
-    FUI.Habilitar(kTarifaStock, tipo == Productos || tipo == Combinaciones || tipo == PreciosEspecificos);
-    FOcupado = false;
-    Habilitar(true);
-    return true;
-}
-
-// --- marks --------------------------------------------------------------------
-
-namespace {
-
-std::string Invertida(const std::string& marca) { return marca == "S" ? "N" : "S"; }
-
-}  // namespace
-
-void TControladorExportacionPS::PulsarCelda(std::size_t fila, const std::string& campo) {
-    if (FOcupado || campo != "EXPORTAR" || fila >= FRejilla.Lista().NumFilas()) return;
-    TModeloRejilla& l = FRejilla.Lista();
-    if (TipoElemento() == Valores) {
-        // Every value of the same property that the list shows.
-        const std::string propiedad = l.Valor(fila, "PROPIEDAD_");
-        for (std::size_t p = 0; p < l.NumVisibles(); ++p) {
-            const std::size_t f = l.FilaVisible(p);
-            if (l.Valor(f, "PROPIEDAD_") == propiedad) l.Asignar(f, "EXPORTAR", Invertida(l.Valor(f, "EXPORTAR")));
-        }
-    } else if (l.Valor(fila, "PS_SINC") != "S") {
-        l.Asignar(fila, "EXPORTAR", Invertida(l.Valor(fila, "EXPORTAR")));
-    }
-    FRejilla.ListaModificada();
-}
-
-void TControladorExportacionPS::PulsarEspacio(std::size_t fila, const std::string& campo) {
-    if (FOcupado || campo != "EXPORTAR" || fila >= FRejilla.Lista().NumFilas()) return;
-    TModeloRejilla& l = FRejilla.Lista();
-    const int tipo = TipoElemento();
-    if (tipo == Valores || tipo == PreciosEspecificos || l.Valor(fila, "PS_SINC") != "S") {
-        l.Asignar(fila, "EXPORTAR", Invertida(l.Valor(fila, "EXPORTAR")));
-        FRejilla.ListaModificada();
-    }
-}
-
-void TControladorExportacionPS::PulsarTituloMarca(const std::string& campo) {
-    if (FOcupado || (campo != "EXPORTAR" && campo != "ACTIVO")) return;
-    TModeloRejilla& l = FRejilla.Lista();
-    bool& todos = campo == "EXPORTAR" ? FTodosMarcados : FTodosActivo;
-    for (std::size_t p = 0; p < l.NumVisibles(); ++p) {
-        const std::size_t f = l.FilaVisible(p);
-        if (todos)
-            l.Asignar(f, campo, "N");
-        else if ((campo == "EXPORTAR" && TipoElemento() == Valores) || l.Valor(f, "PS_SINC") != "S")
-            l.Asignar(f, campo, "S");
-    }
-    todos = !todos;
-    if (l.NumVisibles() > 0) l.IrA(0);
-    FRejilla.ListaModificada();
-}
-
-std::optional<TControladorExportacionPS::TColor> TControladorExportacionPS::ColorFila(std::size_t fila) const {
-    const int tipo = TipoElemento();
-    if (tipo < 0 || tipo == Valores || fila >= FRejilla.Lista().NumFilas()) return std::nullopt;
-    const std::string& sinc = FRejilla.Lista().Valor(fila, "PS_SINC");
-    if (sinc == "S") return kVerde;
-    if (sinc == "N") return kNaranja;
-    return kGris;
-}
-
-bool TControladorExportacionPS::MarcaInactiva(std::size_t fila) const {
-    const int tipo = TipoElemento();
-    return (tipo == Productos || tipo == Combinaciones) && fila < FRejilla.Lista().NumFilas() &&
-           FRejilla.Lista().Valor(fila, "PS_SINC") == "S";
-}
-
 // --- run ----------------------------------------------------------------------
-
-int TControladorExportacionPS::FiltrarMarcados() {
-    TModeloRejilla& l = FRejilla.Lista();
-    std::set<std::size_t> marcados;
-    for (std::size_t p = 0; p < l.NumVisibles(); ++p) {
-        const std::size_t f = l.FilaVisible(p);
-        if (l.Valor(f, "EXPORTAR") == "S") marcados.insert(f);
-    }
-    l.Filtrar([marcados](const TModeloRejilla&, std::size_t f) { return marcados.count(f) != 0; });
-    if (l.NumVisibles() > 0) l.IrA(0);
-    FRejilla.ListaModificada();
-    return static_cast<int>(marcados.size());
-}
-
-int TControladorExportacionPS::ContarProductosSinCategoria() {
-    TModeloRejilla& l = FRejilla.Lista();
-    int n = 0;
-    for (std::size_t p = 0; p < l.NumVisibles(); ++p) {
-        const std::size_t f = l.FilaVisible(p);
-        if (l.Valor(f, "EXPORTAR") != "S") continue;
-        FQuery.Close();
-        FQuery.SQL().SetText("SELECT ID_CATEGORIA FROM PS_CATEGORIA WHERE SUBFAMILIA_ = :SUBFAMILIA_");
-        FQuery.ParamByName("SUBFAMILIA_").SetString(l.Valor(f, "SUBFAMILIA_"));
-        FQuery.Open();
-        if (FQuery.Eof()) ++n;
-        FQuery.Close();
-    }
-    if (FTransaccion.InTransaction()) FTransaccion.Commit();
-    return n;
-}
 
 void TControladorExportacionPS::Exportar() {
     if (FOcupado) return;
@@ -261,13 +79,7 @@ void TControladorExportacionPS::Exportar() {
             FUI.Progreso(n, n);
             rtl::ProcessMessages();
             // The new link and synchronisation states; the marks go.
-            FRejilla.Lista().Filtrar({});
-            FRejilla.CambiarTipoElemento(tipo, Tipos()[static_cast<size_t>(tipo + 1)],
-                                         [this](TControladorRejilla& rej) {
-                                             rej.BloquearFiltros(true);
-                                             ConfigurarColumnas(rej);
-                                             CargarElementos(rej);
-                                         });
+            Recargar();
             FUI.Progreso(0, 0);
         } else {
             Info("Error enviando petición al servicio web (" + std::to_string(r.status) + "): " + r.body);
@@ -289,4 +101,29 @@ void TControladorExportacionPS::ExportarFila(std::size_t fila, pugi::xml_node ra
         case PreciosEspecificos: ExportarFilaPrecioEspecifico(fila, raiz); break;
         default: break;
     }
+}
+
+void TControladorExportacionPS::ConfigurarColumnas(TControladorRejilla& r) {
+    if (TipoElemento() != PreciosEspecificos) {
+        TControladorExportacion::ConfigurarColumnas(r);
+        return;
+    }
+    r.DefinirColumnas({{"EXPORTAR", "Exportar", 50, true},      {"OFERTA_", "Cód. Oferta", 80, true},
+                       {"FECHAINI", "Fecha desde", 80, true},   {"HORAINI", "Hora desde", 80, true},
+                       {"FECHAFIN", "Fecha hasta", 80, true},   {"HORAFIN", "Hora hasta", 80, true},
+                       {"PRECIO", "Precio", 60, true},          {"DTO", "Descuento", 60, true},
+                       {"ARTICULO", "Cód. Artículo", 80, true}, {"NOMBRE", "Nombre", 150, true},
+                       {"PS_SINC", "Sincronizado", 80, true}});
+}
+
+std::string TControladorExportacionPS::SentenciaLista(int tipo) {
+    if (tipo != PreciosEspecificos) return {};
+    return "SELECT CAST('N' AS CHAR(1)) AS EXPORTAR, O.TIPO_, O.OFERTA_, O.FECHAINI, O.HORAINI, O.FECHAFIN, "
+           "O.HORAFIN, O.PRECIO, O.DTO, OD.ARTICULO, A.NOMBRE, PSP.PS_SINC "
+           "FROM OFERTA_DTO O "
+           "JOIN OFERTADETALLE OD ON OD.OFERTA_ = O.OFERTA_ "
+           "JOIN ARTICULO A ON A.ARTICULO_ = OD.ARTICULO "
+           "JOIN PS_ARTICULO PSA ON PSA.ARTICULO_ = A.ARTICULO_ "
+           "LEFT JOIN PS_PRECIOESPECIFICO PSP ON PSP.ARTICULO_ = OD.ARTICULO AND PSP.OFERTA_ = OD.OFERTA_ "
+           "WHERE OD.ARTICULO IS NOT NULL AND PSA.ID_PRODUCT IS NOT NULL AND O.FECHAFIN >= 'NOW'";
 }

@@ -78,37 +78,3 @@ net::HttpResponse TControladorExportacionPS::Escribir(const std::string& ruta, i
     return Pedir(net::Method::Put, Url(Ajustes(), ruta), cuerpo);
 }
 
-bool TControladorExportacionPS::EscribirEnlace(const std::string& clave, const std::string& id,
-                                               const std::function<void(const std::string& id)>& escribir,
-                                               const std::string& error) {
-    std::string mensaje;
-    for (int intento = 0; intento < 2; ++intento) {
-        try {
-            escribir(id);
-            if (FTransaccion.InTransaction()) FTransaccion.Commit();
-            FEnlacesPendientes.erase(clave);
-            return true;
-        } catch (const std::exception& e) {
-            mensaje = e.what();
-            try {
-                FQuery.Close();
-                if (FTransaccion.InTransaction()) FTransaccion.Rollback();
-            } catch (...) {
-            }
-        }
-    }
-    // The record is in the shop: its id is kept, and the next export of the
-    // element writes the link instead of creating the record again.
-    FEnlacesPendientes[clave] = id;
-    const std::string texto = error + mensaje + " (ID en la tienda: " + id +
-                              "; se volverá a intentar al exportarlo de nuevo sin crearlo otra vez)";
-    Info(texto);
-    Log(0, texto);
-    return false;
-}
-
-std::optional<std::string> TControladorExportacionPS::EnlacePendiente(const std::string& clave) const {
-    auto it = FEnlacesPendientes.find(clave);
-    if (it == FEnlacesPendientes.end()) return std::nullopt;
-    return it->second;
-}

@@ -23,6 +23,13 @@ public:
 
 void TExportadorImagenesWP::Linea(uint8_t nivel, const std::string& mensaje) noexcept {
     FDm.EscribirLog(nivel, true, kCategoria, "-", mensaje);
+    if (FSalida) {
+        try {
+            FSalida(mensaje);
+        } catch (...) {
+            // The export never raises.
+        }
+    }
 }
 
 void TExportadorImagenesWP::ExportarImagenesWP(db::Query& query, const std::string& articulo) noexcept {
@@ -30,18 +37,21 @@ void TExportadorImagenesWP::ExportarImagenesWP(db::Query& query, const std::stri
     TRecorridoImagenes::TLineas lineas{linea, linea, linea, linea, linea};
     lineas.noCompatible.nivel = 2;
     RestWC::TAjustes ajustes;
-    TRecorridoImagenes(FDm, lineas).Recorrer(
+    TRecorridoImagenes recorrido(FDm, lineas);
+    recorrido.Salida(FSalida);
+    recorrido.Recorrer(
         query, articulo, [&] { ajustes = RestWC::LeerAjustes(FDm); },
         [&](const TImagenesArticulo::TFichero& f, int32_t idProducto) { Imagen(query, f, idProducto, ajustes); });
 }
 
-std::string TExportadorImagenesWP::Subir(const TImagenesArticulo::TFichero& f, const RestWC::TAjustes& ajustes) {
+std::string TExportadorImagenesWP::Subir(TPrestaShopServerData& dm, const TImagenesArticulo::TFichero& f,
+                                         const RestWC::TAjustes& ajustes) {
     std::string datos = TImagenesArticulo::Leer(f.ruta);
-    std::lock_guard<std::mutex> lock(FDm.FMutexIdHTTP1);
+    std::lock_guard<std::mutex> lock(dm.FMutexIdHTTP1);
     // The WordPress user and password go as the client's Basic credentials,
     // for the site's own address only, and never into a log line.
-    const RestWC::TPeticion p = RestWC::PrepararSubidaMedios(FDm, FDm.IdHTTP1, ajustes, f.nombre);
-    return RestWC::Enviar(FDm.IdHTTP1, p, net::Method::Post, RestWC::DireccionMedios(ajustes), std::move(datos)).body;
+    const RestWC::TPeticion p = RestWC::PrepararSubidaMedios(dm, dm.IdHTTP1, ajustes, f.nombre);
+    return RestWC::Enviar(dm.IdHTTP1, p, net::Method::Post, RestWC::DireccionMedios(ajustes), std::move(datos)).body;
 }
 
 void TExportadorImagenesWP::Adjuntar(int32_t idProducto, int32_t idMedio, const RestWC::TAjustes& ajustes) {
@@ -84,7 +94,7 @@ void TExportadorImagenesWP::Imagen(db::Query& query, const TImagenesArticulo::TF
         fecha = TImagenesArticulo::FechaArchivo(f.ruta);
         if (TEnlacesImagen::Enviada(query, idProducto, f.nombre, fecha)) return;
         idMedio = TEnlacesImagen::SubidaPendiente(query, idProducto, f.nombre, fecha);
-        if (idMedio == TEnlacesImagen::kSinEnlace) respuesta = Subir(f, ajustes);
+        if (idMedio == TEnlacesImagen::kSinEnlace) respuesta = Subir(FDm, f, ajustes);
     } catch (const std::exception& e) {
         Linea(0, "Error al añadir la imagen " + f.nombre + ": " + e.what());
         return;

@@ -8,6 +8,7 @@
 // on its own and attached at the next run instead of uploading another
 // copy (TEnlacesImagen). Never raises: every failure is logged.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/db/Query.h"
@@ -22,17 +23,27 @@ public:
 
     void ExportarImagenesWP(db::Query& query, const std::string& articulo) noexcept;
 
+    // Where the lines also go besides the log (the export window's
+    // information memo); none by default.
+    using TSalida = std::function<void(const std::string& linea)>;
+    void Salida(TSalida salida) { FSalida = std::move(salida); }
+
     static constexpr const char* kCategoria = "ExportarImagenesWP";
+
+    // Uploads one file of an article's folder to the site's media library
+    // (also the product documents of the export window); the answer's text.
+    // Raises when the request fails.
+    static std::string Subir(TPrestaShopServerData& dm, const TImagenesArticulo::TFichero& fichero,
+                             const RestWC::TAjustes& ajustes);
 
 private:
     void Imagen(db::Query& query, const TImagenesArticulo::TFichero& fichero, int32_t idProducto,
                 const RestWC::TAjustes& ajustes);
-    // The upload's answer text; raises when the request fails.
-    std::string Subir(const TImagenesArticulo::TFichero& fichero, const RestWC::TAjustes& ajustes);
     // Appends the media item to the product's images, unless it is there
     // already (an attach whose link row was rolled back).
     void Adjuntar(int32_t idProducto, int32_t idMedio, const RestWC::TAjustes& ajustes);
     void Linea(uint8_t nivel, const std::string& mensaje) noexcept;
 
     TPrestaShopServerData& FDm;
+    TSalida FSalida;
 };

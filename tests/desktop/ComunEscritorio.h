@@ -4,7 +4,13 @@
 // and the records of a user log.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -33,6 +39,21 @@ inline QApplication& Aplicacion() {
     // Never destroyed: it would outlive the globals Qt tears down at exit.
     static QApplication* app = new QApplication(argc, argv);
     return *app;
+}
+
+// Draws the widget into build/screenshots/<nombre>.png; the picture must
+// not be of one colour only.
+inline void GuardarCaptura(QWidget& w, const QString& nombre) {
+    const QPixmap imagen = w.grab();
+    ASSERT_FALSE(imagen.isNull());
+    const QImage img = imagen.toImage();
+    bool variado = false;
+    for (int y = 0; y < img.height() && !variado; y += 7)
+        for (int x = 0; x < img.width() && !variado; x += 7) variado = img.pixel(x, y) != img.pixel(0, 0);
+    EXPECT_TRUE(variado);
+    ASSERT_TRUE(QDir().mkpath(SHOPBRIDGE_SCREENSHOTS_DIR));
+    const QString ruta = QString(SHOPBRIDGE_SCREENSHOTS_DIR) + "/" + nombre + ".png";
+    ASSERT_TRUE(imagen.save(ruta, "PNG")) << ruta.toStdString();
 }
 
 // Runs the event loop until the condition holds or the time is up.

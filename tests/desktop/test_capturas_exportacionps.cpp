@@ -38,18 +38,7 @@ protected:
         dm_->AlmacenDB.SetDatabaseName(bd_->Db().DatabaseName());
         dm_->AlmacenDB.Open();
     }
-    static void Guardar(QWidget& w, const QString& nombre) {
-        const QPixmap imagen = w.grab();
-        ASSERT_FALSE(imagen.isNull());
-        const QImage img = imagen.toImage();
-        bool variado = false;
-        for (int y = 0; y < img.height() && !variado; y += 7)
-            for (int x = 0; x < img.width() && !variado; x += 7) variado = img.pixel(x, y) != img.pixel(0, 0);
-        EXPECT_TRUE(variado);
-        ASSERT_TRUE(QDir().mkpath(SHOPBRIDGE_SCREENSHOTS_DIR));
-        const QString ruta = QString(SHOPBRIDGE_SCREENSHOTS_DIR) + "/" + nombre + ".png";
-        ASSERT_TRUE(imagen.save(ruta, "PNG")) << ruta.toStdString();
-    }
+    static void Guardar(QWidget& w, const QString& nombre) { comunescritorio::GuardarCaptura(w, nombre); }
 };
 
 TEST_F(CapturasExportacionPS, WindowIsDrawnForEachKind) {

@@ -1,11 +1,11 @@
-// The lists of the export window: the columns of each kind, the statement
+// The lists of the export windows: the columns of each kind, the statement
 // that reads its elements with their link and synchronisation state, and
 // the copy of the rows into the grid's list.
 #include <charconv>
 #include <cmath>
 
 #include "desktop/InterfazVentana.h"
-#include "desktop/prestashop/ControladorExportacionPS.h"
+#include "desktop/ControladorExportacion.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"
@@ -35,14 +35,14 @@ std::string Texto(db::Query& q, const char* campo, int decimales = -1) {
 
 }  // namespace
 
-std::string TControladorExportacionPS::ColumnaTarifa(int tarifa) const {
+std::string TControladorExportacion::ColumnaTarifa(int tarifa) const {
     if (tarifa < 0 || tarifa > 5)
         throw rtl::Exception("La tarifa " + std::to_string(tarifa) +
                              " no es válida: \"Tarifa exportar\" y \"TarifaAdicional\" van de 0 a 5.");
     return kColumnasTarifa[tarifa];
 }
 
-void TControladorExportacionPS::ConfigurarColumnas(TControladorRejilla& r) {
+void TControladorExportacion::ConfigurarColumnas(TControladorRejilla& r) {
     std::vector<TColumnaRejilla> c;
     const bool adicional = FTraspasarTarifaAdicional;
     switch (TipoElemento()) {
@@ -53,12 +53,12 @@ void TControladorExportacionPS::ConfigurarColumnas(TControladorRejilla& r) {
                  {"MARCA_", "Marca", 60, true},      {"TARIFA", "Tarifa", 80, true}};
             if (adicional) c.push_back({"TARIFA_ADICIONAL", "Tarifa adicional", 80, true});
             c.insert(c.end(), {{"STOCK", "Stock", 50, true},
-                               {"IVA_", "IVA", 80, true},
+                               {"IVA_", FVariante.tituloIva, 80, true},
                                {"TASA_", "Tasa", 45, true},
                                {"PESO", "Peso", 40, true},
                                {"TEXTOAMPLIADO", "Descripción", 80, true},
                                {"TEXTO", "Descripción corta", 80, true},
-                               {"PS_SINC", "Sincronizado", 80, false},
+                               {"PS_SINC", "Sincronizado", 80, FVariante.sincronizadoProductosVisible},
                                {"ACTIVO", "Activo", 20, true}});
             break;
         case Propiedades:
@@ -87,20 +87,14 @@ void TControladorExportacionPS::ConfigurarColumnas(TControladorRejilla& r) {
                                {"IMPACTO", "Impacto en precio", 80, true},
                                {"PS_SINC", "Sincronizado", 60, true}});
             break;
-        case PreciosEspecificos:
-            c = {{"EXPORTAR", "Exportar", 50, true},     {"OFERTA_", "Cód. Oferta", 80, true},
-                 {"FECHAINI", "Fecha desde", 80, true},  {"HORAINI", "Hora desde", 80, true},
-                 {"FECHAFIN", "Fecha hasta", 80, true},  {"HORAFIN", "Hora hasta", 80, true},
-                 {"PRECIO", "Precio", 60, true},         {"DTO", "Descuento", 60, true},
-                 {"ARTICULO", "Cód. Artículo", 80, true}, {"NOMBRE", "Nombre", 150, true},
-                 {"PS_SINC", "Sincronizado", 80, true}};
-            break;
         default: break;
     }
     r.DefinirColumnas(std::move(c));
 }
 
-void TControladorExportacionPS::CargarElementos(TControladorRejilla& r) {
+std::string TControladorExportacion::SentenciaLista(int) { return {}; }
+
+void TControladorExportacion::CargarElementos(TControladorRejilla& r) {
     FTodosActivo = true;
     FTodosMarcados = false;
     const int tipo = TipoElemento();
@@ -183,17 +177,7 @@ void TControladorExportacionPS::CargarElementos(TControladorRejilla& r) {
                       "X.DESGLOSE_ = DP.DESGLOSE_) "
                       "ORDER BY PSC.PS_SINC DESC, DP.ARTICULO_, DP.DESGLOSE_, DP.PROPIEDAD_, DP.VALOR_";
                 break;
-            case PreciosEspecificos:
-                sql = "SELECT CAST('N' AS CHAR(1)) AS EXPORTAR, O.TIPO_, O.OFERTA_, O.FECHAINI, O.HORAINI, O.FECHAFIN, "
-                      "O.HORAFIN, O.PRECIO, O.DTO, OD.ARTICULO, A.NOMBRE, PSP.PS_SINC "
-                      "FROM OFERTA_DTO O "
-                      "JOIN OFERTADETALLE OD ON OD.OFERTA_ = O.OFERTA_ "
-                      "JOIN ARTICULO A ON A.ARTICULO_ = OD.ARTICULO "
-                      "JOIN PS_ARTICULO PSA ON PSA.ARTICULO_ = A.ARTICULO_ "
-                      "LEFT JOIN PS_PRECIOESPECIFICO PSP ON PSP.ARTICULO_ = OD.ARTICULO AND PSP.OFERTA_ = OD.OFERTA_ "
-                      "WHERE OD.ARTICULO IS NOT NULL AND PSA.ID_PRODUCT IS NOT NULL AND O.FECHAFIN >= 'NOW'";
-                break;
-            default: break;
+            default: sql = SentenciaLista(tipo); break;
         }
 
         lista.Abrir(campos);

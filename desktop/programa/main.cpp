@@ -17,6 +17,7 @@
 #include "desktop/InstanciaUnica.h"
 #include "desktop/ReporterQt.h"
 #include "desktop/SenalesTerminacion.h"
+#include "desktop/config/FPrestaShopAsociacionElementos.h"
 #include "desktop/config/FPrestaShopConfig.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
         TPrestaShopServerData dm(TTipoPrograma::Escritorio);
         TControlServicioSistema servicio(dm);
         TFPrestaShopConfig::Registrar(dm);
+        TFPrestaShopAsociacionElementos::Registrar(dm);
         // Serving an order line that needs a variant choice asks the user here.
         FSeleccionarDesglose::Instalar(dm.FRutaDatos);
         TFPrestaShopInterface ventana(dm, servicio);

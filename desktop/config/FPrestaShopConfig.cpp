@@ -23,6 +23,7 @@
 
 #include "desktop/FPrestaShopInterface.h"
 #include "desktop/config/ControladorConfig.h"
+#include "desktop/config/FPrestaShopBusquedaGenerica.h"
 #include "desktop/config/HerramientasAvisos.h"
 #include "desktop/config/PruebasConexion.h"
 #include "desktop/config/UtilidadesConfig.h"
@@ -78,7 +79,8 @@ void TFPrestaShopConfig::Registrar(TPrestaShopServerData& dm) {
     });
 }
 
-TFPrestaShopConfig::TFPrestaShopConfig(TPrestaShopServerData& dm, QWidget* propietario) : QDialog(propietario) {
+TFPrestaShopConfig::TFPrestaShopConfig(TPrestaShopServerData& dm, QWidget* propietario)
+    : QDialog(propietario), FDm(dm) {
     setObjectName("TFPrestaShopConfig");
     setWindowTitle(QStringLiteral("Configuración"));
     auto* raiz = new QVBoxLayout(this);
@@ -534,14 +536,16 @@ std::optional<std::string> TFPrestaShopConfig::ElegirTipoVenta(const std::string
     return PedirTexto("Buscar tipo de venta", "Código de tipo de venta:", actual);
 }
 
-std::optional<std::string> TFPrestaShopConfig::ElegirGrupo(const std::string& actual) {
-    return PedirTexto("Grupos de clientes", "Id del grupo de clientes:", actual);
+// The shop's lists, picked from a dialog made for each use; freeing it
+// cancels and joins a load still running.
+std::optional<std::string> TFPrestaShopConfig::ElegirGrupo(const std::string&) {
+    TFPrestaShopBusquedaGenerica d(FDm, 11, this);
+    if (d.exec() != QDialog::Accepted || !d.Eleccion()) return std::nullopt;
+    return std::to_string(d.Eleccion()->Id);
 }
 
 std::optional<std::pair<std::string, std::string>> TFPrestaShopConfig::ElegirEstado() {
-    const auto id = PedirTexto("Estado de pedidos", "Id del estado:", "");
-    if (!id || id->empty()) return std::nullopt;
-    const auto nombre = PedirTexto("Estado de pedidos", "Nombre del estado:", "");
-    if (!nombre) return std::nullopt;
-    return std::make_pair(*id, *nombre);
+    TFPrestaShopBusquedaGenerica d(FDm, 8, this);
+    if (d.exec() != QDialog::Accepted || !d.Eleccion()) return std::nullopt;
+    return std::make_pair(std::to_string(d.Eleccion()->Id), d.Eleccion()->Nombre);
 }

@@ -62,6 +62,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    TPrestaShopServerData& FDm;
     QWidget* ConstruirPagina(int pagina);
     QWidget* Editor(const TAjuste& a);
     void Cambio(const std::string& control, const std::string& valor);

@@ -33,6 +33,9 @@ INSERT INTO PS_PRECIOESPECIFICO (ID_SPECIFIC_PRICE, OFERTA_, ARTICULO_, PS_SINC)
 INSERT INTO FORMAENVIO (FORMAENVIO_, DESCRIPCION) VALUES ('E1', 'Mensajero');
 INSERT INTO PS_FORMAENVIO (COD_ENVIO, FORMAENVIO_) VALUES (2, 'E1');
 INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE, VALORESDINAMICOS) VALUES ('ALOTE', 'Lote', 1);
+INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION) VALUES (1, 'Transferencia');
+INSERT INTO FORMAPAGO (FORMAPAGO_, DESCRIPCION) VALUES (2, 'Tarjeta');
+INSERT INTO PS_FORMAPAGO (MODULE, FORMAPAGO_, ANTICIPO) VALUES ('ps_wirepayment', 1, 'N');
 INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (1, 'W1');
 INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (2, 'W1');
 INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) VALUES (3, 'W1');
@@ -114,7 +117,7 @@ TEST_F(AsociacionPS, EachKindWritesItsLinkRowAfterTheConflictCheck) {
         int tipo;
         const char* campo;
         const char* valor;
-        const char* id;
+        std::string id;
         bool guardado;
         const char* error;  // part of the refusal
         const char* sql;
@@ -140,6 +143,15 @@ TEST_F(AsociacionPS, EachKindWritesItsLinkRowAfterTheConflictCheck) {
         // A carrier keeps (re-enters) its own id.
         {K::Transportistas, "FORMAENVIO_", "E1", "2", true, "",
          "SELECT COD_ENVIO, FORMAENVIO_ FROM PS_FORMAENVIO", {"2|E1"}},
+        // A module already used by another payment method; the message
+        // names the module in the place of the id.
+        {K::FormasPago, "FORMAPAGO_", "2", "ps_wirepayment", false,
+         "El Id ps_wirepayment que está intentando asociar al elemento 2 ya está asociado al elemento 1.",
+         "SELECT MODULE, FORMAPAGO_ FROM PS_FORMAPAGO", {"ps_wirepayment|1"}},
+        // A check that cannot run (a module longer than the link column)
+        // refuses the row instead of writing it unchecked.
+        {K::FormasPago, "FORMAPAGO_", "2", std::string(200, 'm'), false,
+         "El registro no se ha guardado", "SELECT MODULE, FORMAPAGO_ FROM PS_FORMAPAGO", {"ps_wirepayment|1"}},
         {K::Propiedades, "PROPIEDAD_", "TALLA", "5", false, "ya está asociado al elemento COLOR",
          "SELECT ID_PRODUCT_OPTION FROM PS_PROPIEDAD WHERE PROPIEDAD_ = 'TALLA'", {"4"}},
     };
@@ -262,6 +274,32 @@ TEST_F(AsociacionPS, EnterWhileEditingPostsAndTheCountFollowsTheSearch) {
     std::vector<std::string> nombres;
     for (std::size_t p = 0; p < Lista().NumVisibles(); ++p) nombres.push_back(Lista().Valor(Lista().FilaVisible(p), "NOMBRE"));
     EXPECT_THAT(nombres, ElementsAre("Polo tres", "Camiseta uno", "Camiseta dos"));
+}
+
+}  // namespace prueba_asociacionps
+
+namespace prueba_asociacionps {
+
+TEST_F(AsociacionPS, AKindChangeAsksToSaveAnEditedRowFirst) {
+    Preparar();
+    ASSERT_TRUE(c_->CambiarTipoElemento(TTipoAsociacionPS::Productos));
+    ASSERT_TRUE(c_->EditarClave(Fila("ARTICULO_", "W3"), "9"));
+    ui_.guardar = TInterfazAsociacionPS::Cancelar;  // kind and row stay
+    EXPECT_FALSE(c_->CambiarTipoElemento(TTipoAsociacionPS::Marcas));
+    EXPECT_EQ(c_->TipoElemento(), TTipoAsociacionPS::Productos);
+    EXPECT_TRUE(c_->Editando());
+    ui_.guardar = TInterfazAsociacionPS::No;  // the edit is dropped
+    EXPECT_TRUE(c_->CambiarTipoElemento(TTipoAsociacionPS::FormasPago));
+    EXPECT_TRUE(Filas("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_ = 'W3'").empty());
+
+    // "Anticipo" toggles and is written at once.
+    c_->CambiarAnticipo(Fila("FORMAPAGO_", "1"));
+    EXPECT_FALSE(c_->Editando());
+    EXPECT_THAT(Confirmadas("SELECT ANTICIPO FROM PS_FORMAPAGO WHERE FORMAPAGO_ = 1"), ElementsAre("S"));
+    // A method without a module has nothing to toggle.
+    c_->CambiarAnticipo(Fila("FORMAPAGO_", "2"));
+    EXPECT_FALSE(c_->Editando());
+    EXPECT_THAT(Filas("SELECT COUNT(*) FROM PS_FORMAPAGO"), ElementsAre("1"));
 }
 
 }  // namespace prueba_asociacionps

@@ -5,6 +5,8 @@
 
 #include "platform/net/Url.h"
 #include "platform/rtl/Exception.h"
+#include <pugixml.hpp>
+
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/RestWC.h"
 #include "shopdata/WebServicePS.h"
@@ -74,7 +76,14 @@ bool TPrestaShopServerData::EliminarProducto(int32_t idProducto, db::Query& quer
         std::lock_guard<std::mutex> lock(FMutexNetHTTPClient1);
         const WebServicePS::TPeticion p =
             WebServicePS::Preparar(*this, NetHTTPClient1, WebServicePS::TUso::Escritura, a);
-        return BorradoConfirmado(WebServicePS::Enviar(NetHTTPClient1, p, net::Method::Delete, direccion).status);
+        const net::HttpResponse r = WebServicePS::Enviar(NetHTTPClient1, p, net::Method::Delete, direccion);
+        // A 404 that is not the web service's own answer (a wrong shop
+        // address reaches a plain web page) says nothing about the product.
+        if (r.status == 404) {
+            pugi::xml_document doc;
+            if (!doc.load_string(r.body.c_str()) || !doc.child("prestashop")) return false;
+        }
+        return BorradoConfirmado(r.status);
     });
 }
 

@@ -26,6 +26,7 @@
 #include "desktop/FBuscarTipoVenta.h"
 #include "desktop/FPrestaShopInterface.h"
 #include "desktop/config/ControladorConfig.h"
+#include "desktop/config/FPrestaShopBusquedaGenerica.h"
 #include "desktop/config/HerramientasAvisos.h"
 #include "desktop/config/PruebasConexion.h"
 #include "desktop/config/UtilidadesConfig.h"
@@ -82,7 +83,7 @@ void TFPrestaShopConfig::Registrar(TPrestaShopServerData& dm) {
 }
 
 TFPrestaShopConfig::TFPrestaShopConfig(TPrestaShopServerData& dm, QWidget* propietario)
-    : QDialog(propietario), FDatos(dm) {
+    : QDialog(propietario), FDm(dm) {
     setObjectName("TFPrestaShopConfig");
     setWindowTitle(QStringLiteral("Configuración"));
     auto* raiz = new QVBoxLayout(this);
@@ -529,31 +530,33 @@ std::optional<std::string> TFPrestaShopConfig::PedirTexto(const std::string& tit
 std::optional<std::string> TFPrestaShopConfig::ElegirCliente(const std::string& actual) {
     int codigo = 1;
     try { codigo = std::stoi(actual); } catch (const std::exception&) {}
-    if (!FBuscarCliente::BuscarCliente(FDatos, codigo, this)) return std::nullopt;
+    if (!FBuscarCliente::BuscarCliente(FDm, codigo, this)) return std::nullopt;
     return std::to_string(codigo);
 }
 
 std::optional<std::string> TFPrestaShopConfig::ElegirConcepto(const std::string& actual) {
     int codigo = 1;
     try { codigo = std::stoi(actual); } catch (const std::exception&) {}
-    if (!FBuscarConceptoCartera::BuscarConceptoCartera(FDatos, "C", codigo, this)) return std::nullopt;
+    if (!FBuscarConceptoCartera::BuscarConceptoCartera(FDm, "C", codigo, this)) return std::nullopt;
     return std::to_string(codigo);
 }
 
 std::optional<std::string> TFPrestaShopConfig::ElegirTipoVenta(const std::string& actual) {
     std::string codigo = actual;
-    if (!FBuscarTipoVenta::BuscarTipoVenta(FDatos, codigo, this)) return std::nullopt;
+    if (!FBuscarTipoVenta::BuscarTipoVenta(FDm, codigo, this)) return std::nullopt;
     return codigo;
 }
 
-std::optional<std::string> TFPrestaShopConfig::ElegirGrupo(const std::string& actual) {
-    return PedirTexto("Grupos de clientes", "Id del grupo de clientes:", actual);
+// The shop's lists, picked from a dialog made for each use; freeing it
+// cancels and joins a load still running.
+std::optional<std::string> TFPrestaShopConfig::ElegirGrupo(const std::string&) {
+    TFPrestaShopBusquedaGenerica d(FDm, 11, this);
+    if (d.exec() != QDialog::Accepted || !d.Eleccion()) return std::nullopt;
+    return std::to_string(d.Eleccion()->Id);
 }
 
 std::optional<std::pair<std::string, std::string>> TFPrestaShopConfig::ElegirEstado() {
-    const auto id = PedirTexto("Estado de pedidos", "Id del estado:", "");
-    if (!id || id->empty()) return std::nullopt;
-    const auto nombre = PedirTexto("Estado de pedidos", "Nombre del estado:", "");
-    if (!nombre) return std::nullopt;
-    return std::make_pair(*id, *nombre);
+    TFPrestaShopBusquedaGenerica d(FDm, 8, this);
+    if (d.exec() != QDialog::Accepted || !d.Eleccion()) return std::nullopt;
+    return std::make_pair(std::to_string(d.Eleccion()->Id), d.Eleccion()->Nombre);
 }

@@ -62,13 +62,13 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    TPrestaShopServerData& FDm;
     QWidget* ConstruirPagina(int pagina);
     QWidget* Editor(const TAjuste& a);
     void Cambio(const std::string& control, const std::string& valor);
     std::optional<std::string> PedirTexto(const std::string& titulo, const std::string& etiqueta,
                                           const std::string& actual);
 
-    TPrestaShopServerData& FDatos;
     std::unique_ptr<TControladorConfig> FControlador;
     std::unique_ptr<TPruebasConexion> FPruebas;
     std::unique_ptr<THerramientasAvisos> FAvisos;

@@ -18,6 +18,7 @@
 #include "desktop/InstanciaUnica.h"
 #include "desktop/ReporterQt.h"
 #include "desktop/SenalesTerminacion.h"
+#include "desktop/config/FPrestaShopAsociacionElementos.h"
 #include "desktop/config/FPrestaShopConfig.h"
 #include "desktop/VerificadorFirmaOpenSSL.h"
 #include "platform/rtl/Reporter.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
         TPrestaShopServerData dm(TTipoPrograma::Escritorio);
         TControlServicioSistema servicio(dm);
         TFPrestaShopConfig::Registrar(dm);
+        TFPrestaShopAsociacionElementos::Registrar(dm);
         // Serving an order line that needs a variant choice asks the user here.
         FSeleccionarDesglose::Instalar(dm.FRutaDatos);
         // The update check and the installer's signature check outlive the

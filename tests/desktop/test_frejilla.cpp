@@ -26,6 +26,11 @@
 namespace prueba_frejilla {
 
 struct TVentana {
+    // The application exists before the first widget member is built,
+    // whichever test of the program runs first.
+    struct TAplicacion {
+        TAplicacion() { comunescritorio::Aplicacion(); }
+    } aplicacion;
     comunrejilla::TCarpetaTemporal carpeta;
     TControladorRejilla controlador{TConfiguracionRejilla::Exportacion(),
                                     (carpeta.Ruta() / "ShopBridge_Config.ini").string()};

@@ -8,13 +8,11 @@
 #include "desktop/EnlacesImportacion.h"
 #include "desktop/InterfazVentana.h"
 #include "platform/net/Url.h"
-#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "platform/rtl/Reporter.h"
 #include "platform/rtl/Strings.h"
 #include "shopdata/PrestaShopServerData.h"
-#include "shopdata/TextoLog.h"
 
 namespace {
 
@@ -30,8 +28,7 @@ const TTipoInfo kTipos[] = {
     {"combinations", "combination"}, {"orders", "order"},
 };
 
-// The kind's columns after "importar" and "id": field, title, width.
-std::vector<TColumnaRejilla> ColumnasTipo(int tipo) {
+std::vector<TColumnaRejilla> ColumnasPS(int tipo) {
     switch (tipo) {
         case TControladorPrestaShopImportacion::kProductos:
             return {{"name", "Nombre", 150},         {"price", "Precio", 60},
@@ -86,54 +83,18 @@ std::string Total(const std::string& texto) {
 
 }  // namespace
 
-const std::vector<std::string>& TControladorPrestaShopImportacion::Tipos() {
-    static const std::vector<std::string> tipos{"-- SELECCIONAR --",      "Productos", "Propiedades",
-                                                "Valores de propiedades", "Clientes",  "Categorias",
-                                                "Combinaciones - Desgloses", "Pedidos"};
-    return tipos;
-}
-
 TControladorPrestaShopImportacion::TControladorPrestaShopImportacion(TPrestaShopServerData& dm, TInterfazVentana* ui)
-    : FDm(dm), FUI(ui), FRejilla(TConfiguracionRejilla::Importacion(), dm.FRutaIniConfig),
-      FTransaccion(dm.AlmacenDB, {"read_committed", "rec_version", "nowait"}),
-      FQuery(dm.AlmacenDB, FTransaccion) {
-    FRejilla.Reloj([] { return rtl::FormatDateTime("hh:nn:ss", rtl::Now()); });
-    FHttp.SetConnectionShare(dm.FConexiones);
+    : TControladorImportacion(dm, ui, TConfiguracionRejilla::Importacion()) {
     auto ini = dm.Ini();
     FAjustes = WebServicePS::LeerAjustes(dm);
     FIdIdioma = ini->ReadString("PrestaShop", "Id lang", "1");
-    FPedidoMinimo = rtl::Trim(ini->ReadString("PrestaShop", "Pedido minimo", "1"));
     FPedidoMaximo = rtl::Trim(ini->ReadString("PrestaShop", "Pedido maximo", "50000000000"));
-    FPedidosEstado = ini->ReadInteger("PrestaShop", "Pedidos estado", 0) != 0;
-    try {
-        dm.LeerNDecimales();
-        FDecimales = dm.FNDecimales;
-    } catch (const std::exception& e) {
-        Info(std::string("Exception: ") + e.what());
-    }
-    FRejilla.CargarConfiguracionGrid();
-    CambiarTipoElemento(kSeleccionar);
+    Iniciar();
 }
 
-TControladorPrestaShopImportacion::~TControladorPrestaShopImportacion() {
-    try {
-        if (FTransaccion.InTransaction()) FTransaccion.Rollback();
-    } catch (...) {
-    }
-}
+TControladorPrestaShopImportacion::~TControladorPrestaShopImportacion() = default;
 
-// --- enabling ----------------------------------------------------------------
-
-void TControladorPrestaShopImportacion::Habilitar(bool habilitado) {
-    if (!FUI) return;
-    for (const char* g : {kGrupoTipo, kGrupoRefrescar, kGrupoBuscar, kGrupoImportar, kGrupoRejilla})
-        FUI->Habilitar(g, habilitado);
-}
-
-void TControladorPrestaShopImportacion::Progreso(int posicion, int total) {
-    if (FUI) FUI->Progreso(posicion, total);
-}
-
+std::vector<TColumnaRejilla> TControladorPrestaShopImportacion::ColumnasTipo(int tipo) const { return ColumnasPS(tipo); }
 
 // --- kind --------------------------------------------------------------------
 
@@ -149,29 +110,6 @@ bool TControladorPrestaShopImportacion::CambiarTipoElemento(int tipo) {
                                      CargarElementos();
                                  });
     return true;
-}
-
-void TControladorPrestaShopImportacion::ConfigurarColumnas() {
-    std::vector<TColumnaRejilla> columnas;
-    const int tipo = FRejilla.TipoElemento();
-    if (tipo == kSeleccionar) {
-        columnas.push_back({"", "Seleccionar tipo de elemento", 658});
-    } else {
-        columnas.push_back({"importar", "Importar", 50});
-        columnas.push_back({"id", "ID", 30});
-        for (auto& c : ColumnasTipo(tipo)) columnas.push_back(std::move(c));
-    }
-    FRejilla.DefinirColumnas(std::move(columnas));
-    // The empty list of the kind: one text field per column.
-    std::vector<TCampoLista> campos;
-    if (tipo != kSeleccionar)
-        for (const auto& c : FRejilla.Columnas())
-            campos.push_back({c.Campo, c.Campo == "description" ? std::size_t{1000} : std::size_t{255}});
-    if (campos.empty())
-        FRejilla.Lista().Cerrar();
-    else
-        FRejilla.Lista().Abrir(std::move(campos));
-    FRejilla.ListaModificada();
 }
 
 void TControladorPrestaShopImportacion::CargarElementos() {
@@ -247,17 +185,7 @@ void TControladorPrestaShopImportacion::CargarListaTienda(const std::string& rec
         return;
     }
 
-    struct TFinCarga {
-        TControladorPrestaShopImportacion& c;
-        ~TFinCarga() {
-            c.Progreso(0, 0);
-            try {
-                if (c.FTransaccion.InTransaction()) c.FTransaccion.Commit();
-            } catch (...) {
-            }
-            c.FRejilla.ListaModificada();
-        }
-    } fin{*this};
+    TFinCarga fin(*this);
     try {
         pugi::xml_document doc;
         WebServicePS::CargarXml(doc, r.body);
@@ -395,34 +323,6 @@ void TControladorPrestaShopImportacion::AgregarPedido(pugi::xml_node e) {
         lista.Asignar(fila, c, Total(Texto(e, c)));
 }
 
-// --- marks -------------------------------------------------------------------
-
-void TControladorPrestaShopImportacion::ClickCelda(std::size_t fila, const std::string& campo) {
-    TModeloRejilla& lista = FRejilla.Lista();
-    if (FOcupado || campo != "importar" || fila >= lista.NumFilas()) return;
-    auto alternar = [&](std::size_t f) { lista.Asignar(f, "importar", lista.Valor(f, "importar") == "S" ? "N" : "S"); };
-    if (FRejilla.TipoElemento() == kValores) {
-        const std::string opcion = lista.Valor(fila, "id_attribute_group");
-        for (std::size_t p = 0; p < lista.NumVisibles(); ++p) {
-            const std::size_t f = lista.FilaVisible(p);
-            if (lista.Valor(f, "id_attribute_group") == opcion) alternar(f);
-        }
-    } else {
-        alternar(fila);
-    }
-    FRejilla.ListaModificada();
-}
-
-void TControladorPrestaShopImportacion::ClickTituloMarca() {
-    TModeloRejilla& lista = FRejilla.Lista();
-    if (FOcupado || !CampoEnLista("importar")) return;
-    FTodosMarcados = !FTodosMarcados;
-    for (std::size_t p = 0; p < lista.NumVisibles(); ++p)
-        lista.Asignar(lista.FilaVisible(p), "importar", FTodosMarcados ? "S" : "N");
-    if (lista.NumVisibles() > 0) lista.IrA(0);
-    FRejilla.ListaModificada();
-}
-
 // --- look-ups ----------------------------------------------------------------
 
 bool TControladorPrestaShopImportacion::EstaEnlazado(const std::string& id) {
@@ -458,10 +358,4 @@ pugi::xml_node TControladorPrestaShopImportacion::LeerRegistroWeb(pugi::xml_docu
     WebServicePS::CargarXml(doc, r.body);
     WebServicePS::ComprobarRegistro(doc, ruta);
     return doc.child("prestashop").child(elemento.c_str());
-}
-
-void TControladorPrestaShopImportacion::Log(int nivel, const std::string& texto) {
-    // Shop and database messages may hold commas and line breaks, which
-    // would split the log's records.
-    FDm.EscribirLog(static_cast<uint8_t>(nivel), true, "Sistema", "-", TextoLog::Limpio(texto));
 }

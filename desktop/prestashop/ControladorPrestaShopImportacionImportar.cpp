@@ -13,7 +13,6 @@
 #include "business/masterdata/Serie.h"
 #include "business/sales/PedidoCliente.h"
 #include "connectors/prestashop/XmlTransform.h"
-#include "desktop/RecorridoImportacion.h"
 #include "desktop/prestashop/ControladorPrestaShopImportacion.h"
 #include "platform/net/Url.h"
 #include "platform/rtl/Exception.h"
@@ -24,53 +23,6 @@
 namespace {
 std::string Texto(pugi::xml_node nodo, const char* campo) { return WebServicePS::Valor(nodo, campo); }
 }  // namespace
-
-std::vector<TControladorPrestaShopImportacion::TMarcada> TControladorPrestaShopImportacion::Marcadas() const {
-    std::vector<TMarcada> marcadas;
-    const TModeloRejilla& lista = FRejilla.Lista();
-    if (!lista.Abierta() || lista.IndiceCampo("importar") < 0) return marcadas;
-    // The rows the filter shows, in the grid's order: a row hidden by the
-    // search is not imported.
-    for (std::size_t p = 0; p < lista.NumVisibles(); ++p) {
-        const std::size_t f = lista.FilaVisible(p);
-        if (lista.Valor(f, "importar") == "S") marcadas.push_back({lista.Valor(f, "id"), lista.Valor(f, "name")});
-    }
-    return marcadas;
-}
-
-bool TControladorPrestaShopImportacion::ImportarElementos() {
-    if (FOcupado) return false;
-    const int tipo = FRejilla.TipoElemento();
-    if (tipo == kSeleccionar) return true;
-    const std::vector<TMarcada> marcadas = Marcadas();
-    {
-        TEnCurso enCurso(*this);
-        switch (tipo) {
-            case kProductos: ImportarProductos(marcadas); break;
-            case kPropiedades: ImportarPropiedades(marcadas); break;
-            case kValores: ImportarValoresPropiedades(marcadas); break;
-            case kClientes: ImportarClientes(marcadas); break;
-            case kCategorias: ImportarCategorias(marcadas); break;
-            case kCombinaciones: ImportarCombinaciones(marcadas); break;
-            case kPedidos: ImportarPedidos(marcadas); break;
-            default: break;
-        }
-    }
-    // Imported elements are linked now: the reload leaves them out.
-    CambiarTipoElemento(tipo);
-    return true;
-}
-
-void TControladorPrestaShopImportacion::Recorrer(
-    const std::vector<TMarcada>& marcadas, const std::function<void(const TMarcada&)>& importar,
-    const std::function<void(const TMarcada&)>& exito,
-    const std::function<void(const TMarcada&, const std::string&)>& fallo) {
-    TRecorridoImportacion::Recorrer(
-        FTransaccion, marcadas.size(), [&](std::size_t i) { importar(marcadas[i]); },
-        [&](std::size_t i) { exito(marcadas[i]); },
-        [&](std::size_t i, const std::string& mensaje) { fallo(marcadas[i], mensaje); },
-        [this](const std::string& texto) { Info(texto); });
-}
 
 // --- orders ------------------------------------------------------------------
 
@@ -128,18 +80,12 @@ void TControladorPrestaShopImportacion::ImportarClientes(const std::vector<TMarc
 }
 
 void TControladorPrestaShopImportacion::ImportarProductos(const std::vector<TMarcada>& marcadas) {
-    Recorrer(
+    RecorrerArticulos(
         marcadas,
-        [&](const TMarcada& m) {
-            std::unique_ptr<TArticulo> articulo = TArticulo::CrearConAdjuntos();
-            struct TLiberar {
-                TArticulo& a;
-                ~TLiberar() { TArticulo::LiberarAdjuntos(a); }
-            } liberar{*articulo};
-            articulo->Limpiar();
+        [&](const TMarcada& m, TArticulo& articulo) {
             pugi::xml_document doc;
             const pugi::xml_node nodo = LeerRegistroWeb(doc, "products", "product", m.id);
-            TXmlTransform::ImportarProducto(nodo, FQuery, FHttp, *articulo);
+            TXmlTransform::ImportarProducto(nodo, FQuery, FHttp, articulo);
         },
         [&](const TMarcada& m) { Log(3, "Artículo " + m.id + " importado a Quilto ERP correctamente."); },
         [&](const TMarcada& m, const std::string& mensaje) {

@@ -4,16 +4,12 @@
 #include <utility>
 
 #include "desktop/InterfazVentana.h"
-#include "platform/rtl/DateTime.h"
-#include "platform/rtl/Strings.h"
 #include "shopdata/PrestaShopServerData.h"
-#include "shopdata/TextoLog.h"
 #include "shopdata/WebServicePS.h"
 
 namespace {
 
-// The kind's columns after "importar" and "id": field, title, width.
-std::vector<TColumnaRejilla> ColumnasTipo(int tipo) {
+std::vector<TColumnaRejilla> ColumnasWC(int tipo) {
     using C = TControladorWooCommerceImportacion;
     switch (tipo) {
         case C::kProductos:
@@ -60,21 +56,9 @@ std::vector<TColumnaRejilla> ColumnasTipo(int tipo) {
 
 }  // namespace
 
-const std::vector<std::string>& TControladorWooCommerceImportacion::Tipos() {
-    static const std::vector<std::string> tipos{"-- SELECCIONAR --",      "Productos", "Propiedades",
-                                                "Valores de propiedades", "Clientes",  "Categorias",
-                                                "Combinaciones - Desgloses", "Pedidos"};
-    return tipos;
-}
-
 TControladorWooCommerceImportacion::TControladorWooCommerceImportacion(TPrestaShopServerData& dm,
                                                                        TInterfazVentana* ui)
-    : FDm(dm), FUI(ui), FRejilla(TConfiguracionRejilla::ImportacionWC(), dm.FRutaIniConfig),
-      FTransaccion(dm.AlmacenDB, {"read_committed", "rec_version", "nowait"}),
-      FQuery(dm.AlmacenDB, FTransaccion) {
-    FRejilla.Reloj([] { return rtl::FormatDateTime("hh:nn:ss", rtl::Now()); });
-    FHttp.SetConnectionShare(dm.FConexiones);
-    auto ini = dm.Ini();
+    : TControladorImportacion(dm, ui, TConfiguracionRejilla::ImportacionWC()) {
     try {
         FAjustes = RestWC::LeerAjustes(dm);
     } catch (const std::exception& e) {
@@ -82,36 +66,12 @@ TControladorWooCommerceImportacion::TControladorWooCommerceImportacion(TPrestaSh
         FErrorAjustes = e.what();
         Info(FErrorAjustes);
     }
-    FPedidoMinimo = rtl::Trim(ini->ReadString("PrestaShop", "Pedido minimo", "1"));
-    FPedidosEstado = ini->ReadInteger("PrestaShop", "Pedidos estado", 0) != 0;
-    try {
-        dm.LeerNDecimales();
-        FDecimales = dm.FNDecimales;
-    } catch (const std::exception& e) {
-        Info(std::string("Exception: ") + e.what());
-    }
-    FRejilla.CargarConfiguracionGrid();
-    CambiarTipoElemento(kSeleccionar);
+    Iniciar();
 }
 
-TControladorWooCommerceImportacion::~TControladorWooCommerceImportacion() {
-    try {
-        if (FTransaccion.InTransaction()) FTransaccion.Rollback();
-    } catch (...) {
-    }
-}
+TControladorWooCommerceImportacion::~TControladorWooCommerceImportacion() = default;
 
-// --- enabling, memo, log ----------------------------------------------------------
-
-void TControladorWooCommerceImportacion::Habilitar(bool habilitado) {
-    if (!FUI) return;
-    for (const char* g : {kGrupoTipo, kGrupoRefrescar, kGrupoBuscar, kGrupoImportar, kGrupoRejilla})
-        FUI->Habilitar(g, habilitado);
-}
-
-void TControladorWooCommerceImportacion::Progreso(int posicion, int total) {
-    if (FUI) FUI->Progreso(posicion, total);
-}
+std::vector<TColumnaRejilla> TControladorWooCommerceImportacion::ColumnasTipo(int tipo) const { return ColumnasWC(tipo); }
 
 std::string TControladorWooCommerceImportacion::Limpio(std::string texto) const {
     for (const std::string* secreto : {&FAjustes.clave, &FAjustes.secreto}) {
@@ -120,14 +80,6 @@ std::string TControladorWooCommerceImportacion::Limpio(std::string texto) const 
             texto.replace(p, secreto->size(), "***");
     }
     return texto;
-}
-
-void TControladorWooCommerceImportacion::Info(const std::string& texto) { FRejilla.MostrarInfo(Limpio(texto)); }
-
-void TControladorWooCommerceImportacion::Log(int nivel, const std::string& texto) {
-    // Shop and database messages may hold commas and line breaks, which
-    // would split the log's records.
-    FDm.EscribirLog(static_cast<uint8_t>(nivel), true, "Sistema", "-", TextoLog::Limpio(Limpio(texto)));
 }
 
 // --- kind --------------------------------------------------------------------------
@@ -141,55 +93,4 @@ bool TControladorWooCommerceImportacion::CambiarTipoElemento(int tipo) {
         CargarElementos();
     });
     return true;
-}
-
-void TControladorWooCommerceImportacion::ConfigurarColumnas() {
-    std::vector<TColumnaRejilla> columnas;
-    const int tipo = FRejilla.TipoElemento();
-    if (tipo == kSeleccionar) {
-        columnas.push_back({"", "Seleccionar tipo de elemento", 658});
-    } else {
-        columnas.push_back({"importar", "Importar", 50});
-        columnas.push_back({"id", "ID", 30});
-        for (auto& c : ColumnasTipo(tipo)) columnas.push_back(std::move(c));
-    }
-    FRejilla.DefinirColumnas(std::move(columnas));
-    std::vector<TCampoLista> campos;
-    if (tipo != kSeleccionar)
-        for (const auto& c : FRejilla.Columnas())
-            campos.push_back({c.Campo, c.Campo == "description" ? std::size_t{1000} : std::size_t{255}});
-    if (campos.empty())
-        FRejilla.Lista().Cerrar();
-    else
-        FRejilla.Lista().Abrir(std::move(campos));
-    FRejilla.ListaModificada();
-}
-
-// --- marks -------------------------------------------------------------------------
-
-void TControladorWooCommerceImportacion::ClickCelda(std::size_t fila, const std::string& campo) {
-    TModeloRejilla& lista = FRejilla.Lista();
-    if (FOcupado || campo != "importar" || fila >= lista.NumFilas()) return;
-    auto alternar = [&](std::size_t f) { lista.Asignar(f, "importar", lista.Valor(f, "importar") == "S" ? "N" : "S"); };
-    if (FRejilla.TipoElemento() == kValores) {
-        // Every term of the attribute changes with the one clicked.
-        const std::string atributo = lista.Valor(fila, "id_attribute_group");
-        for (std::size_t p = 0; p < lista.NumVisibles(); ++p) {
-            const std::size_t f = lista.FilaVisible(p);
-            if (lista.Valor(f, "id_attribute_group") == atributo) alternar(f);
-        }
-    } else {
-        alternar(fila);
-    }
-    FRejilla.ListaModificada();
-}
-
-void TControladorWooCommerceImportacion::ClickTituloMarca() {
-    TModeloRejilla& lista = FRejilla.Lista();
-    if (FOcupado || !lista.Abierta() || lista.IndiceCampo("importar") < 0) return;
-    FTodosMarcados = !FTodosMarcados;
-    for (std::size_t p = 0; p < lista.NumVisibles(); ++p)
-        lista.Asignar(lista.FilaVisible(p), "importar", FTodosMarcados ? "S" : "N");
-    if (lista.NumVisibles() > 0) lista.IrA(0);
-    FRejilla.ListaModificada();
 }

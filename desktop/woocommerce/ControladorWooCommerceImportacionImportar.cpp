@@ -14,7 +14,6 @@
 #include "business/masterdata/Serie.h"
 #include "business/sales/PedidoCliente.h"
 #include "connectors/woocommerce/JsonTransform.h"
-#include "desktop/RecorridoImportacion.h"
 #include "desktop/woocommerce/ControladorWooCommerceImportacion.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
@@ -34,53 +33,10 @@ const std::string& Id(const std::string& id) {
 
 }  // namespace
 
-std::vector<TControladorWooCommerceImportacion::TMarcada> TControladorWooCommerceImportacion::Marcadas() const {
-    std::vector<TMarcada> marcadas;
-    const TModeloRejilla& lista = FRejilla.Lista();
-    if (!lista.Abierta() || lista.IndiceCampo("importar") < 0) return marcadas;
-    const bool conAtributo = lista.IndiceCampo("id_attribute_group") >= 0;
-    const bool conProducto = lista.IndiceCampo("id_product") >= 0;
-    const bool conNombre = lista.IndiceCampo("name") >= 0;
-    // The rows the filter shows, in the grid's order: a row hidden by the
-    // search is not imported.
-    for (std::size_t p = 0; p < lista.NumVisibles(); ++p) {
-        const std::size_t f = lista.FilaVisible(p);
-        if (lista.Valor(f, "importar") != "S") continue;
-        marcadas.push_back({lista.Valor(f, "id"), conNombre ? lista.Valor(f, "name") : std::string(),
-                            conAtributo ? lista.Valor(f, "id_attribute_group") : std::string(),
-                            conProducto ? lista.Valor(f, "id_product") : std::string()});
-    }
-    return marcadas;
-}
-
-bool TControladorWooCommerceImportacion::ImportarElementos() {
-    if (FOcupado) return false;
-    const int tipo = FRejilla.TipoElemento();
-    if (tipo == kSeleccionar) {
-        TEnCurso enCurso(*this);
-        return true;
-    }
-    const std::vector<TMarcada> marcadas = Marcadas();
-    {
-        TEnCurso enCurso(*this);
-        if (!FErrorAjustes.empty()) {
-            if (!marcadas.empty()) Linea(0, FErrorAjustes);
-        } else {
-            switch (tipo) {
-                case kProductos: ImportarProductos(marcadas); break;
-                case kPropiedades: ImportarPropiedades(marcadas); break;
-                case kValores: ImportarValoresPropiedades(marcadas); break;
-                case kClientes: ImportarClientes(marcadas); break;
-                case kCategorias: ImportarCategorias(marcadas); break;
-                case kCombinaciones: ImportarCombinaciones(marcadas); break;
-                case kPedidos: ImportarPedidos(marcadas); break;
-                default: break;
-            }
-        }
-    }
-    // Imported elements are linked now: the reload leaves them out.
-    CambiarTipoElemento(tipo);
-    return true;
+bool TControladorWooCommerceImportacion::PuedeImportar(const std::vector<TMarcada>& marcadas) {
+    if (FErrorAjustes.empty()) return true;
+    if (!marcadas.empty()) Linea(0, FErrorAjustes);
+    return false;
 }
 
 nlohmann::json TControladorWooCommerceImportacion::LeerElemento(const std::string& recurso) {
@@ -94,17 +50,6 @@ nlohmann::json TControladorWooCommerceImportacion::LeerElemento(const std::strin
     if (!elemento.is_object())
         throw rtl::Exception("La respuesta de la tienda a " + recurso + " no es un objeto JSON.");
     return elemento;
-}
-
-void TControladorWooCommerceImportacion::Recorrer(
-    const std::vector<TMarcada>& marcadas, const std::function<void(const TMarcada&)>& importar,
-    const std::function<void(const TMarcada&)>& exito,
-    const std::function<void(const TMarcada&, const std::string&)>& fallo) {
-    TRecorridoImportacion::Recorrer(
-        FTransaccion, marcadas.size(), [&](std::size_t i) { importar(marcadas[i]); },
-        [&](std::size_t i) { exito(marcadas[i]); },
-        [&](std::size_t i, const std::string& mensaje) { fallo(marcadas[i], mensaje); },
-        [this](const std::string& texto) { Info(texto); });
 }
 
 // --- orders ------------------------------------------------------------------------
@@ -146,20 +91,14 @@ void TControladorWooCommerceImportacion::ImportarClientes(const std::vector<TMar
 }
 
 void TControladorWooCommerceImportacion::ImportarProductos(const std::vector<TMarcada>& marcadas) {
-    Recorrer(
+    RecorrerArticulos(
         marcadas,
-        [&](const TMarcada& m) {
-            std::unique_ptr<TArticulo> articulo = TArticulo::CrearConAdjuntos();
-            struct TLiberar {
-                TArticulo& a;
-                ~TLiberar() { TArticulo::LiberarAdjuntos(a); }
-            } liberar{*articulo};
-            articulo->Limpiar();
+        [&](const TMarcada& m, TArticulo& articulo) {
             const nlohmann::json producto = LeerElemento("products/" + Id(m.id));
             const std::string texto = rtl::Trim(FIvaImportacion);
             const auto iva = rtl::TryStrToFloat(texto);
             if (!iva) throw rtl::Exception("'" + texto + "' no es un porcentaje de IVA válido");
-            TJsonTransform::ImportarProducto(producto, FQuery, FHttp, *articulo, static_cast<float>(*iva));
+            TJsonTransform::ImportarProducto(producto, FQuery, FHttp, articulo, static_cast<float>(*iva));
         },
         [&](const TMarcada& m) { Linea(3, "Artículo " + m.id + " importado a Quilto ERP correctamente."); },
         [&](const TMarcada& m, const std::string& mensaje) {

@@ -145,17 +145,7 @@ void TControladorWooCommerceImportacion::CargarElementos() {
         Info(FErrorAjustes);
         return;
     }
-    struct TFinCarga {
-        TControladorWooCommerceImportacion& c;
-        ~TFinCarga() {
-            c.Progreso(0, 0);
-            try {
-                if (c.FTransaccion.InTransaction()) c.FTransaccion.Commit();
-            } catch (...) {
-            }
-            c.FRejilla.ListaModificada();
-        }
-    } fin{*this};
+    TFinCarga fin(*this);
     FTotalProgreso = FPosicionProgreso = 0;
     try {
         std::string direccion;

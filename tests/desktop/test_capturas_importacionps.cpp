@@ -6,35 +6,21 @@
 
 #include <QAbstractItemModel>
 #include <QComboBox>
-#include <QDir>
-#include <QImage>
-#include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
 #include "desktop/FRejilla.h"
 #include "desktop/prestashop/FPrestaShopImportacion.h"
+#include "tests/desktop/CapturaVentana.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/desktop/ComunImportacionPS.h"
 
 namespace prueba_capturas_importacionps {
 
-class CapturasImportacionPS : public comunimportacionps::ImportacionPS {
-protected:
-    static void Guardar(QWidget& w, const QString& nombre) {
-        const QPixmap imagen = w.grab();
-        ASSERT_FALSE(imagen.isNull());
-        const QImage img = imagen.toImage();
-        bool variado = false;
-        for (int y = 0; y < img.height() && !variado; y += 7)
-            for (int x = 0; x < img.width() && !variado; x += 7) variado = img.pixel(x, y) != img.pixel(0, 0);
-        EXPECT_TRUE(variado);
-        ASSERT_TRUE(QDir().mkpath(SHOPBRIDGE_SCREENSHOTS_DIR));
-        const QString ruta = QString(SHOPBRIDGE_SCREENSHOTS_DIR) + "/" + nombre + ".png";
-        ASSERT_TRUE(imagen.save(ruta, "PNG")) << ruta.toStdString();
-    }
-};
+using capturaventana::GuardarCaptura;
+
+class CapturasImportacionPS : public comunimportacionps::ImportacionPS {};
 
 TEST_F(CapturasImportacionPS, TheKindBoxLoadsTheListAndTheWindowIsDrawn) {
     comunescritorio::Aplicacion();
@@ -61,13 +47,13 @@ TEST_F(CapturasImportacionPS, TheKindBoxLoadsTheListAndTheWindowIsDrawn) {
     ventana.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
     QCoreApplication::processEvents();
-    Guardar(ventana, "TFPrestaShopImportacion");
+    GuardarCaptura(ventana, "TFPrestaShopImportacion");
 
     ventana.cbTipoElemento->setCurrentIndex(ventana.cbTipoElemento->findText("Pedidos"));
     EXPECT_EQ(modelo->rowCount(), 2);
     ventana.Controlador().ClickTituloMarca();
     QCoreApplication::processEvents();
-    Guardar(ventana, "TFPrestaShopImportacion_Pedidos");
+    GuardarCaptura(ventana, "TFPrestaShopImportacion_Pedidos");
 
     ventana.bImportar->click();
     EXPECT_TRUE(ventana.cbTipoElemento->isEnabled());

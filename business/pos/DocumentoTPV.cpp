@@ -16,6 +16,7 @@
 #include "business/masterdata/Magnitud.h"
 #include "business/catalogue/SubFamilia.h"
 #include "business/promotions/Rapel.h"
+#include "business/pos/Localizador.h"
 #include "business/pos/RegistroTicketBai.h"
 #include "business/receivables/Caja.h"
 #include "business/receivables/DocumentoCartera.h"
@@ -167,6 +168,73 @@ void TDocumentoTPV::LeerTicketBai(db::Query& ds, db::Query& aux) {
                                                         std::to_string(FIdTicketBai) + " de " + Descripcion() +
                                                         ": " + e.what());
     }
+}
+
+void TDocumentoTPV::LeerInicioCabecera(db::Query& ds) {
+    FNumero = ds.FieldByName(ColumnaNumero()).AsInteger();
+    FTurno->SetNumero(ds.FieldByName("TURNO").AsInteger());
+    FVendedor.SetVendedor(ds.FieldByName("VENDEDOR_").AsString());
+    FVendedor.SetNombre(ds.FieldByName("NOMVENDEDOR").AsString());
+}
+
+void TDocumentoTPV::LeerLocalizador(db::Query& ds) {
+    FLocalizador->SetCodigo(ds.FieldByName("LOCALIZADOR").AsString());
+    FLocalizador->SetTipo(ds.FieldByName("TIPOLOCALIZADOR").AsString());
+    FLocalizador->SetNComensales(ds.FieldByName("NCOMENSALES").AsInteger());
+}
+
+void TDocumentoTPV::LeerImportes(db::Query& ds) {
+    auto campo = [&](const char* c) -> db::Field& { return ds.FieldByName(c); };
+    FImporteDto = campo("IMPORTEDTO").AsFloat();
+    FPorComiVendedor = campo("PORCOMI_VENDEDOR").AsFloat();
+    FSubtotal = campo("BASE").AsFloat();
+    FCuantiaIva = campo("CUANTIAIVA").AsFloat();
+    FCuantiaRecargo = campo("CUANTIARECARGO").AsFloat();
+    FTotal = campo("IMPORTETOTAL").AsFloat();
+    FContado = campo("CONTADO").AsFloat();
+    FCuenta = campo("CUENTA").AsFloat();
+    FTarjeta = campo("TARJETA").AsFloat();
+    FVale = campo("VALE").AsFloat();
+}
+
+void TDocumentoTPV::LeerDesglose(db::Query& ds) {
+    auto campo = [&](const char* c) -> db::Field& { return ds.FieldByName(c); };
+    FBase1 = campo("BASE1").AsFloat();
+    FBase2 = campo("BASE2").AsFloat();
+    FBase3 = campo("BASE3").AsFloat();
+    FBaseExenta = campo("BASEEXENTA").AsFloat();
+    FImporteIva1 = campo("IMPORTEIVA1").AsFloat();
+    FImporteIva2 = campo("IMPORTEIVA2").AsFloat();
+    FImporteIva3 = campo("IMPORTEIVA3").AsFloat();
+    FRecargo1 = campo("RECARGO1").AsFloat();
+    FRecargo2 = campo("RECARGO2").AsFloat();
+    FRecargo3 = campo("RECARGO3").AsFloat();
+}
+
+void TDocumentoTPV::LeerPie(db::Query& ds) {
+    FBonificacion = ds.FieldByName("BONIFICACION").AsFloat();
+    FAPagar = ds.FieldByName("APAGAR").AsFloat();
+    FSincronizado = ds.FieldByName("SINCRONIZADO").AsString() == "S";
+    FObservaciones = ds.FieldByName("OBSERVACIONES").AsString();
+    if (db::Field* f = ds.FindField("NUMCOMANDA")) FNumComanda = f->AsInteger();
+    if (db::Field* f = ds.FindField("REFERENCIA")) FReferencia = f->AsString();
+    if (db::Field* f = ds.FindField("ID_TERMINAL")) FIdTerminal = f->AsString();
+    if (db::Field* f = ds.FindField("HORAIMPCUENTA")) FHoraImpCuenta = f->AsDateTime();
+    if (db::Field* f = ds.FindField("ID")) FId = f->AsString();
+}
+
+void TDocumentoTPV::LeerFidelizacionYPasarelas(db::Query& ds) {
+    if (db::Field* f = ds.FindField("TFIDE_NUMERO_")) FNumTarjetaFidelizacion = f->AsString();
+    if (db::Field* f = ds.FindField("TFIDE_MOV_PUNTOS")) FMovPuntosFidelizacion = f->AsInteger();
+    if (db::Field* f = ds.FindField("TPVPC_CECABANK")) FTpvpcCecabank = f->AsString();
+    if (db::Field* f = ds.FindField("TPVPC_REDSYS")) FTpvpcRedsys = f->AsString();
+}
+
+void TDocumentoTPV::LeerDependientes(db::Query& ds, db::Query& aux) {
+    LimpiarLineas();
+    CargarLineas(aux);
+    CargarVencimiento(aux);
+    LeerTicketBai(ds, aux);
 }
 
 void TDocumentoTPV::LeerProtegido(const std::function<void()>& lectura) {
@@ -506,6 +574,24 @@ int TDocumentoTPV::ActualizarCabecera(db::Statement& s, const std::string& asign
     const int filas = static_cast<int>(s.RowsAffected());
     s.Close();
     return filas;
+}
+
+int TDocumentoTPV::Validar(db::Statement& s) {
+    return ActualizarCabecera(
+        s, "VALIDADO = :VALIDADO", [&](db::Statement& st) { st.ParamByName("VALIDADO").SetString(FValidado ? "S" : "N"); },
+        true);
+}
+
+int TDocumentoTPV::SetContado(db::Statement& s) {
+    return ActualizarCabecera(s, "CONTADO = :CONTADO",
+                              [&](db::Statement& st) { st.ParamByName("CONTADO").SetFloat(FContado); });
+}
+
+int TDocumentoTPV::SetCambio(db::Statement& s) {
+    return ActualizarCabecera(s, "CAMBIO = :CAMBIO, OBSERVACIONES = :OBSERVACIONES", [&](db::Statement& st) {
+        st.ParamByName("CAMBIO").SetFloat(FCambio);
+        st.ParamByName("OBSERVACIONES").SetString(FObservaciones);
+    });
 }
 
 int TDocumentoTPV::SetEnviadoEmail(db::Statement& s) {

@@ -105,6 +105,26 @@ public:
     const std::string& GetErrorLectura() const { return FErrorLectura; }
     const std::string& GetCIDDocumento() const { return FCIDDocumento; }
 
+    int32_t GetNumComanda() const { return FNumComanda; }
+    const std::string& GetReferencia() const { return FReferencia; }
+    rtl::TDateTime GetHoraImpCuenta() const { return FHoraImpCuenta; }
+    const std::string& GetId() const { return FId; }
+    double GetContado() const { return FContado; }
+    double GetCuenta() const { return FCuenta; }
+    double GetTarjeta() const { return FTarjeta; }
+    double GetVale() const { return FVale; }
+    double GetCambio() const { return FCambio; }
+    void SetContado(double v) { FContado = v; }
+    void SetCuenta(double v) { FCuenta = v; }
+    void SetTarjeta(double v) { FTarjeta = v; }
+    // CONTADO; CAMBIO with the remarks: the held values into the stored
+    // header, the rows updated.
+    int SetContado(db::Statement& statement);
+    int SetCambio(db::Statement& statement);
+    // The validated flag ("S"/"N") into the stored header (number, till and
+    // series); the rows updated.
+    int Validar(db::Statement& statement) override;
+
     std::string Titulo() override { return ""; }
     void Reservado2() override {}
 
@@ -144,6 +164,20 @@ protected:
     // record that cannot be read is reported and left out; the identifier
     // stays.
     void LeerTicketBai(db::Query& dataset, db::Query& auxiliar);
+    // Header columns both documents read alike, each group in the order it
+    // stands in the row (a missing column ends the read where it stood):
+    // number, shift and seller; the place; the discount amount to the
+    // voucher; the bases, VAT and surcharges by rate; the bonus to the
+    // global identifier (optional ones only when the row has them); the
+    // loyalty card and the card gateways.
+    void LeerInicioCabecera(db::Query& dataset);
+    void LeerLocalizador(db::Query& dataset);
+    void LeerImportes(db::Query& dataset);
+    void LeerDesglose(db::Query& dataset);
+    void LeerPie(db::Query& dataset);
+    void LeerFidelizacionYPasarelas(db::Query& dataset);
+    // The lines, due date and TicketBAI record of the header read.
+    void LeerDependientes(db::Query& dataset, db::Query& auxiliar);
     // Runs a header read: a failure is kept and reported, never raised.
     void LeerProtegido(const std::function<void()>& lectura);
     // Raises the kept failure of the last header read, if any.
@@ -157,6 +191,18 @@ protected:
     // The till the lines are stored under instead of the shift's (0: the
     // shift's).
     int32_t FCajaLineas = 0;
+    int32_t FNumComanda = 0;            // NUMCOMANDA
+    std::string FReferencia;            // REFERENCIA
+    rtl::TDateTime FHoraImpCuenta = 0;  // HORAIMPCUENTA
+    std::string FId;                    // ID
+    std::string FTpvpcCecabank;         // TPVPC_CECABANK
+    std::string FTpvpcRedsys;           // TPVPC_REDSYS
+    double FPorComiVendedor = 0;        // PORCOMI_VENDEDOR
+    double FContado = 0;                // CONTADO
+    double FCuenta = 0;                 // CUENTA
+    double FTarjeta = 0;                // TARJETA
+    double FVale = 0;                   // VALE
+    double FCambio = 0;                 // CAMBIO
 
 private:
     void MoverStock(db::Statement& s, double signo);

@@ -227,17 +227,6 @@ int TFacturaTPV::Eliminar(db::Statement& s) {
     return Ejecutar(s);
 }
 
-int TFacturaTPV::Validar(db::Statement& s) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("UPDATE FACTURA SET VALIDADO = :VALIDADO WHERE FACTURA_ = :FACTURA_ AND CAJA_ = :CAJA_ AND SERIE_ = :SERIE_");
-    s.ParamByName("VALIDADO").SetString(FValidado ? "S" : "N");
-    s.ParamByName("FACTURA_").SetInteger(FNumero);
-    s.ParamByName("CAJA_").SetInteger(GetCajaCodigo());
-    s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
-    return Ejecutar(s);
-}
-
 rtl::Variant TFacturaTPV::PrimerNumeroLibre(db::Query& q) {
     q.Close();
     q.SQL().SetText("SELECT DISTINCT factura_ FROM factura WHERE serie_=:serie_ ORDER BY factura_ ASC;");
@@ -295,67 +284,30 @@ void TFacturaTPV::LeerDeDataSet(db::Query& ds) {
 void TFacturaTPV::LeerCabecera(db::Query& ds, db::Query& aux) {
     auto campo = [&](const char* c) -> db::Field& { return ds.FieldByName(c); };
     TCaja& caja = FTurno->GetCaja();
-    FNumero = campo("FACTURA_").AsInteger();
-    FTurno->SetNumero(campo("TURNO").AsInteger());
-    FVendedor.SetVendedor(campo("VENDEDOR_").AsString());
-    FVendedor.SetNombre(campo("NOMVENDEDOR").AsString());
+    LeerInicioCabecera(ds);
     caja.GetAlmacen().SetCodigo(campo("ALMACEN_").AsString());
     caja.SetCodigo(campo("CAJA_").AsInteger());
     caja.GetSerie().SetCodigo(campo("SERIE_").AsInteger());
     FTurno->SetFechaApertura(campo("FECHA_APERTURA").AsDateTime());
     FCliente.SetCodigo(campo("CLIENTE_").AsInteger());
     FCliente.Cargar(aux);
-    FLocalizador->SetCodigo(campo("LOCALIZADOR").AsString());
-    FLocalizador->SetTipo(campo("TIPOLOCALIZADOR").AsString());
-    FLocalizador->SetNComensales(campo("NCOMENSALES").AsInteger());
+    LeerLocalizador(ds);
     FFechaCierre = campo("FECHACIERRE").AsDateTime();
     FNomCliente = campo("NOMCLI").AsString();
     FCliente.SetNombre(FNomCliente);
     FCliente.SetNIF(campo("NIF").AsString());
     FPorDto = campo("PORDTO").AsFloat();
     FCliente.SetDto(FPorDto);
-    FImporteDto = campo("IMPORTEDTO").AsFloat();
-    FPorComiVendedor = campo("PORCOMI_VENDEDOR").AsFloat();
-    FSubtotal = campo("BASE").AsFloat();
-    FCuantiaIva = campo("CUANTIAIVA").AsFloat();
-    FCuantiaRecargo = campo("CUANTIARECARGO").AsFloat();
-    FTotal = campo("IMPORTETOTAL").AsFloat();
-    FContado = campo("CONTADO").AsFloat();
-    FCuenta = campo("CUENTA").AsFloat();
-    FTarjeta = campo("TARJETA").AsFloat();
-    FVale = campo("VALE").AsFloat();
-    FBase1 = campo("BASE1").AsFloat();
-    FBase2 = campo("BASE2").AsFloat();
-    FBase3 = campo("BASE3").AsFloat();
-    FBaseExenta = campo("BASEEXENTA").AsFloat();
-    FImporteIva1 = campo("IMPORTEIVA1").AsFloat();
-    FImporteIva2 = campo("IMPORTEIVA2").AsFloat();
-    FImporteIva3 = campo("IMPORTEIVA3").AsFloat();
-    FRecargo1 = campo("RECARGO1").AsFloat();
-    FRecargo2 = campo("RECARGO2").AsFloat();
-    FRecargo3 = campo("RECARGO3").AsFloat();
+    LeerImportes(ds);
+    LeerDesglose(ds);
     FCambio = campo("CAMBIO").AsFloat();
     FValidado = EsS(ds, "VALIDADO");
-    FBonificacion = campo("BONIFICACION").AsFloat();
-    FAPagar = campo("APAGAR").AsFloat();
-    FSincronizado = EsS(ds, "SINCRONIZADO");
-    FObservaciones = campo("OBSERVACIONES").AsString();
-    if (db::Field* f = ds.FindField("NUMCOMANDA")) FNumComanda = f->AsInteger();
-    if (db::Field* f = ds.FindField("REFERENCIA")) FReferencia = f->AsString();
-    if (db::Field* f = ds.FindField("ID_TERMINAL")) FIdTerminal = f->AsString();
-    if (db::Field* f = ds.FindField("HORAIMPCUENTA")) FHoraImpCuenta = f->AsDateTime();
-    if (db::Field* f = ds.FindField("ID")) FId = f->AsString();
+    LeerPie(ds);
     if (db::Field* f = ds.FindField("CID")) FCIDDocumento = f->AsString();
-    if (db::Field* f = ds.FindField("TFIDE_NUMERO_")) FNumTarjetaFidelizacion = f->AsString();
-    if (db::Field* f = ds.FindField("TFIDE_MOV_PUNTOS")) FMovPuntosFidelizacion = f->AsInteger();
-    if (db::Field* f = ds.FindField("TPVPC_CECABANK")) FTpvpcCecabank = f->AsString();
-    if (db::Field* f = ds.FindField("TPVPC_REDSYS")) FTpvpcRedsys = f->AsString();
+    LeerFidelizacionYPasarelas(ds);
     if (db::Field* f = ds.FindField("ENVIADO_EMAIL")) FEnviadoEmail = f->AsString() == "S";
 
-    LimpiarLineas();
-    CargarLineas(aux);
-    CargarVencimiento(aux);
-    LeerTicketBai(ds, aux);
+    LeerDependientes(ds, aux);
 }
 
 void TFacturaTPV::CalcularTotales(db::Query&) { CalcularTotales(); }
@@ -391,18 +343,4 @@ void TFacturaTPV::CalcularTotales() {
     if (FTotal != 0 && FImporteDto != 0 && FPorDto == 0 && bruto != 0)
         FPorDto = Ustringsutils::Redondear((1 - FTotal / bruto) * 100, 2);
     TotalYRedondeo(true);
-}
-
-// ------------------------------------------------------------------ single columns
-
-int TFacturaTPV::SetContado(db::Statement& s) {
-    return ActualizarCabecera(s, "CONTADO = :CONTADO",
-                              [&](db::Statement& st) { st.ParamByName("CONTADO").SetFloat(FContado); });
-}
-
-int TFacturaTPV::SetCambio(db::Statement& s) {
-    return ActualizarCabecera(s, "CAMBIO = :CAMBIO, OBSERVACIONES = :OBSERVACIONES", [&](db::Statement& st) {
-        st.ParamByName("CAMBIO").SetFloat(FCambio);
-        st.ParamByName("OBSERVACIONES").SetString(FObservaciones);
-    });
 }

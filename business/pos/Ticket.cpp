@@ -267,32 +267,10 @@ int TTicket::Eliminar(db::Statement& s) {
     return filas;
 }
 
-int TTicket::Validar(db::Statement& s) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("UPDATE TICKET SET VALIDADO = :VALIDADO WHERE TICKET_ = :TICKET_ AND CAJA_ = :CAJA_ AND SERIE_ = :SERIE_");
-    s.ParamByName("VALIDADO").SetString(FValidado ? "S" : "N");
-    s.ParamByName("TICKET_").SetInteger(FNumero);
-    s.ParamByName("CAJA_").SetInteger(GetCajaCodigo());
-    s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
-    s.ExecQuery();
-    const int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    return filas;
-}
-
 int TTicket::SetImpreso(db::Statement& s) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("UPDATE TICKET SET IMPRESO = :IMPRESO WHERE TICKET_ = :TICKET_ AND CAJA_ = :CAJA_ AND SERIE_ = :SERIE_");
-    s.ParamByName("IMPRESO").SetString(FImpreso ? "S" : "N");
-    s.ParamByName("TICKET_").SetInteger(FNumero);
-    s.ParamByName("CAJA_").SetInteger(GetCajaCodigo());
-    s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
-    s.ExecQuery();
-    const int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    return filas;
+    return ActualizarCabecera(
+        s, "IMPRESO = :IMPRESO", [&](db::Statement& st) { st.ParamByName("IMPRESO").SetString(FImpreso ? "S" : "N"); },
+        true);
 }
 
 // ------------------------------------------------------------------ parked
@@ -585,44 +563,21 @@ int TTicket::CargarReservado(db::Query& q) {
 void TTicket::LeerReservadoDeDataSet(db::Query& ds) {
     auto campo = [&](const char* c) -> db::Field& { return ds.FieldByName(c); };
     TCaja& caja = FTurno->GetCaja();
-    FNumero = campo("TICKET_").AsInteger();
-    FTurno->SetNumero(campo("TURNO").AsInteger());
-    FVendedor.SetVendedor(campo("VENDEDOR_").AsString());
-    FVendedor.SetNombre(campo("NOMVENDEDOR").AsString());
+    LeerInicioCabecera(ds);
     caja.SetCodigo(campo("CAJA_").AsInteger());
     caja.GetAlmacen().SetCodigo(campo("ALMACEN_").AsString());
     FTurno->SetFechaApertura(campo("FECHA_APERTURA").AsDateTime());
     FCliente.SetCodigo(campo("CLIENTE_").AsInteger());
-    FLocalizador->SetCodigo(campo("LOCALIZADOR").AsString());
-    FLocalizador->SetTipo(campo("TIPOLOCALIZADOR").AsString());
-    FLocalizador->SetNComensales(campo("NCOMENSALES").AsInteger());
+    LeerLocalizador(ds);
     FFechaApertura = campo("FECHAAPERTURA").AsDateTime();
     FFechaCierre = campo("FECHACIERRE").AsDateTime();
     FNomCliente = campo("NOMCLI").AsString();
     FCliente.SetNombre(FNomCliente);
     FPorDto = campo("PORDTO").AsFloat();
-    FImporteDto = campo("IMPORTEDTO").AsFloat();
-    FPorComiVendedor = campo("PORCOMI_VENDEDOR").AsFloat();
-    FSubtotal = campo("BASE").AsFloat();
-    FCuantiaIva = campo("CUANTIAIVA").AsFloat();
-    FCuantiaRecargo = campo("CUANTIARECARGO").AsFloat();
-    FTotal = campo("IMPORTETOTAL").AsFloat();
-    FContado = campo("CONTADO").AsFloat();
-    FCuenta = campo("CUENTA").AsFloat();
-    FTarjeta = campo("TARJETA").AsFloat();
-    FVale = campo("VALE").AsFloat();
+    LeerImportes(ds);
     FPosavel = static_cast<float>(campo("POSAVEL").AsFloat());
     FHabitacionPosavel = campo("HABITACION_POSAVEL").AsString();
-    FBase1 = campo("BASE1").AsFloat();
-    FBase2 = campo("BASE2").AsFloat();
-    FBase3 = campo("BASE3").AsFloat();
-    FBaseExenta = campo("BASEEXENTA").AsFloat();
-    FImporteIva1 = campo("IMPORTEIVA1").AsFloat();
-    FImporteIva2 = campo("IMPORTEIVA2").AsFloat();
-    FImporteIva3 = campo("IMPORTEIVA3").AsFloat();
-    FRecargo1 = campo("RECARGO1").AsFloat();
-    FRecargo2 = campo("RECARGO2").AsFloat();
-    FRecargo3 = campo("RECARGO3").AsFloat();
+    LeerDesglose(ds);
     if (db::Field* f = ds.FindField("REFERENCIA")) FReferencia = f->AsString();
     if (db::Field* f = ds.FindField("ID_TERMINAL")) FIdTerminal = f->AsString();
     LimpiarLineas();
@@ -744,43 +699,20 @@ int TTicket::CargarAparcadoCon(db::Query& q, bool porGuid) {
 void TTicket::LeerAparcadoDeDataSet(db::Query& ds) {
     auto campo = [&](const char* c) -> db::Field& { return ds.FieldByName(c); };
     TCaja& caja = FTurno->GetCaja();
-    FNumero = campo("TICKET_").AsInteger();
-    FTurno->SetNumero(campo("TURNO").AsInteger());
-    FVendedor.SetVendedor(campo("VENDEDOR_").AsString());
-    FVendedor.SetNombre(campo("NOMVENDEDOR").AsString());
+    LeerInicioCabecera(ds);
     caja.SetCodigo(campo("CAJA_").AsInteger());
     caja.GetAlmacen().SetCodigo(campo("ALMACEN_").AsString());
     caja.GetSerie().SetCodigo(campo("SERIE_").AsInteger());
     FTurno->SetFechaApertura(campo("FECHA_APERTURA").AsDateTime());
-    FLocalizador->SetCodigo(campo("LOCALIZADOR").AsString());
-    FLocalizador->SetTipo(campo("TIPOLOCALIZADOR").AsString());
-    FLocalizador->SetNComensales(campo("NCOMENSALES").AsInteger());
+    LeerLocalizador(ds);
     if (db::Field* f = ds.FindField("TARLOC")) FLocalizador->SetTarifa(f->AsString());
     FFechaApertura = campo("FECHAAPERTURA").AsDateTime();
     FFechaCierre = campo("FECHACIERRE").AsDateTime();
     FPorDto = campo("PORDTO").AsFloat();
-    FImporteDto = campo("IMPORTEDTO").AsFloat();
-    FPorComiVendedor = campo("PORCOMI_VENDEDOR").AsFloat();
-    FSubtotal = campo("BASE").AsFloat();
-    FCuantiaIva = campo("CUANTIAIVA").AsFloat();
-    FCuantiaRecargo = campo("CUANTIARECARGO").AsFloat();
-    FTotal = campo("IMPORTETOTAL").AsFloat();
-    FContado = campo("CONTADO").AsFloat();
-    FCuenta = campo("CUENTA").AsFloat();
-    FTarjeta = campo("TARJETA").AsFloat();
-    FVale = campo("VALE").AsFloat();
+    LeerImportes(ds);
     FPosavel = static_cast<float>(campo("POSAVEL").AsFloat());
     FHabitacionPosavel = campo("HABITACION_POSAVEL").AsString();
-    FBase1 = campo("BASE1").AsFloat();
-    FBase2 = campo("BASE2").AsFloat();
-    FBase3 = campo("BASE3").AsFloat();
-    FBaseExenta = campo("BASEEXENTA").AsFloat();
-    FImporteIva1 = campo("IMPORTEIVA1").AsFloat();
-    FImporteIva2 = campo("IMPORTEIVA2").AsFloat();
-    FImporteIva3 = campo("IMPORTEIVA3").AsFloat();
-    FRecargo1 = campo("RECARGO1").AsFloat();
-    FRecargo2 = campo("RECARGO2").AsFloat();
-    FRecargo3 = campo("RECARGO3").AsFloat();
+    LeerDesglose(ds);
     FCambio = campo("CAMBIO").AsFloat();
     FImpreso = EsS(ds, "IMPRESO");
     FValidado = EsS(ds, "VALIDADO");
@@ -869,10 +801,7 @@ void TTicket::LeerDeDataSet(db::Query& ds) {
 void TTicket::LeerCabecera(db::Query& ds, db::Query& aux) {
     auto campo = [&](const char* c) -> db::Field& { return ds.FieldByName(c); };
     TCaja& caja = FTurno->GetCaja();
-    FNumero = campo("TICKET_").AsInteger();
-    FTurno->SetNumero(campo("TURNO").AsInteger());
-    FVendedor.SetVendedor(campo("VENDEDOR_").AsString());
-    FVendedor.SetNombre(campo("NOMVENDEDOR").AsString());
+    LeerInicioCabecera(ds);
     caja.SetCodigo(campo("CAJA_").AsInteger());
     caja.GetAlmacen().SetCodigo(campo("ALMACEN_").AsString());
     caja.GetSerie().SetCodigo(campo("SERIE_").AsInteger());
@@ -880,62 +809,28 @@ void TTicket::LeerCabecera(db::Query& ds, db::Query& aux) {
     if (db::Field* f = ds.FindField("CID")) FCIDDocumento = f->AsString();
     FCliente.SetCodigo(campo("CLIENTE_").AsInteger());
     FCliente.Cargar(aux);
-    FLocalizador->SetCodigo(campo("LOCALIZADOR").AsString());
-    FLocalizador->SetTipo(campo("TIPOLOCALIZADOR").AsString());
-    FLocalizador->SetNComensales(campo("NCOMENSALES").AsInteger());
+    LeerLocalizador(ds);
     FFechaApertura = campo("FECHAAPERTURA").AsDateTime();
     FFechaCierre = campo("FECHACIERRE").AsDateTime();
     FNomCliente = campo("NOMCLI").AsString();
     FCliente.SetNombre(FNomCliente);
     FPorDto = campo("PORDTO").AsFloat();
     FCliente.SetDto(FPorDto);
-    FImporteDto = campo("IMPORTEDTO").AsFloat();
-    FPorComiVendedor = campo("PORCOMI_VENDEDOR").AsFloat();
-    FSubtotal = campo("BASE").AsFloat();
-    FCuantiaIva = campo("CUANTIAIVA").AsFloat();
-    FCuantiaRecargo = campo("CUANTIARECARGO").AsFloat();
-    FTotal = campo("IMPORTETOTAL").AsFloat();
-    FContado = campo("CONTADO").AsFloat();
-    FCuenta = campo("CUENTA").AsFloat();
-    FTarjeta = campo("TARJETA").AsFloat();
-    FVale = campo("VALE").AsFloat();
+    LeerImportes(ds);
     FPosavel = static_cast<float>(campo("POSAVEL").AsFloat());
     FHabitacionPosavel = campo("HABITACION_POSAVEL").AsString();
-    FBase1 = campo("BASE1").AsFloat();
-    FBase2 = campo("BASE2").AsFloat();
-    FBase3 = campo("BASE3").AsFloat();
-    FBaseExenta = campo("BASEEXENTA").AsFloat();
-    FImporteIva1 = campo("IMPORTEIVA1").AsFloat();
-    FImporteIva2 = campo("IMPORTEIVA2").AsFloat();
-    FImporteIva3 = campo("IMPORTEIVA3").AsFloat();
-    FRecargo1 = campo("RECARGO1").AsFloat();
-    FRecargo2 = campo("RECARGO2").AsFloat();
-    FRecargo3 = campo("RECARGO3").AsFloat();
+    LeerDesglose(ds);
     FCambio = campo("CAMBIO").AsFloat();
     FImpreso = EsS(ds, "IMPRESO");
     FValidado = EsS(ds, "VALIDADO");
-    FBonificacion = campo("BONIFICACION").AsFloat();
-    FAPagar = campo("APAGAR").AsFloat();
-    FSincronizado = EsS(ds, "SINCRONIZADO");
-    FObservaciones = campo("OBSERVACIONES").AsString();
-    if (db::Field* f = ds.FindField("NUMCOMANDA")) FNumComanda = f->AsInteger();
-    if (db::Field* f = ds.FindField("REFERENCIA")) FReferencia = f->AsString();
-    if (db::Field* f = ds.FindField("ID_TERMINAL")) FIdTerminal = f->AsString();
-    if (db::Field* f = ds.FindField("HORAIMPCUENTA")) FHoraImpCuenta = f->AsDateTime();
-    if (db::Field* f = ds.FindField("ID")) FId = f->AsString();
-    if (db::Field* f = ds.FindField("TFIDE_NUMERO_")) FNumTarjetaFidelizacion = f->AsString();
-    if (db::Field* f = ds.FindField("TFIDE_MOV_PUNTOS")) FMovPuntosFidelizacion = f->AsInteger();
-    if (db::Field* f = ds.FindField("TPVPC_CECABANK")) FTpvpcCecabank = f->AsString();
-    if (db::Field* f = ds.FindField("TPVPC_REDSYS")) FTpvpcRedsys = f->AsString();
+    LeerPie(ds);
+    LeerFidelizacionYPasarelas(ds);
     if (db::Field* f = ds.FindField("SERIE_TICKET_RECT")) FSerieTicketRect = f->AsInteger();
     if (db::Field* f = ds.FindField("NUMERO_TICKET_RECT")) FNumeroTicketRect = f->AsInteger();
     if (db::Field* f = ds.FindField("FACTURADO")) FFacturadoTicket = f->AsInteger() > 0;
     if (db::Field* f = ds.FindField("ENVIADO_EMAIL")) FEnviadoEmail = f->AsString() == "S";
 
-    LimpiarLineas();
-    CargarLineas(aux);
-    CargarVencimiento(aux);
-    LeerTicketBai(ds, aux);
+    LeerDependientes(ds, aux);
 }
 
 // ------------------------------------------------------------------ totals
@@ -1275,20 +1170,6 @@ void TTicket::AplicarOfertaXY(int posicion, const TOfertaXY& o, char ambito) {
             enOferta = 0;
         }
     }
-}
-
-// ------------------------------------------------------------------ single columns
-
-int TTicket::SetContado(db::Statement& s) {
-    return ActualizarCabecera(s, "CONTADO = :CONTADO",
-                              [&](db::Statement& st) { st.ParamByName("CONTADO").SetFloat(FContado); });
-}
-
-int TTicket::SetCambio(db::Statement& s) {
-    return ActualizarCabecera(s, "CAMBIO = :CAMBIO, OBSERVACIONES = :OBSERVACIONES", [&](db::Statement& st) {
-        st.ParamByName("CAMBIO").SetFloat(FCambio);
-        st.ParamByName("OBSERVACIONES").SetString(FObservaciones);
-    });
 }
 
 // ------------------------------------------------------------------ clearing

@@ -1,5 +1,7 @@
 #include "business/pos/DocumentoTPV.h"
 
+#include <cmath>
+
 #include "business/core/CamposBD.h"
 #include "platform/rtl/Strings.h"
 
@@ -286,6 +288,87 @@ int TDocumentoTPV::GuardarLineasEn(db::Statement& s, TTablaLineasTPV tabla) {
         ++posicion;
     }
     return posicion;
+}
+
+void TDocumentoTPV::VincularComunes(db::Statement& s) {
+    auto p = [&](const char* n) -> db::Param* { return s.HasParam(n) ? &s.ParamByName(n) : nullptr; };
+    auto entero = [&](const char* n, int64_t v) { if (auto* x = p(n)) x->SetInteger(v); };
+    auto real = [&](const char* n, double v) { if (auto* x = p(n)) x->SetFloat(v); };
+    auto texto = [&](const char* n, const std::string& v) { if (auto* x = p(n)) x->SetString(v); };
+    auto textoONulo = [&](const char* n, const std::string& v) {
+        if (auto* x = p(n)) {
+            if (rtl::Trim(v).empty()) x->SetNull();
+            else x->SetString(v);
+        }
+    };
+    if (!FLocalizador->GetCodigo().empty()) {
+        texto("LOCALIZADOR", FLocalizador->GetCodigo());
+        texto("TIPOLOCALIZADOR", FLocalizador->GetTipo());
+        entero("NCOMENSALES", FLocalizador->GetNComensales());
+    } else {
+        for (const char* n : {"LOCALIZADOR", "TIPOLOCALIZADOR", "NCOMENSALES"})
+            if (auto* x = p(n)) x->SetNull();
+    }
+    real("PORDTO", FPorDto);
+    real("IMPORTEDTO", FImporteDto);
+    real("PORCOMI_VENDEDOR", FPorComiVendedor);
+    real("BASE", FSubtotal);
+    real("CUANTIAIVA", FCuantiaIva);
+    real("CUANTIARECARGO", FCuantiaRecargo);
+    real("IMPORTETOTAL", FTotal);
+    real("CONTADO", FContado);
+    real("CUENTA", FCuenta);
+    real("TARJETA", FTarjeta);
+    real("VALE", FVale);
+    real("BASE1", FBase1);
+    real("BASE2", FBase2);
+    real("BASE3", FBase3);
+    real("BASEEXENTA", FBaseExenta);
+    real("IMPORTEIVA1", FImporteIva1);
+    real("IMPORTEIVA2", FImporteIva2);
+    real("IMPORTEIVA3", FImporteIva3);
+    real("RECARGO1", FRecargo1);
+    real("RECARGO2", FRecargo2);
+    real("RECARGO3", FRecargo3);
+    real("CAMBIO", FCambio);
+    textoONulo("ID_TERMINAL", FIdTerminal);
+    textoONulo("ID", FId);
+    if (auto* x = p("HORAIMPCUENTA")) {
+        if (std::trunc(FHoraImpCuenta) != 0) x->SetDateTime(FHoraImpCuenta);
+        else x->SetNull();
+    }
+}
+
+void TDocumentoTPV::InsertarDependientes(db::Statement& s) {
+    GuardarLineas(s);
+    GuardarVencimiento(s);
+    InsertarFormasPago(s);
+    FNuevo = false;
+    FModificado = false;
+    NotificarCambio();
+}
+
+void TDocumentoTPV::ReemplazarDependientes(db::Statement& s) {
+    EliminarLineas(s);
+    GuardarLineas(s);
+    EliminarFormasPago(s);
+    InsertarFormasPago(s);
+    EliminarVencimientos(s);
+    FVencimiento.reset();
+    if (FCuenta != 0) {
+        CrearVencimiento(FCuenta);
+        GuardarVencimiento(s);
+    }
+}
+
+bool TDocumentoTPV::RechazarEliminar(db::Statement& s, const char* titulo) {
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    if (!TieneVencimientosCobrados(q)) return false;
+    rtl::CurrentReporter().Warning(titulo, std::string("No se puede eliminar ") + NombreDocumento() + " " +
+                                               Ustringsutils::RellenarCeros(std::to_string(GetSerieCodigo()), 4) +
+                                               "/" + Ustringsutils::RellenarCeros(std::to_string(FNumero), 7) +
+                                               " ya que tiene vencimientos cobrados y/o remesados");
+    return true;
 }
 
 int TDocumentoTPV::InsertarFormasPago(db::Statement& s) {

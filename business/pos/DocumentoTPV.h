@@ -57,6 +57,10 @@ public:
     // and the failure raised.
     void GuardarEnTransaccion(db::Database& database);
 
+    // Every line held into the document's line table; the positions
+    // walked (the invoice: nothing without lines).
+    virtual int GuardarLineas(db::Statement& statement) = 0;
+
     // The split held, as rows of the split table numbered from 0; a blank
     // account is stored as NULL. The rows inserted.
     int InsertarFormasPago(db::Statement& statement);
@@ -178,6 +182,20 @@ protected:
     void LeerFidelizacionYPasarelas(db::Query& dataset);
     // The lines, due date and TicketBAI record of the header read.
     void LeerDependientes(db::Query& dataset, db::Query& auxiliar);
+    // Binds the header values both documents store alike (place, amounts,
+    // bases by rate, change, identifiers and the bill-printed time) to the
+    // parameters the statement has; blank identifiers and a bill-printed
+    // time without a day go as NULL.
+    void VincularComunes(db::Statement& statement);
+    // After a new header: its lines, due date and split, and the document
+    // marked stored and unchanged. After an updated header: lines and split
+    // replaced, due dates replaced by one for the amount charged to the
+    // account (none when that is 0).
+    void InsertarDependientes(db::Statement& statement);
+    void ReemplazarDependientes(db::Statement& statement);
+    // Whether the document has a due date collected or remitted, in which
+    // case the deletion is refused with a warning under `titulo`.
+    bool RechazarEliminar(db::Statement& statement, const char* titulo);
     // Runs a header read: a failure is kept and reported, never raised.
     void LeerProtegido(const std::function<void()>& lectura);
     // Raises the kept failure of the last header read, if any.

@@ -70,43 +70,12 @@ void TFacturaTPV::VincularCabecera(db::Statement& s) {
     entero("SERIE_", caja.GetSerie().GetCodigo());
     if (auto* x = p("FECHA_APERTURA")) x->SetDateTime(FTurno->GetFechaApertura());
     entero("CLIENTE_", FCliente.GetCodigo());
-    if (!FLocalizador->GetCodigo().empty()) {
-        texto("LOCALIZADOR", FLocalizador->GetCodigo());
-        texto("TIPOLOCALIZADOR", FLocalizador->GetTipo());
-        entero("NCOMENSALES", FLocalizador->GetNComensales());
-    } else {
-        nulo("LOCALIZADOR");
-        nulo("TIPOLOCALIZADOR");
-        nulo("NCOMENSALES");
-    }
     if (auto* x = p("FECHACIERRE")) x->SetDateTime(FFechaCierre);
     entero("NUMLINEAS", GetNumPosiciones());
     texto("NOMCLI", FNomCliente);
     texto("APELLIDOSCLI", FCliente.GetApellido1() + " " + FCliente.GetApellido2());
     texto("NIF", FCliente.GetNIF());
-    real("PORDTO", FPorDto);
-    real("IMPORTEDTO", FImporteDto);
-    real("PORCOMI_VENDEDOR", FPorComiVendedor);
-    real("BASE", FSubtotal);
-    real("CUANTIAIVA", FCuantiaIva);
-    real("CUANTIARECARGO", FCuantiaRecargo);
-    real("IMPORTETOTAL", FTotal);
-    real("CONTADO", FContado);
-    real("CUENTA", FCuenta);
-    real("TARJETA", FTarjeta);
-    real("VALE", FVale);
     real("OTRASFP", FImportesFP->GetTotal());
-    real("BASE1", FBase1);
-    real("BASE2", FBase2);
-    real("BASE3", FBase3);
-    real("BASEEXENTA", FBaseExenta);
-    real("IMPORTEIVA1", FImporteIva1);
-    real("IMPORTEIVA2", FImporteIva2);
-    real("IMPORTEIVA3", FImporteIva3);
-    real("RECARGO1", FRecargo1);
-    real("RECARGO2", FRecargo2);
-    real("RECARGO3", FRecargo3);
-    real("CAMBIO", FCambio);
     sn("VALIDADO", FValidado);
     entero("TIPO_FACTURA", 1);
     real("BONIFICACION", FBonificacion);
@@ -115,18 +84,6 @@ void TFacturaTPV::VincularCabecera(db::Statement& s) {
     texto("OBSERVACIONES", FObservaciones);
     entero("NUMCOMANDA", FNumComanda);
     texto("REFERENCIA", FReferencia);
-    if (auto* x = p("ID_TERMINAL")) {
-        if (rtl::Trim(FIdTerminal).empty()) x->SetNull();
-        else x->SetString(FIdTerminal);
-    }
-    if (auto* x = p("HORAIMPCUENTA")) {
-        if (std::trunc(FHoraImpCuenta) != 0) x->SetDateTime(FHoraImpCuenta);
-        else x->SetNull();
-    }
-    if (auto* x = p("ID")) {
-        if (rtl::Trim(FId).empty()) x->SetNull();
-        else x->SetString(FId);
-    }
     if (rtl::Trim(FNumTarjetaFidelizacion).empty()) {
         nulo("TFIDE_NUMERO_");
         nulo("TFIDE_MOV_PUNTOS");
@@ -138,6 +95,7 @@ void TFacturaTPV::VincularCabecera(db::Statement& s) {
     texto("TPVPC_REDSYS", FTpvpcRedsys);
     entero("TICKETBAI_ID", FIdTicketBai);
     sn("ENVIADO_EMAIL", FEnviadoEmail);
+    VincularComunes(s);
 }
 
 int TFacturaTPV::Insertar(db::Statement& s) {
@@ -151,12 +109,7 @@ int TFacturaTPV::Insertar(db::Statement& s) {
     s.SQL().Add("INSERT INTO FACTURA (" + columnas + ") VALUES (" + valores + ")");
     VincularCabecera(s);
     const int filas = Ejecutar(s);
-    GuardarLineas(s);
-    GuardarVencimiento(s);
-    InsertarFormasPago(s);
-    FNuevo = false;
-    FModificado = false;
-    NotificarCambio();
+    InsertarDependientes(s);
     return filas;
 }
 
@@ -170,16 +123,7 @@ int TFacturaTPV::Actualizar(db::Statement& s) {
     s.SQL().Add("UPDATE FACTURA SET " + asignaciones + " WHERE FACTURA_ = :FACTURA_ AND SERIE_ = :SERIE_");
     VincularCabecera(s);
     const int filas = Ejecutar(s);
-    EliminarLineas(s);
-    GuardarLineas(s);
-    EliminarFormasPago(s);
-    InsertarFormasPago(s);
-    EliminarVencimientos(s);
-    FVencimiento.reset();
-    if (FCuenta != 0) {
-        CrearVencimiento(FCuenta);
-        GuardarVencimiento(s);
-    }
+    ReemplazarDependientes(s);
     return filas;
 }
 
@@ -205,17 +149,7 @@ int TFacturaTPV::EliminarLineas(db::Statement& s) {
 }
 
 int TFacturaTPV::Eliminar(db::Statement& s) {
-    {
-        db::Query q(s.GetDatabase(), s.GetTransaction());
-        if (TieneVencimientosCobrados(q)) {
-            rtl::CurrentReporter().Warning(
-                "Eliminar factura", "No se puede eliminar la factura " +
-                                        Ustringsutils::RellenarCeros(std::to_string(GetSerieCodigo()), 4) + "/" +
-                                        Ustringsutils::RellenarCeros(std::to_string(FNumero), 7) +
-                                        " ya que tiene vencimientos cobrados y/o remesados");
-            return 0;
-        }
-    }
+    if (RechazarEliminar(s, "Eliminar factura")) return 0;
     EliminarLineas(s);
     EliminarVencimientos(s);
     EliminarFormasPago(s);

@@ -24,7 +24,7 @@ public:
     int Insertar(db::Statement& statement) override;
     int EliminarLineas(db::Statement& statement) override;
     // Every line into LINEAFACTURA; nothing without lines.
-    int GuardarLineas(db::Statement& statement);
+    int GuardarLineas(db::Statement& statement) override;
 
     // Reads the invoice of the number and series held (its lines replaced)
     // and its split (read whether it is found or not); the rows found. The

@@ -47,11 +47,6 @@ const char* const ColumnasInsertar[] = {
     "HORAIMPCUENTA", "ID", "TFIDE_NUMERO_", "TFIDE_MOV_PUNTOS", "TPVPC_CECABANK", "TPVPC_REDSYS", "TICKETBAI_ID",
     "SERIE_TICKET_RECT", "NUMERO_TICKET_RECT", "ENVIADO_EMAIL"};
 
-void TextoONuloRecortado(db::Param& p, const std::string& v) {
-    if (rtl::Trim(v).empty()) p.SetNull();
-    else p.SetString(v);
-}
-
 }  // namespace
 
 void TTicket::VincularCabecera(db::Statement& s, bool insertar) {
@@ -73,43 +68,13 @@ void TTicket::VincularCabecera(db::Statement& s, bool insertar) {
     entero("SERIE_", caja.GetSerie().GetCodigo());
     if (auto* x = p("FECHA_APERTURA")) x->SetDateTime(FTurno->GetFechaApertura());
     entero("CLIENTE_", FCliente.GetCodigo());
-    if (!FLocalizador->GetCodigo().empty()) {
-        texto("LOCALIZADOR", FLocalizador->GetCodigo());
-        texto("TIPOLOCALIZADOR", FLocalizador->GetTipo());
-        entero("NCOMENSALES", FLocalizador->GetNComensales());
-    } else {
-        for (const char* n : {"LOCALIZADOR", "TIPOLOCALIZADOR", "NCOMENSALES"})
-            if (auto* x = p(n)) x->SetNull();
-    }
     if (auto* x = p("FECHAAPERTURA")) x->SetDateTime(FFechaApertura);
     if (auto* x = p("FECHACIERRE")) x->SetDateTime(FFechaCierre);
     entero("NUMLINEAS", GetNumLineas());
     texto("NOMCLI", FNomCliente);
-    real("PORDTO", FPorDto);
-    real("IMPORTEDTO", FImporteDto);
-    real("PORCOMI_VENDEDOR", FPorComiVendedor);
-    real("BASE", FSubtotal);
-    real("CUANTIAIVA", FCuantiaIva);
-    real("CUANTIARECARGO", FCuantiaRecargo);
-    real("IMPORTETOTAL", FTotal);
-    real("CONTADO", FContado);
-    real("CUENTA", FCuenta);
-    real("TARJETA", FTarjeta);
-    real("VALE", FVale);
     real("OTRASFP", FImportesFP->GetTotal());
     real("POSAVEL", static_cast<double>(FPosavel));
     texto("HABITACION_POSAVEL", FHabitacionPosavel);
-    real("BASE1", FBase1);
-    real("BASE2", FBase2);
-    real("BASE3", FBase3);
-    real("BASEEXENTA", FBaseExenta);
-    real("IMPORTEIVA1", FImporteIva1);
-    real("IMPORTEIVA2", FImporteIva2);
-    real("IMPORTEIVA3", FImporteIva3);
-    real("RECARGO1", FRecargo1);
-    real("RECARGO2", FRecargo2);
-    real("RECARGO3", FRecargo3);
-    real("CAMBIO", FCambio);
     sn("IMPRESO", FImpreso);
     sn("VALIDADO", FValidado);
     real("BONIFICACION", FBonificacion);
@@ -118,12 +83,6 @@ void TTicket::VincularCabecera(db::Statement& s, bool insertar) {
     texto("OBSERVACIONES", FObservaciones);
     entero("NUMCOMANDA", FNumComanda);
     texto("REFERENCIA", FReferencia);
-    if (auto* x = p("ID_TERMINAL")) TextoONuloRecortado(*x, FIdTerminal);
-    if (auto* x = p("HORAIMPCUENTA")) {
-        if (std::trunc(FHoraImpCuenta) != 0) x->SetDateTime(FHoraImpCuenta);
-        else x->SetNull();
-    }
-    if (auto* x = p("ID")) TextoONuloRecortado(*x, FId);
     if (rtl::Trim(FNumTarjetaFidelizacion).empty()) {
         for (const char* n : {"TFIDE_NUMERO_", "TFIDE_MOV_PUNTOS"})
             if (auto* x = p(n)) x->SetNull();
@@ -142,6 +101,7 @@ void TTicket::VincularCabecera(db::Statement& s, bool insertar) {
             if (auto* x = p(n)) x->SetNull();
     }
     sn("ENVIADO_EMAIL", FEnviadoEmail);
+    VincularComunes(s);
 }
 
 int TTicket::Insertar(db::Statement& s) {
@@ -158,12 +118,7 @@ int TTicket::Insertar(db::Statement& s) {
     s.ExecQuery();
     const int filas = static_cast<int>(s.RowsAffected());
     s.Close();
-    GuardarLineas(s);
-    GuardarVencimiento(s);
-    InsertarFormasPago(s);
-    FNuevo = false;
-    FModificado = false;
-    NotificarCambio();
+    InsertarDependientes(s);
     return filas;
 }
 
@@ -188,16 +143,7 @@ int TTicket::Actualizar(db::Statement& s) {
     s.ExecQuery();
     const int filas = static_cast<int>(s.RowsAffected());
     s.Close();
-    EliminarLineas(s);
-    GuardarLineas(s);
-    EliminarFormasPago(s);
-    InsertarFormasPago(s);
-    EliminarVencimientos(s);
-    FVencimiento.reset();
-    if (FCuenta != 0) {
-        CrearVencimiento(FCuenta);
-        GuardarVencimiento(s);
-    }
+    ReemplazarDependientes(s);
     return filas;
 }
 
@@ -242,17 +188,7 @@ int TTicket::EliminarLineas(db::Statement& s) {
 }
 
 int TTicket::Eliminar(db::Statement& s) {
-    {
-        db::Query q(s.GetDatabase(), s.GetTransaction());
-        if (TieneVencimientosCobrados(q)) {
-            rtl::CurrentReporter().Warning(
-                "Eliminar ticket", "No se puede eliminar el ticket " +
-                                       Ustringsutils::RellenarCeros(std::to_string(GetSerieCodigo()), 4) + "/" +
-                                       Ustringsutils::RellenarCeros(std::to_string(FNumero), 7) +
-                                       " ya que tiene vencimientos cobrados y/o remesados");
-            return 0;
-        }
-    }
+    if (RechazarEliminar(s, "Eliminar ticket")) return 0;
     EliminarLineas(s);
     EliminarVencimientos(s);
     EliminarFormasPago(s);
@@ -346,42 +282,11 @@ void TTicket::VincularAparcado(db::Statement& s) {
     texto("ALMACEN_", caja.GetAlmacen().GetCodigo());
     entero("CLIENTE_", FCliente.GetCodigo());
     texto("NOMCLI", FNomCliente);
-    if (!FLocalizador->GetCodigo().empty()) {
-        texto("LOCALIZADOR", FLocalizador->GetCodigo());
-        texto("TIPOLOCALIZADOR", FLocalizador->GetTipo());
-        entero("NCOMENSALES", FLocalizador->GetNComensales());
-    } else {
-        nulo("LOCALIZADOR");
-        nulo("TIPOLOCALIZADOR");
-        nulo("NCOMENSALES");
-    }
     if (auto* x = p("FECHAAPERTURA")) x->SetDateTime(FFechaApertura);
     if (auto* x = p("FECHACIERRE")) x->SetDateTime(FFechaCierre);
     entero("NUMLINEAS", GetNumLineas());
-    real("PORDTO", FPorDto);
-    real("IMPORTEDTO", FImporteDto);
-    real("PORCOMI_VENDEDOR", FPorComiVendedor);
-    real("BASE", FSubtotal);
-    real("CUANTIAIVA", FCuantiaIva);
-    real("CUANTIARECARGO", FCuantiaRecargo);
-    real("IMPORTETOTAL", FTotal);
-    real("CONTADO", FContado);
-    real("CUENTA", FCuenta);
-    real("TARJETA", FTarjeta);
-    real("VALE", FVale);
     real("POSAVEL", static_cast<double>(FPosavel));
     texto("HABITACION_POSAVEL", FHabitacionPosavel);
-    real("BASE1", FBase1);
-    real("BASE2", FBase2);
-    real("BASE3", FBase3);
-    real("BASEEXENTA", FBaseExenta);
-    real("IMPORTEIVA1", FImporteIva1);
-    real("IMPORTEIVA2", FImporteIva2);
-    real("IMPORTEIVA3", FImporteIva3);
-    real("RECARGO1", FRecargo1);
-    real("RECARGO2", FRecargo2);
-    real("RECARGO3", FRecargo3);
-    real("CAMBIO", FCambio);
     sn("IMPRESO", FImpreso);
     sn("IMPRESOBORRADOR", FImpresoBorrador);
     sn("VALIDADO", FValidadoAparcado);
@@ -392,7 +297,6 @@ void TTicket::VincularAparcado(db::Statement& s) {
     else nulo("SERIE_DEF");
     entero("MAXORDENVIADO", FMaxOrdenEnviado);
     texto("REFERENCIA", FReferencia);
-    fecha("HORAIMPCUENTA", FHoraImpCuenta);
     fecha("HORAENVORDEN", FHoraEnvOrden);
     if (FNumTarjetaFidelizacion.empty()) {
         nulo("TFIDE_NUMERO_");
@@ -401,14 +305,7 @@ void TTicket::VincularAparcado(db::Statement& s) {
         texto("TFIDE_NUMERO_", FNumTarjetaFidelizacion);
         entero("TFIDE_MOV_PUNTOS", FMovPuntosFidelizacion);
     }
-    if (auto* x = p("ID")) {
-        if (rtl::Trim(FId).empty()) x->SetNull();
-        else x->SetString(FId);
-    }
-    if (auto* x = p("ID_TERMINAL")) {
-        if (rtl::Trim(FIdTerminal).empty()) x->SetNull();
-        else x->SetString(FIdTerminal);
-    }
+    VincularComunes(s);
 }
 
 int TTicket::ActualizarAparcado(db::Statement& s) {

@@ -31,7 +31,7 @@ public:
     int Eliminar(db::Statement& statement) override;
     // Every line into LINEAVENTA (under the till of the stored definitive
     // ticket when it has one); the list positions walked.
-    int GuardarLineas(db::Statement& statement);
+    int GuardarLineas(db::Statement& statement) override;
     int SetImpreso(db::Statement& statement);
     // Returns the ticket to a new sale's defaults: no lines, due date,
     // payments (items and total), shift, place, seller or customer, every

@@ -1,5 +1,6 @@
 #include "business/pos/DocumentoTPV.h"
 
+#include <climits>
 #include <cmath>
 
 #include "business/core/CamposBD.h"
@@ -237,6 +238,72 @@ void TDocumentoTPV::LeerDependientes(db::Query& ds, db::Query& aux) {
     CargarLineas(aux);
     CargarVencimiento(aux);
     LeerTicketBai(ds, aux);
+}
+
+int TDocumentoTPV::CargarCabecera(db::Query& q) {
+    const std::string n = ColumnaNumero();
+    q.Close();
+    q.SQL().SetText("SELECT * FROM " + std::string(TablaCabecera()) + " WHERE " + n + " = :" + n +
+                    " AND SERIE_ = :SERIE_");
+    q.ParamByName(n).SetInteger(FNumero);
+    q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    q.Open();
+    const int filas = q.RecordCount();
+    if (filas > 0) {
+        q.First();
+        LeerDeDataSet(q);
+    }
+    CargarFormasPago(q);
+    q.Close();
+    if (filas > 0) ComprobarLectura();
+    return filas;
+}
+
+bool TDocumentoTPV::ExisteCabecera(db::Query& q) {
+    const std::string n = ColumnaNumero();
+    q.Close();
+    q.SQL().SetText("SELECT * FROM " + std::string(TablaCabecera()) + " WHERE " + n + " = :" + n +
+                    " AND SERIE_ = :SERIE_");
+    q.ParamByName(n).SetInteger(FNumero);
+    q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    q.Open();
+    const int filas = q.RecordCount();
+    q.Close();
+    return filas == 1;
+}
+
+rtl::Variant TDocumentoTPV::PrimerNumeroLibreEn(db::Query& q, const std::string& sql) {
+    q.Close();
+    q.SQL().SetText(sql);
+    q.ParamByName("serie_").SetInteger(GetSerieCodigo());
+    q.Open();
+    int32_t candidato = 1;
+    q.First();
+    while (!q.Eof() && q.Fields(0).AsInteger() == 0) q.Next();
+    while (!q.Eof() && q.Fields(0).AsInteger() == candidato && candidato < INT32_MAX) {
+        q.Next();
+        ++candidato;
+    }
+    q.Close();
+    FNumero = candidato;
+    return rtl::Variant(static_cast<int64_t>(candidato));
+}
+
+double TDocumentoTPV::SumarLineas(bool recalcular) {
+    FSubtotal = 0;
+    FCuantiaIva = 0;
+    FCuantiaRecargo = 0;
+    FTotal = 0;
+    double bruto = 0;
+    for (const auto& l : FLineas) {
+        if (!l) continue;
+        if (recalcular) l->CalcularImportes();
+        FSubtotal += l->GetBase();
+        FCuantiaIva += l->GetImporteIva();
+        FCuantiaRecargo += l->GetImporteRecargo();
+        bruto += l->GetImporteTotal();
+    }
+    return bruto;
 }
 
 void TDocumentoTPV::LeerProtegido(const std::function<void()>& lectura) {

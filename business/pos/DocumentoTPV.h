@@ -196,6 +196,20 @@ protected:
     // Whether the document has a due date collected or remitted, in which
     // case the deletion is refused with a warning under `titulo`.
     bool RechazarEliminar(db::Statement& statement, const char* titulo);
+    // Reads the header of the number and series held (SELECT * from the
+    // header table) and the split (read whether it is found or not); the
+    // rows found. A header that could not be read whole raises
+    // rtl::Exception.
+    int CargarCabecera(db::Query& query);
+    // Whether exactly one header row has this number and series.
+    bool ExisteCabecera(db::Query& query);
+    // Walks the numbers `sql` lists (ascending, first column) from 1 up to
+    // the first one not used, numbers of 0 passed over; also set as the
+    // document's number.
+    rtl::Variant PrimerNumeroLibreEn(db::Query& query, const std::string& sql);
+    // Zeroes base, VAT, surcharge and total and adds up the lines held
+    // (each recomputed first when asked); the lines' gross.
+    double SumarLineas(bool recalcular);
     // Runs a header read: a failure is kept and reported, never raised.
     void LeerProtegido(const std::function<void()>& lectura);
     // Raises the kept failure of the last header read, if any.

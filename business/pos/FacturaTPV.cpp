@@ -162,49 +162,12 @@ int TFacturaTPV::Eliminar(db::Statement& s) {
 }
 
 rtl::Variant TFacturaTPV::PrimerNumeroLibre(db::Query& q) {
-    q.Close();
-    q.SQL().SetText("SELECT DISTINCT factura_ FROM factura WHERE serie_=:serie_ ORDER BY factura_ ASC;");
-    q.ParamByName("serie_").SetInteger(GetSerieCodigo());
-    q.Open();
-    int32_t candidato = 1;
-    q.First();
-    while (!q.Eof() && q.Fields(0).AsInteger() == 0) q.Next();
-    while (!q.Eof() && q.Fields(0).AsInteger() == candidato && candidato < INT32_MAX) {
-        q.Next();
-        ++candidato;
-    }
-    q.Close();
-    FNumero = candidato;
-    return rtl::Variant(static_cast<int64_t>(candidato));
+    return PrimerNumeroLibreEn(q, "SELECT DISTINCT factura_ FROM factura WHERE serie_=:serie_ ORDER BY factura_ ASC;");
 }
 
-bool TFacturaTPV::Existe(db::Query& q) {
-    q.Close();
-    q.SQL().SetText("SELECT * FROM FACTURA WHERE FACTURA_ = :FACTURA_ AND SERIE_ = :SERIE_");
-    q.ParamByName("FACTURA_").SetInteger(FNumero);
-    q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
-    q.Open();
-    const int filas = q.RecordCount();
-    q.Close();
-    return filas == 1;
-}
+bool TFacturaTPV::Existe(db::Query& q) { return ExisteCabecera(q); }
 
-int TFacturaTPV::Cargar(db::Query& q) {
-    q.Close();
-    q.SQL().SetText("SELECT * FROM FACTURA WHERE FACTURA_ = :FACTURA_ AND SERIE_ = :SERIE_");
-    q.ParamByName("FACTURA_").SetInteger(FNumero);
-    q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
-    q.Open();
-    const int filas = q.RecordCount();
-    if (filas > 0) {
-        q.First();
-        LeerDeDataSet(q);
-    }
-    CargarFormasPago(q);
-    q.Close();
-    if (filas > 0) ComprobarLectura();
-    return filas;
-}
+int TFacturaTPV::Cargar(db::Query& q) { return CargarCabecera(q); }
 
 int TFacturaTPV::CargarLineas(db::Query& q) {
     return TCargaLineasTPV(*this, TCargaLineasTPV::TOrigen::Factura).Cargar(q);
@@ -247,18 +210,7 @@ void TFacturaTPV::LeerCabecera(db::Query& ds, db::Query& aux) {
 void TFacturaTPV::CalcularTotales(db::Query&) { CalcularTotales(); }
 
 void TFacturaTPV::CalcularTotales() {
-    FSubtotal = 0;
-    FCuantiaIva = 0;
-    FCuantiaRecargo = 0;
-    FTotal = 0;
-    double bruto = 0;
-    for (const auto& l : FLineas) {
-        if (!l) continue;
-        FSubtotal += l->GetBase();
-        FCuantiaIva += l->GetImporteIva();
-        FCuantiaRecargo += l->GetImporteRecargo();
-        bruto += l->GetImporteTotal();
-    }
+    const double bruto = SumarLineas(false);
     if (FAgrupados.empty()) {
         DescuentoGlobal();
     } else {

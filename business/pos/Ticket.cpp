@@ -631,20 +631,7 @@ void TTicket::LeerAparcadoDeDataSet(db::Query& ds) {
 }
 
 rtl::Variant TTicket::PrimerNumeroLibre(db::Query& q) {
-    q.Close();
-    q.SQL().SetText("SELECT DISTINCT ticket_ FROM ticket WHERE serie_=:serie_ ORDER BY ticket_ ASC;");
-    q.ParamByName("serie_").SetInteger(GetSerieCodigo());
-    q.Open();
-    int32_t candidato = 1;
-    q.First();
-    while (!q.Eof() && q.Fields(0).AsInteger() == 0) q.Next();
-    while (!q.Eof() && q.Fields(0).AsInteger() == candidato && candidato < INT32_MAX) {
-        q.Next();
-        ++candidato;
-    }
-    q.Close();
-    FNumero = candidato;
-    return rtl::Variant(static_cast<int64_t>(candidato));
+    return PrimerNumeroLibreEn(q, "SELECT DISTINCT ticket_ FROM ticket WHERE serie_=:serie_ ORDER BY ticket_ ASC;");
 }
 
 int32_t TTicket::UltimoNumero(db::Query& q) {
@@ -659,33 +646,11 @@ int32_t TTicket::UltimoNumero(db::Query& q) {
     return ultimo;
 }
 
-bool TTicket::Existe(db::Query& q) {
-    q.Close();
-    q.SQL().SetText("SELECT * FROM TICKET WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
-    q.ParamByName("TICKET_").SetInteger(FNumero);
-    q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
-    q.Open();
-    const int filas = q.RecordCount();
-    q.Close();
-    return filas == 1;
-}
+bool TTicket::Existe(db::Query& q) { return ExisteCabecera(q); }
 
 int TTicket::Cargar(db::Query& q) {
     LimpiarLineas();
-    q.Close();
-    q.SQL().SetText("SELECT * FROM TICKET WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
-    q.ParamByName("TICKET_").SetInteger(FNumero);
-    q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
-    q.Open();
-    const int filas = q.RecordCount();
-    if (filas > 0) {
-        q.First();
-        LeerDeDataSet(q);
-    }
-    CargarFormasPago(q);
-    q.Close();
-    if (filas > 0) ComprobarLectura();
-    return filas;
+    return CargarCabecera(q);
 }
 
 int TTicket::CargarLineas(db::Query& q) { return TCargaLineasTPV(*this, TCargaLineasTPV::TOrigen::Ticket).Cargar(q); }
@@ -736,17 +701,7 @@ void TTicket::CalcularTotales(db::Query&) { CalcularTotales(); }
 
 void TTicket::CalcularTotales() {
     NotificarAntesTotales();
-    FSubtotal = 0;
-    FCuantiaIva = 0;
-    FCuantiaRecargo = 0;
-    FTotal = 0;
-    for (const auto& l : FLineas) {
-        if (!l) continue;
-        l->CalcularImportes();
-        FSubtotal += l->GetBase();
-        FCuantiaIva += l->GetImporteIva();
-        FCuantiaRecargo += l->GetImporteRecargo();
-    }
+    SumarLineas(true);
     DescuentoGlobal();
     TotalYRedondeo(true);
     NotificarCambio();

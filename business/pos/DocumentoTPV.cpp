@@ -240,7 +240,7 @@ void TDocumentoTPV::LeerDependientes(db::Query& ds, db::Query& aux) {
     LeerTicketBai(ds, aux);
 }
 
-int TDocumentoTPV::CargarCabecera(db::Query& q) {
+int TDocumentoTPV::AbrirCabecera(db::Query& q) {
     const std::string n = ColumnaNumero();
     q.Close();
     q.SQL().SetText("SELECT * FROM " + std::string(TablaCabecera()) + " WHERE " + n + " = :" + n +
@@ -248,7 +248,11 @@ int TDocumentoTPV::CargarCabecera(db::Query& q) {
     q.ParamByName(n).SetInteger(FNumero);
     q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
     q.Open();
-    const int filas = q.RecordCount();
+    return q.RecordCount();
+}
+
+int TDocumentoTPV::CargarCabecera(db::Query& q) {
+    const int filas = AbrirCabecera(q);
     if (filas > 0) {
         q.First();
         LeerDeDataSet(q);
@@ -260,14 +264,7 @@ int TDocumentoTPV::CargarCabecera(db::Query& q) {
 }
 
 bool TDocumentoTPV::ExisteCabecera(db::Query& q) {
-    const std::string n = ColumnaNumero();
-    q.Close();
-    q.SQL().SetText("SELECT * FROM " + std::string(TablaCabecera()) + " WHERE " + n + " = :" + n +
-                    " AND SERIE_ = :SERIE_");
-    q.ParamByName(n).SetInteger(FNumero);
-    q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
-    q.Open();
-    const int filas = q.RecordCount();
+    const int filas = AbrirCabecera(q);
     q.Close();
     return filas == 1;
 }

@@ -237,6 +237,8 @@ protected:
     double FCambio = 0;                 // CAMBIO
 
 private:
+    // Opens the header row of the number and series held; the rows found.
+    int AbrirCabecera(db::Query& q);
     void MoverStock(db::Statement& s, double signo);
     void Rapeles(db::Statement& s, bool aplicar);
     // 1 applied by this object, -1 reverted by it, 0 neither.

@@ -27,6 +27,19 @@ namespace {
 
 bool EsS(db::Query& ds, const char* c) { return ds.FieldByName(c).AsString() == "S"; }
 
+int Ejecutar(db::Statement& s) {
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    return filas;
+}
+
+void Texto(db::Statement& s, const std::string& sql) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add(sql);
+}
+
 }  // namespace
 
 TTicket::TTicket() { FNombreClase = "TTicket"; }
@@ -115,9 +128,7 @@ int TTicket::Insertar(db::Statement& s) {
     s.SQL().Clear();
     s.SQL().Add("INSERT INTO TICKET (" + columnas + ") VALUES (" + valores + ")");
     VincularCabecera(s, true);
-    s.ExecQuery();
-    const int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
+    const int filas = Ejecutar(s);
     InsertarDependientes(s);
     return filas;
 }
@@ -140,9 +151,7 @@ int TTicket::Actualizar(db::Statement& s) {
     s.SQL().Clear();
     s.SQL().Add("UPDATE TICKET SET " + asignaciones + " WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
     VincularCabecera(s, false);
-    s.ExecQuery();
-    const int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
+    const int filas = Ejecutar(s);
     ReemplazarDependientes(s);
     return filas;
 }
@@ -170,21 +179,14 @@ int TTicket::GuardarLineas(db::Statement& s) {
 
 int TTicket::EliminarLineas(db::Statement& s) {
     // The property values go with their lines.
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("DELETE FROM VAL_PROP_LINEAVENTA WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
+    Texto(s, "DELETE FROM VAL_PROP_LINEAVENTA WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
     s.ParamByName("TICKET_").SetInteger(FNumero);
     s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
-    s.ExecQuery();
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("DELETE FROM LINEAVENTA WHERE ticket_ = :ticket_ AND serie_ = :serie_");
+    Ejecutar(s);
+    Texto(s, "DELETE FROM LINEAVENTA WHERE ticket_ = :ticket_ AND serie_ = :serie_");
     s.ParamByName("ticket_").SetInteger(FNumero);
     s.ParamByName("serie_").SetInteger(GetSerieCodigo());
-    s.ExecQuery();
-    const int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    return filas;
+    return Ejecutar(s);
 }
 
 int TTicket::Eliminar(db::Statement& s) {
@@ -192,15 +194,10 @@ int TTicket::Eliminar(db::Statement& s) {
     EliminarLineas(s);
     EliminarVencimientos(s);
     EliminarFormasPago(s);
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("DELETE FROM TICKET WHERE ticket_ = :ticket_ AND serie_ = :serie_");
+    Texto(s, "DELETE FROM TICKET WHERE ticket_ = :ticket_ AND serie_ = :serie_");
     s.ParamByName("ticket_").SetInteger(FNumero);
     s.ParamByName("serie_").SetInteger(GetSerieCodigo());
-    s.ExecQuery();
-    const int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    return filas;
+    return Ejecutar(s);
 }
 
 int TTicket::SetImpreso(db::Statement& s) {
@@ -212,19 +209,6 @@ int TTicket::SetImpreso(db::Statement& s) {
 // ------------------------------------------------------------------ parked
 
 namespace {
-
-int Ejecutar(db::Statement& s) {
-    s.ExecQuery();
-    const int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    return filas;
-}
-
-void Texto(db::Statement& s, const std::string& sql) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add(sql);
-}
 
 const char* const ColumnasAparcado[] = {
     "TURNO", "VENDEDOR_", "NOMVENDEDOR", "ALMACEN_", "FECHA_APERTURA", "CLIENTE_", "LOCALIZADOR", "CAJA_",

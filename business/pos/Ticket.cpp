@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 
 #include "business/catalogue/Articulo.h"
 #include "business/catalogue/ConjuntoDesgloses.h"
@@ -38,6 +40,35 @@ void Texto(db::Statement& s, const std::string& sql) {
     s.Close();
     s.SQL().Clear();
     s.SQL().Add(sql);
+}
+
+// Updates the row `donde` picks with the columns given; a row not stored
+// yet is inserted, the key columns `claves` first. `vincular` binds the
+// values of both statements. The rows written.
+template <size_t N>
+int ActualizarOInsertar(db::Statement& s, const std::string& tabla, const std::string& donde,
+                        std::initializer_list<const char*> claves, const char* const (&columnas)[N],
+                        const std::function<void(db::Statement&)>& vincular) {
+    std::string asignaciones;
+    for (const char* c : columnas) asignaciones += std::string(asignaciones.empty() ? "" : ", ") + c + " = :" + c;
+    Texto(s, "UPDATE " + tabla + " SET " + asignaciones + " WHERE " + donde);
+    vincular(s);
+    int filas = Ejecutar(s);
+    if (filas == 0) {
+        std::string lista, valores;
+        for (const char* c : claves) {
+            lista += std::string(lista.empty() ? "" : ", ") + c;
+            valores += std::string(valores.empty() ? ":" : ", :") + c;
+        }
+        for (const char* c : columnas) {
+            lista += std::string(", ") + c;
+            valores += std::string(", :") + c;
+        }
+        Texto(s, "INSERT INTO " + tabla + " (" + lista + ") VALUES (" + valores + ")");
+        vincular(s);
+        filas = Ejecutar(s);
+    }
+    return filas;
 }
 
 }  // namespace
@@ -300,23 +331,11 @@ int TTicket::ActualizarAparcado(db::Statement& s) {
         FTicketDef = 0;
         FSerieDef = 0;
     }
-    std::string asignaciones;
-    for (const char* c : ColumnasAparcado)
-        asignaciones += std::string(asignaciones.empty() ? "" : ", ") + c + " = :" + c;
-    Texto(s, "UPDATE TICKET_APARCADO SET " + asignaciones + " WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
-    VincularAparcado(s);
-    int filas = Ejecutar(s);
-    if (filas == 0) {
-        // Parked for the first time: the row is written here.
-        std::string columnas = "TICKET_, SERIE_, ID, ID_TERMINAL", valores = ":TICKET_, :SERIE_, :ID, :ID_TERMINAL";
-        for (const char* c : ColumnasAparcado) {
-            columnas += std::string(", ") + c;
-            valores += std::string(", :") + c;
-        }
-        Texto(s, "INSERT INTO TICKET_APARCADO (" + columnas + ") VALUES (" + valores + ")");
-        VincularAparcado(s);
-        filas = Ejecutar(s);
-    }
+    // Parked for the first time: the row is written here.
+    const int filas =
+        ActualizarOInsertar(s, "TICKET_APARCADO", "TICKET_ = :TICKET_ AND SERIE_ = :SERIE_",
+                            {"TICKET_", "SERIE_", "ID", "ID_TERMINAL"}, ColumnasAparcado,
+                            [&](db::Statement& st) { VincularAparcado(st); });
     EliminarLineasAparcado(s, true);
     GuardarLineasAparcado(s);
     FEsAparcado = true;
@@ -468,9 +487,6 @@ void TTicket::LeerReservadoDeDataSet(db::Query& ds) {
 
 int TTicket::ActualizarReservado(db::Statement& s) {
     if (FNumero <= 0) throw rtl::Exception("No se puede reservar el ticket: no tiene número de ticket reservado");
-    std::string asignaciones;
-    for (const char* c : ColumnasReservado)
-        asignaciones += std::string(asignaciones.empty() ? "" : ", ") + c + " = :" + c;
     // The parked binding fills the columns both kinds share, with the
     // reserved number as the key and the ticket's till.
     const int32_t ticketAparcado = FTicketAparcado, cajaAparcado = FCajaAparcado;
@@ -478,20 +494,9 @@ int TTicket::ActualizarReservado(db::Statement& s) {
     FCajaAparcado = GetCajaCodigo();
     int filas = 0;
     try {
-        Texto(s, "UPDATE TICKET_RESERVADO SET " + asignaciones + " WHERE TICKET_ = :TICKET_");
-        VincularAparcado(s);
-        filas = Ejecutar(s);
-        if (filas == 0) {
-            // Reserved for the first time: the row is written here.
-            std::string columnas = "TICKET_, ID_TERMINAL", valores = ":TICKET_, :ID_TERMINAL";
-            for (const char* c : ColumnasReservado) {
-                columnas += std::string(", ") + c;
-                valores += std::string(", :") + c;
-            }
-            Texto(s, "INSERT INTO TICKET_RESERVADO (" + columnas + ") VALUES (" + valores + ")");
-            VincularAparcado(s);
-            filas = Ejecutar(s);
-        }
+        // Reserved for the first time: the row is written here.
+        filas = ActualizarOInsertar(s, "TICKET_RESERVADO", "TICKET_ = :TICKET_", {"TICKET_", "ID_TERMINAL"},
+                                    ColumnasReservado, [&](db::Statement& st) { VincularAparcado(st); });
     } catch (...) {
         FTicketAparcado = ticketAparcado;
         FCajaAparcado = cajaAparcado;

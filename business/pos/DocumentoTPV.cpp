@@ -1,5 +1,8 @@
 #include "business/pos/DocumentoTPV.h"
 
+#include <climits>
+#include <cmath>
+
 #include "business/core/CamposBD.h"
 #include "platform/rtl/Strings.h"
 
@@ -16,6 +19,7 @@
 #include "business/masterdata/Magnitud.h"
 #include "business/catalogue/SubFamilia.h"
 #include "business/promotions/Rapel.h"
+#include "business/pos/Localizador.h"
 #include "business/pos/RegistroTicketBai.h"
 #include "business/receivables/Caja.h"
 #include "business/receivables/DocumentoCartera.h"
@@ -169,6 +173,136 @@ void TDocumentoTPV::LeerTicketBai(db::Query& ds, db::Query& aux) {
     }
 }
 
+void TDocumentoTPV::LeerInicioCabecera(db::Query& ds) {
+    FNumero = ds.FieldByName(ColumnaNumero()).AsInteger();
+    FTurno->SetNumero(ds.FieldByName("TURNO").AsInteger());
+    FVendedor.SetVendedor(ds.FieldByName("VENDEDOR_").AsString());
+    FVendedor.SetNombre(ds.FieldByName("NOMVENDEDOR").AsString());
+}
+
+void TDocumentoTPV::LeerLocalizador(db::Query& ds) {
+    FLocalizador->SetCodigo(ds.FieldByName("LOCALIZADOR").AsString());
+    FLocalizador->SetTipo(ds.FieldByName("TIPOLOCALIZADOR").AsString());
+    FLocalizador->SetNComensales(ds.FieldByName("NCOMENSALES").AsInteger());
+}
+
+void TDocumentoTPV::LeerImportes(db::Query& ds) {
+    auto campo = [&](const char* c) -> db::Field& { return ds.FieldByName(c); };
+    FImporteDto = campo("IMPORTEDTO").AsFloat();
+    FPorComiVendedor = campo("PORCOMI_VENDEDOR").AsFloat();
+    FSubtotal = campo("BASE").AsFloat();
+    FCuantiaIva = campo("CUANTIAIVA").AsFloat();
+    FCuantiaRecargo = campo("CUANTIARECARGO").AsFloat();
+    FTotal = campo("IMPORTETOTAL").AsFloat();
+    FContado = campo("CONTADO").AsFloat();
+    FCuenta = campo("CUENTA").AsFloat();
+    FTarjeta = campo("TARJETA").AsFloat();
+    FVale = campo("VALE").AsFloat();
+}
+
+void TDocumentoTPV::LeerDesglose(db::Query& ds) {
+    auto campo = [&](const char* c) -> db::Field& { return ds.FieldByName(c); };
+    FBase1 = campo("BASE1").AsFloat();
+    FBase2 = campo("BASE2").AsFloat();
+    FBase3 = campo("BASE3").AsFloat();
+    FBaseExenta = campo("BASEEXENTA").AsFloat();
+    FImporteIva1 = campo("IMPORTEIVA1").AsFloat();
+    FImporteIva2 = campo("IMPORTEIVA2").AsFloat();
+    FImporteIva3 = campo("IMPORTEIVA3").AsFloat();
+    FRecargo1 = campo("RECARGO1").AsFloat();
+    FRecargo2 = campo("RECARGO2").AsFloat();
+    FRecargo3 = campo("RECARGO3").AsFloat();
+}
+
+void TDocumentoTPV::LeerPie(db::Query& ds) {
+    FBonificacion = ds.FieldByName("BONIFICACION").AsFloat();
+    FAPagar = ds.FieldByName("APAGAR").AsFloat();
+    FSincronizado = ds.FieldByName("SINCRONIZADO").AsString() == "S";
+    FObservaciones = ds.FieldByName("OBSERVACIONES").AsString();
+    if (db::Field* f = ds.FindField("NUMCOMANDA")) FNumComanda = f->AsInteger();
+    if (db::Field* f = ds.FindField("REFERENCIA")) FReferencia = f->AsString();
+    if (db::Field* f = ds.FindField("ID_TERMINAL")) FIdTerminal = f->AsString();
+    if (db::Field* f = ds.FindField("HORAIMPCUENTA")) FHoraImpCuenta = f->AsDateTime();
+    if (db::Field* f = ds.FindField("ID")) FId = f->AsString();
+}
+
+void TDocumentoTPV::LeerFidelizacionYPasarelas(db::Query& ds) {
+    if (db::Field* f = ds.FindField("TFIDE_NUMERO_")) FNumTarjetaFidelizacion = f->AsString();
+    if (db::Field* f = ds.FindField("TFIDE_MOV_PUNTOS")) FMovPuntosFidelizacion = f->AsInteger();
+    if (db::Field* f = ds.FindField("TPVPC_CECABANK")) FTpvpcCecabank = f->AsString();
+    if (db::Field* f = ds.FindField("TPVPC_REDSYS")) FTpvpcRedsys = f->AsString();
+}
+
+void TDocumentoTPV::LeerDependientes(db::Query& ds, db::Query& aux) {
+    LimpiarLineas();
+    CargarLineas(aux);
+    CargarVencimiento(aux);
+    LeerTicketBai(ds, aux);
+}
+
+int TDocumentoTPV::AbrirCabecera(db::Query& q) {
+    const std::string n = ColumnaNumero();
+    q.Close();
+    q.SQL().SetText("SELECT * FROM " + std::string(TablaCabecera()) + " WHERE " + n + " = :" + n +
+                    " AND SERIE_ = :SERIE_");
+    q.ParamByName(n).SetInteger(FNumero);
+    q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
+    q.Open();
+    return q.RecordCount();
+}
+
+int TDocumentoTPV::CargarCabecera(db::Query& q) {
+    const int filas = AbrirCabecera(q);
+    if (filas > 0) {
+        q.First();
+        LeerDeDataSet(q);
+    }
+    CargarFormasPago(q);
+    q.Close();
+    if (filas > 0) ComprobarLectura();
+    return filas;
+}
+
+bool TDocumentoTPV::ExisteCabecera(db::Query& q) {
+    const int filas = AbrirCabecera(q);
+    q.Close();
+    return filas == 1;
+}
+
+rtl::Variant TDocumentoTPV::PrimerNumeroLibreEn(db::Query& q, const std::string& sql) {
+    q.Close();
+    q.SQL().SetText(sql);
+    q.ParamByName("serie_").SetInteger(GetSerieCodigo());
+    q.Open();
+    int32_t candidato = 1;
+    q.First();
+    while (!q.Eof() && q.Fields(0).AsInteger() == 0) q.Next();
+    while (!q.Eof() && q.Fields(0).AsInteger() == candidato && candidato < INT32_MAX) {
+        q.Next();
+        ++candidato;
+    }
+    q.Close();
+    FNumero = candidato;
+    return rtl::Variant(static_cast<int64_t>(candidato));
+}
+
+double TDocumentoTPV::SumarLineas(bool recalcular) {
+    FSubtotal = 0;
+    FCuantiaIva = 0;
+    FCuantiaRecargo = 0;
+    FTotal = 0;
+    double bruto = 0;
+    for (const auto& l : FLineas) {
+        if (!l) continue;
+        if (recalcular) l->CalcularImportes();
+        FSubtotal += l->GetBase();
+        FCuantiaIva += l->GetImporteIva();
+        FCuantiaRecargo += l->GetImporteRecargo();
+        bruto += l->GetImporteTotal();
+    }
+    return bruto;
+}
+
 void TDocumentoTPV::LeerProtegido(const std::function<void()>& lectura) {
     FErrorLectura.clear();
     try {
@@ -218,6 +352,87 @@ int TDocumentoTPV::GuardarLineasEn(db::Statement& s, TTablaLineasTPV tabla) {
         ++posicion;
     }
     return posicion;
+}
+
+void TDocumentoTPV::VincularComunes(db::Statement& s) {
+    auto p = [&](const char* n) -> db::Param* { return s.HasParam(n) ? &s.ParamByName(n) : nullptr; };
+    auto entero = [&](const char* n, int64_t v) { if (auto* x = p(n)) x->SetInteger(v); };
+    auto real = [&](const char* n, double v) { if (auto* x = p(n)) x->SetFloat(v); };
+    auto texto = [&](const char* n, const std::string& v) { if (auto* x = p(n)) x->SetString(v); };
+    auto textoONulo = [&](const char* n, const std::string& v) {
+        if (auto* x = p(n)) {
+            if (rtl::Trim(v).empty()) x->SetNull();
+            else x->SetString(v);
+        }
+    };
+    if (!FLocalizador->GetCodigo().empty()) {
+        texto("LOCALIZADOR", FLocalizador->GetCodigo());
+        texto("TIPOLOCALIZADOR", FLocalizador->GetTipo());
+        entero("NCOMENSALES", FLocalizador->GetNComensales());
+    } else {
+        for (const char* n : {"LOCALIZADOR", "TIPOLOCALIZADOR", "NCOMENSALES"})
+            if (auto* x = p(n)) x->SetNull();
+    }
+    real("PORDTO", FPorDto);
+    real("IMPORTEDTO", FImporteDto);
+    real("PORCOMI_VENDEDOR", FPorComiVendedor);
+    real("BASE", FSubtotal);
+    real("CUANTIAIVA", FCuantiaIva);
+    real("CUANTIARECARGO", FCuantiaRecargo);
+    real("IMPORTETOTAL", FTotal);
+    real("CONTADO", FContado);
+    real("CUENTA", FCuenta);
+    real("TARJETA", FTarjeta);
+    real("VALE", FVale);
+    real("BASE1", FBase1);
+    real("BASE2", FBase2);
+    real("BASE3", FBase3);
+    real("BASEEXENTA", FBaseExenta);
+    real("IMPORTEIVA1", FImporteIva1);
+    real("IMPORTEIVA2", FImporteIva2);
+    real("IMPORTEIVA3", FImporteIva3);
+    real("RECARGO1", FRecargo1);
+    real("RECARGO2", FRecargo2);
+    real("RECARGO3", FRecargo3);
+    real("CAMBIO", FCambio);
+    textoONulo("ID_TERMINAL", FIdTerminal);
+    textoONulo("ID", FId);
+    if (auto* x = p("HORAIMPCUENTA")) {
+        if (std::trunc(FHoraImpCuenta) != 0) x->SetDateTime(FHoraImpCuenta);
+        else x->SetNull();
+    }
+}
+
+void TDocumentoTPV::InsertarDependientes(db::Statement& s) {
+    GuardarLineas(s);
+    GuardarVencimiento(s);
+    InsertarFormasPago(s);
+    FNuevo = false;
+    FModificado = false;
+    NotificarCambio();
+}
+
+void TDocumentoTPV::ReemplazarDependientes(db::Statement& s) {
+    EliminarLineas(s);
+    GuardarLineas(s);
+    EliminarFormasPago(s);
+    InsertarFormasPago(s);
+    EliminarVencimientos(s);
+    FVencimiento.reset();
+    if (FCuenta != 0) {
+        CrearVencimiento(FCuenta);
+        GuardarVencimiento(s);
+    }
+}
+
+bool TDocumentoTPV::RechazarEliminar(db::Statement& s, const char* titulo) {
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    if (!TieneVencimientosCobrados(q)) return false;
+    rtl::CurrentReporter().Warning(titulo, std::string("No se puede eliminar ") + NombreDocumento() + " " +
+                                               Ustringsutils::RellenarCeros(std::to_string(GetSerieCodigo()), 4) +
+                                               "/" + Ustringsutils::RellenarCeros(std::to_string(FNumero), 7) +
+                                               " ya que tiene vencimientos cobrados y/o remesados");
+    return true;
 }
 
 int TDocumentoTPV::InsertarFormasPago(db::Statement& s) {
@@ -506,6 +721,24 @@ int TDocumentoTPV::ActualizarCabecera(db::Statement& s, const std::string& asign
     const int filas = static_cast<int>(s.RowsAffected());
     s.Close();
     return filas;
+}
+
+int TDocumentoTPV::Validar(db::Statement& s) {
+    return ActualizarCabecera(
+        s, "VALIDADO = :VALIDADO", [&](db::Statement& st) { st.ParamByName("VALIDADO").SetString(FValidado ? "S" : "N"); },
+        true);
+}
+
+int TDocumentoTPV::SetContado(db::Statement& s) {
+    return ActualizarCabecera(s, "CONTADO = :CONTADO",
+                              [&](db::Statement& st) { st.ParamByName("CONTADO").SetFloat(FContado); });
+}
+
+int TDocumentoTPV::SetCambio(db::Statement& s) {
+    return ActualizarCabecera(s, "CAMBIO = :CAMBIO, OBSERVACIONES = :OBSERVACIONES", [&](db::Statement& st) {
+        st.ParamByName("CAMBIO").SetFloat(FCambio);
+        st.ParamByName("OBSERVACIONES").SetString(FObservaciones);
+    });
 }
 
 int TDocumentoTPV::SetEnviadoEmail(db::Statement& s) {

@@ -57,6 +57,10 @@ public:
     // and the failure raised.
     void GuardarEnTransaccion(db::Database& database);
 
+    // Every line held into the document's line table; the positions
+    // walked (the invoice: nothing without lines).
+    virtual int GuardarLineas(db::Statement& statement) = 0;
+
     // The split held, as rows of the split table numbered from 0; a blank
     // account is stored as NULL. The rows inserted.
     int InsertarFormasPago(db::Statement& statement);
@@ -105,6 +109,26 @@ public:
     const std::string& GetErrorLectura() const { return FErrorLectura; }
     const std::string& GetCIDDocumento() const { return FCIDDocumento; }
 
+    int32_t GetNumComanda() const { return FNumComanda; }
+    const std::string& GetReferencia() const { return FReferencia; }
+    rtl::TDateTime GetHoraImpCuenta() const { return FHoraImpCuenta; }
+    const std::string& GetId() const { return FId; }
+    double GetContado() const { return FContado; }
+    double GetCuenta() const { return FCuenta; }
+    double GetTarjeta() const { return FTarjeta; }
+    double GetVale() const { return FVale; }
+    double GetCambio() const { return FCambio; }
+    void SetContado(double v) { FContado = v; }
+    void SetCuenta(double v) { FCuenta = v; }
+    void SetTarjeta(double v) { FTarjeta = v; }
+    // CONTADO; CAMBIO with the remarks: the held values into the stored
+    // header, the rows updated.
+    int SetContado(db::Statement& statement);
+    int SetCambio(db::Statement& statement);
+    // The validated flag ("S"/"N") into the stored header (number, till and
+    // series); the rows updated.
+    int Validar(db::Statement& statement) override;
+
     std::string Titulo() override { return ""; }
     void Reservado2() override {}
 
@@ -144,6 +168,48 @@ protected:
     // record that cannot be read is reported and left out; the identifier
     // stays.
     void LeerTicketBai(db::Query& dataset, db::Query& auxiliar);
+    // Header columns both documents read alike, each group in the order it
+    // stands in the row (a missing column ends the read where it stood):
+    // number, shift and seller; the place; the discount amount to the
+    // voucher; the bases, VAT and surcharges by rate; the bonus to the
+    // global identifier (optional ones only when the row has them); the
+    // loyalty card and the card gateways.
+    void LeerInicioCabecera(db::Query& dataset);
+    void LeerLocalizador(db::Query& dataset);
+    void LeerImportes(db::Query& dataset);
+    void LeerDesglose(db::Query& dataset);
+    void LeerPie(db::Query& dataset);
+    void LeerFidelizacionYPasarelas(db::Query& dataset);
+    // The lines, due date and TicketBAI record of the header read.
+    void LeerDependientes(db::Query& dataset, db::Query& auxiliar);
+    // Binds the header values both documents store alike (place, amounts,
+    // bases by rate, change, identifiers and the bill-printed time) to the
+    // parameters the statement has; blank identifiers and a bill-printed
+    // time without a day go as NULL.
+    void VincularComunes(db::Statement& statement);
+    // After a new header: its lines, due date and split, and the document
+    // marked stored and unchanged. After an updated header: lines and split
+    // replaced, due dates replaced by one for the amount charged to the
+    // account (none when that is 0).
+    void InsertarDependientes(db::Statement& statement);
+    void ReemplazarDependientes(db::Statement& statement);
+    // Whether the document has a due date collected or remitted, in which
+    // case the deletion is refused with a warning under `titulo`.
+    bool RechazarEliminar(db::Statement& statement, const char* titulo);
+    // Reads the header of the number and series held (SELECT * from the
+    // header table) and the split (read whether it is found or not); the
+    // rows found. A header that could not be read whole raises
+    // rtl::Exception.
+    int CargarCabecera(db::Query& query);
+    // Whether exactly one header row has this number and series.
+    bool ExisteCabecera(db::Query& query);
+    // Walks the numbers `sql` lists (ascending, first column) from 1 up to
+    // the first one not used, numbers of 0 passed over; also set as the
+    // document's number.
+    rtl::Variant PrimerNumeroLibreEn(db::Query& query, const std::string& sql);
+    // Zeroes base, VAT, surcharge and total and adds up the lines held
+    // (each recomputed first when asked); the lines' gross.
+    double SumarLineas(bool recalcular);
     // Runs a header read: a failure is kept and reported, never raised.
     void LeerProtegido(const std::function<void()>& lectura);
     // Raises the kept failure of the last header read, if any.
@@ -157,8 +223,22 @@ protected:
     // The till the lines are stored under instead of the shift's (0: the
     // shift's).
     int32_t FCajaLineas = 0;
+    int32_t FNumComanda = 0;            // NUMCOMANDA
+    std::string FReferencia;            // REFERENCIA
+    rtl::TDateTime FHoraImpCuenta = 0;  // HORAIMPCUENTA
+    std::string FId;                    // ID
+    std::string FTpvpcCecabank;         // TPVPC_CECABANK
+    std::string FTpvpcRedsys;           // TPVPC_REDSYS
+    double FPorComiVendedor = 0;        // PORCOMI_VENDEDOR
+    double FContado = 0;                // CONTADO
+    double FCuenta = 0;                 // CUENTA
+    double FTarjeta = 0;                // TARJETA
+    double FVale = 0;                   // VALE
+    double FCambio = 0;                 // CAMBIO
 
 private:
+    // Opens the header row of the number and series held; the rows found.
+    int AbrirCabecera(db::Query& q);
     void MoverStock(db::Statement& s, double signo);
     void Rapeles(db::Statement& s, bool aplicar);
     // 1 applied by this object, -1 reverted by it, 0 neither.

@@ -70,43 +70,12 @@ void TFacturaTPV::VincularCabecera(db::Statement& s) {
     entero("SERIE_", caja.GetSerie().GetCodigo());
     if (auto* x = p("FECHA_APERTURA")) x->SetDateTime(FTurno->GetFechaApertura());
     entero("CLIENTE_", FCliente.GetCodigo());
-    if (!FLocalizador->GetCodigo().empty()) {
-        texto("LOCALIZADOR", FLocalizador->GetCodigo());
-        texto("TIPOLOCALIZADOR", FLocalizador->GetTipo());
-        entero("NCOMENSALES", FLocalizador->GetNComensales());
-    } else {
-        nulo("LOCALIZADOR");
-        nulo("TIPOLOCALIZADOR");
-        nulo("NCOMENSALES");
-    }
     if (auto* x = p("FECHACIERRE")) x->SetDateTime(FFechaCierre);
     entero("NUMLINEAS", GetNumPosiciones());
     texto("NOMCLI", FNomCliente);
     texto("APELLIDOSCLI", FCliente.GetApellido1() + " " + FCliente.GetApellido2());
     texto("NIF", FCliente.GetNIF());
-    real("PORDTO", FPorDto);
-    real("IMPORTEDTO", FImporteDto);
-    real("PORCOMI_VENDEDOR", FPorComiVendedor);
-    real("BASE", FSubtotal);
-    real("CUANTIAIVA", FCuantiaIva);
-    real("CUANTIARECARGO", FCuantiaRecargo);
-    real("IMPORTETOTAL", FTotal);
-    real("CONTADO", FContado);
-    real("CUENTA", FCuenta);
-    real("TARJETA", FTarjeta);
-    real("VALE", FVale);
     real("OTRASFP", FImportesFP->GetTotal());
-    real("BASE1", FBase1);
-    real("BASE2", FBase2);
-    real("BASE3", FBase3);
-    real("BASEEXENTA", FBaseExenta);
-    real("IMPORTEIVA1", FImporteIva1);
-    real("IMPORTEIVA2", FImporteIva2);
-    real("IMPORTEIVA3", FImporteIva3);
-    real("RECARGO1", FRecargo1);
-    real("RECARGO2", FRecargo2);
-    real("RECARGO3", FRecargo3);
-    real("CAMBIO", FCambio);
     sn("VALIDADO", FValidado);
     entero("TIPO_FACTURA", 1);
     real("BONIFICACION", FBonificacion);
@@ -115,18 +84,6 @@ void TFacturaTPV::VincularCabecera(db::Statement& s) {
     texto("OBSERVACIONES", FObservaciones);
     entero("NUMCOMANDA", FNumComanda);
     texto("REFERENCIA", FReferencia);
-    if (auto* x = p("ID_TERMINAL")) {
-        if (rtl::Trim(FIdTerminal).empty()) x->SetNull();
-        else x->SetString(FIdTerminal);
-    }
-    if (auto* x = p("HORAIMPCUENTA")) {
-        if (std::trunc(FHoraImpCuenta) != 0) x->SetDateTime(FHoraImpCuenta);
-        else x->SetNull();
-    }
-    if (auto* x = p("ID")) {
-        if (rtl::Trim(FId).empty()) x->SetNull();
-        else x->SetString(FId);
-    }
     if (rtl::Trim(FNumTarjetaFidelizacion).empty()) {
         nulo("TFIDE_NUMERO_");
         nulo("TFIDE_MOV_PUNTOS");
@@ -138,6 +95,7 @@ void TFacturaTPV::VincularCabecera(db::Statement& s) {
     texto("TPVPC_REDSYS", FTpvpcRedsys);
     entero("TICKETBAI_ID", FIdTicketBai);
     sn("ENVIADO_EMAIL", FEnviadoEmail);
+    VincularComunes(s);
 }
 
 int TFacturaTPV::Insertar(db::Statement& s) {
@@ -151,12 +109,7 @@ int TFacturaTPV::Insertar(db::Statement& s) {
     s.SQL().Add("INSERT INTO FACTURA (" + columnas + ") VALUES (" + valores + ")");
     VincularCabecera(s);
     const int filas = Ejecutar(s);
-    GuardarLineas(s);
-    GuardarVencimiento(s);
-    InsertarFormasPago(s);
-    FNuevo = false;
-    FModificado = false;
-    NotificarCambio();
+    InsertarDependientes(s);
     return filas;
 }
 
@@ -170,16 +123,7 @@ int TFacturaTPV::Actualizar(db::Statement& s) {
     s.SQL().Add("UPDATE FACTURA SET " + asignaciones + " WHERE FACTURA_ = :FACTURA_ AND SERIE_ = :SERIE_");
     VincularCabecera(s);
     const int filas = Ejecutar(s);
-    EliminarLineas(s);
-    GuardarLineas(s);
-    EliminarFormasPago(s);
-    InsertarFormasPago(s);
-    EliminarVencimientos(s);
-    FVencimiento.reset();
-    if (FCuenta != 0) {
-        CrearVencimiento(FCuenta);
-        GuardarVencimiento(s);
-    }
+    ReemplazarDependientes(s);
     return filas;
 }
 
@@ -205,17 +149,7 @@ int TFacturaTPV::EliminarLineas(db::Statement& s) {
 }
 
 int TFacturaTPV::Eliminar(db::Statement& s) {
-    {
-        db::Query q(s.GetDatabase(), s.GetTransaction());
-        if (TieneVencimientosCobrados(q)) {
-            rtl::CurrentReporter().Warning(
-                "Eliminar factura", "No se puede eliminar la factura " +
-                                        Ustringsutils::RellenarCeros(std::to_string(GetSerieCodigo()), 4) + "/" +
-                                        Ustringsutils::RellenarCeros(std::to_string(FNumero), 7) +
-                                        " ya que tiene vencimientos cobrados y/o remesados");
-            return 0;
-        }
-    }
+    if (RechazarEliminar(s, "Eliminar factura")) return 0;
     EliminarLineas(s);
     EliminarVencimientos(s);
     EliminarFormasPago(s);
@@ -227,61 +161,13 @@ int TFacturaTPV::Eliminar(db::Statement& s) {
     return Ejecutar(s);
 }
 
-int TFacturaTPV::Validar(db::Statement& s) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("UPDATE FACTURA SET VALIDADO = :VALIDADO WHERE FACTURA_ = :FACTURA_ AND CAJA_ = :CAJA_ AND SERIE_ = :SERIE_");
-    s.ParamByName("VALIDADO").SetString(FValidado ? "S" : "N");
-    s.ParamByName("FACTURA_").SetInteger(FNumero);
-    s.ParamByName("CAJA_").SetInteger(GetCajaCodigo());
-    s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
-    return Ejecutar(s);
-}
-
 rtl::Variant TFacturaTPV::PrimerNumeroLibre(db::Query& q) {
-    q.Close();
-    q.SQL().SetText("SELECT DISTINCT factura_ FROM factura WHERE serie_=:serie_ ORDER BY factura_ ASC;");
-    q.ParamByName("serie_").SetInteger(GetSerieCodigo());
-    q.Open();
-    int32_t candidato = 1;
-    q.First();
-    while (!q.Eof() && q.Fields(0).AsInteger() == 0) q.Next();
-    while (!q.Eof() && q.Fields(0).AsInteger() == candidato && candidato < INT32_MAX) {
-        q.Next();
-        ++candidato;
-    }
-    q.Close();
-    FNumero = candidato;
-    return rtl::Variant(static_cast<int64_t>(candidato));
+    return PrimerNumeroLibreEn(q, "SELECT DISTINCT factura_ FROM factura WHERE serie_=:serie_ ORDER BY factura_ ASC;");
 }
 
-bool TFacturaTPV::Existe(db::Query& q) {
-    q.Close();
-    q.SQL().SetText("SELECT * FROM FACTURA WHERE FACTURA_ = :FACTURA_ AND SERIE_ = :SERIE_");
-    q.ParamByName("FACTURA_").SetInteger(FNumero);
-    q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
-    q.Open();
-    const int filas = q.RecordCount();
-    q.Close();
-    return filas == 1;
-}
+bool TFacturaTPV::Existe(db::Query& q) { return ExisteCabecera(q); }
 
-int TFacturaTPV::Cargar(db::Query& q) {
-    q.Close();
-    q.SQL().SetText("SELECT * FROM FACTURA WHERE FACTURA_ = :FACTURA_ AND SERIE_ = :SERIE_");
-    q.ParamByName("FACTURA_").SetInteger(FNumero);
-    q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
-    q.Open();
-    const int filas = q.RecordCount();
-    if (filas > 0) {
-        q.First();
-        LeerDeDataSet(q);
-    }
-    CargarFormasPago(q);
-    q.Close();
-    if (filas > 0) ComprobarLectura();
-    return filas;
-}
+int TFacturaTPV::Cargar(db::Query& q) { return CargarCabecera(q); }
 
 int TFacturaTPV::CargarLineas(db::Query& q) {
     return TCargaLineasTPV(*this, TCargaLineasTPV::TOrigen::Factura).Cargar(q);
@@ -295,84 +181,36 @@ void TFacturaTPV::LeerDeDataSet(db::Query& ds) {
 void TFacturaTPV::LeerCabecera(db::Query& ds, db::Query& aux) {
     auto campo = [&](const char* c) -> db::Field& { return ds.FieldByName(c); };
     TCaja& caja = FTurno->GetCaja();
-    FNumero = campo("FACTURA_").AsInteger();
-    FTurno->SetNumero(campo("TURNO").AsInteger());
-    FVendedor.SetVendedor(campo("VENDEDOR_").AsString());
-    FVendedor.SetNombre(campo("NOMVENDEDOR").AsString());
+    LeerInicioCabecera(ds);
     caja.GetAlmacen().SetCodigo(campo("ALMACEN_").AsString());
     caja.SetCodigo(campo("CAJA_").AsInteger());
     caja.GetSerie().SetCodigo(campo("SERIE_").AsInteger());
     FTurno->SetFechaApertura(campo("FECHA_APERTURA").AsDateTime());
     FCliente.SetCodigo(campo("CLIENTE_").AsInteger());
     FCliente.Cargar(aux);
-    FLocalizador->SetCodigo(campo("LOCALIZADOR").AsString());
-    FLocalizador->SetTipo(campo("TIPOLOCALIZADOR").AsString());
-    FLocalizador->SetNComensales(campo("NCOMENSALES").AsInteger());
+    LeerLocalizador(ds);
     FFechaCierre = campo("FECHACIERRE").AsDateTime();
     FNomCliente = campo("NOMCLI").AsString();
     FCliente.SetNombre(FNomCliente);
     FCliente.SetNIF(campo("NIF").AsString());
     FPorDto = campo("PORDTO").AsFloat();
     FCliente.SetDto(FPorDto);
-    FImporteDto = campo("IMPORTEDTO").AsFloat();
-    FPorComiVendedor = campo("PORCOMI_VENDEDOR").AsFloat();
-    FSubtotal = campo("BASE").AsFloat();
-    FCuantiaIva = campo("CUANTIAIVA").AsFloat();
-    FCuantiaRecargo = campo("CUANTIARECARGO").AsFloat();
-    FTotal = campo("IMPORTETOTAL").AsFloat();
-    FContado = campo("CONTADO").AsFloat();
-    FCuenta = campo("CUENTA").AsFloat();
-    FTarjeta = campo("TARJETA").AsFloat();
-    FVale = campo("VALE").AsFloat();
-    FBase1 = campo("BASE1").AsFloat();
-    FBase2 = campo("BASE2").AsFloat();
-    FBase3 = campo("BASE3").AsFloat();
-    FBaseExenta = campo("BASEEXENTA").AsFloat();
-    FImporteIva1 = campo("IMPORTEIVA1").AsFloat();
-    FImporteIva2 = campo("IMPORTEIVA2").AsFloat();
-    FImporteIva3 = campo("IMPORTEIVA3").AsFloat();
-    FRecargo1 = campo("RECARGO1").AsFloat();
-    FRecargo2 = campo("RECARGO2").AsFloat();
-    FRecargo3 = campo("RECARGO3").AsFloat();
+    LeerImportes(ds);
+    LeerDesglose(ds);
     FCambio = campo("CAMBIO").AsFloat();
     FValidado = EsS(ds, "VALIDADO");
-    FBonificacion = campo("BONIFICACION").AsFloat();
-    FAPagar = campo("APAGAR").AsFloat();
-    FSincronizado = EsS(ds, "SINCRONIZADO");
-    FObservaciones = campo("OBSERVACIONES").AsString();
-    if (db::Field* f = ds.FindField("NUMCOMANDA")) FNumComanda = f->AsInteger();
-    if (db::Field* f = ds.FindField("REFERENCIA")) FReferencia = f->AsString();
-    if (db::Field* f = ds.FindField("ID_TERMINAL")) FIdTerminal = f->AsString();
-    if (db::Field* f = ds.FindField("HORAIMPCUENTA")) FHoraImpCuenta = f->AsDateTime();
-    if (db::Field* f = ds.FindField("ID")) FId = f->AsString();
+    LeerPie(ds);
     if (db::Field* f = ds.FindField("CID")) FCIDDocumento = f->AsString();
-    if (db::Field* f = ds.FindField("TFIDE_NUMERO_")) FNumTarjetaFidelizacion = f->AsString();
-    if (db::Field* f = ds.FindField("TFIDE_MOV_PUNTOS")) FMovPuntosFidelizacion = f->AsInteger();
-    if (db::Field* f = ds.FindField("TPVPC_CECABANK")) FTpvpcCecabank = f->AsString();
-    if (db::Field* f = ds.FindField("TPVPC_REDSYS")) FTpvpcRedsys = f->AsString();
+    LeerFidelizacionYPasarelas(ds);
     if (db::Field* f = ds.FindField("ENVIADO_EMAIL")) FEnviadoEmail = f->AsString() == "S";
 
-    LimpiarLineas();
-    CargarLineas(aux);
-    CargarVencimiento(aux);
-    LeerTicketBai(ds, aux);
+    LeerDependientes(ds, aux);
 }
 
 void TFacturaTPV::CalcularTotales(db::Query&) { CalcularTotales(); }
 
 void TFacturaTPV::CalcularTotales() {
-    FSubtotal = 0;
-    FCuantiaIva = 0;
-    FCuantiaRecargo = 0;
-    FTotal = 0;
-    double bruto = 0;
-    for (const auto& l : FLineas) {
-        if (!l) continue;
-        FSubtotal += l->GetBase();
-        FCuantiaIva += l->GetImporteIva();
-        FCuantiaRecargo += l->GetImporteRecargo();
-        bruto += l->GetImporteTotal();
-    }
+    const double bruto = SumarLineas(false);
     if (FAgrupados.empty()) {
         DescuentoGlobal();
     } else {
@@ -391,18 +229,4 @@ void TFacturaTPV::CalcularTotales() {
     if (FTotal != 0 && FImporteDto != 0 && FPorDto == 0 && bruto != 0)
         FPorDto = Ustringsutils::Redondear((1 - FTotal / bruto) * 100, 2);
     TotalYRedondeo(true);
-}
-
-// ------------------------------------------------------------------ single columns
-
-int TFacturaTPV::SetContado(db::Statement& s) {
-    return ActualizarCabecera(s, "CONTADO = :CONTADO",
-                              [&](db::Statement& st) { st.ParamByName("CONTADO").SetFloat(FContado); });
-}
-
-int TFacturaTPV::SetCambio(db::Statement& s) {
-    return ActualizarCabecera(s, "CAMBIO = :CAMBIO, OBSERVACIONES = :OBSERVACIONES", [&](db::Statement& st) {
-        st.ParamByName("CAMBIO").SetFloat(FCambio);
-        st.ParamByName("OBSERVACIONES").SetString(FObservaciones);
-    });
 }

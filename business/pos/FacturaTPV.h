@@ -23,16 +23,8 @@ public:
     int Actualizar(db::Statement& statement) override;
     int Insertar(db::Statement& statement) override;
     int EliminarLineas(db::Statement& statement) override;
-    int Validar(db::Statement& statement) override;
     // Every line into LINEAFACTURA; nothing without lines.
-    int GuardarLineas(db::Statement& statement);
-    void SetContado(double v) { FContado = v; }
-    // CONTADO; CAMBIO with the remarks: the held values into the stored
-    // header, the rows updated.
-    int SetContado(db::Statement& statement);
-    int SetCambio(db::Statement& statement);
-    void SetCuenta(double v) { FCuenta = v; }
-    void SetTarjeta(double v) { FTarjeta = v; }
+    int GuardarLineas(db::Statement& statement) override;
 
     // Reads the invoice of the number and series held (its lines replaced)
     // and its split (read whether it is found or not); the rows found. The
@@ -59,15 +51,6 @@ public:
     void AgruparDocumento(TDocumentoVenta* documento) { FAgrupados.push_back(documento); }
     const std::vector<TDocumentoVenta*>& GetAgrupados() const { return FAgrupados; }
 
-    int32_t GetNumComanda() const { return FNumComanda; }
-    const std::string& GetReferencia() const { return FReferencia; }
-    rtl::TDateTime GetHoraImpCuenta() const { return FHoraImpCuenta; }
-    const std::string& GetId() const { return FId; }
-    double GetContado() const { return FContado; }
-    double GetCuenta() const { return FCuenta; }
-    double GetTarjeta() const { return FTarjeta; }
-    double GetVale() const { return FVale; }
-    double GetCambio() const { return FCambio; }
 
 protected:
     const char* TablaFormasPago() const override { return "FACTURA_FP"; }
@@ -81,17 +64,5 @@ private:
     void LeerCabecera(db::Query& ds, db::Query& aux);
     void VincularCabecera(db::Statement& s);
 
-    int32_t FNumComanda = 0;            // NUMCOMANDA
-    std::string FReferencia;            // REFERENCIA
-    rtl::TDateTime FHoraImpCuenta = 0;  // HORAIMPCUENTA
-    std::string FId;                    // ID
-    std::string FTpvpcCecabank;         // TPVPC_CECABANK
-    std::string FTpvpcRedsys;           // TPVPC_REDSYS
     std::vector<TDocumentoVenta*> FAgrupados;
-    double FPorComiVendedor = 0;        // PORCOMI_VENDEDOR
-    double FContado = 0;                // CONTADO
-    double FCuenta = 0;                 // CUENTA
-    double FTarjeta = 0;                // TARJETA
-    double FVale = 0;                   // VALE
-    double FCambio = 0;                 // CAMBIO
 };

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 
 #include "business/catalogue/Articulo.h"
 #include "business/catalogue/ConjuntoDesgloses.h"
@@ -27,6 +29,48 @@ namespace {
 
 bool EsS(db::Query& ds, const char* c) { return ds.FieldByName(c).AsString() == "S"; }
 
+int Ejecutar(db::Statement& s) {
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    s.Close();
+    return filas;
+}
+
+void Texto(db::Statement& s, const std::string& sql) {
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add(sql);
+}
+
+// Updates the row `donde` picks with the columns given; a row not stored
+// yet is inserted, the key columns `claves` first. `vincular` binds the
+// values of both statements. The rows written.
+template <size_t N>
+int ActualizarOInsertar(db::Statement& s, const std::string& tabla, const std::string& donde,
+                        std::initializer_list<const char*> claves, const char* const (&columnas)[N],
+                        const std::function<void(db::Statement&)>& vincular) {
+    std::string asignaciones;
+    for (const char* c : columnas) asignaciones += std::string(asignaciones.empty() ? "" : ", ") + c + " = :" + c;
+    Texto(s, "UPDATE " + tabla + " SET " + asignaciones + " WHERE " + donde);
+    vincular(s);
+    int filas = Ejecutar(s);
+    if (filas == 0) {
+        std::string lista, valores;
+        for (const char* c : claves) {
+            lista += std::string(lista.empty() ? "" : ", ") + c;
+            valores += std::string(valores.empty() ? ":" : ", :") + c;
+        }
+        for (const char* c : columnas) {
+            lista += std::string(", ") + c;
+            valores += std::string(", :") + c;
+        }
+        Texto(s, "INSERT INTO " + tabla + " (" + lista + ") VALUES (" + valores + ")");
+        vincular(s);
+        filas = Ejecutar(s);
+    }
+    return filas;
+}
+
 }  // namespace
 
 TTicket::TTicket() { FNombreClase = "TTicket"; }
@@ -46,11 +90,6 @@ const char* const ColumnasInsertar[] = {
     "BONIFICACION", "APAGAR", "SINCRONIZADO", "OBSERVACIONES", "NUMCOMANDA", "REFERENCIA", "ID_TERMINAL",
     "HORAIMPCUENTA", "ID", "TFIDE_NUMERO_", "TFIDE_MOV_PUNTOS", "TPVPC_CECABANK", "TPVPC_REDSYS", "TICKETBAI_ID",
     "SERIE_TICKET_RECT", "NUMERO_TICKET_RECT", "ENVIADO_EMAIL"};
-
-void TextoONuloRecortado(db::Param& p, const std::string& v) {
-    if (rtl::Trim(v).empty()) p.SetNull();
-    else p.SetString(v);
-}
 
 }  // namespace
 
@@ -73,43 +112,13 @@ void TTicket::VincularCabecera(db::Statement& s, bool insertar) {
     entero("SERIE_", caja.GetSerie().GetCodigo());
     if (auto* x = p("FECHA_APERTURA")) x->SetDateTime(FTurno->GetFechaApertura());
     entero("CLIENTE_", FCliente.GetCodigo());
-    if (!FLocalizador->GetCodigo().empty()) {
-        texto("LOCALIZADOR", FLocalizador->GetCodigo());
-        texto("TIPOLOCALIZADOR", FLocalizador->GetTipo());
-        entero("NCOMENSALES", FLocalizador->GetNComensales());
-    } else {
-        for (const char* n : {"LOCALIZADOR", "TIPOLOCALIZADOR", "NCOMENSALES"})
-            if (auto* x = p(n)) x->SetNull();
-    }
     if (auto* x = p("FECHAAPERTURA")) x->SetDateTime(FFechaApertura);
     if (auto* x = p("FECHACIERRE")) x->SetDateTime(FFechaCierre);
     entero("NUMLINEAS", GetNumLineas());
     texto("NOMCLI", FNomCliente);
-    real("PORDTO", FPorDto);
-    real("IMPORTEDTO", FImporteDto);
-    real("PORCOMI_VENDEDOR", FPorComiVendedor);
-    real("BASE", FSubtotal);
-    real("CUANTIAIVA", FCuantiaIva);
-    real("CUANTIARECARGO", FCuantiaRecargo);
-    real("IMPORTETOTAL", FTotal);
-    real("CONTADO", FContado);
-    real("CUENTA", FCuenta);
-    real("TARJETA", FTarjeta);
-    real("VALE", FVale);
     real("OTRASFP", FImportesFP->GetTotal());
     real("POSAVEL", static_cast<double>(FPosavel));
     texto("HABITACION_POSAVEL", FHabitacionPosavel);
-    real("BASE1", FBase1);
-    real("BASE2", FBase2);
-    real("BASE3", FBase3);
-    real("BASEEXENTA", FBaseExenta);
-    real("IMPORTEIVA1", FImporteIva1);
-    real("IMPORTEIVA2", FImporteIva2);
-    real("IMPORTEIVA3", FImporteIva3);
-    real("RECARGO1", FRecargo1);
-    real("RECARGO2", FRecargo2);
-    real("RECARGO3", FRecargo3);
-    real("CAMBIO", FCambio);
     sn("IMPRESO", FImpreso);
     sn("VALIDADO", FValidado);
     real("BONIFICACION", FBonificacion);
@@ -118,12 +127,6 @@ void TTicket::VincularCabecera(db::Statement& s, bool insertar) {
     texto("OBSERVACIONES", FObservaciones);
     entero("NUMCOMANDA", FNumComanda);
     texto("REFERENCIA", FReferencia);
-    if (auto* x = p("ID_TERMINAL")) TextoONuloRecortado(*x, FIdTerminal);
-    if (auto* x = p("HORAIMPCUENTA")) {
-        if (std::trunc(FHoraImpCuenta) != 0) x->SetDateTime(FHoraImpCuenta);
-        else x->SetNull();
-    }
-    if (auto* x = p("ID")) TextoONuloRecortado(*x, FId);
     if (rtl::Trim(FNumTarjetaFidelizacion).empty()) {
         for (const char* n : {"TFIDE_NUMERO_", "TFIDE_MOV_PUNTOS"})
             if (auto* x = p(n)) x->SetNull();
@@ -142,6 +145,7 @@ void TTicket::VincularCabecera(db::Statement& s, bool insertar) {
             if (auto* x = p(n)) x->SetNull();
     }
     sn("ENVIADO_EMAIL", FEnviadoEmail);
+    VincularComunes(s);
 }
 
 int TTicket::Insertar(db::Statement& s) {
@@ -155,15 +159,8 @@ int TTicket::Insertar(db::Statement& s) {
     s.SQL().Clear();
     s.SQL().Add("INSERT INTO TICKET (" + columnas + ") VALUES (" + valores + ")");
     VincularCabecera(s, true);
-    s.ExecQuery();
-    const int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    GuardarLineas(s);
-    GuardarVencimiento(s);
-    InsertarFormasPago(s);
-    FNuevo = false;
-    FModificado = false;
-    NotificarCambio();
+    const int filas = Ejecutar(s);
+    InsertarDependientes(s);
     return filas;
 }
 
@@ -185,19 +182,8 @@ int TTicket::Actualizar(db::Statement& s) {
     s.SQL().Clear();
     s.SQL().Add("UPDATE TICKET SET " + asignaciones + " WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
     VincularCabecera(s, false);
-    s.ExecQuery();
-    const int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    EliminarLineas(s);
-    GuardarLineas(s);
-    EliminarFormasPago(s);
-    InsertarFormasPago(s);
-    EliminarVencimientos(s);
-    FVencimiento.reset();
-    if (FCuenta != 0) {
-        CrearVencimiento(FCuenta);
-        GuardarVencimiento(s);
-    }
+    const int filas = Ejecutar(s);
+    ReemplazarDependientes(s);
     return filas;
 }
 
@@ -224,93 +210,36 @@ int TTicket::GuardarLineas(db::Statement& s) {
 
 int TTicket::EliminarLineas(db::Statement& s) {
     // The property values go with their lines.
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("DELETE FROM VAL_PROP_LINEAVENTA WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
+    Texto(s, "DELETE FROM VAL_PROP_LINEAVENTA WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
     s.ParamByName("TICKET_").SetInteger(FNumero);
     s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
-    s.ExecQuery();
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("DELETE FROM LINEAVENTA WHERE ticket_ = :ticket_ AND serie_ = :serie_");
+    Ejecutar(s);
+    Texto(s, "DELETE FROM LINEAVENTA WHERE ticket_ = :ticket_ AND serie_ = :serie_");
     s.ParamByName("ticket_").SetInteger(FNumero);
     s.ParamByName("serie_").SetInteger(GetSerieCodigo());
-    s.ExecQuery();
-    const int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    return filas;
+    return Ejecutar(s);
 }
 
 int TTicket::Eliminar(db::Statement& s) {
-    {
-        db::Query q(s.GetDatabase(), s.GetTransaction());
-        if (TieneVencimientosCobrados(q)) {
-            rtl::CurrentReporter().Warning(
-                "Eliminar ticket", "No se puede eliminar el ticket " +
-                                       Ustringsutils::RellenarCeros(std::to_string(GetSerieCodigo()), 4) + "/" +
-                                       Ustringsutils::RellenarCeros(std::to_string(FNumero), 7) +
-                                       " ya que tiene vencimientos cobrados y/o remesados");
-            return 0;
-        }
-    }
+    if (RechazarEliminar(s, "Eliminar ticket")) return 0;
     EliminarLineas(s);
     EliminarVencimientos(s);
     EliminarFormasPago(s);
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("DELETE FROM TICKET WHERE ticket_ = :ticket_ AND serie_ = :serie_");
+    Texto(s, "DELETE FROM TICKET WHERE ticket_ = :ticket_ AND serie_ = :serie_");
     s.ParamByName("ticket_").SetInteger(FNumero);
     s.ParamByName("serie_").SetInteger(GetSerieCodigo());
-    s.ExecQuery();
-    const int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    return filas;
-}
-
-int TTicket::Validar(db::Statement& s) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("UPDATE TICKET SET VALIDADO = :VALIDADO WHERE TICKET_ = :TICKET_ AND CAJA_ = :CAJA_ AND SERIE_ = :SERIE_");
-    s.ParamByName("VALIDADO").SetString(FValidado ? "S" : "N");
-    s.ParamByName("TICKET_").SetInteger(FNumero);
-    s.ParamByName("CAJA_").SetInteger(GetCajaCodigo());
-    s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
-    s.ExecQuery();
-    const int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    return filas;
+    return Ejecutar(s);
 }
 
 int TTicket::SetImpreso(db::Statement& s) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add("UPDATE TICKET SET IMPRESO = :IMPRESO WHERE TICKET_ = :TICKET_ AND CAJA_ = :CAJA_ AND SERIE_ = :SERIE_");
-    s.ParamByName("IMPRESO").SetString(FImpreso ? "S" : "N");
-    s.ParamByName("TICKET_").SetInteger(FNumero);
-    s.ParamByName("CAJA_").SetInteger(GetCajaCodigo());
-    s.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
-    s.ExecQuery();
-    const int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    return filas;
+    return ActualizarCabecera(
+        s, "IMPRESO = :IMPRESO", [&](db::Statement& st) { st.ParamByName("IMPRESO").SetString(FImpreso ? "S" : "N"); },
+        true);
 }
 
 // ------------------------------------------------------------------ parked
 
 namespace {
-
-int Ejecutar(db::Statement& s) {
-    s.ExecQuery();
-    const int filas = static_cast<int>(s.RowsAffected());
-    s.Close();
-    return filas;
-}
-
-void Texto(db::Statement& s, const std::string& sql) {
-    s.Close();
-    s.SQL().Clear();
-    s.SQL().Add(sql);
-}
 
 const char* const ColumnasAparcado[] = {
     "TURNO", "VENDEDOR_", "NOMVENDEDOR", "ALMACEN_", "FECHA_APERTURA", "CLIENTE_", "LOCALIZADOR", "CAJA_",
@@ -368,42 +297,11 @@ void TTicket::VincularAparcado(db::Statement& s) {
     texto("ALMACEN_", caja.GetAlmacen().GetCodigo());
     entero("CLIENTE_", FCliente.GetCodigo());
     texto("NOMCLI", FNomCliente);
-    if (!FLocalizador->GetCodigo().empty()) {
-        texto("LOCALIZADOR", FLocalizador->GetCodigo());
-        texto("TIPOLOCALIZADOR", FLocalizador->GetTipo());
-        entero("NCOMENSALES", FLocalizador->GetNComensales());
-    } else {
-        nulo("LOCALIZADOR");
-        nulo("TIPOLOCALIZADOR");
-        nulo("NCOMENSALES");
-    }
     if (auto* x = p("FECHAAPERTURA")) x->SetDateTime(FFechaApertura);
     if (auto* x = p("FECHACIERRE")) x->SetDateTime(FFechaCierre);
     entero("NUMLINEAS", GetNumLineas());
-    real("PORDTO", FPorDto);
-    real("IMPORTEDTO", FImporteDto);
-    real("PORCOMI_VENDEDOR", FPorComiVendedor);
-    real("BASE", FSubtotal);
-    real("CUANTIAIVA", FCuantiaIva);
-    real("CUANTIARECARGO", FCuantiaRecargo);
-    real("IMPORTETOTAL", FTotal);
-    real("CONTADO", FContado);
-    real("CUENTA", FCuenta);
-    real("TARJETA", FTarjeta);
-    real("VALE", FVale);
     real("POSAVEL", static_cast<double>(FPosavel));
     texto("HABITACION_POSAVEL", FHabitacionPosavel);
-    real("BASE1", FBase1);
-    real("BASE2", FBase2);
-    real("BASE3", FBase3);
-    real("BASEEXENTA", FBaseExenta);
-    real("IMPORTEIVA1", FImporteIva1);
-    real("IMPORTEIVA2", FImporteIva2);
-    real("IMPORTEIVA3", FImporteIva3);
-    real("RECARGO1", FRecargo1);
-    real("RECARGO2", FRecargo2);
-    real("RECARGO3", FRecargo3);
-    real("CAMBIO", FCambio);
     sn("IMPRESO", FImpreso);
     sn("IMPRESOBORRADOR", FImpresoBorrador);
     sn("VALIDADO", FValidadoAparcado);
@@ -414,7 +312,6 @@ void TTicket::VincularAparcado(db::Statement& s) {
     else nulo("SERIE_DEF");
     entero("MAXORDENVIADO", FMaxOrdenEnviado);
     texto("REFERENCIA", FReferencia);
-    fecha("HORAIMPCUENTA", FHoraImpCuenta);
     fecha("HORAENVORDEN", FHoraEnvOrden);
     if (FNumTarjetaFidelizacion.empty()) {
         nulo("TFIDE_NUMERO_");
@@ -423,14 +320,7 @@ void TTicket::VincularAparcado(db::Statement& s) {
         texto("TFIDE_NUMERO_", FNumTarjetaFidelizacion);
         entero("TFIDE_MOV_PUNTOS", FMovPuntosFidelizacion);
     }
-    if (auto* x = p("ID")) {
-        if (rtl::Trim(FId).empty()) x->SetNull();
-        else x->SetString(FId);
-    }
-    if (auto* x = p("ID_TERMINAL")) {
-        if (rtl::Trim(FIdTerminal).empty()) x->SetNull();
-        else x->SetString(FIdTerminal);
-    }
+    VincularComunes(s);
 }
 
 int TTicket::ActualizarAparcado(db::Statement& s) {
@@ -441,23 +331,11 @@ int TTicket::ActualizarAparcado(db::Statement& s) {
         FTicketDef = 0;
         FSerieDef = 0;
     }
-    std::string asignaciones;
-    for (const char* c : ColumnasAparcado)
-        asignaciones += std::string(asignaciones.empty() ? "" : ", ") + c + " = :" + c;
-    Texto(s, "UPDATE TICKET_APARCADO SET " + asignaciones + " WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
-    VincularAparcado(s);
-    int filas = Ejecutar(s);
-    if (filas == 0) {
-        // Parked for the first time: the row is written here.
-        std::string columnas = "TICKET_, SERIE_, ID, ID_TERMINAL", valores = ":TICKET_, :SERIE_, :ID, :ID_TERMINAL";
-        for (const char* c : ColumnasAparcado) {
-            columnas += std::string(", ") + c;
-            valores += std::string(", :") + c;
-        }
-        Texto(s, "INSERT INTO TICKET_APARCADO (" + columnas + ") VALUES (" + valores + ")");
-        VincularAparcado(s);
-        filas = Ejecutar(s);
-    }
+    // Parked for the first time: the row is written here.
+    const int filas =
+        ActualizarOInsertar(s, "TICKET_APARCADO", "TICKET_ = :TICKET_ AND SERIE_ = :SERIE_",
+                            {"TICKET_", "SERIE_", "ID", "ID_TERMINAL"}, ColumnasAparcado,
+                            [&](db::Statement& st) { VincularAparcado(st); });
     EliminarLineasAparcado(s, true);
     GuardarLineasAparcado(s);
     FEsAparcado = true;
@@ -585,44 +463,21 @@ int TTicket::CargarReservado(db::Query& q) {
 void TTicket::LeerReservadoDeDataSet(db::Query& ds) {
     auto campo = [&](const char* c) -> db::Field& { return ds.FieldByName(c); };
     TCaja& caja = FTurno->GetCaja();
-    FNumero = campo("TICKET_").AsInteger();
-    FTurno->SetNumero(campo("TURNO").AsInteger());
-    FVendedor.SetVendedor(campo("VENDEDOR_").AsString());
-    FVendedor.SetNombre(campo("NOMVENDEDOR").AsString());
+    LeerInicioCabecera(ds);
     caja.SetCodigo(campo("CAJA_").AsInteger());
     caja.GetAlmacen().SetCodigo(campo("ALMACEN_").AsString());
     FTurno->SetFechaApertura(campo("FECHA_APERTURA").AsDateTime());
     FCliente.SetCodigo(campo("CLIENTE_").AsInteger());
-    FLocalizador->SetCodigo(campo("LOCALIZADOR").AsString());
-    FLocalizador->SetTipo(campo("TIPOLOCALIZADOR").AsString());
-    FLocalizador->SetNComensales(campo("NCOMENSALES").AsInteger());
+    LeerLocalizador(ds);
     FFechaApertura = campo("FECHAAPERTURA").AsDateTime();
     FFechaCierre = campo("FECHACIERRE").AsDateTime();
     FNomCliente = campo("NOMCLI").AsString();
     FCliente.SetNombre(FNomCliente);
     FPorDto = campo("PORDTO").AsFloat();
-    FImporteDto = campo("IMPORTEDTO").AsFloat();
-    FPorComiVendedor = campo("PORCOMI_VENDEDOR").AsFloat();
-    FSubtotal = campo("BASE").AsFloat();
-    FCuantiaIva = campo("CUANTIAIVA").AsFloat();
-    FCuantiaRecargo = campo("CUANTIARECARGO").AsFloat();
-    FTotal = campo("IMPORTETOTAL").AsFloat();
-    FContado = campo("CONTADO").AsFloat();
-    FCuenta = campo("CUENTA").AsFloat();
-    FTarjeta = campo("TARJETA").AsFloat();
-    FVale = campo("VALE").AsFloat();
+    LeerImportes(ds);
     FPosavel = static_cast<float>(campo("POSAVEL").AsFloat());
     FHabitacionPosavel = campo("HABITACION_POSAVEL").AsString();
-    FBase1 = campo("BASE1").AsFloat();
-    FBase2 = campo("BASE2").AsFloat();
-    FBase3 = campo("BASE3").AsFloat();
-    FBaseExenta = campo("BASEEXENTA").AsFloat();
-    FImporteIva1 = campo("IMPORTEIVA1").AsFloat();
-    FImporteIva2 = campo("IMPORTEIVA2").AsFloat();
-    FImporteIva3 = campo("IMPORTEIVA3").AsFloat();
-    FRecargo1 = campo("RECARGO1").AsFloat();
-    FRecargo2 = campo("RECARGO2").AsFloat();
-    FRecargo3 = campo("RECARGO3").AsFloat();
+    LeerDesglose(ds);
     if (db::Field* f = ds.FindField("REFERENCIA")) FReferencia = f->AsString();
     if (db::Field* f = ds.FindField("ID_TERMINAL")) FIdTerminal = f->AsString();
     LimpiarLineas();
@@ -632,9 +487,6 @@ void TTicket::LeerReservadoDeDataSet(db::Query& ds) {
 
 int TTicket::ActualizarReservado(db::Statement& s) {
     if (FNumero <= 0) throw rtl::Exception("No se puede reservar el ticket: no tiene número de ticket reservado");
-    std::string asignaciones;
-    for (const char* c : ColumnasReservado)
-        asignaciones += std::string(asignaciones.empty() ? "" : ", ") + c + " = :" + c;
     // The parked binding fills the columns both kinds share, with the
     // reserved number as the key and the ticket's till.
     const int32_t ticketAparcado = FTicketAparcado, cajaAparcado = FCajaAparcado;
@@ -642,20 +494,9 @@ int TTicket::ActualizarReservado(db::Statement& s) {
     FCajaAparcado = GetCajaCodigo();
     int filas = 0;
     try {
-        Texto(s, "UPDATE TICKET_RESERVADO SET " + asignaciones + " WHERE TICKET_ = :TICKET_");
-        VincularAparcado(s);
-        filas = Ejecutar(s);
-        if (filas == 0) {
-            // Reserved for the first time: the row is written here.
-            std::string columnas = "TICKET_, ID_TERMINAL", valores = ":TICKET_, :ID_TERMINAL";
-            for (const char* c : ColumnasReservado) {
-                columnas += std::string(", ") + c;
-                valores += std::string(", :") + c;
-            }
-            Texto(s, "INSERT INTO TICKET_RESERVADO (" + columnas + ") VALUES (" + valores + ")");
-            VincularAparcado(s);
-            filas = Ejecutar(s);
-        }
+        // Reserved for the first time: the row is written here.
+        filas = ActualizarOInsertar(s, "TICKET_RESERVADO", "TICKET_ = :TICKET_", {"TICKET_", "ID_TERMINAL"},
+                                    ColumnasReservado, [&](db::Statement& st) { VincularAparcado(st); });
     } catch (...) {
         FTicketAparcado = ticketAparcado;
         FCajaAparcado = cajaAparcado;
@@ -744,43 +585,20 @@ int TTicket::CargarAparcadoCon(db::Query& q, bool porGuid) {
 void TTicket::LeerAparcadoDeDataSet(db::Query& ds) {
     auto campo = [&](const char* c) -> db::Field& { return ds.FieldByName(c); };
     TCaja& caja = FTurno->GetCaja();
-    FNumero = campo("TICKET_").AsInteger();
-    FTurno->SetNumero(campo("TURNO").AsInteger());
-    FVendedor.SetVendedor(campo("VENDEDOR_").AsString());
-    FVendedor.SetNombre(campo("NOMVENDEDOR").AsString());
+    LeerInicioCabecera(ds);
     caja.SetCodigo(campo("CAJA_").AsInteger());
     caja.GetAlmacen().SetCodigo(campo("ALMACEN_").AsString());
     caja.GetSerie().SetCodigo(campo("SERIE_").AsInteger());
     FTurno->SetFechaApertura(campo("FECHA_APERTURA").AsDateTime());
-    FLocalizador->SetCodigo(campo("LOCALIZADOR").AsString());
-    FLocalizador->SetTipo(campo("TIPOLOCALIZADOR").AsString());
-    FLocalizador->SetNComensales(campo("NCOMENSALES").AsInteger());
+    LeerLocalizador(ds);
     if (db::Field* f = ds.FindField("TARLOC")) FLocalizador->SetTarifa(f->AsString());
     FFechaApertura = campo("FECHAAPERTURA").AsDateTime();
     FFechaCierre = campo("FECHACIERRE").AsDateTime();
     FPorDto = campo("PORDTO").AsFloat();
-    FImporteDto = campo("IMPORTEDTO").AsFloat();
-    FPorComiVendedor = campo("PORCOMI_VENDEDOR").AsFloat();
-    FSubtotal = campo("BASE").AsFloat();
-    FCuantiaIva = campo("CUANTIAIVA").AsFloat();
-    FCuantiaRecargo = campo("CUANTIARECARGO").AsFloat();
-    FTotal = campo("IMPORTETOTAL").AsFloat();
-    FContado = campo("CONTADO").AsFloat();
-    FCuenta = campo("CUENTA").AsFloat();
-    FTarjeta = campo("TARJETA").AsFloat();
-    FVale = campo("VALE").AsFloat();
+    LeerImportes(ds);
     FPosavel = static_cast<float>(campo("POSAVEL").AsFloat());
     FHabitacionPosavel = campo("HABITACION_POSAVEL").AsString();
-    FBase1 = campo("BASE1").AsFloat();
-    FBase2 = campo("BASE2").AsFloat();
-    FBase3 = campo("BASE3").AsFloat();
-    FBaseExenta = campo("BASEEXENTA").AsFloat();
-    FImporteIva1 = campo("IMPORTEIVA1").AsFloat();
-    FImporteIva2 = campo("IMPORTEIVA2").AsFloat();
-    FImporteIva3 = campo("IMPORTEIVA3").AsFloat();
-    FRecargo1 = campo("RECARGO1").AsFloat();
-    FRecargo2 = campo("RECARGO2").AsFloat();
-    FRecargo3 = campo("RECARGO3").AsFloat();
+    LeerDesglose(ds);
     FCambio = campo("CAMBIO").AsFloat();
     FImpreso = EsS(ds, "IMPRESO");
     FValidado = EsS(ds, "VALIDADO");
@@ -802,20 +620,7 @@ void TTicket::LeerAparcadoDeDataSet(db::Query& ds) {
 }
 
 rtl::Variant TTicket::PrimerNumeroLibre(db::Query& q) {
-    q.Close();
-    q.SQL().SetText("SELECT DISTINCT ticket_ FROM ticket WHERE serie_=:serie_ ORDER BY ticket_ ASC;");
-    q.ParamByName("serie_").SetInteger(GetSerieCodigo());
-    q.Open();
-    int32_t candidato = 1;
-    q.First();
-    while (!q.Eof() && q.Fields(0).AsInteger() == 0) q.Next();
-    while (!q.Eof() && q.Fields(0).AsInteger() == candidato && candidato < INT32_MAX) {
-        q.Next();
-        ++candidato;
-    }
-    q.Close();
-    FNumero = candidato;
-    return rtl::Variant(static_cast<int64_t>(candidato));
+    return PrimerNumeroLibreEn(q, "SELECT DISTINCT ticket_ FROM ticket WHERE serie_=:serie_ ORDER BY ticket_ ASC;");
 }
 
 int32_t TTicket::UltimoNumero(db::Query& q) {
@@ -830,33 +635,11 @@ int32_t TTicket::UltimoNumero(db::Query& q) {
     return ultimo;
 }
 
-bool TTicket::Existe(db::Query& q) {
-    q.Close();
-    q.SQL().SetText("SELECT * FROM TICKET WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
-    q.ParamByName("TICKET_").SetInteger(FNumero);
-    q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
-    q.Open();
-    const int filas = q.RecordCount();
-    q.Close();
-    return filas == 1;
-}
+bool TTicket::Existe(db::Query& q) { return ExisteCabecera(q); }
 
 int TTicket::Cargar(db::Query& q) {
     LimpiarLineas();
-    q.Close();
-    q.SQL().SetText("SELECT * FROM TICKET WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
-    q.ParamByName("TICKET_").SetInteger(FNumero);
-    q.ParamByName("SERIE_").SetInteger(GetSerieCodigo());
-    q.Open();
-    const int filas = q.RecordCount();
-    if (filas > 0) {
-        q.First();
-        LeerDeDataSet(q);
-    }
-    CargarFormasPago(q);
-    q.Close();
-    if (filas > 0) ComprobarLectura();
-    return filas;
+    return CargarCabecera(q);
 }
 
 int TTicket::CargarLineas(db::Query& q) { return TCargaLineasTPV(*this, TCargaLineasTPV::TOrigen::Ticket).Cargar(q); }
@@ -869,10 +652,7 @@ void TTicket::LeerDeDataSet(db::Query& ds) {
 void TTicket::LeerCabecera(db::Query& ds, db::Query& aux) {
     auto campo = [&](const char* c) -> db::Field& { return ds.FieldByName(c); };
     TCaja& caja = FTurno->GetCaja();
-    FNumero = campo("TICKET_").AsInteger();
-    FTurno->SetNumero(campo("TURNO").AsInteger());
-    FVendedor.SetVendedor(campo("VENDEDOR_").AsString());
-    FVendedor.SetNombre(campo("NOMVENDEDOR").AsString());
+    LeerInicioCabecera(ds);
     caja.SetCodigo(campo("CAJA_").AsInteger());
     caja.GetAlmacen().SetCodigo(campo("ALMACEN_").AsString());
     caja.GetSerie().SetCodigo(campo("SERIE_").AsInteger());
@@ -880,62 +660,28 @@ void TTicket::LeerCabecera(db::Query& ds, db::Query& aux) {
     if (db::Field* f = ds.FindField("CID")) FCIDDocumento = f->AsString();
     FCliente.SetCodigo(campo("CLIENTE_").AsInteger());
     FCliente.Cargar(aux);
-    FLocalizador->SetCodigo(campo("LOCALIZADOR").AsString());
-    FLocalizador->SetTipo(campo("TIPOLOCALIZADOR").AsString());
-    FLocalizador->SetNComensales(campo("NCOMENSALES").AsInteger());
+    LeerLocalizador(ds);
     FFechaApertura = campo("FECHAAPERTURA").AsDateTime();
     FFechaCierre = campo("FECHACIERRE").AsDateTime();
     FNomCliente = campo("NOMCLI").AsString();
     FCliente.SetNombre(FNomCliente);
     FPorDto = campo("PORDTO").AsFloat();
     FCliente.SetDto(FPorDto);
-    FImporteDto = campo("IMPORTEDTO").AsFloat();
-    FPorComiVendedor = campo("PORCOMI_VENDEDOR").AsFloat();
-    FSubtotal = campo("BASE").AsFloat();
-    FCuantiaIva = campo("CUANTIAIVA").AsFloat();
-    FCuantiaRecargo = campo("CUANTIARECARGO").AsFloat();
-    FTotal = campo("IMPORTETOTAL").AsFloat();
-    FContado = campo("CONTADO").AsFloat();
-    FCuenta = campo("CUENTA").AsFloat();
-    FTarjeta = campo("TARJETA").AsFloat();
-    FVale = campo("VALE").AsFloat();
+    LeerImportes(ds);
     FPosavel = static_cast<float>(campo("POSAVEL").AsFloat());
     FHabitacionPosavel = campo("HABITACION_POSAVEL").AsString();
-    FBase1 = campo("BASE1").AsFloat();
-    FBase2 = campo("BASE2").AsFloat();
-    FBase3 = campo("BASE3").AsFloat();
-    FBaseExenta = campo("BASEEXENTA").AsFloat();
-    FImporteIva1 = campo("IMPORTEIVA1").AsFloat();
-    FImporteIva2 = campo("IMPORTEIVA2").AsFloat();
-    FImporteIva3 = campo("IMPORTEIVA3").AsFloat();
-    FRecargo1 = campo("RECARGO1").AsFloat();
-    FRecargo2 = campo("RECARGO2").AsFloat();
-    FRecargo3 = campo("RECARGO3").AsFloat();
+    LeerDesglose(ds);
     FCambio = campo("CAMBIO").AsFloat();
     FImpreso = EsS(ds, "IMPRESO");
     FValidado = EsS(ds, "VALIDADO");
-    FBonificacion = campo("BONIFICACION").AsFloat();
-    FAPagar = campo("APAGAR").AsFloat();
-    FSincronizado = EsS(ds, "SINCRONIZADO");
-    FObservaciones = campo("OBSERVACIONES").AsString();
-    if (db::Field* f = ds.FindField("NUMCOMANDA")) FNumComanda = f->AsInteger();
-    if (db::Field* f = ds.FindField("REFERENCIA")) FReferencia = f->AsString();
-    if (db::Field* f = ds.FindField("ID_TERMINAL")) FIdTerminal = f->AsString();
-    if (db::Field* f = ds.FindField("HORAIMPCUENTA")) FHoraImpCuenta = f->AsDateTime();
-    if (db::Field* f = ds.FindField("ID")) FId = f->AsString();
-    if (db::Field* f = ds.FindField("TFIDE_NUMERO_")) FNumTarjetaFidelizacion = f->AsString();
-    if (db::Field* f = ds.FindField("TFIDE_MOV_PUNTOS")) FMovPuntosFidelizacion = f->AsInteger();
-    if (db::Field* f = ds.FindField("TPVPC_CECABANK")) FTpvpcCecabank = f->AsString();
-    if (db::Field* f = ds.FindField("TPVPC_REDSYS")) FTpvpcRedsys = f->AsString();
+    LeerPie(ds);
+    LeerFidelizacionYPasarelas(ds);
     if (db::Field* f = ds.FindField("SERIE_TICKET_RECT")) FSerieTicketRect = f->AsInteger();
     if (db::Field* f = ds.FindField("NUMERO_TICKET_RECT")) FNumeroTicketRect = f->AsInteger();
     if (db::Field* f = ds.FindField("FACTURADO")) FFacturadoTicket = f->AsInteger() > 0;
     if (db::Field* f = ds.FindField("ENVIADO_EMAIL")) FEnviadoEmail = f->AsString() == "S";
 
-    LimpiarLineas();
-    CargarLineas(aux);
-    CargarVencimiento(aux);
-    LeerTicketBai(ds, aux);
+    LeerDependientes(ds, aux);
 }
 
 // ------------------------------------------------------------------ totals
@@ -944,17 +690,7 @@ void TTicket::CalcularTotales(db::Query&) { CalcularTotales(); }
 
 void TTicket::CalcularTotales() {
     NotificarAntesTotales();
-    FSubtotal = 0;
-    FCuantiaIva = 0;
-    FCuantiaRecargo = 0;
-    FTotal = 0;
-    for (const auto& l : FLineas) {
-        if (!l) continue;
-        l->CalcularImportes();
-        FSubtotal += l->GetBase();
-        FCuantiaIva += l->GetImporteIva();
-        FCuantiaRecargo += l->GetImporteRecargo();
-    }
+    SumarLineas(true);
     DescuentoGlobal();
     TotalYRedondeo(true);
     NotificarCambio();
@@ -1275,20 +1011,6 @@ void TTicket::AplicarOfertaXY(int posicion, const TOfertaXY& o, char ambito) {
             enOferta = 0;
         }
     }
-}
-
-// ------------------------------------------------------------------ single columns
-
-int TTicket::SetContado(db::Statement& s) {
-    return ActualizarCabecera(s, "CONTADO = :CONTADO",
-                              [&](db::Statement& st) { st.ParamByName("CONTADO").SetFloat(FContado); });
-}
-
-int TTicket::SetCambio(db::Statement& s) {
-    return ActualizarCabecera(s, "CAMBIO = :CAMBIO, OBSERVACIONES = :OBSERVACIONES", [&](db::Statement& st) {
-        st.ParamByName("CAMBIO").SetFloat(FCambio);
-        st.ParamByName("OBSERVACIONES").SetString(FObservaciones);
-    });
 }
 
 // ------------------------------------------------------------------ clearing

@@ -31,8 +31,7 @@ public:
     int Eliminar(db::Statement& statement) override;
     // Every line into LINEAVENTA (under the till of the stored definitive
     // ticket when it has one); the list positions walked.
-    int GuardarLineas(db::Statement& statement);
-    int Validar(db::Statement& statement) override;
+    int GuardarLineas(db::Statement& statement) override;
     int SetImpreso(db::Statement& statement);
     // Returns the ticket to a new sale's defaults: no lines, due date,
     // payments (items and total), shift, place, seller or customer, every
@@ -148,29 +147,14 @@ public:
     double GetPosavel() const { return FPosavel; }
     const std::string& GetHabitacionPosavel() const { return FHabitacionPosavel; }
     bool GetImpreso() const { return FImpreso; }
-    int32_t GetNumComanda() const { return FNumComanda; }
-    const std::string& GetReferencia() const { return FReferencia; }
-    rtl::TDateTime GetHoraImpCuenta() const { return FHoraImpCuenta; }
-    const std::string& GetId() const { return FId; }
     const std::string& GetTpvpcCecabank() const { return FTpvpcCecabank; }
     const std::string& GetTpvpcRedsys() const { return FTpvpcRedsys; }
     int32_t GetNumeroTicketRect() const { return FNumeroTicketRect; }
     int32_t GetSerieTicketRect() const { return FSerieTicketRect; }
     bool GetFacturadoTicket() const { return FFacturadoTicket; }
-    double GetContado() const { return FContado; }
-    double GetCuenta() const { return FCuenta; }
-    double GetTarjeta() const { return FTarjeta; }
-    double GetVale() const { return FVale; }
-    double GetCambio() const { return FCambio; }
     double GetPorComiVendedor() const { return FPorComiVendedor; }
     int32_t GetNumDocTemporal() const { return FNumDocTemporal; }
-    void SetContado(double v) { FContado = v; }
-    // CONTADO; CAMBIO with the remarks: the held values into the stored
-    // header, the rows updated.
-    int SetContado(db::Statement& statement);
-    int SetCambio(db::Statement& statement);
-    void SetCuenta(double v) { FCuenta = v; }
-    void SetTarjeta(double v) { FTarjeta = v; }
+    using TDocumentoTPV::SetCambio;
     void SetVale(double v) { FVale = v; }
     void SetCambio(double v) { FCambio = v; }
     void SetPorComiVendedor(double v) { FPorComiVendedor = v; }
@@ -215,21 +199,9 @@ private:
     float FPosavel = 0;                  // POSAVEL
     std::string FHabitacionPosavel;      // HABITACION_POSAVEL
     bool FImpreso = true;                // IMPRESO
-    int32_t FNumComanda = 0;             // NUMCOMANDA
-    std::string FReferencia;             // REFERENCIA
-    rtl::TDateTime FHoraImpCuenta = 0;   // HORAIMPCUENTA
-    std::string FId;                     // ID
-    std::string FTpvpcCecabank;          // TPVPC_CECABANK
-    std::string FTpvpcRedsys;            // TPVPC_REDSYS
     int32_t FNumeroTicketRect = 0;       // NUMERO_TICKET_RECT
     int32_t FSerieTicketRect = 0;        // SERIE_TICKET_RECT
     bool FFacturadoTicket = false;       // FACTURADO
-    double FPorComiVendedor = 0;         // PORCOMI_VENDEDOR
-    double FContado = 0;                 // CONTADO
-    double FCuenta = 0;                  // CUENTA
-    double FTarjeta = 0;                 // TARJETA
-    double FVale = 0;                    // VALE
-    double FCambio = 0;                  // CAMBIO
     rtl::TDateTime FHoraTurno = 0;
     int32_t FTicketDef = 0;              // TICKET_DEF of the parked row
     int32_t FSerieDef = 0;               // SERIE_DEF

@@ -91,17 +91,25 @@ void TEnvioWC::RecorrerEnLotes(TPrestaShopServerData& dm, const RestWC::TAjustes
     TRecorridoElementos recorrido(dm.TranSIS, parada);
     for (size_t inicio = 0; inicio < elementos && !parada.load(); inicio += kMaxLote) {
         const size_t n = std::min(kMaxLote, elementos - inicio);
+        // Preparing only reads: nothing to commit; an element that fails
+        // drops what was read in its transaction and fails alone.
         std::vector<TListo> listos;
-        recorrido.Recorrer(
-            n,
-            [&](size_t k) {
-                TListo l;
-                l.elemento = inicio + k;
+        for (size_t k = 0; k < n && !parada.load(); ++k) {
+            TListo l;
+            l.elemento = inicio + k;
+            try {
                 l.cuerpo = preparar(l.elemento, l.coleccion);
-                listos.push_back(std::move(l));
-                return true;
-            },
-            [&](size_t k, const std::string& mensaje) { fallo(inicio + k, mensaje); });
+            } catch (const std::exception& e) {
+                try {
+                    if (dm.TranSIS.InTransaction()) dm.TranSIS.Rollback();
+                } catch (...) {
+                    // A lost attachment has already dropped the work.
+                }
+                fallo(l.elemento, e.what());
+                continue;
+            }
+            listos.push_back(std::move(l));
+        }
         // Stopped: what was prepared is not sent, and stays pending.
         if (parada.load()) return;
 

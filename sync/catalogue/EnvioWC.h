@@ -53,7 +53,8 @@ public:
     // and marked, false when refused (having logged why).
     using TTerminar = std::function<bool(size_t i, const TRespuestaLote& respuesta)>;
     // An export pass over `elementos` in blocks of kMaxLote: each block's
-    // elements are prepared one by one (one that fails fails alone), sent in
+    // elements are prepared one by one (only reading; one that fails fails
+    // alone), sent in
     // one batch request per collection, then finished one by one as
     // TRecorridoElementos walks them, each committed or rolled back on its
     // own. A failure of a whole request is each of its elements' failure.

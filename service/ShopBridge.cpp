@@ -324,11 +324,7 @@ void TShopBridge::EjecutarProductos(TPrestaShopServerData& dm) {
         dm.LeerNDecimales();
         const int cms = dm.Ini()->ReadInteger("Ecommerce", "CMS", 0);
         const bool ps = cms == 0;
-        if (cms == 0 || cms == 1) {
-            FOpciones.trabajos->Ejecutar(ps ? TTrabajo::ProductosPS : TTrabajo::ProductosWC, dm, FParada);
-            if (!FParada)
-                FOpciones.trabajos->Ejecutar(ps ? TTrabajo::CombinacionesPS : TTrabajo::VariacionesWC, dm, FParada);
-        }
+        if (cms == 0 || cms == 1) FOpciones.trabajos->EjecutarCatalogo(ps, dm, FParada);
     } catch (const std::exception& e) {
         dm.EscribirLog(0, true, "Sistema", "-", std::string("Error en TimerActualizar: ") + TextoLog::Limpio(e.what()));
     }

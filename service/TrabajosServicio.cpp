@@ -7,6 +7,7 @@
 #include "schema/ArranqueServicio.h"
 #include "sync/orders/ImportarPedidosPS.h"
 #include "sync/orders/ImportarPedidosWC.h"
+#include "shopdata/PedidosPendientes.h"
 
 #include "business/sales/PedidoCliente.h"
 #include "connectors/prestashop/XmlTransform.h"
@@ -22,6 +23,21 @@ void TTrabajosServicio::Ejecutar(TTrabajo trabajo, TPrestaShopServerData& dm, co
         case TTrabajo::ProductosWC: TActualizarProductosWC(dm).Ejecutar(parada); return;
         case TTrabajo::VariacionesWC: TActualizarVariacionesWC(dm).Ejecutar(parada); return;
         default: FNoDisponibles.Ejecutar(trabajo, dm, parada); return;
+    }
+}
+
+void TTrabajosServicio::EjecutarCatalogo(bool prestaShop, TPrestaShopServerData& dm,
+                                         const std::atomic<bool>& parada) {
+    TArranqueServicio::ReabrirERPPerdida(dm);
+    // Orders that arrive between the two passes wait for the next cycle, as
+    // those that arrive during one pass do.
+    TPedidosPendientes ciclo;
+    if (prestaShop) {
+        TActualizarProductosPS(dm, &ciclo).Ejecutar(parada);
+        if (!parada) TActualizarCombinacionesPS(dm, &ciclo).Ejecutar(parada);
+    } else {
+        TActualizarProductosWC(dm, &ciclo).Ejecutar(parada);
+        if (!parada) TActualizarVariacionesWC(dm, &ciclo).Ejecutar(parada);
     }
 }
 

@@ -7,6 +7,9 @@
 class TTrabajosServicio : public TTrabajos {
 public:
     void Ejecutar(TTrabajo trabajo, TPrestaShopServerData& dm, const std::atomic<bool>& parada) override;
+    // Both passes answer their readiness checks from one reading of the
+    // shop's pending orders: the list is read once per cycle.
+    void EjecutarCatalogo(bool prestaShop, TPrestaShopServerData& dm, const std::atomic<bool>& parada) override;
     TPedidoImportado ImportarPedidoPS(pugi::xml_node pedido, db::Query& query) override;
 
 private:

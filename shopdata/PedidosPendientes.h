@@ -1,10 +1,11 @@
 #pragma once
 // The shop's orders that the ERP has not imported yet, as the readiness
-// checks of one job pass see them. The first check of the pass reads them
-// from the shop; every later check of the same pass is answered from this
-// list, so a pass costs one reading of the orders however many products and
-// combinations it exports. A job starts each pass with a new object (or
-// Reiniciar) so that orders imported in between are seen.
+// checks of one job pass (or of the service's catalogue cycle: its product
+// and its combination pass) see them. The first check reads them from the
+// shop; every later check is answered from this list, so a cycle costs one
+// reading of the orders however many products and combinations it exports.
+// Each pass or cycle starts with a new object (or Reiniciar) so that orders
+// imported in between are seen.
 #include <set>
 #include <string>
 

@@ -11,3 +11,8 @@ const char* NombreTrabajo(TTrabajo trabajo) {
     }
     return "";
 }
+
+void TTrabajos::EjecutarCatalogo(bool prestaShop, TPrestaShopServerData& dm, const std::atomic<bool>& parada) {
+    Ejecutar(prestaShop ? TTrabajo::ProductosPS : TTrabajo::ProductosWC, dm, parada);
+    if (!parada) Ejecutar(prestaShop ? TTrabajo::CombinacionesPS : TTrabajo::VariacionesWC, dm, parada);
+}

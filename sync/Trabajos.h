@@ -38,6 +38,12 @@ public:
     // job's to log; an error that ends the pass is raised to the caller.
     virtual void Ejecutar(TTrabajo trabajo, TPrestaShopServerData& dm, const std::atomic<bool>& parada) = 0;
 
+    // One catalogue cycle of the service: the product pass, then (unless
+    // stopped) the combination or variation pass of the same shop. An
+    // implementation may let both passes share what they read of the shop
+    // in the cycle; this one runs them as two independent jobs.
+    virtual void EjecutarCatalogo(bool prestaShop, TPrestaShopServerData& dm, const std::atomic<bool>& parada);
+
     // Imports one PrestaShop order (the "order" element as the web service
     // sends it) on the caller's query and its transaction; the order and its
     // link row are committed together. Raises on any failure.

@@ -23,7 +23,8 @@ void TActualizarCombinacionesPS::Ejecutar(const std::atomic<bool>& parada) {
     if (!TSeleccionExportacion::Combinaciones(FDm, kCategoria, filas)) return;
 
     db::Query trabajo(FDm.AlmacenDB, FDm.TranSIS);
-    TPedidosPendientes pasada;
+    TPedidosPendientes propia;
+    TPedidosPendientes& pasada = FCiclo ? *FCiclo : propia;
     TRecorridoElementos recorrido(FDm.TranSIS, parada);
     recorrido.Recorrer(
         filas.size(),

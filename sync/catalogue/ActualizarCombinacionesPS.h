@@ -6,11 +6,14 @@
 #include <atomic>
 #include <cstddef>
 
+class TPedidosPendientes;
 class TPrestaShopServerData;
 
 class TActualizarCombinacionesPS {
 public:
-    explicit TActualizarCombinacionesPS(TPrestaShopServerData& dm) : FDm(dm) {}
+    // `ciclo`: the pending orders shared by the passes of one service cycle
+    // (read once for all of them); without it the pass reads its own.
+    explicit TActualizarCombinacionesPS(TPrestaShopServerData& dm, TPedidosPendientes* ciclo = nullptr) : FDm(dm), FCiclo(ciclo) {}
 
     void Ejecutar(const std::atomic<bool>& parada);
 
@@ -18,4 +21,5 @@ public:
 
 private:
     TPrestaShopServerData& FDm;
+    TPedidosPendientes* FCiclo;
 };

@@ -28,7 +28,8 @@ void TActualizarProductosPS::Ejecutar(const std::atomic<bool>& parada) {
     if (!TSeleccionExportacion::Productos(FDm, kCategoria, filas)) return;
 
     db::Query trabajo(FDm.AlmacenDB, FDm.TranSIS);
-    TPedidosPendientes pasada;
+    TPedidosPendientes propia;
+    TPedidosPendientes& pasada = FCiclo ? *FCiclo : propia;
     const bool eliminarImagenes = FDm.Ini()->ReadInteger("PrestaShop", "Eliminar Imagenes", 0) != 0;
 
     // The products and their stock rows are read ahead by lists, a page of

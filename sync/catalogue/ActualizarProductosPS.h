@@ -6,11 +6,14 @@
 #include <atomic>
 #include <cstddef>
 
+class TPedidosPendientes;
 class TPrestaShopServerData;
 
 class TActualizarProductosPS {
 public:
-    explicit TActualizarProductosPS(TPrestaShopServerData& dm) : FDm(dm) {}
+    // `ciclo`: the pending orders shared by the passes of one service cycle
+    // (read once for all of them); without it the pass reads its own.
+    explicit TActualizarProductosPS(TPrestaShopServerData& dm, TPedidosPendientes* ciclo = nullptr) : FDm(dm), FCiclo(ciclo) {}
 
     void Ejecutar(const std::atomic<bool>& parada);
 
@@ -21,6 +24,7 @@ public:
 
 private:
     TPrestaShopServerData& FDm;
+    TPedidosPendientes* FCiclo;
     size_t FHechos = 0;
     size_t FFallidos = 0;
 };

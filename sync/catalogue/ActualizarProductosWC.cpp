@@ -23,13 +23,13 @@ void TActualizarProductosWC::Ejecutar(const std::atomic<bool>& parada) {
     if (!TSeleccionExportacion::Productos(FDm, kCategoria, filas)) return;
 
     db::Query trabajo(FDm.AlmacenDB, FDm.TranSIS);
-    TPedidosPendientes pasada;
+    TPedidosPendientes propia;
+    TPedidosPendientes& pasada = FCiclo ? *FCiclo : propia;
     const bool eliminarImagenes = FDm.Ini()->ReadInteger("PrestaShop", "Eliminar Imagenes", 0) != 0;
 
-    TRecorridoElementos recorrido(FDm.TranSIS, parada);
-    recorrido.Recorrer(
-        filas.size(),
-        [&](size_t i) {
+    TEnvioWC::RecorrerEnLotes(
+        FDm, *ajustes, parada, filas.size(),
+        [&](size_t i, std::string& coleccion) {
             const TFilaExportacion& f = filas[i];
             if (!FDm.ProductoListoParaActualizarWP(trabajo, f.id, &pasada))
                 throw rtl::Exception("El producto " + f.id + " (" + f.articulo +
@@ -42,12 +42,16 @@ void TActualizarProductosWC::Ejecutar(const std::atomic<bool>& parada) {
             TJsonTransform::Objeto cuerpo =
                 TJsonTransform::ExportarProducto(*articulo, trabajo, true, f.stock.value_or(0));
             if (!f.stock) TEnvioWC::SinStock(cuerpo);
-
-            const net::HttpResponse r = TEnvioWC::Actualizar(FDm, *ajustes, "products/" + f.id, cuerpo);
+            cuerpo["id"] = TEnvioWC::Id(f.id);
+            coleccion = "products";
+            return cuerpo;
+        },
+        [&](size_t i, const TEnvioWC::TRespuestaLote& r) {
+            const TFilaExportacion& f = filas[i];
             if (r.status != 200) {
                 // Refused: the product stays unsynchronised and is sent again next time.
                 FDm.EscribirLog(0, true, kCategoria, "-",
-                                "El producto " + f.id + " no se ha actualizado correctamente " + r.body);
+                                "El producto " + f.id + " no se ha actualizado correctamente " + r.cuerpo);
                 return false;
             }
             TExportadorImagenesWP(FDm).ExportarImagenesWP(trabajo, f.articulo);

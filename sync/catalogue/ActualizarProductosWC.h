@@ -5,11 +5,14 @@
 #include <atomic>
 #include <cstddef>
 
+class TPedidosPendientes;
 class TPrestaShopServerData;
 
 class TActualizarProductosWC {
 public:
-    explicit TActualizarProductosWC(TPrestaShopServerData& dm) : FDm(dm) {}
+    // `ciclo`: the pending orders shared by the passes of one service cycle
+    // (read once for all of them); without it the pass reads its own.
+    explicit TActualizarProductosWC(TPrestaShopServerData& dm, TPedidosPendientes* ciclo = nullptr) : FDm(dm), FCiclo(ciclo) {}
 
     void Ejecutar(const std::atomic<bool>& parada);
 
@@ -17,4 +20,5 @@ public:
 
 private:
     TPrestaShopServerData& FDm;
+    TPedidosPendientes* FCiclo;
 };

@@ -23,11 +23,11 @@ void TActualizarVariacionesWC::Ejecutar(const std::atomic<bool>& parada) {
     if (!TSeleccionExportacion::Combinaciones(FDm, kCategoria, filas)) return;
 
     db::Query trabajo(FDm.AlmacenDB, FDm.TranSIS);
-    TPedidosPendientes pasada;
-    TRecorridoElementos recorrido(FDm.TranSIS, parada);
-    recorrido.Recorrer(
-        filas.size(),
-        [&](size_t i) {
+    TPedidosPendientes propia;
+    TPedidosPendientes& pasada = FCiclo ? *FCiclo : propia;
+    TEnvioWC::RecorrerEnLotes(
+        FDm, *ajustes, parada, filas.size(),
+        [&](size_t i, std::string& coleccion) {
             const TFilaExportacion& f = filas[i];
             const std::string idProducto = FDm.ObtenerIdProducto(trabajo, f.articulo);
             if (!FDm.CombinacionListaParaActualizarWP(trabajo, idProducto, f.id, &pasada))
@@ -45,12 +45,15 @@ void TActualizarVariacionesWC::Ejecutar(const std::atomic<bool>& parada) {
                                                              f.stock.value_or(0));
             }
             if (!f.stock) TEnvioWC::SinStock(cuerpo);
-
-            const net::HttpResponse r =
-                TEnvioWC::Actualizar(FDm, *ajustes, "products/" + idProducto + "/variations/" + f.id, cuerpo);
+            cuerpo["id"] = TEnvioWC::Id(f.id);
+            coleccion = "products/" + idProducto + "/variations";
+            return cuerpo;
+        },
+        [&](size_t i, const TEnvioWC::TRespuestaLote& r) {
+            const TFilaExportacion& f = filas[i];
             if (r.status != 200) {
                 FDm.EscribirLog(0, true, kCategoria, "-",
-                                "Ha habido un error actualizando la combinación " + f.id + ": " + r.body);
+                                "Ha habido un error actualizando la combinación " + f.id + ": " + r.cuerpo);
                 return false;
             }
             TPasosExportacionPS::Marcar(trabajo, "PS_COMBINACION", "ID_COMBINACION", f.id);

@@ -5,11 +5,14 @@
 // synchronised.
 #include <atomic>
 
+class TPedidosPendientes;
 class TPrestaShopServerData;
 
 class TActualizarVariacionesWC {
 public:
-    explicit TActualizarVariacionesWC(TPrestaShopServerData& dm) : FDm(dm) {}
+    // `ciclo`: the pending orders shared by the passes of one service cycle
+    // (read once for all of them); without it the pass reads its own.
+    explicit TActualizarVariacionesWC(TPrestaShopServerData& dm, TPedidosPendientes* ciclo = nullptr) : FDm(dm), FCiclo(ciclo) {}
 
     void Ejecutar(const std::atomic<bool>& parada);
 
@@ -17,4 +20,5 @@ public:
 
 private:
     TPrestaShopServerData& FDm;
+    TPedidosPendientes* FCiclo;
 };

@@ -29,6 +29,9 @@ std::string ReadFile(const fs::path& p) {
     return ss.str();
 }
 
+// Items one batch request may carry, as the shop allows by default.
+constexpr size_t kBatchLimit = 100;
+
 bool IsNumber(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -289,7 +292,11 @@ struct WooCommerceStandIn::Impl {
         return Error(404, "rest_no_route", "No route was found matching the URL and request method.");
     }
 
-    StandInResponse Wc(const StandInRequest& req, const std::vector<std::string>& segs) {
+    StandInResponse Wc(const StandInRequest& req, std::vector<std::string> segs) {
+        // "<collection>/batch": creates, updates and deletes of one collection
+        // in one request.
+        const bool batch = segs.size() >= 2 && segs.back() == "batch";
+        if (batch) segs.pop_back();
         std::string collection;
         std::optional<std::string> pending;
         for (const auto& s : segs) {
@@ -307,11 +314,87 @@ struct WooCommerceStandIn::Impl {
         const std::string pattern = Pattern(collection);
         auto kind = Kinds().find(pattern);
         if (kind == Kinds().end() || (pattern == "brands" && !options.brands)) return NoRoute();
+        if (batch && !pending) {
+            if (req.method != "POST" && req.method != "PUT" && req.method != "PATCH") return NoRoute();
+            if (auto denied = CheckWc(req)) return *denied;
+            return Batch(req, collection, pattern, kind->second);
+        }
+        if (batch) return NoRoute();
         if (auto denied = CheckWc(req)) return *denied;
 
         std::lock_guard lock(mutex);
-        // The parent of a nested collection must exist.
+        return Route(req, collection, pattern, kind->second, pending);
+    }
+
+    // As the shop's batch endpoints answer: at most 100 items in all (413
+    // otherwise, nothing done); each item handled as its own request would
+    // be, in the order create, update, delete; 200 with one entry per item,
+    // an item that failed as {"id":..,"error":{"code","message","data"}}.
+    StandInResponse Batch(const StandInRequest& req, const std::string& collection, const std::string& pattern,
+                          const Kind& k) {
+        const json body = json::parse(req.body, nullptr, false);
+        if (body.is_discarded() || !body.is_object())
+            return Error(400, "rest_invalid_json", "Invalid JSON body passed.");
+        static const char* const kAcciones[] = {"create", "update", "delete"};
+        size_t total = 0;
+        for (const char* accion : kAcciones) {
+            if (!body.contains(accion)) continue;
+            if (!body[accion].is_array())
+                return InvalidParam(accion, std::string(accion) + " is not of type array.");
+            total += body[accion].size();
+        }
+        if (total > kBatchLimit)
+            return Error(413, "rest_request_entity_too_large",
+                         "Unable to accept more than " + std::to_string(kBatchLimit) + " items for this request.");
+
+        std::lock_guard lock(mutex);
+        json answer = json::object();
+        for (const char* accion : kAcciones) {
+            if (!body.contains(accion)) continue;
+            json results = json::array();
+            for (const json& item : body[accion]) {
+                StandInRequest one = req;
+                std::optional<std::string> id;
+                const std::string action = accion;
+                if (action == "create") {
+                    one.method = "POST";
+                    one.body = item.dump();
+                } else if (action == "update") {
+                    one.method = "PUT";
+                    one.body = item.dump();
+                    id = item.is_object() ? Text(item, "id") : std::string();
+                } else {
+                    one.method = "DELETE";
+                    one.body.clear();
+                    one.query = {{"force", "true"}};
+                    id = item.is_object() ? Text(item, "id") : Text(json{{"id", item}}, "id");
+                }
+                StandInResponse r;
+                if (id && !IsNumber(*id)) {
+                    const bool update = action == "update";
+                    const bool invalidId = std::string_view(k.invalidId).ends_with("_invalid_id");
+                    r = Error(update && invalidId ? 400 : 404, k.invalidId, k.invalidMessage);
+                } else {
+                    r = Route(one, collection, pattern, k, id);
+                }
+                json result = json::parse(r.body, nullptr, false);
+                if (r.status >= 200 && r.status < 300) {
+                    results.push_back(result);
+                } else {
+                    json error = result.is_object() ? result : json{{"code", "rest_error"}, {"message", r.body}};
+                    results.push_back(json{{"id", id ? rtl::TryStrToInt64(*id).value_or(0) : 0}, {"error", error}});
+                }
+            }
+            answer[accion] = std::move(results);
+        }
+        return Json(200, answer);
+    }
+
+    // One request on a collection (held `mutex`); `pending`: the item's id.
+    StandInResponse Route(const StandInRequest& req, const std::string& collection, const std::string& pattern,
+                          const Kind& k, const std::optional<std::string>& pending) {
         const auto slash = collection.rfind('/');
+        // The parent of a nested collection must exist.
         if (pattern == "products/{id}/variations" || pattern == "products/attributes/{id}/terms") {
             const std::string parentPath = collection.substr(0, slash);
             const auto parentSlash = parentPath.rfind('/');
@@ -323,7 +406,6 @@ struct WooCommerceStandIn::Impl {
             }
         }
         auto& items = collections[collection];
-        const Kind& k = kind->second;
 
         if (!pending) {
             if (req.method == "GET") return List(req, pattern, k, items);

@@ -6,6 +6,10 @@
 //   /wp-json/wc/v3/products[/<id>]                      GET list/one, POST, PUT, DELETE
 //       list parameters: sku, search, status, after, before, include
 //   /wp-json/wc/v3/products/<id>/variations[/<id>]      GET, POST, PUT, DELETE
+//   <collection>/batch                                  POST/PUT/PATCH {"create","update","delete"}:
+//       at most 100 items in all (413 "rest_request_entity_too_large"
+//       otherwise); 200 with each item's answer, a failed item as
+//       {"id":..,"error":{"code","message","data":{"status"}}}
 //   /wp-json/wc/v3/products/attributes[/<id>]           GET, POST, PUT, DELETE
 //   /wp-json/wc/v3/products/attributes/<id>/terms[/<id>]
 //   /wp-json/wc/v3/products/categories[/<id>]

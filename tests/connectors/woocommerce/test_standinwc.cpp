@@ -136,6 +136,32 @@ TEST_F(StandInWC, CreationUpdateAndDeletion) {
     EXPECT_EQ(anonimo.Get(otra.SiteUrl() + "/wp-json/wc/v3/products").status, 200);
 }
 
+// The batch endpoint: each item answered as its own request would be, a
+// failed item's error inside the 200 answer; more than 100 items refused
+// whole, nothing written.
+TEST_F(StandInWC, BatchUpdatesAnswerEachItemAndTakeAtMostAHundred) {
+    json lote = {{"update", json::array({{{"id", 1210}, {"regular_price", "7"}}, {{"id", 999999}, {"regular_price", "1"}}})}};
+    auto r = cliente_.Post(Url("products/batch"), lote.dump(), "application/json");
+    ASSERT_EQ(r.status, 200);
+    const json respuesta = json::parse(r.body);
+    ASSERT_EQ(respuesta.at("update").size(), 2u);
+    EXPECT_EQ(respuesta["update"][0].at("id"), 1210);
+    EXPECT_EQ(respuesta["update"][0].at("regular_price"), "7");
+    EXPECT_EQ(respuesta["update"][1].at("id"), 999999);
+    EXPECT_EQ(respuesta["update"][1].at("error").at("code"), "woocommerce_rest_product_invalid_id");
+    EXPECT_EQ(respuesta["update"][1]["error"].at("data").at("status"), 400);
+    EXPECT_EQ(shop_.Item("products", 1210)->at("regular_price"), "7");
+
+    json mucho = {{"update", json::array()}};
+    for (int i = 0; i < 101; ++i) mucho["update"].push_back({{"id", 1210}, {"regular_price", "8"}});
+    r = cliente_.Post(Url("products/batch"), mucho.dump(), "application/json");
+    EXPECT_EQ(r.status, 413);
+    EXPECT_EQ(Code(r), "rest_request_entity_too_large");
+    EXPECT_EQ(json::parse(r.body).at("message"), "Unable to accept more than 100 items for this request.");
+    EXPECT_EQ(shop_.Item("products", 1210)->at("regular_price"), "7");
+    EXPECT_EQ(cliente_.Get(Url("products/batch")).status, 404);
+}
+
 TEST_F(StandInWC, CredentialsAndFaults) {
     const auto& o = shop_.GetOptions();
     net::HttpClient anonimo;

@@ -140,10 +140,12 @@ TEST_F(ImagenesWP, OneTickSendsTheProductAndAttachesItsNewPicturesAndASecondTick
     EXPECT_EQ(Sinc(), "S");
     EXPECT_EQ(RestWC::Texto(*Shop().Item("products", 1210), "stock_quantity"), "4");
     EXPECT_EQ(Shop().MediaIds().size(), medios + 2);
-    // The product's update first, then per picture its upload, the product's read and its update.
-    const auto puts = Peticiones("PUT", kProducto);
-    ASSERT_EQ(puts.size(), 3u);
-    EXPECT_THAT(puts[0].body, HasSubstr("\"regular_price\""));
+    // The product's update first (in the batch of its pass), then per picture its upload, the
+    // product's read and its update.
+    const auto lotes = Peticiones("POST", "/wp-json/wc/v3/products/batch");
+    ASSERT_EQ(lotes.size(), 1u);
+    EXPECT_THAT(lotes[0].body, HasSubstr("\"regular_price\""));
+    EXPECT_EQ(Peticiones("PUT", kProducto).size(), 2u);
     EXPECT_EQ(Peticiones("GET", kProducto).size(), 2u);
 
     // The one already there keeps its place (and its text); the new ones come last.
@@ -192,7 +194,8 @@ TEST_F(ImagenesWP, OneTickSendsTheProductAndAttachesItsNewPicturesAndASecondTick
     Productos();
     EXPECT_EQ(Sinc(), "S");
     EXPECT_EQ(Subidas(), 0u);
-    EXPECT_EQ(Peticiones("PUT", kProducto).size(), 1u);
+    EXPECT_EQ(Peticiones("POST", "/wp-json/wc/v3/products/batch").size(), 1u);
+    EXPECT_TRUE(Peticiones("PUT", kProducto).empty());
     EXPECT_EQ(Imagenes().size(), 3u);
 
     // A picture replaced under its name goes again and its row follows it.
@@ -218,9 +221,8 @@ TEST_F(ImagenesWP, AnUploadWhoseAttachFailedIsAttachedAtTheNextRunWithoutASecond
         {"read cut", {Cortado("GET", kProducto)},
          "0|Error al subir la imagen FOTO.JPG: La tienda online no ha devuelto el producto 1210: su respuesta no es "
          "válida."},
-        // The product's own update goes through; the images' update is refused.
-        {"update refused",
-         {Fallo("PUT", kProducto, 0), Fallo("PUT", kProducto, 500, R"({"code":"internal_server_error"})")},
+        // The product's own update (by batch) goes through; the images' update is refused.
+        {"update refused", {Fallo("PUT", kProducto, 500, R"({"code":"internal_server_error"})")},
          "0|Error al subir la imagen FOTO.JPG: No se ha actualizado correctamente las imágenes del artículo. Código "
          "de respuesta: 500"},
     };
@@ -264,7 +266,7 @@ TEST_F(ImagenesWP, APendingUploadAlreadyOnTheProductIsNotAttachedTwice) {
     Cambiar();
     Productos();
     EXPECT_EQ(Subidas(), 0u);
-    EXPECT_TRUE(Peticiones("PUT", kProducto).size() == 1u);  // the product's own update only
+    EXPECT_TRUE(Peticiones("PUT", kProducto).empty());  // the product's own update (by batch) only
     EXPECT_EQ(Imagenes(), std::vector<int64_t>{id});
     EXPECT_EQ(Enlaces(), Lineas{"FOTO.JPG|" + std::to_string(id)});
 }

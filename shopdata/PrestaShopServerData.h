@@ -246,9 +246,11 @@ public:
 
     // Deletes the product in the shop and clears ID_PRODUCT and FECHA of its
     // link rows with the caller's query (not committed). A product already
-    // gone (404) counts as deleted.
+    // gone (404) counts as deleted, but only when the 404 is the shop
+    // interface's own answer: a wrong address deletes nothing and clears
+    // nothing. The reason of a failure goes to the log and to `motivo`.
     bool EliminarProducto(int32_t idProducto, db::Query& query);
-    bool EliminarProductoWC(int32_t idProducto, db::Query& query);
+    bool EliminarProductoWC(int32_t idProducto, db::Query& query, std::string* motivo = nullptr);
     // Whether the shop holds a product with that reference / SKU; a shop
     // that fails or does not answer gives SinRespuesta, so that no export
     // creates a duplicate because it could not ask.

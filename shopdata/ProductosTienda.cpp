@@ -29,7 +29,7 @@ void Desenlazar(db::Query& query, int32_t idProducto) {
 // confirmed; then the link rows are cleared and the success logged. A
 // refusal returns false without a log line; a failure is logged.
 bool EliminarDeTienda(TPrestaShopServerData& dm, db::Query& query, int32_t idProducto,
-                      const std::function<bool(const std::string& id)>& borrar) {
+                      const std::function<bool(const std::string& id)>& borrar, std::string* motivo = nullptr) {
     const std::string id = std::to_string(idProducto);
     try {
         if (!borrar(id)) return false;
@@ -38,6 +38,7 @@ bool EliminarDeTienda(TPrestaShopServerData& dm, db::Query& query, int32_t idPro
         return true;
     } catch (const std::exception& e) {
         dm.EscribirLog(0, true, "Sistema", "-", "Error al eliminar el artículo con el ID " + id + ": " + e.what());
+        if (motivo) *motivo = e.what();
         return false;
     }
 }
@@ -87,23 +88,37 @@ bool TPrestaShopServerData::EliminarProducto(int32_t idProducto, db::Query& quer
     });
 }
 
-bool TPrestaShopServerData::EliminarProductoWC(int32_t idProducto, db::Query& query) {
-    return EliminarDeTienda(*this, query, idProducto, [&](const std::string& id) {
-        const RestWC::TAjustes a = RestWC::LeerAjustes(*this);
-        // The keys always travel in the query here; no "force", so the shop
-        // applies its own default (the product goes to the bin).
-        const std::string direccion = RestWC::Direccion(a, "products/" + id, true, {}, true);
-        net::HttpResponse r;
-        {
-            std::lock_guard<std::mutex> lock(FMutexNetHTTPClient1);
-            const RestWC::TPeticion p = RestWC::PrepararEscritura(*this, NetHTTPClient1, a);
-            r = RestWC::Enviar(NetHTTPClient1, p, net::Method::Delete, direccion);
-        }
-        // A 404 of a route the site does not have (a wrong "Version WC")
-        // says nothing about the product: only a missing product counts.
-        return BorradoConfirmado(r.status) &&
-               !(r.status == 404 && RestWC::Texto(RestWC::LeerJson(r.body), "code") == "rest_no_route");
-    });
+bool TPrestaShopServerData::EliminarProductoWC(int32_t idProducto, db::Query& query, std::string* motivo) {
+    return EliminarDeTienda(
+        *this, query, idProducto,
+        [&](const std::string& id) {
+            const RestWC::TAjustes a = RestWC::LeerAjustes(*this);
+            // The keys travel as Basic credentials (with the secret) only,
+            // never in the address; no "force", so the shop applies its own
+            // default (the product goes to the bin).
+            const std::string direccion = RestWC::Direccion(a, "products/" + id, false);
+            net::HttpResponse r;
+            {
+                std::lock_guard<std::mutex> lock(FMutexNetHTTPClient1);
+                const RestWC::TPeticion p = RestWC::PrepararEscritura(*this, NetHTTPClient1, a);
+                r = RestWC::Enviar(NetHTTPClient1, p, net::Method::Delete, direccion);
+            }
+            // A 404 counts as "already gone" only when it is the REST
+            // interface's own answer about the product: a JSON error with a
+            // code. A wrong "URL PrestaShop" reaches a plain web page, and a
+            // wrong "Version WC" a route the site does not have; neither says
+            // anything about the product.
+            if (r.status == 404) {
+                const nlohmann::json j = RestWC::LeerJson(r.body);
+                const std::string codigo = j.is_object() ? RestWC::Texto(j, "code") : std::string();
+                if (codigo.empty() || codigo == "rest_no_route")
+                    throw rtl::Exception(
+                        "la dirección de la tienda (URL PrestaShop y Version WC) no lleva a su interfaz REST: la "
+                        "tienda ha respondido 404 sin decir nada del producto; no se ha borrado nada");
+            }
+            return BorradoConfirmado(r.status);
+        },
+        motivo);
 }
 
 TExistenciaTienda TPrestaShopServerData::ExisteReferenciaEnTienda(const std::string& referencia) {

@@ -1,13 +1,6 @@
 #pragma once
-// What the association window's controller asks of its window besides the
-// common calls: the three-way save question.
-#include <string>
+// The PrestaShop association window asks its window what every
+// association window asks.
+#include "desktop/config/InterfazAsociacion.h"
 
-#include "desktop/InterfazVentana.h"
-
-class TInterfazAsociacionPS : public TInterfazVentana {
-public:
-    enum TRespuesta { Si, No, Cancelar };
-    // "El último registro editado no se ha guardado.\n¿Desea guardarlo?"
-    virtual TRespuesta PreguntaGuardar(const std::string& texto) = 0;
-};
+using TInterfazAsociacionPS = TInterfazAsociacion;

@@ -90,6 +90,7 @@ std::vector<TTipoAsociacionPS> Construir() {
     c.ParametrosConflicto = {{"DESGLOSE_", "DESGLOSE_", true}, {"ARTICULO_", "ARTICULO_", false}};
     c.CampoElemento = "DESGLOSE_";
     c.TipoBusqueda = 3;
+    c.FiltroFijo = {"WHERE 1=1", "AND T1.PROPIEDAD1 NOT IN (SELECT PROPIEDAD_ FROM PROPIEDAD WHERE VALORESDINAMICOS=1)"};
 
     auto& cl = t[4];
     cl.Titulo = "Clientes";
@@ -128,6 +129,7 @@ std::vector<TTipoAsociacionPS> Construir() {
     ca.ParametrosConflicto = {{"SUBFAMILIA_", "SUBFAMILIA_", false}};
     ca.CampoElemento = "SUBFAMILIA_";
     ca.TipoBusqueda = 6;
+    ca.ComparteId = true;
 
     auto& m = t[7];
     m.Titulo = "Marcas";
@@ -157,6 +159,12 @@ std::vector<TTipoAsociacionPS> Construir() {
                    "WHERE ID_SPECIFIC_PRICE = :ID AND NOT (OFERTA_=:OFERTA_ AND ARTICULO_=:ARTICULO_)"};
     o.ParametrosConflicto = {{"OFERTA_", "OFERTA_", true}, {"ARTICULO_", "ARTICULO", false}};
     o.CampoElemento = "OFERTA_";
+    o.NuevoIdRechazado =
+        "No se permite añadir un nuevo ID a la oferta. Solamente se permite eliminar el ID para volverla a "
+        "exportar a PrestaShop desde la ventana de exportación.";
+    o.BusquedaRechazada =
+        "Solamente se permite la eliminación de códigos de ofertas para volverlas a exportar, no se permite "
+        "asociar una tarifa existente!";
 
     auto& f = t[9];
     f.Titulo = "Formas de pago";
@@ -174,6 +182,7 @@ std::vector<TTipoAsociacionPS> Construir() {
     f.CampoElemento = "FORMAPAGO_";
     f.CampoMarca = "ANTICIPO";
     f.TipoBusqueda = 9;
+    f.ClaveTexto = true;
 
     auto& e = t[10];
     e.Titulo = "Transportistas";
@@ -207,18 +216,4 @@ std::vector<std::string> TTipoAsociacionPS::Titulos() {
     std::vector<std::string> r{"-- SELECCIONAR --"};
     for (int n = 0; n < kNumTipos; ++n) r.push_back(Tipo(n).Titulo);
     return r;
-}
-
-std::string TTipoAsociacionPS::SentenciaSelect(const std::string& orden, bool ascendente) const {
-    std::string sql = "WITH T1 AS ( \n";
-    for (const std::string& l : Select) sql += l + "\n";
-    sql += ") \nSELECT * FROM T1 \n";
-    if (Numero == Combinaciones)
-        sql += "WHERE 1=1\nAND T1.PROPIEDAD1 NOT IN (SELECT PROPIEDAD_ FROM PROPIEDAD WHERE VALORESDINAMICOS=1)\n";
-    // Only a field of the kind's columns is ever put into the text.
-    std::string columna = OrdenDefecto;
-    for (const TColumnaRejilla& c : Columnas)
-        if (!orden.empty() && c.Campo == orden) columna = orden;
-    sql += "ORDER BY " + columna + (ascendente ? " ASC" : " DESC");
-    return sql;
 }

@@ -143,9 +143,11 @@ TEST_F(ProductosTienda, DeletingAWooCommerceProductUnlinksIt) {
     EXPECT_EQ(Enlace("PT-A2"), "~|~");
     const StandInRequest r = shop.LastRequest();
     EXPECT_EQ(r.method, "DELETE");
-    EXPECT_EQ(r.path, "/wp-json/wc/v3/products/1210/");
-    EXPECT_EQ(r.QueryValue("consumer_key"), o.consumerKey);
-    EXPECT_EQ(r.QueryValue("consumer_secret"), o.consumerSecret);
+    EXPECT_EQ(r.path, "/wp-json/wc/v3/products/1210");
+    // The keys travel as Basic credentials, never in the address.
+    EXPECT_FALSE(r.HasQuery("consumer_key"));
+    EXPECT_FALSE(r.HasQuery("consumer_secret"));
+    EXPECT_FALSE(o.consumerKey.empty());
     EXPECT_FALSE(r.HasQuery("force"));
     EXPECT_EQ(shop.Item("products", 1210)->at("status"), "trash");
 
@@ -156,12 +158,14 @@ TEST_F(ProductosTienda, DeletingAWooCommerceProductUnlinksIt) {
     // A route the site does not have says nothing of the product.
     bd_->Tr().Rollback();
     Ajuste("WooCommerce", "Version WC", "7");
-    EXPECT_FALSE(dm_->EliminarProductoWC(1210, *query_));
+    std::string motivo;
+    EXPECT_FALSE(dm_->EliminarProductoWC(1210, *query_, &motivo));
+    EXPECT_THAT(motivo, HasSubstr("no se ha borrado nada"));
     Ajuste("WooCommerce", "Version WC", "2");
     shop.AddFault(Respuesta(500, R"({"code":"internal_server_error","message":"Error","data":{"status":500}})"));
     EXPECT_FALSE(dm_->EliminarProductoWC(1210, *query_));
     EXPECT_EQ(Enlace("PT-A2"), "1210|01/03/2024 10:00:00");
-    EXPECT_EQ(Log().size(), 2u);  // the two successes
+    EXPECT_EQ(Log().size(), 3u);  // the two successes and the refused 404
 }
 
 TEST_F(ProductosTienda, ExistenceOfAReferenceAnswersThreeWays) {

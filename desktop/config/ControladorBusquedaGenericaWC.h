@@ -1,0 +1,70 @@
+#pragma once
+// The WooCommerce pick dialog without widgets: one element kind (the
+// association window's numbering), the shop's list read by a background
+// load (TTareaSegundoPlano + TWooCommerceGetElementsTask) that the user can
+// cancel, the grid's own filter and sort on the loaded list, and the
+// choice handed back on OK.
+//
+// A dialog for an attribute's terms or a product's variations serves that
+// one parent. Freeing the controller cancels and joins a running load, so
+// the load never reaches a dialog that is gone. OK on an empty or wholly
+// filtered list, or before any load, is no choice.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "desktop/ControladorRejilla.h"
+#include "desktop/TareaSegundoPlano.h"
+
+class TPrestaShopServerData;
+
+class TControladorBusquedaGenericaWC {
+public:
+    static constexpr int kNumTipos = 9;
+    enum : int { Valores = 2, Combinaciones = 3 };
+
+    // Kinds 0, 1 and 4 to 8.
+    TControladorBusquedaGenericaWC(TPrestaShopServerData& dm, int tipo);
+    // Kinds 2 (the terms of attribute `idPadre`) and 3 (the variations of
+    // product `idPadre`).
+    TControladorBusquedaGenericaWC(TPrestaShopServerData& dm, int tipo, const std::string& idPadre);
+    ~TControladorBusquedaGenericaWC();
+
+    TControladorRejilla& Rejilla() { return FRejilla; }
+    int TipoElemento() const { return FTipo; }
+    const std::string& IdPadre() const { return FIdPadre; }
+    const std::string& Recurso() const { return FRecurso; }
+    // "Buscar " and the kind's title.
+    std::string Titulo() const { return "Buscar " + FCaption; }
+    void AlCambiarEstado(std::function<void()> f) { FAlCambiarEstado = std::move(f); }
+
+    // "Cargar datos" / "Cancelar".
+    void PulsarCargar();
+    bool Cargando() const { return FCargando; }
+    std::string TextoBoton() const { return FCargando ? "Cancelar" : "Cargar datos"; }
+    const std::string& AvisoFiltro() const { return FAvisoFiltro; }
+    bool ListaCargada() const { return FListaCargada; }
+    // Tests: waits (running the event loop) until the load has ended.
+    bool EsperarCarga(int ms = 10000);
+
+    // OK: the current row's id, or nothing when no row is shown. Cancel:
+    // nothing.
+    std::optional<std::string> Cerrar(bool aceptado);
+
+private:
+    void Construir();
+    void CargarDatos();
+
+    TPrestaShopServerData& FDm;
+    int FTipo;
+    std::string FIdPadre;
+    std::string FRecurso;
+    std::string FCaption;
+    TControladorRejilla FRejilla;
+    std::unique_ptr<TTareaSegundoPlano> FTarea;
+    std::function<void()> FAlCambiarEstado;
+    bool FCargando = false;
+    bool FListaCargada = false;
+    std::string FAvisoFiltro;
+};

@@ -4,21 +4,16 @@
 // and becomes "Cancelar" while it runs; OK hands back the current row. The
 // dialog owns its controller, which cancels and joins a running load when
 // the dialog is freed.
-#include <QDialog>
-
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "desktop/config/ControladorBusquedaGenericaPS.h"
+#include "desktop/config/FBusquedaGenerica.h"
 
-class QLabel;
-class QPushButton;
-class TFRejilla;
 class TPrestaShopServerData;
 
-class TFPrestaShopBusquedaGenerica : public QDialog {
-    Q_OBJECT
+class TFPrestaShopBusquedaGenerica : public TFBusquedaGenerica {
 public:
     TFPrestaShopBusquedaGenerica(TPrestaShopServerData& dm, int tipo, QWidget* parent = nullptr);
     // The combinations of one product (type 3).
@@ -30,16 +25,14 @@ public:
     // What the last close handed back: nothing unless it was OK on a shown row.
     const std::optional<TControladorBusquedaGenericaPS::TEleccion>& Eleccion() const { return FEleccion; }
 
-    QPushButton* bCargarDatos = nullptr;
-    QLabel* lAvisoFiltro = nullptr;
-
     void done(int r) override;
 
+protected:
+    void PulsarCargar() override { FControlador->PulsarCargar(); }
+
 private:
-    void Construir();
-    void ActualizarEstado();
+    void Iniciar();
 
     std::unique_ptr<TControladorBusquedaGenericaPS> FControlador;
-    TFRejilla* FRejilla = nullptr;
     std::optional<TControladorBusquedaGenericaPS::TEleccion> FEleccion;
 };

@@ -20,6 +20,7 @@
 #include "desktop/SenalesTerminacion.h"
 #include "desktop/config/FPrestaShopAsociacionElementos.h"
 #include "desktop/config/FPrestaShopConfig.h"
+#include "desktop/config/FWooCommerceAsociacionElementos.h"
 #include "desktop/VerificadorFirmaOpenSSL.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
         TControlServicioSistema servicio(dm);
         TFPrestaShopConfig::Registrar(dm);
         TFPrestaShopAsociacionElementos::Registrar(dm);
+        TFWooCommerceAsociacionElementos::Registrar(dm);
         // Serving an order line that needs a variant choice asks the user here.
         FSeleccionarDesglose::Instalar(dm.FRutaDatos);
         // The update check and the installer's signature check outlive the

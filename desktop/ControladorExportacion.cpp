@@ -242,6 +242,40 @@ bool TControladorExportacion::EscribirEnlace(const std::string& clave, const std
     return false;
 }
 
+bool TControladorExportacion::EnlazarArticulo(const std::string& articulo, const std::string& id,
+                                              const std::string& tienda) {
+    std::string linea;
+    const bool escrito = EscribirEnlace(
+        "A:" + articulo, id,
+        [&](const std::string& idTexto) {
+            FQuery.Close();
+            FQuery.SQL().SetText("SELECT ID_PRODUCT FROM PS_ARTICULO PSA WHERE PSA.ARTICULO_ = :CODPRODUCTO");
+            FQuery.ParamByName("CODPRODUCTO").SetString(articulo);
+            FQuery.Open();
+            const bool hay = !FQuery.Eof();
+            const bool conId = hay && !FQuery.FieldByName("ID_PRODUCT").IsNull();
+            FQuery.Close();
+            if (conId) {
+                linea.clear();
+                return;
+            }
+            // The link and its synchronised mark in one statement, one commit.
+            FQuery.SQL().SetText(hay ? "UPDATE PS_ARTICULO SET ID_PRODUCT = :ID, ENLAZADO = 'S', PS_SINC = 'S' "
+                                       "WHERE ARTICULO_ = :ARTICULO"
+                                     : "INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, ENLAZADO, PS_SINC) "
+                                       "VALUES (:ID, :ARTICULO, 'S', 'S')");
+            FQuery.ParamByName("ID").SetInteger(std::stoi(idTexto));
+            FQuery.ParamByName("ARTICULO").SetString(articulo);
+            FQuery.ExecSQL();
+            linea = (hay ? "Producto actualizado en la tabla de enlace a " + tienda + ", con el ID "
+                         : "Producto enlazado a " + tienda + ", con el ID ") +
+                    idTexto;
+        },
+        "Error al enlazar el artículo " + articulo + ": ");
+    if (escrito && !linea.empty()) Info(linea);
+    return escrito;
+}
+
 std::optional<std::string> TControladorExportacion::EnlacePendiente(const std::string& clave) const {
     auto it = FEnlacesPendientes.find(clave);
     if (it == FEnlacesPendientes.end()) return std::nullopt;

@@ -124,6 +124,10 @@ protected:
     bool EscribirEnlace(const std::string& clave, const std::string& id,
                         const std::function<void(const std::string& id)>& escribir, const std::string& error);
     std::optional<std::string> EnlacePendiente(const std::string& clave) const;
+    // Links an article to the shop's product `id` (PS_ARTICULO, marked
+    // synchronised) unless it already holds an id, through EscribirEnlace;
+    // the panel line names `tienda`.
+    bool EnlazarArticulo(const std::string& articulo, const std::string& id, const std::string& tienda);
 
     void Info(const std::string& texto);
     void Log(uint8_t nivel, const std::string& texto);

@@ -107,36 +107,7 @@ void TControladorExportacionWC::CrearProducto(std::size_t fila, const TJsonTrans
 }
 
 bool TControladorExportacionWC::EnlazarProducto(const std::string& articulo, int64_t id) {
-    std::string linea;
-    const bool escrito = EscribirEnlace(
-        "A:" + articulo, std::to_string(id),
-        [&](const std::string&) {
-            FQuery.Close();
-            FQuery.SQL().SetText("SELECT ID_PRODUCT FROM PS_ARTICULO PSA WHERE PSA.ARTICULO_ = :CODPRODUCTO");
-            FQuery.ParamByName("CODPRODUCTO").SetString(articulo);
-            FQuery.Open();
-            const bool hay = !FQuery.Eof();
-            const bool conId = hay && !FQuery.FieldByName("ID_PRODUCT").IsNull();
-            FQuery.Close();
-            if (conId) {
-                linea.clear();
-                return;
-            }
-            // The link and its synchronised mark in one statement, one commit.
-            FQuery.SQL().SetText(hay ? "UPDATE PS_ARTICULO SET ID_PRODUCT = :ID, ENLAZADO = 'S', PS_SINC = 'S' "
-                                       "WHERE ARTICULO_ = :ARTICULO"
-                                     : "INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, ENLAZADO, PS_SINC) "
-                                       "VALUES (:ID, :ARTICULO, 'S', 'S')");
-            FQuery.ParamByName("ID").SetInteger(static_cast<int32_t>(id));
-            FQuery.ParamByName("ARTICULO").SetString(articulo);
-            FQuery.ExecSQL();
-            linea = (hay ? "Producto actualizado en la tabla de enlace a WooCommerce, con el ID "
-                         : "Producto enlazado a WooCommerce, con el ID ") +
-                    std::to_string(id);
-        },
-        "Error al enlazar el artículo " + articulo + ": ");
-    if (escrito && !linea.empty()) Info(linea);
-    return escrito;
+    return EnlazarArticulo(articulo, std::to_string(id), "WooCommerce");
 }
 
 void TControladorExportacionWC::ActualizarProducto(std::size_t fila, const std::string& id, float stock) {

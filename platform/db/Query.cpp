@@ -32,8 +32,10 @@ struct Status {
     ThrowStatusWrapper* operator&() { return &w; }
 };
 
+// Names of parameters and columns are ASCII: no locale is needed to fold them.
 std::string Upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
 
@@ -124,6 +126,7 @@ const Cell& NullCell() {
 void SqlText::SetText(const std::string& text) {
     lines_.clear();
     ++generation_;
+    ++version_;
     size_t start = 0;
     while (true) {
         size_t nl = text.find('\n', start);
@@ -287,8 +290,10 @@ Transaction& Command::GetTransaction() const {
 }
 
 void Command::ParseSql() {
+    if (parsed_ && sql_.Version() == parsedVersion_) return;
     std::string text = sql_.Text();
     const bool sameText = parsed_ && sql_.Generation() == parsedGeneration_;
+    parsedVersion_ = sql_.Version();
     if (sameText && text == parsedFrom_) return;
     // Lines added keep the values already set; a text started anew does not.
     if (!sameText) params_.clear();
@@ -340,21 +345,28 @@ void Command::ParseSql() {
             out += '?';
             i = j;
         } else {
-            out += c;
-            ++i;
+            // copy up to the next character that may start a quote, a
+            // comment or a parameter
+            size_t next = text.find_first_of("'\"-/:", i + 1);
+            if (next == std::string::npos) next = text.size();
+            out.append(text, i, next - i);
+            i = next;
         }
     }
     execSql_ = out;
 }
 
+// While parameters are checked, params_ holds exactly the names of positions_.
 Param& Command::ParamByName(const std::string& name) {
-    if (!HasParam(name)) throw Error("Parámetro no encontrado: " + name);
-    return *params_.at(Upper(name));
+    ParseSql();
+    auto it = paramCheck_ ? params_.find(Upper(name)) : params_.end();
+    if (it == params_.end()) throw Error("Parámetro no encontrado: " + name);
+    return *it->second;
 }
 
 bool Command::HasParam(const std::string& name) {
     ParseSql();
-    return std::find(positions_.begin(), positions_.end(), Upper(name)) != positions_.end();
+    return paramCheck_ && params_.count(Upper(name)) > 0;
 }
 
 std::vector<std::string> Command::ParamNames() {
@@ -383,14 +395,19 @@ void Command::Prepare() {
         outMeta_ = kept.output;
         stmtType_ = kept.type;
         stmtKey_ = std::move(kept.sql);
+        layout_ = std::move(kept.layout);
         stmtGeneration_ = generation;
         keep_ = true;
         preparedSql_ = parsedFrom_;
         try {
-            DescribeOutput();
+            if (!layout_) {
+                layout_ = std::make_shared<StatementLayout>();
+                DescribeStatement(*layout_);
+            }
         } catch (const Firebird::FbException&) {
             detail::RethrowFirebird(&shifts_);
         }
+        ResetFields();
         return;
     }
     try {
@@ -398,7 +415,7 @@ void Command::Prepare() {
         Firebird::IStatement* st = attachment->prepare(&s, tra, 0, execSql_.c_str(), SQL_DIALECT_V6,
                                                       Firebird::IStatement::PREPARE_PREFETCH_METADATA);
         detail::CountPrepared();
-        StatementCache::Entry fresh{execSql_, st, nullptr, 0};
+        StatementCache::Entry fresh{execSql_, st, nullptr, 0, nullptr};
         try {
             fresh.type = st->getType(&s);
         } catch (...) {
@@ -421,7 +438,9 @@ void Command::Prepare() {
         keep_ = false;
         outMeta_ = stmt_->getOutputMetadata(&s);
         preparedSql_ = parsedFrom_;
-        DescribeOutput();
+        layout_ = std::make_shared<StatementLayout>();
+        DescribeStatement(*layout_);
+        ResetFields();
         keep_ = stmtType_ != isc_info_sql_stmt_ddl && !transaction.ChangesMetadata();
     } catch (const Firebird::FbException&) {
         detail::RethrowFirebird(&shifts_);
@@ -432,13 +451,13 @@ void Command::Unprepare() {
     Close();
     preparedSql_.clear();
     fields_.clear();
-    fieldIndex_.clear();
     if (!stmt_) {
         if (outMeta_) outMeta_->release();
         outMeta_ = nullptr;
+        layout_.reset();
         return;
     }
-    StatementCache::Entry entry{std::move(stmtKey_), stmt_, outMeta_, stmtType_};
+    StatementCache::Entry entry{std::move(stmtKey_), stmt_, outMeta_, stmtType_, std::move(layout_)};
     stmt_ = nullptr;
     outMeta_ = nullptr;
     stmtKey_.clear();
@@ -456,11 +475,13 @@ void Command::Close() {
     active_ = false;
 }
 
-void Command::DescribeOutput() {
+void Command::DescribeStatement(StatementLayout& layout) {
     Status s;
-    fields_.clear();
-    fieldIndex_.clear();
+    layout.columns.clear();
+    layout.index.clear();
+    layout.params.clear();
     unsigned n = outMeta_->getCount(&s);
+    layout.columns.reserve(n);
     for (unsigned i = 0; i < n; ++i) {
         unsigned t = outMeta_->getType(&s, i) & ~1u;
         int scale = outMeta_->getScale(&s, i);
@@ -486,23 +507,51 @@ void Command::DescribeOutput() {
         if (name.empty()) name = outMeta_->getField(&s, i);
         // Later columns of an equal name are reachable as NAME1, NAME2 ...
         std::string unique = name;
-        for (int k = 1; fieldIndex_.count(Upper(unique)); ++k) unique = name + std::to_string(k);
-        fieldIndex_[Upper(unique)] = fields_.size();
-        fields_.push_back(std::unique_ptr<Field>(new Field(this, i, unique, ft, scale)));
+        for (int k = 1; layout.index.count(Upper(unique)); ++k) unique = name + std::to_string(k);
+        layout.index[Upper(unique)] = layout.columns.size();
+        ColumnLayout c{unique, ft, scale, t, outMeta_->getOffset(&s, i), outMeta_->getNullOffset(&s, i),
+                       outMeta_->getLength(&s, i), outMeta_->getCharSet(&s, i)};
+        layout.columns.push_back(std::move(c));
     }
+    layout.outLength = outMeta_->getMessageLength(&s);
+    std::unique_ptr<Firebird::IMessageMetadata, MetadataReleaser> in(stmt_->getInputMetadata(&s));
+    unsigned np = in->getCount(&s);
+    layout.params.reserve(np);
+    for (unsigned i = 0; i < np; ++i)
+        layout.params.push_back({in->getType(&s, i) & ~1u, in->getScale(&s, i), in->getSubType(&s, i)});
+}
+
+void Command::ResetFields() {
+    fields_.clear();
+    fields_.resize(layout_ ? layout_->columns.size() : 0);
+}
+
+Field& Command::FieldAt(size_t index) {
+    std::unique_ptr<Field>& f = fields_[index];
+    if (!f) {
+        const ColumnLayout& c = layout_->columns[index];
+        f.reset(new Field(this, index, &c.name, c.type, c.scale));
+    }
+    return *f;
 }
 
 void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageMetadata*& meta) {
     Status s;
-    std::unique_ptr<Firebird::IMessageMetadata, MetadataReleaser> in(stmt_->getInputMetadata(&s));
-    unsigned n = in->getCount(&s);
+    const std::vector<ParamLayout>& described = layout_->params;
+    const unsigned n = static_cast<unsigned>(described.size());
     if (n != positions_.size()) throw Error("El número de parámetros de la sentencia no coincide");
-    if (n == 0) {
-        buffer.assign(in->getMessageLength(&s), 0);
-        meta = in.release();
-        return;
-    }
-    std::unique_ptr<Firebird::IMetadataBuilder, BuilderReleaser> b(in->getBuilder(&s));
+    // The message's description is built once per shape of the values (a
+    // text's length rounded up: the message carries each text's own length)
+    // and kept with the statement; the values are written into it each run.
+    struct Column {
+        unsigned type = 0;
+        unsigned length = 0;
+        int scale = 0;
+        unsigned charset = 0;
+        int subType = 0;
+        bool describedOnly = false;  // a NULL: the described column, nullable
+    };
+    std::vector<Column> columns(n);
     struct Plan {
         enum { Keep, Int16, Int32, Int64, Double, Text, Bool, Stamp, Blob } kind;
         int scale = 0;
@@ -512,24 +561,21 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
     for (unsigned i = 0; i < n; ++i) {
         const Param& p = *params_.at(positions_[i]);
         const rtl::Variant& v = p.Value();
-        unsigned t = in->getType(&s, i) & ~1u;
-        int dscale = in->getScale(&s, i);
+        unsigned t = described[i].sqlType;
+        int dscale = described[i].scale;
         bool scaledInt = (t == SQL_SHORT || t == SQL_LONG || t == SQL_INT64) && dscale < 0;
         Plan& pl = plan[i];
         auto set = [&](unsigned type, unsigned length, int scale, unsigned charset, int subType) {
-            b->setType(&s, i, type | 1);
-            b->setSubType(&s, i, subType);
-            b->setLength(&s, i, length);
-            b->setScale(&s, i, scale);
-            b->setCharSet(&s, i, charset);
+            columns[i] = Column{type, length, scale, charset, subType, false};
         };
         using K = rtl::Variant::Kind;
         if (v.IsNull()) {
             pl.kind = Plan::Keep;
-            b->setType(&s, i, (t == 0 ? SQL_NULL : t) | 1);
+            columns[i].type = t == 0 ? SQL_NULL : t;
+            columns[i].describedOnly = true;
         } else if (t == SQL_BLOB && (v.kind() == K::Text)) {
             pl.kind = Plan::Blob;
-            set(SQL_BLOB, sizeof(ISC_QUAD), 0, p.Binary() ? kCharsetOctets : kCharsetUtf8, in->getSubType(&s, i));
+            set(SQL_BLOB, sizeof(ISC_QUAD), 0, p.Binary() ? kCharsetOctets : kCharsetUtf8, described[i].subType);
         } else {
             switch (v.kind()) {
                 case K::Integer:
@@ -581,15 +627,43 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
                     if (len > kMaxVarChar)
                         throw Error("Texto demasiado largo para el parámetro " + positions_[i] + ": " +
                                     std::to_string(len) + " bytes; el máximo es " + std::to_string(kMaxVarChar));
-                    set(SQL_VARYING, static_cast<unsigned>(std::max<size_t>(len, 1)), 0,
+                    size_t room = 16;
+                    while (room < len) room *= 2;
+                    set(SQL_VARYING, static_cast<unsigned>(std::min(room, kMaxVarChar)), 0,
                         p.Binary() ? kCharsetOctets : kCharsetUtf8, 0);
                 }
             }
         }
     }
-    meta = b->getMetadata(&s);
-    b.reset();
-    in.reset();
+    std::string shape;
+    shape.reserve(n * 12);
+    for (const Column& c : columns) {
+        unsigned parts[5] = {c.type | (c.describedOnly ? 0x10000u : 0u), c.length, static_cast<unsigned>(c.scale),
+                             c.charset, static_cast<unsigned>(c.subType)};
+        shape.append(reinterpret_cast<const char*>(parts), sizeof parts);
+    }
+    meta = layout_->FindInput(shape);
+    if (meta) {
+        meta->addRef();
+    } else {
+        std::unique_ptr<Firebird::IMessageMetadata, MetadataReleaser> in(stmt_->getInputMetadata(&s));
+        if (n > 0) {
+            std::unique_ptr<Firebird::IMetadataBuilder, BuilderReleaser> b(in->getBuilder(&s));
+            for (unsigned i = 0; i < n; ++i) {
+                const Column& c = columns[i];
+                b->setType(&s, i, c.type | 1);
+                if (c.describedOnly) continue;
+                b->setSubType(&s, i, c.subType);
+                b->setLength(&s, i, c.length);
+                b->setScale(&s, i, c.scale);
+                b->setCharSet(&s, i, c.charset);
+            }
+            meta = b->getMetadata(&s);
+        } else {
+            meta = in.release();
+        }
+        layout_->KeepInput(shape, meta);
+    }
     buffer.assign(meta->getMessageLength(&s), 0);
     unsigned char* buf = buffer.data();
     for (unsigned i = 0; i < n; ++i) {
@@ -652,22 +726,22 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
 }
 
 void Command::ReadRow(const unsigned char* buf, std::vector<Cell>& row) {
-    Status s;
     auto* util = detail::Master()->getUtilInterface();
-    unsigned n = outMeta_->getCount(&s);
+    const std::vector<ColumnLayout>& columns = layout_->columns;
+    const size_t n = columns.size();
     row.assign(n, Cell{});
-    for (unsigned i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i) {
+        const ColumnLayout& col = columns[i];
         Cell& c = row[i];
-        const short* nul = reinterpret_cast<const short*>(buf + outMeta_->getNullOffset(&s, i));
+        const short* nul = reinterpret_cast<const short*>(buf + col.nullOffset);
         if (*nul) continue;
         c.null = false;
-        const unsigned char* data = buf + outMeta_->getOffset(&s, i);
-        unsigned t = outMeta_->getType(&s, i) & ~1u;
-        switch (t) {
+        const unsigned char* data = buf + col.offset;
+        switch (col.sqlType) {
             case SQL_TEXT: {
-                unsigned len = outMeta_->getLength(&s, i);
+                unsigned len = col.length;
                 c.s.assign(reinterpret_cast<const char*>(data), len);
-                unsigned cs = outMeta_->getCharSet(&s, i);
+                unsigned cs = col.charset;
                 if (cs == kCharsetUtf8) c.s = CutUtf8(c.s, len / 4);
                 else if (cs == kCharsetUnicodeFss) c.s = CutUtf8(c.s, len / 3);
                 break;
@@ -701,6 +775,7 @@ void Command::ReadRow(const unsigned char* buf, std::vector<Cell>& row) {
             case SQL_BLOB: {
                 ISC_QUAD id;
                 std::memcpy(&id, data, sizeof id);
+                Status s;
                 Firebird::IBlob* blob = GetDatabase().Attachment()->openBlob(&s, GetTransaction().Handle(), &id, 0, nullptr);
                 char chunk[32768];
                 for (;;) {
@@ -748,7 +823,7 @@ void Command::Run() {
         Firebird::ITransaction* tra = GetTransaction().Handle();
         if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
             Firebird::IResultSet* rs = stmt_->openCursor(&s, tra, inMeta, inBuf.data(), outMeta_, 0);
-            std::vector<unsigned char> outBuf(outMeta_->getMessageLength(&s));
+            std::vector<unsigned char> outBuf(layout_->outLength);
             try {
                 while (rs->fetchNext(&s, outBuf.data()) == Firebird::IStatus::RESULT_OK) {
                     rows_.emplace_back();
@@ -761,8 +836,8 @@ void Command::Run() {
             }
             rowsAffected_ = static_cast<int64_t>(rows_.size());
         } else {
-            bool hasOut = outMeta_->getCount(&s) > 0;
-            std::vector<unsigned char> outBuf(hasOut ? outMeta_->getMessageLength(&s) : 0);
+            bool hasOut = !layout_->columns.empty();
+            std::vector<unsigned char> outBuf(hasOut ? layout_->outLength : 0);
             stmt_->execute(&s, tra, inMeta, inBuf.data(), hasOut ? outMeta_ : nullptr,
                            hasOut ? outBuf.data() : nullptr);
             rowsAffected_ = static_cast<int64_t>(stmt_->getAffectedRecords(&s));
@@ -788,13 +863,13 @@ const Cell& Command::CurrentCell(size_t index) const {
 
 Field& Command::Fields(int index) {
     if (index < 0 || index >= static_cast<int>(fields_.size())) throw Error("Índice de campo fuera de rango");
-    return *fields_[static_cast<size_t>(index)];
+    return FieldAt(static_cast<size_t>(index));
 }
 
 Field* Command::FindField(const std::string& name) {
     if (!active_) return nullptr;
-    auto it = fieldIndex_.find(Upper(name));
-    return it == fieldIndex_.end() ? nullptr : fields_[it->second].get();
+    auto it = layout_->index.find(Upper(name));
+    return it == layout_->index.end() ? nullptr : &FieldAt(it->second);
 }
 
 Field& Command::FieldByName(const std::string& name) {

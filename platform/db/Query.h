@@ -11,6 +11,7 @@
 
 #include "platform/db/Cell.h"
 #include "platform/db/Database.h"
+#include "platform/db/StatementLayout.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Variant.h"
 
@@ -28,18 +29,25 @@ public:
     void Clear() {
         lines_.clear();
         ++generation_;
+        ++version_;
     }
-    void Add(const std::string& line) { lines_.push_back(line); }
+    void Add(const std::string& line) {
+        lines_.push_back(line);
+        ++version_;
+    }
     SqlText& operator<<(const std::string& line) { Add(line); return *this; }
     void SetText(const std::string& text);
     std::string Text() const;
     bool Empty() const { return lines_.empty(); }
     // Changes when the text is started anew.
     unsigned Generation() const { return generation_; }
+    // Changes with every change of the text.
+    unsigned Version() const { return version_; }
 
 private:
     std::vector<std::string> lines_;
     unsigned generation_ = 0;
+    unsigned version_ = 0;
 };
 
 class Param {
@@ -77,7 +85,7 @@ class Command;
 
 class Field {
 public:
-    const std::string& FieldName() const { return name_; }
+    const std::string& FieldName() const { return *name_; }
     FieldType DataType() const { return type_; }
     int Scale() const { return scale_; }
 
@@ -95,11 +103,11 @@ public:
 
 private:
     friend class Command;
-    Field(const Command* owner, size_t index, std::string name, FieldType type, int scale)
-        : owner_(owner), index_(index), name_(std::move(name)), type_(type), scale_(scale) {}
+    Field(const Command* owner, size_t index, const std::string* name, FieldType type, int scale)
+        : owner_(owner), index_(index), name_(name), type_(type), scale_(scale) {}
     const Command* owner_;
     size_t index_;
-    std::string name_;
+    const std::string* name_;  // the statement layout's, which outlives the field
     FieldType type_;
     int scale_;
 };
@@ -122,7 +130,10 @@ public:
     SqlText& SQL() { return sql_; }
     // Off for scripts whose text holds PSQL variables (":name" is then not a
     // parameter of ours).
-    void SetParamCheck(bool on) { paramCheck_ = on; }
+    void SetParamCheck(bool on) {
+        if (on != paramCheck_) parsed_ = false;
+        paramCheck_ = on;
+    }
 
     Param& ParamByName(const std::string& name);
     bool HasParam(const std::string& name);
@@ -137,7 +148,7 @@ public:
     void Close();
     bool Active() const { return active_; }
 
-    int FieldCount() const { return static_cast<int>(fields_.size()); }
+    int FieldCount() const { return static_cast<int>(fields_.size()); }  // of the prepared statement
     Field& Fields(int index);
     Field& FieldByName(const std::string& name);
     // nullptr when the result has no such column.
@@ -170,8 +181,11 @@ private:
     // a reference read.
     std::string ReferenceKey() const;
     void BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageMetadata*& meta);
-    // The fields of the result, from outMeta_.
-    void DescribeOutput();
+    // The layout of a statement just prepared, from the server's description.
+    void DescribeStatement(StatementLayout& layout);
+    // The field objects of the result (made when first asked for).
+    void ResetFields();
+    Field& FieldAt(size_t index);
     void ReadRow(const unsigned char* buffer, std::vector<Cell>& row);
     const Cell& CurrentCell(size_t index) const;
 
@@ -181,6 +195,7 @@ private:
     bool paramCheck_ = true;
     std::string parsedFrom_;
     unsigned parsedGeneration_ = 0;
+    unsigned parsedVersion_ = 0;
     bool parsed_ = false;
     std::string execSql_;
     std::vector<std::string> positions_;  // parameter name per "?"
@@ -196,8 +211,8 @@ private:
     std::string stmtKey_;
     unsigned stmtGeneration_ = 0;
     bool keep_ = false;
-    std::vector<std::unique_ptr<Field>> fields_;
-    std::map<std::string, size_t> fieldIndex_;  // upper-case name -> index
+    std::shared_ptr<StatementLayout> layout_;  // of the prepared statement
+    std::vector<std::unique_ptr<Field>> fields_;  // one per result column, made when asked for
     int64_t rowsAffected_ = 0;
 };
 

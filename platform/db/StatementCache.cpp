@@ -79,6 +79,7 @@ void StatementCache::Clear() {
 }
 
 void StatementCache::Free(Entry& entry) {
+    entry.layout.reset();
     if (entry.output) {
         entry.output->release();
         entry.output = nullptr;

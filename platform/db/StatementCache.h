@@ -10,9 +10,12 @@
 // cache before its attachment ends.
 #include <cstddef>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+
+#include "platform/db/StatementLayout.h"
 
 namespace Firebird {
 class IStatement;
@@ -28,6 +31,7 @@ public:
         Firebird::IStatement* statement = nullptr;
         Firebird::IMessageMetadata* output = nullptr;
         unsigned type = 0;  // the statement's isc_info_sql_stmt_* type
+        std::shared_ptr<StatementLayout> layout;
     };
 
     // What a caller that turns keeping on usually asks for.

@@ -4,6 +4,7 @@
 // prepared on or past a metadata change.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -255,6 +256,64 @@ TEST_F(StatementCacheTest, MetadataChangesAreNeitherBlockedNorMissedByKeptStatem
     db::Query q(*d_, tr);
     q.SQL().Add("SELECT * FROM NOMBRES ORDER BY CODIGO");
     EXPECT_THROW(q.Open(), db::Error);
+}
+
+// A kept statement carries its description: values of every shape go through
+// it in turn (texts shorter and longer than before, NULL, numbers of both
+// kinds), each stored and read back as it was, and a result's columns keep
+// their names (a repeated name reachable as NAME1) on every reuse.
+TEST_F(StatementCacheTest, AKeptStatementTakesValuesOfEveryShapeInTurn) {
+    t_->Exec("CREATE TABLE VALORES (ID INTEGER NOT NULL PRIMARY KEY, TEXTO VARCHAR(300), IMPORTE NUMERIC(15,2));");
+    db::Transaction tr(*d_);
+    struct Caso {
+        rtl::Variant texto;
+        rtl::Variant importe;
+    };
+    const std::string largo(290, 'x');
+    const Caso casos[] = {
+        {rtl::Variant(std::string("a")), rtl::Variant(int64_t(7))},
+        {rtl::Variant(largo), rtl::Variant(12.345)},
+        {rtl::Variant(), rtl::Variant()},
+        {rtl::Variant(std::string("ñandú")), rtl::Variant(int64_t(-3))},
+        {rtl::Variant(std::string("")), rtl::Variant(0.5)},
+        {rtl::Variant(largo + "yyy"), rtl::Variant()},
+    };
+    int id = 0;
+    for (const Caso& c : casos) {
+        db::Statement ins(*d_, tr);
+        ins.SQL().Add("INSERT INTO VALORES (ID, TEXTO, IMPORTE) VALUES (:ID, :TEXTO, :IMPORTE)");
+        ins.ParamByName("ID").SetInteger(++id);
+        ins.ParamByName("texto").SetVariant(c.texto);
+        ins.ParamByName("Importe").SetVariant(c.importe);
+        ins.ExecQuery();
+    }
+    const std::string cuatroCientos(400, 'z');
+    db::Statement demasiado(*d_, tr);
+    demasiado.SQL().Add("INSERT INTO VALORES (ID, TEXTO, IMPORTE) VALUES (:ID, :TEXTO, :IMPORTE)");
+    demasiado.ParamByName("ID").SetInteger(99);
+    demasiado.ParamByName("TEXTO").SetString(cuatroCientos);
+    demasiado.ParamByName("IMPORTE").SetNull();
+    EXPECT_THROW(demasiado.ExecQuery(), db::Error);  // too long for the column: refused, not cut
+
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        db::Query q(*d_, tr);
+        q.SQL().Add("SELECT V.ID, V.TEXTO, V.IMPORTE, W.ID FROM VALORES V JOIN VALORES W ON W.ID = V.ID ORDER BY V.ID");
+        q.Open();
+        ASSERT_EQ(q.RecordCount(), 6);
+        EXPECT_EQ(q.FieldByName("ID1").AsInteger(), 1);
+        for (const Caso& c : casos) {
+            EXPECT_EQ(q.FieldByName("TEXTO").IsNull(), c.texto.IsNull());
+            EXPECT_EQ(q.FieldByName("texto").AsString(), c.texto.AsString());
+            EXPECT_EQ(q.FieldByName("IMPORTE").IsNull(), c.importe.IsNull());
+            EXPECT_DOUBLE_EQ(q.FieldByName("IMPORTE").AsFloat(),
+                             c.importe.IsNull() ? 0.0 : std::round(c.importe.AsFloat() * 100) / 100);
+            EXPECT_EQ(q.FieldByName("ID").AsInteger(), q.FieldByName("ID1").AsInteger());
+            q.Next();
+        }
+        EXPECT_EQ(q.FindField("NADA"), nullptr);
+        EXPECT_EQ(q.FieldCount(), 4);
+        EXPECT_EQ(q.Fields(3).FieldName(), "ID1");
+    }
 }
 
 }  // namespace

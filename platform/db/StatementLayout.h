@@ -1,0 +1,67 @@
+#pragma once
+// What a prepared statement's messages look like, read once from the server's
+// description when the statement is prepared and kept with it in the
+// statement cache: a statement taken from the cache needs no new description
+// of its result columns or parameters, and rows are read by offsets known in
+// advance instead of asking the description for every cell.
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Firebird {
+class IMessageMetadata;
+}  // namespace Firebird
+
+namespace db {
+
+enum class FieldType;
+
+struct ColumnLayout {
+    std::string name;  // unique within the result: later equal names get 1, 2 ...
+    FieldType type;
+    int scale = 0;
+    unsigned sqlType = 0;  // without the nullable bit
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+    unsigned length = 0;
+    unsigned charset = 0;
+};
+
+struct ParamLayout {
+    unsigned sqlType = 0;  // without the nullable bit
+    int scale = 0;
+    int subType = 0;
+};
+
+class StatementLayout {
+public:
+    StatementLayout() = default;
+    ~StatementLayout();
+    StatementLayout(const StatementLayout&) = delete;
+    StatementLayout& operator=(const StatementLayout&) = delete;
+
+    std::vector<ColumnLayout> columns;
+    std::unordered_map<std::string, size_t> index;  // upper-case name -> column
+    unsigned outLength = 0;                          // bytes of a result row
+    std::vector<ParamLayout> params;
+
+    // Input messages built before for this statement, by the shape of their
+    // values (types, lengths, scales, character sets): a statement run again
+    // with values of the same shape reuses the message description. A few are
+    // kept; the statement is held by one command at a time, so no lock.
+    Firebird::IMessageMetadata* FindInput(const std::string& shape) const;
+    // Keeps a reference of its own to meta.
+    void KeepInput(const std::string& shape, Firebird::IMessageMetadata* meta);
+
+private:
+    static constexpr size_t kInputsKept = 4;
+    struct Input {
+        std::string shape;
+        Firebird::IMessageMetadata* meta;
+    };
+    std::vector<Input> inputs_;
+    size_t nextSlot_ = 0;
+};
+
+}  // namespace db

@@ -288,12 +288,18 @@ void TSalidaAlmacen::CargarAnticipos(db::Query& q) {
     q.Close();
 
     const bool albaran = FTipo == TipoAlbaran;
+    // The document's own rows of REFERENCIASVTO are read first and their due
+    // dates by key: outer joins keep that order whatever the server guesses
+    // of the tables' sizes (a plan made while they were nearly empty read
+    // every due date for each document), and "VA ... IS NOT NULL" keeps the
+    // rows of the inner joins this stands for.
     Preparar(q, {"SELECT R.*,V.*, VA.*, M.CONCEPTO_ AS CON_CARTERA, M.VENDEDOR_ AS MOV_VENDEDOR_ FROM REFERENCIASVTO R ",
-                 "JOIN VENCIMIENTO V ON R.VENCIMIENTO_=V.VENCIMIENTO_",
-                 "JOIN VTOANTICOBRO VA ON V.VENCIMIENTO_=VA.VENCIMIENTO_ ",
+                 "LEFT OUTER JOIN VENCIMIENTO V ON R.VENCIMIENTO_=V.VENCIMIENTO_",
+                 "LEFT OUTER JOIN VTOANTICOBRO VA ON V.VENCIMIENTO_=VA.VENCIMIENTO_ ",
                  "LEFT OUTER JOIN MOVIMIENTOCARTERA M ON M.VENCIMIENTO_=R.VENCIMIENTO_ AND M.NUMERO>1",
                  albaran ? "WHERE R.TIPO_REF=:TIPO_REF AND R.SERIE_REF=:SERIE_REF AND R.NUMDOC_REF=:NUMDOC_REF AND ES='S'"
-                         : "WHERE R.TIPODOC_=:TIPODOC_ AND R.SERIE_=:SERIE_ AND R.NUMERODOC_=:NUMERODOC_ AND ES='S'"});
+                         : "WHERE R.TIPODOC_=:TIPODOC_ AND R.SERIE_=:SERIE_ AND R.NUMERODOC_=:NUMERODOC_ AND ES='S'",
+                 "AND VA.VENCIMIENTO_ IS NOT NULL"});
     q.ParamByName(albaran ? "TIPO_REF" : "TIPODOC_").SetInteger(FTipo);
     q.ParamByName(albaran ? "SERIE_REF" : "SERIE_").SetInteger(FSerie->GetCodigo());
     q.ParamByName(albaran ? "NUMDOC_REF" : "NUMERODOC_").SetInteger(FNumero);

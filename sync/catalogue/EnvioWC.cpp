@@ -6,6 +6,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "shopdata/PrestaShopServerData.h"
+#include "sync/catalogue/SentenciasPasada.h"
 
 std::optional<RestWC::TAjustes> TEnvioWC::Ajustes(TPrestaShopServerData& dm) {
     if (dm.Ini()->ReadString("PrestaShop", "URL PrestaShop", "").empty() ||
@@ -88,6 +89,7 @@ void TEnvioWC::RecorrerEnLotes(TPrestaShopServerData& dm, const RestWC::TAjustes
         std::optional<TRespuestaLote> respuesta;
         std::string error;
     };
+    TSentenciasPasada sentencias(dm.TranSIS.GetDatabase());
     TRecorridoElementos recorrido(dm.TranSIS, parada);
     for (size_t inicio = 0; inicio < elementos && !parada.load(); inicio += kMaxLote) {
         const size_t n = std::min(kMaxLote, elementos - inicio);

@@ -2,11 +2,14 @@
 
 #include <exception>
 
+#include "sync/catalogue/SentenciasPasada.h"
+
 TRecorridoElementos::TRecorridoElementos(db::Transaction& trabajo, const std::atomic<bool>& parada)
     : FTrabajo(trabajo), FParada(parada) {}
 
 void TRecorridoElementos::Recorrer(size_t elementos, const TProcesar& procesar, const TFallo& fallo,
                                    const THecho& hecho) {
+    TSentenciasPasada sentencias(FTrabajo.GetDatabase());
     for (size_t i = 0; i < elementos && !FParada.load(); ++i) {
         try {
             if (procesar(i)) {

@@ -5,7 +5,8 @@
 // marking and whatever it wrote become permanent together), an element that
 // failed or refused has everything it wrote rolled back before the next one
 // starts, so nothing is marked done that was not done. A stop request ends
-// the pass after the element in hand.
+// the pass after the element in hand. The statements the elements run are
+// prepared once for the pass (kept by the database while it walks).
 #include <atomic>
 #include <cstddef>
 #include <functional>

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "platform/db/Counters.h"
 #include "sync/catalogue/RecorridoElementos.h"
 #include "tests/support/EsquemaPrueba.h"
 
@@ -59,6 +60,37 @@ TEST(RecorridoElementos, AStopEndsThePassAfterTheElementInHand) {
         [](size_t, const std::string&) {});
     EXPECT_EQ(vistos, (std::vector<size_t>{0, 1}));
     EXPECT_EQ(r.Hechos(), 2u);
+}
+
+// The elements of a pass run the same statements: each is prepared once for
+// the pass, and nothing stays kept after it; a pass that keeps statements of
+// its own keeps them after the walk.
+TEST(RecorridoElementos, TheStatementsOfAPassArePreparedOnceAndLetGoOfAtItsEnd) {
+    esquemaprueba::BaseConEsquema bd;
+    bd.Exec("CREATE TABLE HECHO (N INTEGER);");
+    db::Transaction trabajo(bd.Db(), {"read_committed", "rec_version", "nowait"});
+    std::atomic<bool> parada{false};
+    auto pasada = [&] {
+        TRecorridoElementos r(trabajo, parada);
+        r.Recorrer(20, [&](size_t i) {
+            db::Query q(bd.Db(), trabajo);
+            q.SQL().Add("INSERT INTO HECHO (N) VALUES (:N)");
+            q.ParamByName("N").SetInteger(static_cast<int32_t>(i));
+            q.ExecSQL();
+            return true;
+        }, [](size_t, const std::string&) {});
+    };
+    const uint64_t antes = db::CountStatements().prepared;
+    pasada();
+    EXPECT_EQ(db::CountStatements().prepared - antes, 1u);
+    EXPECT_EQ(bd.Db().StatementCacheLimit(), 0u);
+    EXPECT_EQ(bd.Db().CachedStatements(), 0u);
+
+    bd.Db().SetStatementCacheLimit(7);
+    pasada();
+    EXPECT_EQ(bd.Db().StatementCacheLimit(), 7u);
+    EXPECT_EQ(bd.Db().CachedStatements(), 1u);
+    bd.Db().SetStatementCacheLimit(0);
 }
 
 }  // namespace

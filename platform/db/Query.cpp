@@ -297,6 +297,7 @@ void Command::ParseSql() {
     if (sameText && text == parsedFrom_) return;
     // Lines added keep the values already set; a text started anew does not.
     if (!sameText) params_.clear();
+    slots_.clear();
     parsedFrom_ = text;
     parsedGeneration_ = sql_.Generation();
     parsed_ = true;
@@ -333,8 +334,11 @@ void Command::ParseSql() {
             size_t j = i + 1;
             while (j < text.size() && IsIdentChar(text[j])) ++j;
             std::string name = Upper(text.substr(i + 1, j - i - 1));
-            positions_.push_back(name);
-            if (!params_.count(name)) params_.emplace(name, std::make_unique<Param>(name));
+            size_t slot = 0;
+            while (slot < params_.size() && params_[slot]->Name() != name) ++slot;
+            if (slot == params_.size()) params_.push_back(std::make_unique<Param>(name));
+            slots_.push_back(slot);
+            positions_.push_back(std::move(name));
             for (; scanned < out.size(); ++scanned) {
                 if (out[scanned] == '\n') {
                     ++line;
@@ -357,16 +361,23 @@ void Command::ParseSql() {
 }
 
 // While parameters are checked, params_ holds exactly the names of positions_.
+Param* Command::FindParam(const std::string& upper) const {
+    if (!paramCheck_) return nullptr;
+    for (const auto& p : params_)
+        if (p->Name() == upper) return p.get();
+    return nullptr;
+}
+
 Param& Command::ParamByName(const std::string& name) {
     ParseSql();
-    auto it = paramCheck_ ? params_.find(Upper(name)) : params_.end();
-    if (it == params_.end()) throw Error("Parámetro no encontrado: " + name);
-    return *it->second;
+    Param* p = FindParam(Upper(name));
+    if (!p) throw Error("Parámetro no encontrado: " + name);
+    return *p;
 }
 
 bool Command::HasParam(const std::string& name) {
     ParseSql();
-    return paramCheck_ && params_.count(Upper(name)) > 0;
+    return FindParam(Upper(name)) != nullptr;
 }
 
 std::vector<std::string> Command::ParamNames() {
@@ -559,7 +570,7 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
     };
     std::vector<Plan> plan(n);
     for (unsigned i = 0; i < n; ++i) {
-        const Param& p = *params_.at(positions_[i]);
+        const Param& p = *params_[slots_[i]];
         const rtl::Variant& v = p.Value();
         unsigned t = described[i].sqlType;
         int dscale = described[i].scale;
@@ -667,7 +678,7 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
     buffer.assign(meta->getMessageLength(&s), 0);
     unsigned char* buf = buffer.data();
     for (unsigned i = 0; i < n; ++i) {
-        const Param& p = *params_.at(positions_[i]);
+        const Param& p = *params_[slots_[i]];
         const rtl::Variant& v = p.Value();
         short* nul = reinterpret_cast<short*>(buf + meta->getNullOffset(&s, i));
         unsigned char* data = buf + meta->getOffset(&s, i);
@@ -905,8 +916,8 @@ void Command::RunReference() {
 
 std::string Command::ReferenceKey() const {
     std::string key = execSql_;
-    for (const std::string& name : positions_) {
-        const Param& p = *params_.at(name);
+    for (size_t slot : slots_) {
+        const Param& p = *params_[slot];
         const rtl::Variant& v = p.Value();
         std::string valor;
         switch (v.kind()) {

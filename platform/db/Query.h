@@ -200,7 +200,10 @@ private:
     std::string execSql_;
     std::vector<std::string> positions_;  // parameter name per "?"
     std::vector<detail::TextShift> shifts_;  // where execSql_ differs from the caller's text
-    std::map<std::string, std::unique_ptr<Param>> params_;  // by upper-case name
+    std::vector<std::unique_ptr<Param>> params_;  // one per upper-case name, in order of first use
+    std::vector<size_t> slots_;                   // index in params_ per "?"
+    // The parameter of this upper-case name; nullptr when there is none.
+    Param* FindParam(const std::string& upper) const;
     Firebird::IStatement* stmt_ = nullptr;
     std::string preparedSql_;
     Firebird::IMessageMetadata* outMeta_ = nullptr;

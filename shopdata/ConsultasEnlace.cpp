@@ -66,6 +66,23 @@ std::string TConsultasServerData::ObtenerArticulo(db::Query& query, const std::s
     return PrimerTexto(query);
 }
 
+TConsultasServerData::TEnlaceProducto TConsultasServerData::EnlaceProducto(db::Query& query,
+                                                                         const std::string& idProducto,
+                                                                         rtl::TDateTime fecha) {
+    // The date is compared by the server, as ProductoDesactualizado does: a
+    // row without FECHA is not earlier.
+    Sentencia(query, {"SELECT ARTICULO_, CASE WHEN FECHA < :FECHA THEN 1 ELSE 0 END AS ANTERIOR",
+                      "FROM PS_ARTICULO WHERE ID_PRODUCT = :ID_PRODUCT"});
+    query.ParamByName("ID_PRODUCT").SetString(idProducto);
+    query.ParamByName("FECHA").SetDateTime(SinMilisegundos(fecha));
+    TEnlaceProducto enlace;
+    if (!Abrir(query)) return enlace;
+    enlace.enlazado = true;
+    enlace.articulo = Texto(query.Fields(0));
+    enlace.anterior = query.Fields(1).AsInteger() == 1;
+    return enlace;
+}
+
 std::string TConsultasServerData::ObtenerIdProducto(db::Query& query, const std::string& articulo) {
     // The last row read wins; the order makes that the highest shop id.
     Sentencia(query, {"SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_ = :ARTICULO_",

@@ -47,6 +47,15 @@ public:
     bool ProductoDesactualizado(db::Query& query, const std::string& idProducto, rtl::TDateTime fecha);
     // ERP article of a shop product; "" when not linked.
     std::string ObtenerArticulo(db::Query& query, const std::string& idProducto);
+    // The three above for one order line in one read of the product's link
+    // row (ID_PRODUCT is unique): linked, linked before `fecha` (as
+    // ProductoDesactualizado) and its ERP article.
+    struct TEnlaceProducto {
+        bool enlazado = false;
+        bool anterior = false;
+        std::string articulo;
+    };
+    TEnlaceProducto EnlaceProducto(db::Query& query, const std::string& idProducto, rtl::TDateTime fecha);
     // Shop product id of an ERP article as text; "" when not linked (or the
     // link row has no id). Should the table ever hold several rows for the
     // article, the highest id wins (rows ordered by ID_PRODUCT, unlinked

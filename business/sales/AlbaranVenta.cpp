@@ -442,7 +442,19 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
             l.GetAlmacen().Asignar(*FAlmacen);
         }
         q.Close();
-        for (auto& l : FLineas) l->CargarDatosFace(aux);
+        // The e-invoice rows of every line in one read: a line takes the
+        // first row of its number, as its own look-up would.
+        Preparar(aux, {"SELECT * FROM FACE_AMP_LIN_FAC WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_"});
+        VincularDocumento(aux, "NUMERO_");
+        aux.Open();
+        std::set<int32_t> leidas;
+        for (aux.First(); !aux.Eof(); aux.Next()) {
+            const int32_t numero = aux.FieldByName("NUM_LIN").AsInteger();
+            if (!leidas.insert(numero).second) continue;
+            for (auto& l : FLineas)
+                if (l->GetNumLin() == numero) l->LeerFilaFace(aux);
+        }
+        aux.Close();
     }
     q.Close();
     SetServido(EstadoServido());

@@ -605,7 +605,7 @@ int TLineaAlmacen::Insertar(db::Statement& s) {
     }
     // A sales line stored again replaces its Intrastat row instead of adding
     // a second one; a purchase line clears its row only for an EU supplier.
-    if (venta || DocumentoEntrada->GetProveedor().GetCEE()) GuardarIntrastat(s, true);
+    if (venta || DocumentoEntrada->GetProveedor().GetCEE()) GuardarIntrastat(s, !FDocumentoVaciado);
     if (venta) GuardarDatosFace(s);
     return filas;
 }
@@ -650,10 +650,12 @@ bool TLineaAlmacen::HayDatosFace() const {
 
 int TLineaAlmacen::GuardarDatosFace(db::Statement& s) {
     if (!EsVenta()) return 0;
-    Preparar(s, "DELETE FROM FACE_AMP_LIN_FAC WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND "
-                "NUM_LIN=:NUM_LIN");
-    VincularClave(s);
-    Ejecutar(s);
+    if (!FDocumentoVaciado) {
+        Preparar(s, "DELETE FROM FACE_AMP_LIN_FAC WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND "
+                    "NUM_LIN=:NUM_LIN");
+        VincularClave(s);
+        Ejecutar(s);
+    }
     if (!HayDatosFace()) return 0;
     Preparar(s, "INSERT INTO FACE_AMP_LIN_FAC (TIPO_, SERIE_, NUMERO_, NUM_LIN, REF_CONTRATO_EMI, "
                 "FECHA_CONTRATO_EMI, REF_OPE_EMI, FECHA_OPE_EMI, REF_CONTRATO_REC, FECHA_CONTRATO_REC, REF_OPE_REC, "
@@ -884,7 +886,12 @@ void TLineaAlmacen::LeerDatosFace(db::Query& q) {
                          "NUMERO_=:NUMERO_ AND NUM_LIN=:NUM_LIN"});
     VincularClave(q);
     q.Open();
-    if (!q.IsEmpty()) {
+    if (!q.IsEmpty()) LeerFilaFace(q);
+    q.Close();
+}
+
+void TLineaAlmacen::LeerFilaFace(db::Query& q) {
+    {
         FInfoAdicional = q.FieldByName("INFO_ADICIONAL").AsString();
         FRefContratoEmi = q.FieldByName("REF_CONTRATO_EMI").AsString();
         FFechaContratoEmi = q.FieldByName("FECHA_CONTRATO_EMI").AsDateTime();
@@ -903,7 +910,6 @@ void TLineaAlmacen::LeerDatosFace(db::Query& q) {
         FPeriodIni = q.FieldByName("PERIOD_INI").AsDateTime();
         FPeriodFin = q.FieldByName("PERIOD_FIN").AsDateTime();
     }
-    q.Close();
 }
 
 void TLineaAlmacen::LeerDescuentos(db::Query& q) {

@@ -65,6 +65,19 @@ public:
     virtual int Actualizar(db::Statement& sentencia);
     // Replaces the e-invoice row of a sales line; 0 when no field is set.
     virtual int GuardarDatosFace(db::Statement& sentencia);
+    // While one lives, the line's document has just been cleared of its
+    // Intrastat and e-invoice rows as a whole (a header just inserted):
+    // Insertar writes the line's own rows without deleting by line first.
+    class TDocumentoVaciado {
+    public:
+        explicit TDocumentoVaciado(TLineaAlmacen& l) : FLinea(l) { FLinea.FDocumentoVaciado = true; }
+        ~TDocumentoVaciado() { FLinea.FDocumentoVaciado = false; }
+        TDocumentoVaciado(const TDocumentoVaciado&) = delete;
+        TDocumentoVaciado& operator=(const TDocumentoVaciado&) = delete;
+
+    private:
+        TLineaAlmacen& FLinea;
+    };
 
     // --- loading ---
     // Fills the line from its stored row; rows read (0: no such line).
@@ -80,6 +93,9 @@ public:
     void LeerFila(db::Query& consulta, db::Query& auxiliar, bool variantesActuales = true);
     // Reads the line's e-invoice row.
     void CargarDatosFace(db::Query& consulta) { LeerDatosFace(consulta); }
+    // Takes the e-invoice fields from the current row of a query on
+    // FACE_AMP_LIN_FAC (the row of this line).
+    void LeerFilaFace(db::Query& consulta);
     virtual int CargarDescuentos(db::Query& consulta);
     // Reads the line's picture; rows found.
     int CargarImagen(db::Query& consulta);
@@ -244,6 +260,7 @@ protected:
     void ComprobarDocumento() const;
 
 private:
+    bool FDocumentoVaciado = false;
     void VincularFila(db::Statement& s, bool venta);
     void GuardarIntrastat(db::Statement& s, bool borrarAntes);
     bool HayDatosFace() const;

@@ -44,6 +44,16 @@ int32_t TConsultasServerData::ObtenerCliente(db::Query& query, const std::string
     return PrimerEntero(query, 0);
 }
 
+TConsultasServerData::TEnlaceCliente TConsultasServerData::EnlaceCliente(db::Query& query,
+                                                                       const std::string& idCliente) {
+    Sentencia(query, {"SELECT CLIENTE_ FROM PS_CLIENTE WHERE ID_CLIENT = :ID_CLIENT"});
+    query.ParamByName("ID_CLIENT").SetString(idCliente);
+    TEnlaceCliente enlace;
+    enlace.enlazado = Abrir(query);
+    if (enlace.enlazado) enlace.cliente = query.Fields(0).AsInteger();
+    return enlace;
+}
+
 // --- products and combinations ------------------------------------------------------------
 
 bool TConsultasServerData::ExisteIdProducto(db::Query& query, const std::string& idProducto) {

@@ -40,6 +40,13 @@ public:
     bool ExisteIdCliente(db::Query& query, const std::string& idCliente);
     // ERP customer of a shop customer; 0 when not linked.
     int32_t ObtenerCliente(db::Query& query, const std::string& idCliente);
+    // Both above in one read of the link row: whether it exists and its ERP
+    // customer (0 when there is none).
+    struct TEnlaceCliente {
+        bool enlazado = false;
+        int32_t cliente = 0;
+    };
+    TEnlaceCliente EnlaceCliente(db::Query& query, const std::string& idCliente);
     // Shop product linked (PS_ARTICULO.ID_PRODUCT).
     bool ExisteIdProducto(db::Query& query, const std::string& idProducto);
     // Whether the product's link row got its shop id (FECHA) before `fecha`

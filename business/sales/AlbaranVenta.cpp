@@ -424,6 +424,9 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
             }
             // The line as it was sold: the variant and the factors stored
             // with it, not the article's of today.
+            // Taken from the line's first row: the variant rows are read on
+            // from it.
+            l.GuardarImagenLeida(q);
             l.LeerFila(q, aux, false);
             if (db::Field* f = q.FindField("FACTORV"); f && !f->IsNull()) l.GetArticulo().SetFactor(f->AsFloat());
             l.GetVendedor().SetVendedor(FVendedor->GetVendedor());
@@ -909,9 +912,11 @@ int TAlbaranVenta::AplicarStock(db::Statement& s) { return FStock ? 0 : MoverSto
 
 int TAlbaranVenta::RevertirStock(db::Statement& s) { return FStock ? MoverStock(s, -1) : 0; }
 
-int TAlbaranVenta::MoverStock(db::Statement& s, int f) {
+int TAlbaranVenta::AplicarStockInsertado(db::Statement& s) { return FStock ? 0 : MoverStock(s, 1, true); }
+
+int TAlbaranVenta::MoverStock(db::Statement& s, int f, bool cabeceraInsertada) {
     db::Query q(s.GetDatabase(), s.GetTransaction());
-    if (!ExisteCabecera(q)) return 0;
+    if (!cabeceraInsertada && !ExisteCabecera(q)) return 0;
     for (auto& pl : FLineas) {
         TLineaAlmacen& l = *pl;
         TArticulo& a = l.GetArticulo();

@@ -579,6 +579,7 @@ int TLineaAlmacen::Insertar(db::Statement& s) {
         columnas += NombreColumna(c, venta);
         valores += std::string(":") + c.nombre;
     }
+    FImagenLeida = {};
     Preparar(s, std::string("INSERT INTO ") + (venta ? "LINEASALIDA" : "LINEAENTRADA") + " (" + columnas +
                     ") VALUES (" + valores + ")");
     VincularFila(s, venta);
@@ -623,6 +624,7 @@ int TLineaAlmacen::Actualizar(db::Statement& s) {
         if (!asignaciones.empty()) asignaciones += ", ";
         asignaciones += NombreColumna(c, venta) + "=:" + c.nombre;
     }
+    FImagenLeida = {};
     Preparar(s, std::string("UPDATE ") + (venta ? "LINEASALIDA" : "LINEAENTRADA") + " SET " + asignaciones);
     s.SQL().Add("WHERE NUMERO_=:NUMERO_ AND SERIE_=:SERIE_ AND TIPO_=:TIPO_ ");
     s.SQL().Add("AND NUM_LIN=:NUM_LIN");
@@ -935,18 +937,43 @@ int TLineaAlmacen::CargarDescuentos(db::Query& q) {
     return filas;
 }
 
+void TLineaAlmacen::GuardarImagenLeida(db::Query& q) {
+    FImagenLeida = {};
+    const db::Field* f = q.FindField("LSIMG");
+    if (!f || !EsVenta()) return;
+    FImagenLeida.leida = true;
+    FImagenLeida.nula = f->IsNull();
+    if (!FImagenLeida.nula) FImagenLeida.datos = f->AsString();
+    FImagenLeida.tipo = TipoDocumento();
+    FImagenLeida.serie = SerieDocumento();
+    FImagenLeida.numero = NumeroDocumento();
+    FImagenLeida.linea = q.FieldByName("NUM_LIN").AsInteger();
+}
+
+bool TLineaAlmacen::ImagenLeidaVale() const {
+    return FImagenLeida.leida && EsVenta() && FImagenLeida.tipo == TipoDocumento() &&
+           FImagenLeida.serie == SerieDocumento() && FImagenLeida.numero == NumeroDocumento() &&
+           FImagenLeida.linea == FNumLin;
+}
+
+void TLineaAlmacen::AplicarImagen(const std::string& datos) {
+    std::istringstream flujo(datos);
+    std::unique_ptr<rtl::Picture> imagen = Ucustomgraphutilscpp::CargarImagen(flujo);
+    *FImagen = *imagen;
+}
+
 int TLineaAlmacen::CargarImagen(db::Query& q) {
     ComprobarDocumento();
+    if (ImagenLeidaVale()) {
+        if (!FImagenLeida.nula) AplicarImagen(FImagenLeida.datos);
+        return 1;
+    }
     PrepararConsulta(q, {EsVenta() ? "SELECT LSIMG FROM LINEASALIDA L" : "SELECT LSIMG FROM LINEAENTRADA L",
                          "WHERE L.NUMERO_=:NUMERO_ AND L.SERIE_=:SERIE_ ", "AND L.TIPO_=:TIPO_ AND L.NUM_LIN=:NUM_LIN"});
     VincularClave(q);
     q.Open();
     const int filas = q.RecordCount();
-    if (filas > 0 && !q.FieldByName("LSIMG").IsNull()) {
-        std::istringstream flujo(q.FieldByName("LSIMG").AsString());
-        std::unique_ptr<rtl::Picture> imagen = Ucustomgraphutilscpp::CargarImagen(flujo);
-        *FImagen = *imagen;
-    }
+    if (filas > 0 && !q.FieldByName("LSIMG").IsNull()) AplicarImagen(q.FieldByName("LSIMG").AsString());
     q.Close();
     return filas;
 }

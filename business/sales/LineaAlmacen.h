@@ -97,8 +97,14 @@ public:
     // FACE_AMP_LIN_FAC (the row of this line).
     void LeerFilaFace(db::Query& consulta);
     virtual int CargarDescuentos(db::Query& consulta);
-    // Reads the line's picture; rows found.
+    // Reads the line's picture; rows found. A line loaded with its document
+    // (the document's line query holds LSIMG) takes the picture of the row
+    // as that load read it, without reading the row again, while its key is
+    // the one it was read under and the line has not written its row since.
     int CargarImagen(db::Query& consulta);
+    // Keeps the picture column of the line's row from the current row of a
+    // document's line query, for CargarImagen.
+    void GuardarImagenLeida(db::Query& consulta);
 
     // --- links and quantities ---
     // Writes one reference row belonging to `linea` and pointing at `otra`.
@@ -261,6 +267,16 @@ protected:
 
 private:
     bool FDocumentoVaciado = false;
+    // The picture column as the document's load read it, and the key it was
+    // read under.
+    struct TImagenLeida {
+        bool leida = false;
+        bool nula = true;
+        std::string datos;
+        int32_t tipo = 0, serie = 0, numero = 0, linea = 0;
+    } FImagenLeida;
+    bool ImagenLeidaVale() const;
+    void AplicarImagen(const std::string& datos);
     void VincularFila(db::Statement& s, bool venta);
     void GuardarIntrastat(db::Statement& s, bool borrarAntes);
     bool HayDatosFace() const;

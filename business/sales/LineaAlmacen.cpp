@@ -893,25 +893,23 @@ void TLineaAlmacen::LeerDatosFace(db::Query& q) {
 }
 
 void TLineaAlmacen::LeerFilaFace(db::Query& q) {
-    {
-        FInfoAdicional = q.FieldByName("INFO_ADICIONAL").AsString();
-        FRefContratoEmi = q.FieldByName("REF_CONTRATO_EMI").AsString();
-        FFechaContratoEmi = q.FieldByName("FECHA_CONTRATO_EMI").AsDateTime();
-        FRefOpeEmi = q.FieldByName("REF_OPE_EMI").AsString();
-        FFechaOpeEmi = q.FieldByName("FECHA_OPE_EMI").AsDateTime();
-        FRefContratoRec = q.FieldByName("REF_CONTRATO_REC").AsString();
-        FFechaContratoRec = q.FieldByName("FECHA_CONTRATO_REC").AsDateTime();
-        FRefOpeRec = q.FieldByName("REF_OPE_REC").AsString();
-        FFechaOpeRec = q.FieldByName("FECHA_OPE_REC").AsDateTime();
-        FRefExpediente = q.FieldByName("REF_EXPEDIENTE").AsString();
-        FFechaExpediente = q.FieldByName("FECHA_EXPEDIENTE").AsDateTime();
-        FNumLinPedido = q.FieldByName("num_lin_pedido").AsFloat();
-        FIndicarSerNumAlb = !q.FieldByName("INDICAR_SERNUM_ALB").IsNull();
-        FIndicarNumAlb = !q.FieldByName("INDICAR_NUM_ALB").IsNull();
-        FIndicarRefAlb = !q.FieldByName("INDICAR_REF_ALB").IsNull();
-        FPeriodIni = q.FieldByName("PERIOD_INI").AsDateTime();
-        FPeriodFin = q.FieldByName("PERIOD_FIN").AsDateTime();
-    }
+    FInfoAdicional = q.FieldByName("INFO_ADICIONAL").AsString();
+    FRefContratoEmi = q.FieldByName("REF_CONTRATO_EMI").AsString();
+    FFechaContratoEmi = q.FieldByName("FECHA_CONTRATO_EMI").AsDateTime();
+    FRefOpeEmi = q.FieldByName("REF_OPE_EMI").AsString();
+    FFechaOpeEmi = q.FieldByName("FECHA_OPE_EMI").AsDateTime();
+    FRefContratoRec = q.FieldByName("REF_CONTRATO_REC").AsString();
+    FFechaContratoRec = q.FieldByName("FECHA_CONTRATO_REC").AsDateTime();
+    FRefOpeRec = q.FieldByName("REF_OPE_REC").AsString();
+    FFechaOpeRec = q.FieldByName("FECHA_OPE_REC").AsDateTime();
+    FRefExpediente = q.FieldByName("REF_EXPEDIENTE").AsString();
+    FFechaExpediente = q.FieldByName("FECHA_EXPEDIENTE").AsDateTime();
+    FNumLinPedido = q.FieldByName("num_lin_pedido").AsFloat();
+    FIndicarSerNumAlb = !q.FieldByName("INDICAR_SERNUM_ALB").IsNull();
+    FIndicarNumAlb = !q.FieldByName("INDICAR_NUM_ALB").IsNull();
+    FIndicarRefAlb = !q.FieldByName("INDICAR_REF_ALB").IsNull();
+    FPeriodIni = q.FieldByName("PERIOD_INI").AsDateTime();
+    FPeriodFin = q.FieldByName("PERIOD_FIN").AsDateTime();
 }
 
 void TLineaAlmacen::LeerDescuentos(db::Query& q) {

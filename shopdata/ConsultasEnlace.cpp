@@ -44,6 +44,16 @@ int32_t TConsultasServerData::ObtenerCliente(db::Query& query, const std::string
     return PrimerEntero(query, 0);
 }
 
+TConsultasServerData::TEnlaceCliente TConsultasServerData::EnlaceCliente(db::Query& query,
+                                                                       const std::string& idCliente) {
+    Sentencia(query, {"SELECT CLIENTE_ FROM PS_CLIENTE WHERE ID_CLIENT = :ID_CLIENT"});
+    query.ParamByName("ID_CLIENT").SetString(idCliente);
+    TEnlaceCliente enlace;
+    enlace.enlazado = Abrir(query);
+    if (enlace.enlazado) enlace.cliente = query.Fields(0).AsInteger();
+    return enlace;
+}
+
 // --- products and combinations ------------------------------------------------------------
 
 bool TConsultasServerData::ExisteIdProducto(db::Query& query, const std::string& idProducto) {
@@ -64,6 +74,23 @@ std::string TConsultasServerData::ObtenerArticulo(db::Query& query, const std::s
     Sentencia(query, {"SELECT ARTICULO_ FROM PS_ARTICULO WHERE ID_PRODUCT = :ID_PRODUCT"});
     query.ParamByName("ID_PRODUCT").SetString(idProducto);
     return PrimerTexto(query);
+}
+
+TConsultasServerData::TEnlaceProducto TConsultasServerData::EnlaceProducto(db::Query& query,
+                                                                         const std::string& idProducto,
+                                                                         rtl::TDateTime fecha) {
+    // The date is compared by the server, as ProductoDesactualizado does: a
+    // row without FECHA is not earlier.
+    Sentencia(query, {"SELECT ARTICULO_, CASE WHEN FECHA < :FECHA THEN 1 ELSE 0 END AS ANTERIOR",
+                      "FROM PS_ARTICULO WHERE ID_PRODUCT = :ID_PRODUCT"});
+    query.ParamByName("ID_PRODUCT").SetString(idProducto);
+    query.ParamByName("FECHA").SetDateTime(SinMilisegundos(fecha));
+    TEnlaceProducto enlace;
+    if (!Abrir(query)) return enlace;
+    enlace.enlazado = true;
+    enlace.articulo = Texto(query.Fields(0));
+    enlace.anterior = query.Fields(1).AsInteger() == 1;
+    return enlace;
 }
 
 std::string TConsultasServerData::ObtenerIdProducto(db::Query& query, const std::string& articulo) {

@@ -40,6 +40,13 @@ public:
     bool ExisteIdCliente(db::Query& query, const std::string& idCliente);
     // ERP customer of a shop customer; 0 when not linked.
     int32_t ObtenerCliente(db::Query& query, const std::string& idCliente);
+    // Both above in one read of the link row: whether it exists and its ERP
+    // customer (0 when there is none).
+    struct TEnlaceCliente {
+        bool enlazado = false;
+        int32_t cliente = 0;
+    };
+    TEnlaceCliente EnlaceCliente(db::Query& query, const std::string& idCliente);
     // Shop product linked (PS_ARTICULO.ID_PRODUCT).
     bool ExisteIdProducto(db::Query& query, const std::string& idProducto);
     // Whether the product's link row got its shop id (FECHA) before `fecha`
@@ -47,6 +54,15 @@ public:
     bool ProductoDesactualizado(db::Query& query, const std::string& idProducto, rtl::TDateTime fecha);
     // ERP article of a shop product; "" when not linked.
     std::string ObtenerArticulo(db::Query& query, const std::string& idProducto);
+    // The three above for one order line in one read of the product's link
+    // row (ID_PRODUCT is unique): linked, linked before `fecha` (as
+    // ProductoDesactualizado) and its ERP article.
+    struct TEnlaceProducto {
+        bool enlazado = false;
+        bool anterior = false;
+        std::string articulo;
+    };
+    TEnlaceProducto EnlaceProducto(db::Query& query, const std::string& idProducto, rtl::TDateTime fecha);
     // Shop product id of an ERP article as text; "" when not linked (or the
     // link row has no id). Should the table ever hold several rows for the
     // article, the highest id wins (rows ordered by ID_PRODUCT, unlinked

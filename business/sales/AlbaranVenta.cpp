@@ -424,6 +424,9 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
             }
             // The line as it was sold: the variant and the factors stored
             // with it, not the article's of today.
+            // Taken from the line's first row: the variant rows are read on
+            // from it.
+            l.GuardarImagenLeida(q);
             l.LeerFila(q, aux, false);
             if (db::Field* f = q.FindField("FACTORV"); f && !f->IsNull()) l.GetArticulo().SetFactor(f->AsFloat());
             l.GetVendedor().SetVendedor(FVendedor->GetVendedor());
@@ -442,7 +445,19 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
             l.GetAlmacen().Asignar(*FAlmacen);
         }
         q.Close();
-        for (auto& l : FLineas) l->CargarDatosFace(aux);
+        // The e-invoice rows of every line in one read: a line takes the
+        // first row of its number, as its own look-up would.
+        Preparar(aux, {"SELECT * FROM FACE_AMP_LIN_FAC WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_"});
+        VincularDocumento(aux, "NUMERO_");
+        aux.Open();
+        std::set<int32_t> leidas;
+        for (aux.First(); !aux.Eof(); aux.Next()) {
+            const int32_t numero = aux.FieldByName("NUM_LIN").AsInteger();
+            if (!leidas.insert(numero).second) continue;
+            for (auto& l : FLineas)
+                if (l->GetNumLin() == numero) l->LeerFilaFace(aux);
+        }
+        aux.Close();
     }
     q.Close();
     SetServido(EstadoServido());
@@ -897,9 +912,11 @@ int TAlbaranVenta::AplicarStock(db::Statement& s) { return FStock ? 0 : MoverSto
 
 int TAlbaranVenta::RevertirStock(db::Statement& s) { return FStock ? MoverStock(s, -1) : 0; }
 
-int TAlbaranVenta::MoverStock(db::Statement& s, int f) {
+int TAlbaranVenta::AplicarStockInsertado(db::Statement& s) { return FStock ? 0 : MoverStock(s, 1, true); }
+
+int TAlbaranVenta::MoverStock(db::Statement& s, int f, bool cabeceraInsertada) {
     db::Query q(s.GetDatabase(), s.GetTransaction());
-    if (!ExisteCabecera(q)) return 0;
+    if (!cabeceraInsertada && !ExisteCabecera(q)) return 0;
     for (auto& pl : FLineas) {
         TLineaAlmacen& l = *pl;
         TArticulo& a = l.GetArticulo();

@@ -56,6 +56,9 @@ public:
     int Eliminar(db::Statement& sentencia) override;
     virtual int EliminarReferencias(db::Statement& sentencia);
     bool ExisteCabecera(db::Query& consulta);
+    // AplicarStock for a note whose Insertar the caller has just run in the
+    // same transaction: its header is known to exist and is not looked up.
+    int AplicarStockInsertado(db::Statement& sentencia);
     // Re-reads the stored header (not the lines); the rows found.
     void RecargarCabecera(db::Query& consulta) override { RecargarCabeceraFilas(consulta); }
     virtual int RecargarCabeceraFilas(db::Query& consulta);
@@ -164,8 +167,9 @@ protected:
     void Validar(db::Query& consulta);
     // The header row as the insert and the update write it.
     void VincularCabecera(db::Statement& s);
-    // Moves stock by f = +1 (apply) or -1 (revert).
-    int MoverStock(db::Statement& sentencia, int factor);
+    // Moves stock by f = +1 (apply) or -1 (revert); the header is looked up
+    // first unless the caller has just inserted it.
+    int MoverStock(db::Statement& sentencia, int factor, bool cabeceraInsertada = false);
     void Rapeles(db::Statement& sentencia, bool aplicar);
     // Reports a failure of reading the header as the system does.
     virtual const char* PrefijoLectura() const { return "SetDatos - Albarán de Venta: "; }

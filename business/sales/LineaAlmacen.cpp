@@ -579,6 +579,7 @@ int TLineaAlmacen::Insertar(db::Statement& s) {
         columnas += NombreColumna(c, venta);
         valores += std::string(":") + c.nombre;
     }
+    FImagenLeida = {};
     Preparar(s, std::string("INSERT INTO ") + (venta ? "LINEASALIDA" : "LINEAENTRADA") + " (" + columnas +
                     ") VALUES (" + valores + ")");
     VincularFila(s, venta);
@@ -605,7 +606,7 @@ int TLineaAlmacen::Insertar(db::Statement& s) {
     }
     // A sales line stored again replaces its Intrastat row instead of adding
     // a second one; a purchase line clears its row only for an EU supplier.
-    if (venta || DocumentoEntrada->GetProveedor().GetCEE()) GuardarIntrastat(s, true);
+    if (venta || DocumentoEntrada->GetProveedor().GetCEE()) GuardarIntrastat(s, !FDocumentoVaciado);
     if (venta) GuardarDatosFace(s);
     return filas;
 }
@@ -623,6 +624,7 @@ int TLineaAlmacen::Actualizar(db::Statement& s) {
         if (!asignaciones.empty()) asignaciones += ", ";
         asignaciones += NombreColumna(c, venta) + "=:" + c.nombre;
     }
+    FImagenLeida = {};
     Preparar(s, std::string("UPDATE ") + (venta ? "LINEASALIDA" : "LINEAENTRADA") + " SET " + asignaciones);
     s.SQL().Add("WHERE NUMERO_=:NUMERO_ AND SERIE_=:SERIE_ AND TIPO_=:TIPO_ ");
     s.SQL().Add("AND NUM_LIN=:NUM_LIN");
@@ -650,10 +652,12 @@ bool TLineaAlmacen::HayDatosFace() const {
 
 int TLineaAlmacen::GuardarDatosFace(db::Statement& s) {
     if (!EsVenta()) return 0;
-    Preparar(s, "DELETE FROM FACE_AMP_LIN_FAC WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND "
-                "NUM_LIN=:NUM_LIN");
-    VincularClave(s);
-    Ejecutar(s);
+    if (!FDocumentoVaciado) {
+        Preparar(s, "DELETE FROM FACE_AMP_LIN_FAC WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND "
+                    "NUM_LIN=:NUM_LIN");
+        VincularClave(s);
+        Ejecutar(s);
+    }
     if (!HayDatosFace()) return 0;
     Preparar(s, "INSERT INTO FACE_AMP_LIN_FAC (TIPO_, SERIE_, NUMERO_, NUM_LIN, REF_CONTRATO_EMI, "
                 "FECHA_CONTRATO_EMI, REF_OPE_EMI, FECHA_OPE_EMI, REF_CONTRATO_REC, FECHA_CONTRATO_REC, REF_OPE_REC, "
@@ -884,26 +888,28 @@ void TLineaAlmacen::LeerDatosFace(db::Query& q) {
                          "NUMERO_=:NUMERO_ AND NUM_LIN=:NUM_LIN"});
     VincularClave(q);
     q.Open();
-    if (!q.IsEmpty()) {
-        FInfoAdicional = q.FieldByName("INFO_ADICIONAL").AsString();
-        FRefContratoEmi = q.FieldByName("REF_CONTRATO_EMI").AsString();
-        FFechaContratoEmi = q.FieldByName("FECHA_CONTRATO_EMI").AsDateTime();
-        FRefOpeEmi = q.FieldByName("REF_OPE_EMI").AsString();
-        FFechaOpeEmi = q.FieldByName("FECHA_OPE_EMI").AsDateTime();
-        FRefContratoRec = q.FieldByName("REF_CONTRATO_REC").AsString();
-        FFechaContratoRec = q.FieldByName("FECHA_CONTRATO_REC").AsDateTime();
-        FRefOpeRec = q.FieldByName("REF_OPE_REC").AsString();
-        FFechaOpeRec = q.FieldByName("FECHA_OPE_REC").AsDateTime();
-        FRefExpediente = q.FieldByName("REF_EXPEDIENTE").AsString();
-        FFechaExpediente = q.FieldByName("FECHA_EXPEDIENTE").AsDateTime();
-        FNumLinPedido = q.FieldByName("num_lin_pedido").AsFloat();
-        FIndicarSerNumAlb = !q.FieldByName("INDICAR_SERNUM_ALB").IsNull();
-        FIndicarNumAlb = !q.FieldByName("INDICAR_NUM_ALB").IsNull();
-        FIndicarRefAlb = !q.FieldByName("INDICAR_REF_ALB").IsNull();
-        FPeriodIni = q.FieldByName("PERIOD_INI").AsDateTime();
-        FPeriodFin = q.FieldByName("PERIOD_FIN").AsDateTime();
-    }
+    if (!q.IsEmpty()) LeerFilaFace(q);
     q.Close();
+}
+
+void TLineaAlmacen::LeerFilaFace(db::Query& q) {
+    FInfoAdicional = q.FieldByName("INFO_ADICIONAL").AsString();
+    FRefContratoEmi = q.FieldByName("REF_CONTRATO_EMI").AsString();
+    FFechaContratoEmi = q.FieldByName("FECHA_CONTRATO_EMI").AsDateTime();
+    FRefOpeEmi = q.FieldByName("REF_OPE_EMI").AsString();
+    FFechaOpeEmi = q.FieldByName("FECHA_OPE_EMI").AsDateTime();
+    FRefContratoRec = q.FieldByName("REF_CONTRATO_REC").AsString();
+    FFechaContratoRec = q.FieldByName("FECHA_CONTRATO_REC").AsDateTime();
+    FRefOpeRec = q.FieldByName("REF_OPE_REC").AsString();
+    FFechaOpeRec = q.FieldByName("FECHA_OPE_REC").AsDateTime();
+    FRefExpediente = q.FieldByName("REF_EXPEDIENTE").AsString();
+    FFechaExpediente = q.FieldByName("FECHA_EXPEDIENTE").AsDateTime();
+    FNumLinPedido = q.FieldByName("num_lin_pedido").AsFloat();
+    FIndicarSerNumAlb = !q.FieldByName("INDICAR_SERNUM_ALB").IsNull();
+    FIndicarNumAlb = !q.FieldByName("INDICAR_NUM_ALB").IsNull();
+    FIndicarRefAlb = !q.FieldByName("INDICAR_REF_ALB").IsNull();
+    FPeriodIni = q.FieldByName("PERIOD_INI").AsDateTime();
+    FPeriodFin = q.FieldByName("PERIOD_FIN").AsDateTime();
 }
 
 void TLineaAlmacen::LeerDescuentos(db::Query& q) {
@@ -929,18 +935,43 @@ int TLineaAlmacen::CargarDescuentos(db::Query& q) {
     return filas;
 }
 
+void TLineaAlmacen::GuardarImagenLeida(db::Query& q) {
+    FImagenLeida = {};
+    const db::Field* f = q.FindField("LSIMG");
+    if (!f || !EsVenta()) return;
+    FImagenLeida.leida = true;
+    FImagenLeida.nula = f->IsNull();
+    if (!FImagenLeida.nula) FImagenLeida.datos = f->AsString();
+    FImagenLeida.tipo = TipoDocumento();
+    FImagenLeida.serie = SerieDocumento();
+    FImagenLeida.numero = NumeroDocumento();
+    FImagenLeida.linea = q.FieldByName("NUM_LIN").AsInteger();
+}
+
+bool TLineaAlmacen::ImagenLeidaVale() const {
+    return FImagenLeida.leida && EsVenta() && FImagenLeida.tipo == TipoDocumento() &&
+           FImagenLeida.serie == SerieDocumento() && FImagenLeida.numero == NumeroDocumento() &&
+           FImagenLeida.linea == FNumLin;
+}
+
+void TLineaAlmacen::AplicarImagen(const std::string& datos) {
+    std::istringstream flujo(datos);
+    std::unique_ptr<rtl::Picture> imagen = Ucustomgraphutilscpp::CargarImagen(flujo);
+    *FImagen = *imagen;
+}
+
 int TLineaAlmacen::CargarImagen(db::Query& q) {
     ComprobarDocumento();
+    if (ImagenLeidaVale()) {
+        if (!FImagenLeida.nula) AplicarImagen(FImagenLeida.datos);
+        return 1;
+    }
     PrepararConsulta(q, {EsVenta() ? "SELECT LSIMG FROM LINEASALIDA L" : "SELECT LSIMG FROM LINEAENTRADA L",
                          "WHERE L.NUMERO_=:NUMERO_ AND L.SERIE_=:SERIE_ ", "AND L.TIPO_=:TIPO_ AND L.NUM_LIN=:NUM_LIN"});
     VincularClave(q);
     q.Open();
     const int filas = q.RecordCount();
-    if (filas > 0 && !q.FieldByName("LSIMG").IsNull()) {
-        std::istringstream flujo(q.FieldByName("LSIMG").AsString());
-        std::unique_ptr<rtl::Picture> imagen = Ucustomgraphutilscpp::CargarImagen(flujo);
-        *FImagen = *imagen;
-    }
+    if (filas > 0 && !q.FieldByName("LSIMG").IsNull()) AplicarImagen(q.FieldByName("LSIMG").AsString());
     q.Close();
     return filas;
 }

@@ -65,6 +65,19 @@ public:
     virtual int Actualizar(db::Statement& sentencia);
     // Replaces the e-invoice row of a sales line; 0 when no field is set.
     virtual int GuardarDatosFace(db::Statement& sentencia);
+    // While one lives, the line's document has just been cleared of its
+    // Intrastat and e-invoice rows as a whole (a header just inserted):
+    // Insertar writes the line's own rows without deleting by line first.
+    class TDocumentoVaciado {
+    public:
+        explicit TDocumentoVaciado(TLineaAlmacen& l) : FLinea(l) { FLinea.FDocumentoVaciado = true; }
+        ~TDocumentoVaciado() { FLinea.FDocumentoVaciado = false; }
+        TDocumentoVaciado(const TDocumentoVaciado&) = delete;
+        TDocumentoVaciado& operator=(const TDocumentoVaciado&) = delete;
+
+    private:
+        TLineaAlmacen& FLinea;
+    };
 
     // --- loading ---
     // Fills the line from its stored row; rows read (0: no such line).
@@ -80,9 +93,18 @@ public:
     void LeerFila(db::Query& consulta, db::Query& auxiliar, bool variantesActuales = true);
     // Reads the line's e-invoice row.
     void CargarDatosFace(db::Query& consulta) { LeerDatosFace(consulta); }
+    // Takes the e-invoice fields from the current row of a query on
+    // FACE_AMP_LIN_FAC (the row of this line).
+    void LeerFilaFace(db::Query& consulta);
     virtual int CargarDescuentos(db::Query& consulta);
-    // Reads the line's picture; rows found.
+    // Reads the line's picture; rows found. A line loaded with its document
+    // (the document's line query holds LSIMG) takes the picture of the row
+    // as that load read it, without reading the row again, while its key is
+    // the one it was read under and the line has not written its row since.
     int CargarImagen(db::Query& consulta);
+    // Keeps the picture column of the line's row from the current row of a
+    // document's line query, for CargarImagen.
+    void GuardarImagenLeida(db::Query& consulta);
 
     // --- links and quantities ---
     // Writes one reference row belonging to `linea` and pointing at `otra`.
@@ -244,6 +266,17 @@ protected:
     void ComprobarDocumento() const;
 
 private:
+    bool FDocumentoVaciado = false;
+    // The picture column as the document's load read it, and the key it was
+    // read under.
+    struct TImagenLeida {
+        bool leida = false;
+        bool nula = true;
+        std::string datos;
+        int32_t tipo = 0, serie = 0, numero = 0, linea = 0;
+    } FImagenLeida;
+    bool ImagenLeidaVale() const;
+    void AplicarImagen(const std::string& datos);
     void VincularFila(db::Statement& s, bool venta);
     void GuardarIntrastat(db::Statement& s, bool borrarAntes);
     bool HayDatosFace() const;

@@ -316,7 +316,7 @@ void TPedidoCliente::GenerarAlbaran(db::Query& q, db::Statement& s) {
     albaran.Insertar(s);
     FFechaRealEntrega = rtl::Now();
     ActualizarEstado(s);
-    albaran.AplicarStock(s);
+    albaran.AplicarStockInsertado(s);
     q.GetTransaction().Commit();
 }
 

@@ -207,10 +207,29 @@ int TSalidaAlmacen::SetEnviadoEmail(db::Statement& s) {
 // ---------------------------------------------------------------- lines
 
 int TSalidaAlmacen::GuardarLineas(db::Statement& s) {
+    // The lines of a document whose header was just inserted: the Intrastat
+    // and e-invoice rows its key may still hold (left by an earlier document
+    // of that number) go once for the whole document, instead of one line
+    // number at a time before each line's own rows are written.
+    for (const char* tabla : {"DELETE FROM INTST_DECLARACION WHERE ES = 'S' AND NUMERO_ = :NUMERO_ AND SERIE_ = "
+                              ":SERIE_ AND TIPO_ = :TIPO_",
+                              "DELETE FROM FACE_AMP_LIN_FAC WHERE NUMERO_ = :NUMERO_ AND SERIE_ = :SERIE_ AND TIPO_ = "
+                              ":TIPO_"}) {
+        Preparar(s, {tabla});
+        s.ParamByName("NUMERO_").SetInteger(FNumero);
+        s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+        s.ParamByName("TIPO_").SetInteger(FTipo);
+        Ejecutar(s);
+    }
     for (size_t i = 0; i < FLineas.size(); ++i) {
         TLineaAlmacen& l = *FLineas[i];
         l.SetNumLin(static_cast<int32_t>(i));
         l.GetAlmacen().Asignar(*FAlmacen);
+        if (l.DocumentoSalida != this) {
+            l.Insertar(s);
+            continue;
+        }
+        TLineaAlmacen::TDocumentoVaciado vaciado(l);
         l.Insertar(s);
     }
     return static_cast<int>(FLineas.size());

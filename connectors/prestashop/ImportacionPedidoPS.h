@@ -53,6 +53,10 @@ struct TImportacionPedidoPS {
     bool amazon = false;
     bool anticipo = false;
     bool clienteEncontrado = false;
+    // The customer's link row as the customer step read it, when it was
+    // already there (no step writes it afterwards).
+    bool clienteEnlazado = false;
+    int32_t codigoClienteEnlazado = 0;
 
     int lineasEsperadas = 0;
     double litros = 0;

@@ -97,7 +97,8 @@ int32_t IvaFila(TImportacionPedidoPS& imp, TLineaAlmacen& l, pugi::xml_node fila
         return iva;
     }
     if (!imp.calcularIvaPedidos || l.GetArticulo().GetTasa())
-        return dm.ObtenerIvaArticulo(imp.query, l.GetArticulo().GetCodigo());
+        // The article's own VAT code, as its load just read it (NULL is 0).
+        return l.GetArticulo().Iva->GetCodigo();
     const float r = TXmlTransform::PorcentajeIvaFila(sinIva, conIva, false, imp.idPedido, pid);
     const int32_t iva = dm.ObtenerIvaPorPorcentaje(imp.query, r);
     if (iva < 0)
@@ -126,12 +127,12 @@ void TasaFila(TImportacionPedidoPS& imp, TLineaAlmacen& l, pugi::xml_node fila) 
     l.SetImporteTasas(importe);
 }
 
-void LineaFila(TImportacionPedidoPS& imp, pugi::xml_node fila, const std::string& pid, int32_t combinacion) {
+void LineaFila(TImportacionPedidoPS& imp, pugi::xml_node fila, const std::string& pid, int32_t combinacion,
+               const std::string& codigo) {
     TPrestaShopServerData& dm = DM();
     TPedidoCliente& pedido = imp.pedido;
     TLineaAlmacen& l = pedido.AgregarLinea(std::make_unique<TLineaAlmacen>());
     TArticulo& articulo = l.GetArticulo();
-    const std::string codigo = dm.ObtenerArticulo(imp.query, pid);
     articulo.SetCodigo(codigo);
     if (articulo.Cargar(imp.query) == 0)
         throw rtl::Exception(Prefijo(imp) + "El artículo " + codigo + " enlazado con el ID " + pid +
@@ -222,9 +223,10 @@ void TXmlTransform::ImportarLineasPedido(TImportacionPedidoPS& imp) {
     for (pugi::xml_node fila : filas.children("order_row")) {
         rtl::ProcessMessages();
         const std::string pid = Id(fila, "product_id");
-        if (!dm.ExisteIdProducto(imp.query, pid))
+        const TPrestaShopServerData::TEnlaceProducto enlace = dm.EnlaceProducto(imp.query, pid, imp.fecha);
+        if (!enlace.enlazado)
             throw rtl::Exception(Prefijo(imp) + "El artículo con ID " + pid + " no está enlazado a Quilto ERP.");
-        if (!dm.ProductoDesactualizado(imp.query, pid, imp.fecha))
+        if (!enlace.anterior)
             throw rtl::Exception(Prefijo(imp) +
                                  "Contiene artículos cuya fecha de importación a Quilto ERP es posterior a la fecha "
                                  "del pedido.");
@@ -233,6 +235,6 @@ void TXmlTransform::ImportarLineasPedido(TImportacionPedidoPS& imp) {
         if (combinacion != 0 && !dm.ExisteIdCombinacion(imp.query, idCombinacion))
             throw rtl::Exception(Prefijo(imp) + "La combinación " + idCombinacion + " del artículo " + pid +
                                  " no está enlazada a Quilto ERP.");
-        LineaFila(imp, fila, pid, combinacion);
+        LineaFila(imp, fila, pid, combinacion, enlace.articulo);
     }
 }

@@ -47,7 +47,7 @@ std::string Prefijo(const TImportacionPedidoPS& imp) { return "Error al importar
 void ActualizarClienteEnlazado(TImportacionPedidoPS& imp, const std::string& idCliente) {
     TCliente cliente;
     cliente.Limpiar();
-    cliente.SetCodigo(DM().ObtenerCliente(imp.query, idCliente));
+    cliente.SetCodigo(imp.clienteEnlazado ? imp.codigoClienteEnlazado : DM().ObtenerCliente(imp.query, idCliente));
     cliente.Cargar(imp.query);
     pugi::xml_document doc;
     LeerCompartido("addresses/" + Id(imp.pedidoXml, "id_address_delivery"), doc);
@@ -61,7 +61,10 @@ void ActualizarClienteEnlazado(TImportacionPedidoPS& imp, const std::string& idC
 void PasoCliente(TImportacionPedidoPS& imp) {
     TPrestaShopServerData& dm = DM();
     const std::string idCliente = Id(imp.pedidoXml, "id_customer");
-    const bool enlazado = dm.ExisteIdCliente(imp.query, idCliente);
+    const TPrestaShopServerData::TEnlaceCliente enlace = dm.EnlaceCliente(imp.query, idCliente);
+    const bool enlazado = enlace.enlazado;
+    imp.clienteEnlazado = enlazado;
+    imp.codigoClienteEnlazado = enlace.cliente;
     if (!enlazado) {
         pugi::xml_document doc;
         LeerCompartido("customers/" + idCliente, doc);
@@ -107,7 +110,8 @@ void Cabecera(TImportacionPedidoPS& imp) {
     pedido.GetSerie().Cargar(imp.query);
     pedido.GetAlmacen().SetCodigo(imp.almacen);
 
-    const int32_t codigo = dm.ObtenerCliente(imp.query, Id(x, "id_customer"));
+    const int32_t codigo =
+        imp.clienteEnlazado ? imp.codigoClienteEnlazado : dm.ObtenerCliente(imp.query, Id(x, "id_customer"));
     if (codigo == 0)
         throw rtl::Exception("Error al importar el pedido " + imp.idPedido +
                              ". El cliente no se ha importado correctamente.");

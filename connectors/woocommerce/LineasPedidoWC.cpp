@@ -123,12 +123,13 @@ TJsonTransform::TLineasPedido TJsonTransform::ImportarLineasPedido(const json& o
             throw rtl::Exception("No es posible importar el pedido " + id +
                                  ". Contiene artículos que se han eliminado de WooCommerce y no es posible detectar el "
                                  "artículo correspondiente en Quilto ERP.");
-        if (!dm.ExisteIdProducto(query, idProducto)) {
+        const TPrestaShopServerData::TEnlaceProducto enlace = dm.EnlaceProducto(query, idProducto, pedido.GetFecha());
+        if (!enlace.enlazado) {
             r.aceptado = false;
             r.mensaje = "El artículo con ID " + idProducto + " no está enlazado a Quilto ERP.";
             break;
         }
-        if (!dm.ProductoDesactualizado(query, idProducto, pedido.GetFecha())) {
+        if (!enlace.anterior) {
             r.aceptado = false;
             porFecha = true;
             break;
@@ -142,7 +143,7 @@ TJsonTransform::TLineasPedido TJsonTransform::ImportarLineasPedido(const json& o
         }
         TLineaAlmacen& l = pedido.AgregarLinea(std::move(linea));
         TArticulo& articulo = l.GetArticulo();
-        articulo.SetCodigo(dm.ObtenerArticulo(query, idProducto));
+        articulo.SetCodigo(enlace.articulo);
         articulo.Cargar(query);
         if (variacion != 0) {
             // A variation linked to another article has no variant here:

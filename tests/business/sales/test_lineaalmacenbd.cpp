@@ -13,6 +13,7 @@
 #include "business/promotions/Oferta.h"
 #include "business/promotions/OfertaXY.h"
 #include "business/purchases/EntradaAlmacen.h"
+#include "business/sales/AlbaranVenta.h"
 #include "business/sales/LineaAlmacen.h"
 #include "business/sales/LineaTransferencia.h"
 #include "business/sales/SalidaAlmacen.h"
@@ -120,6 +121,53 @@ TEST(LineaAlmacenBD, StoresItsRowsAndLoadsBackEqual) {
     ausente.SetCantidad(42);
     EXPECT_EQ(ausente.Cargar(*q), 0);
     EXPECT_EQ(ausente.GetCantidad(), 42);
+}
+
+TEST(SalidaAlmacenLineas, ANewDocumentClearsWhatItsKeyStillHeldAndLoadsEachLineItsOwnRows) {
+    TestDatabase t;
+    t.Exec(kArticulos);
+    // Rows left under the new document's key by an earlier document of that
+    // number (line 0 and a line number the new one never reaches), and the
+    // rows of another document, which stay.
+    for (const char* otro : {"15", "16"})
+        for (const char* linea : {"0", "5"})
+            t.Exec(std::string("INSERT INTO INTST_DECLARACION (ES, TIPO_, SERIE_, NUMERO_, NUM_LIN, CN8_) VALUES "
+                               "('S', 9, 1, ") + otro + ", " + linea + ", 1);"
+                   "INSERT INTO FACE_AMP_LIN_FAC (TIPO_, SERIE_, NUMERO_, NUM_LIN, REF_EXPEDIENTE) VALUES (9, 1, " +
+                   otro + ", " + linea + ", 'VIEJO');");
+    auto s = t.NewStatement();
+    Documento d;
+    d.Linea("LIB", 1, 10);
+    d.Linea("CAM", 2, 10).SetRefExpediente("E1");
+    d.Linea("LIB", 3, 10).SetRefExpediente("E2");
+    EXPECT_EQ(d.doc.GuardarLineas(*s), 3);
+
+    EXPECT_EQ(t.Scalar("SELECT COUNT(*) FROM INTST_DECLARACION WHERE NUMERO_=15"), "1");
+    EXPECT_EQ(t.Scalar("SELECT NUM_LIN || CN8_ FROM INTST_DECLARACION WHERE NUMERO_=15"), "161091000");
+    EXPECT_EQ(t.Scalar("SELECT LIST(NUM_LIN || REF_EXPEDIENTE, ',') FROM (SELECT NUM_LIN, REF_EXPEDIENTE FROM "
+                       "FACE_AMP_LIN_FAC WHERE NUMERO_=15 ORDER BY NUM_LIN)"),
+              "1E1,2E2");
+    EXPECT_EQ(t.Scalar("SELECT COUNT(*) FROM INTST_DECLARACION WHERE NUMERO_=16"), "2");
+    EXPECT_EQ(t.Scalar("SELECT COUNT(*) FROM FACE_AMP_LIN_FAC WHERE NUMERO_=16"), "2");
+
+    // Stored again line by line (an update keeps its lines), the rows are
+    // replaced, not added.
+    d.doc.GetLinea(1).SetRefExpediente("E1B");
+    EXPECT_EQ(d.doc.EliminarLineasBorradas(*s), 3);
+    EXPECT_EQ(t.Scalar("SELECT LIST(NUM_LIN || REF_EXPEDIENTE, ',') FROM (SELECT NUM_LIN, REF_EXPEDIENTE FROM "
+                       "FACE_AMP_LIN_FAC WHERE NUMERO_=15 ORDER BY NUM_LIN)"),
+              "1E1B,2E2");
+    EXPECT_EQ(t.Scalar("SELECT COUNT(*) FROM INTST_DECLARACION WHERE NUMERO_=15"), "1");
+
+    TAlbaranVenta leido;
+    leido.SetTipo(9);
+    leido.GetSerie().SetCodigo(1);
+    leido.SetNumero(15);
+    auto q = t.NewQuery();
+    ASSERT_EQ(leido.CargarLineas(*q), 3);
+    EXPECT_EQ(leido.GetLinea(0).GetRefExpediente(), "");
+    EXPECT_EQ(leido.GetLinea(1).GetRefExpediente(), "E1B");
+    EXPECT_EQ(leido.GetLinea(2).GetRefExpediente(), "E2");
 }
 
 TEST(LineaAlmacenBD, UpdateDerivesTheServedState) {

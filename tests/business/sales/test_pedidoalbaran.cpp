@@ -209,7 +209,7 @@ TEST(PedidoClienteBD, ShopOrderIsInsertedReloadedAndServedIntoADeliveryNote) {
         TPedidoCliente p;
         Rellenar(p);
         Linea(p, "CAM", 2, 10);
-        Linea(p, "LIB", 1, 5.5);
+        Linea(p, "LIB", 1, 5.5).GetImagen() = rtl::Picture(2, 3);
         Linea(p, "TAZ", 4, 3);
         p.CalcularTotales();
         Anticipo(p);
@@ -237,6 +237,14 @@ TEST(PedidoClienteBD, ShopOrderIsInsertedReloadedAndServedIntoADeliveryNote) {
     // the note moves the series' counter past its number, as any note does
     EXPECT_EQ(e.t.Scalar("SELECT SIGALBARANVENTA || '/' || SIGPEDIDOVENTA FROM SERIE"), "6/2");
     EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM LINEASALIDA WHERE TIPO_=10"), "3");
+    // The order line's picture, as its load read it, goes to the note's line;
+    // the lines without one stay without.
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(TIPO_ || ARTICULO_, ',') FROM (SELECT TIPO_, ARTICULO_ FROM LINEASALIDA WHERE "
+                         "LSIMG IS NOT NULL ORDER BY TIPO_)"),
+              "9LIB,10LIB");
+    const std::string imagenPedido = e.t.Scalar("SELECT LSIMG FROM LINEASALIDA WHERE TIPO_=9 AND ARTICULO_='LIB'");
+    EXPECT_FALSE(imagenPedido.empty());
+    EXPECT_EQ(e.t.Scalar("SELECT LSIMG FROM LINEASALIDA WHERE TIPO_=10 AND ARTICULO_='LIB'"), imagenPedido);
     EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASSALIDA"), "6");
     EXPECT_EQ(e.t.Scalar("SELECT SUM(CANT_SERVIDA) FROM LINEASALIDA WHERE TIPO_=9"), "7");
     EXPECT_EQ(e.t.Scalar("SELECT SERVIDO || ESTADOPEDIDO || IIF(FECHAREALENTREGA IS NULL, 'sin', 'con') FROM "

@@ -92,6 +92,8 @@ TEST_F(LineasPedido, RefusedOrdersWriteNothing) {
         {"product linked after the order", {}, "UPDATE PS_ARTICULO SET FECHA = '2024-03-01 18:20:00' WHERE "
          "ID_PRODUCT = 8;",
          "Contiene artículos cuya fecha de importación a Quilto ERP es posterior a la fecha del pedido."},
+        {"product link without its date", {}, "UPDATE PS_ARTICULO SET FECHA = NULL WHERE ID_PRODUCT = 8;",
+         "Contiene artículos cuya fecha de importación a Quilto ERP es posterior a la fecha del pedido."},
         {"combination not linked", {}, "DELETE FROM PS_COMBINACION;",
          "Error al importar el pedido 123. La combinación 31 del artículo 7 no está enlazada a Quilto ERP."},
         {"payment mark unreadable", {}, "ALTER TABLE PS_FORMAPAGO DROP ANTICIPO;", "ANTICIPO"},

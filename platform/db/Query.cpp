@@ -42,6 +42,9 @@ std::string Upper(std::string s) {
 bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
 
+// A character where a quote, a comment or a parameter may start.
+bool MayStartToken(char c) { return c == '\'' || c == '"' || c == '-' || c == '/' || c == ':'; }
+
 int64_t Pow10(int n) {
     int64_t r = 1;
     while (n-- > 0) r *= 10;
@@ -351,8 +354,8 @@ void Command::ParseSql() {
         } else {
             // copy up to the next character that may start a quote, a
             // comment or a parameter
-            size_t next = text.find_first_of("'\"-/:", i + 1);
-            if (next == std::string::npos) next = text.size();
+            size_t next = i + 1;
+            while (next < text.size() && !MayStartToken(text[next])) ++next;
             out.append(text, i, next - i);
             i = next;
         }

@@ -364,23 +364,23 @@ void Command::ParseSql() {
 }
 
 // While parameters are checked, params_ holds exactly the names of positions_.
-Param* Command::FindParam(const std::string& upper) const {
+Param* Command::FindParam(const std::string& name) const {
     if (!paramCheck_) return nullptr;
     for (const auto& p : params_)
-        if (p->Name() == upper) return p.get();
+        if (SameName(p->Name(), name)) return p.get();
     return nullptr;
 }
 
 Param& Command::ParamByName(const std::string& name) {
     ParseSql();
-    Param* p = FindParam(Upper(name));
+    Param* p = FindParam(name);
     if (!p) throw Error("Parámetro no encontrado: " + name);
     return *p;
 }
 
 bool Command::HasParam(const std::string& name) {
     ParseSql();
-    return FindParam(Upper(name)) != nullptr;
+    return FindParam(name) != nullptr;
 }
 
 std::vector<std::string> Command::ParamNames() {
@@ -882,7 +882,7 @@ Field& Command::Fields(int index) {
 
 Field* Command::FindField(const std::string& name) {
     if (!active_) return nullptr;
-    auto it = layout_->index.find(Upper(name));
+    auto it = layout_->index.find(std::string_view(name));
     return it == layout_->index.end() ? nullptr : &FieldAt(it->second);
 }
 

@@ -202,8 +202,8 @@ private:
     std::vector<detail::TextShift> shifts_;  // where execSql_ differs from the caller's text
     std::vector<std::unique_ptr<Param>> params_;  // one per upper-case name, in order of first use
     std::vector<size_t> slots_;                   // index in params_ per "?"
-    // The parameter of this upper-case name; nullptr when there is none.
-    Param* FindParam(const std::string& upper) const;
+    // The parameter of this name (any case); nullptr when there is none.
+    Param* FindParam(const std::string& name) const;
     Firebird::IStatement* stmt_ = nullptr;
     std::string preparedSql_;
     Firebird::IMessageMetadata* outMeta_ = nullptr;

@@ -6,6 +6,7 @@
 // advance instead of asking the description for every cell.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -34,6 +35,31 @@ struct ParamLayout {
     int subType = 0;
 };
 
+// Column and parameter names compared as the server does for unquoted
+// names: ASCII letters without regard to case (no string is made to fold).
+inline char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+inline bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
+
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const {
+        size_t h = 1469598103934665603ull;
+        for (char c : s) h = (h ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
+        return h;
+    }
+};
+
+struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return SameName(a, b); }
+};
+
 class StatementLayout {
 public:
     StatementLayout() = default;
@@ -42,7 +68,7 @@ public:
     StatementLayout& operator=(const StatementLayout&) = delete;
 
     std::vector<ColumnLayout> columns;
-    std::unordered_map<std::string, size_t> index;  // upper-case name -> column
+    std::unordered_map<std::string, size_t, NameHash, NameEqual> index;  // name (any case) -> column
     unsigned outLength = 0;                          // bytes of a result row
     std::vector<ParamLayout> params;
 

@@ -137,7 +137,11 @@ const TSerie::Columna& TSerie::Buscar(std::string_view columna) {
         add("CRITERIOCAJA", Columna::Tipo::CriterioCaja, 0);
         return m;
     }();
-    auto it = columnas.find(rtl::UpperCase(columna));
+    // Column names are ASCII: folded without the locale-aware conversion.
+    std::string clave(columna);
+    for (char& c : clave)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    auto it = columnas.find(clave);
     if (it == columnas.end()) throw rtl::Exception("La serie no tiene la columna " + std::string(columna));
     return it->second;
 }

@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/db/Counters.h"
 #include "platform/rtl/Number.h"
@@ -115,6 +117,44 @@ std::string CutUtf8(const std::string& s, size_t chars) {
         ++n;
     }
     return s.substr(0, std::min(i, s.size()));
+}
+
+// What the scan of a statement text gives, kept for every later command of
+// that text: the text the server is given, where it differs from the
+// caller's, the parameters' names in order of first use and the slot of
+// each "?".
+struct ParsedText {
+    std::string execSql;
+    std::vector<detail::TextShift> shifts;
+    std::vector<std::string> names;
+    std::vector<size_t> slots;
+    std::shared_ptr<const NameIndex> index;  // for texts with many parameters
+};
+
+class ParsedTextCache {
+public:
+    std::shared_ptr<const ParsedText> Find(const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = texts_.find(text);
+        return it == texts_.end() ? nullptr : it->second;
+    }
+    void Keep(const std::string& text, std::shared_ptr<const ParsedText> parsed) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // A program runs a bounded set of texts; one that builds texts
+        // without end starts the cache again instead of growing it.
+        if (texts_.size() >= kLimit) texts_.clear();
+        texts_.emplace(text, std::move(parsed));
+    }
+
+private:
+    static constexpr size_t kLimit = 4096;
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::shared_ptr<const ParsedText>> texts_;
+};
+
+ParsedTextCache& ParsedTexts() {
+    static ParsedTextCache cache;
+    return cache;
 }
 
 const Cell& NullCell() {
@@ -300,16 +340,41 @@ void Command::ParseSql() {
     if (sameText && text == parsedFrom_) return;
     // Lines added keep the values already set; a text started anew does not.
     if (!sameText) params_.clear();
+    paramIndex_.reset();
     slots_.clear();
-    parsedFrom_ = text;
     parsedGeneration_ = sql_.Generation();
     parsed_ = true;
-    positions_.clear();
     shifts_.clear();
     if (!paramCheck_) {
-        execSql_ = text;
+        parsedFrom_ = std::move(text);
+        execSql_ = parsedFrom_;
         return;
     }
+    // A text seen before (by any command) is not scanned again.
+    if (!sameText) {
+        if (std::shared_ptr<const ParsedText> seen = ParsedTexts().Find(text)) {
+            parsedFrom_ = std::move(text);
+            execSql_ = seen->execSql;
+            shifts_ = seen->shifts;
+            slots_ = seen->slots;
+            params_.reserve(seen->names.size());
+            for (const std::string& name : seen->names) params_.push_back(std::make_unique<Param>(name));
+            paramIndex_ = seen->index;
+            return;
+        }
+    }
+    auto index = std::make_shared<NameIndex>();
+    auto slotOf = [&](const std::string& name) -> size_t {
+        if (params_.size() > kScanParams) {
+            auto it = index->find(name);
+            return it == index->end() ? params_.size() : it->second;
+        }
+        for (size_t k = 0; k < params_.size(); ++k)
+            if (params_[k]->Name() == name) return k;
+        return params_.size();
+    };
+    if (params_.size() > kScanParams)
+        for (size_t k = 0; k < params_.size(); ++k) index->emplace(params_[k]->Name(), k);
     std::string out;
     out.reserve(text.size());
     // line and start of line in `out` where each "?" goes, for error positions
@@ -337,11 +402,17 @@ void Command::ParseSql() {
             size_t j = i + 1;
             while (j < text.size() && IsIdentChar(text[j])) ++j;
             std::string name = Upper(text.substr(i + 1, j - i - 1));
-            size_t slot = 0;
-            while (slot < params_.size() && params_[slot]->Name() != name) ++slot;
-            if (slot == params_.size()) params_.push_back(std::make_unique<Param>(name));
+            size_t slot = slotOf(name);
+            if (slot == params_.size()) {
+                params_.push_back(std::make_unique<Param>(name));
+                if (params_.size() > kScanParams) {
+                    if (index->empty())
+                        for (size_t k = 0; k < params_.size(); ++k) index->emplace(params_[k]->Name(), k);
+                    else
+                        index->emplace(name, slot);
+                }
+            }
             slots_.push_back(slot);
-            positions_.push_back(std::move(name));
             for (; scanned < out.size(); ++scanned) {
                 if (out[scanned] == '\n') {
                     ++line;
@@ -360,15 +431,36 @@ void Command::ParseSql() {
             i = next;
         }
     }
-    execSql_ = out;
+    execSql_ = std::move(out);
+    if (params_.size() > kScanParams) paramIndex_ = std::move(index);
+    if (!sameText) {
+        auto seen = std::make_shared<ParsedText>();
+        seen->execSql = execSql_;
+        seen->shifts = shifts_;
+        seen->slots = slots_;
+        seen->names.reserve(params_.size());
+        for (const auto& p : params_) seen->names.push_back(p->Name());
+        seen->index = paramIndex_;
+        ParsedTexts().Keep(text, std::move(seen));
+    }
+    parsedFrom_ = std::move(text);
 }
 
-// While parameters are checked, params_ holds exactly the names of positions_.
+// While parameters are checked, params_ holds exactly the names of the text's parameters.
+size_t Command::SlotOf(std::string_view name) const {
+    if (paramIndex_) {
+        auto it = paramIndex_->find(name);
+        return it == paramIndex_->end() ? params_.size() : it->second;
+    }
+    for (size_t k = 0; k < params_.size(); ++k)
+        if (SameName(params_[k]->Name(), name)) return k;
+    return params_.size();
+}
+
 Param* Command::FindParam(const std::string& name) const {
     if (!paramCheck_) return nullptr;
-    for (const auto& p : params_)
-        if (SameName(p->Name(), name)) return p.get();
-    return nullptr;
+    const size_t slot = SlotOf(name);
+    return slot < params_.size() ? params_[slot].get() : nullptr;
 }
 
 Param& Command::ParamByName(const std::string& name) {
@@ -386,8 +478,7 @@ bool Command::HasParam(const std::string& name) {
 std::vector<std::string> Command::ParamNames() {
     ParseSql();
     std::vector<std::string> names;
-    for (const auto& p : positions_)
-        if (std::find(names.begin(), names.end(), p) == names.end()) names.push_back(p);
+    for (const auto& p : params_) names.push_back(p->Name());
     return names;
 }
 
@@ -553,7 +644,7 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
     Status s;
     const std::vector<ParamLayout>& described = layout_->params;
     const unsigned n = static_cast<unsigned>(described.size());
-    if (n != positions_.size()) throw Error("El número de parámetros de la sentencia no coincide");
+    if (n != slots_.size()) throw Error("El número de parámetros de la sentencia no coincide");
     // The message's description is built once per shape of the values (a
     // text's length rounded up: the message carries each text's own length)
     // and kept with the statement; the values are written into it each run.
@@ -597,7 +688,7 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
                     if (scaledInt) {
                         pl.scale = dscale;
                         if (__builtin_mul_overflow(v.AsInt64(), Pow10(-dscale), &pl.iv))
-                            throw OutOfRange(positions_[i], v);
+                            throw OutOfRange(params_[slots_[i]]->Name(), v);
                     } else {
                         pl.iv = v.AsInt64();
                     }
@@ -616,11 +707,11 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
                 case K::Double:
                     // No column of the system holds a NaN or an infinity:
                     // such a value is a fault upstream, never an amount.
-                    if (!std::isfinite(v.AsFloat())) throw OutOfRange(positions_[i], v);
+                    if (!std::isfinite(v.AsFloat())) throw OutOfRange(params_[slots_[i]]->Name(), v);
                     if (scaledInt) {
                         pl.kind = Plan::Int64;
                         pl.scale = dscale;
-                        if (!ToScaled(v.AsFloat(), -dscale, pl.iv)) throw OutOfRange(positions_[i], v);
+                        if (!ToScaled(v.AsFloat(), -dscale, pl.iv)) throw OutOfRange(params_[slots_[i]]->Name(), v);
                         set(SQL_INT64, 8, dscale, 0, 0);
                     } else {
                         pl.kind = Plan::Double;
@@ -639,7 +730,7 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
                     pl.kind = Plan::Text;
                     size_t len = v.AsString().size();
                     if (len > kMaxVarChar)
-                        throw Error("Texto demasiado largo para el parámetro " + positions_[i] + ": " +
+                        throw Error("Texto demasiado largo para el parámetro " + params_[slots_[i]]->Name() + ": " +
                                     std::to_string(len) + " bytes; el máximo es " + std::to_string(kMaxVarChar));
                     size_t room = 16;
                     while (room < len) room *= 2;

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/db/Cell.h"
@@ -198,10 +200,15 @@ private:
     unsigned parsedVersion_ = 0;
     bool parsed_ = false;
     std::string execSql_;
-    std::vector<std::string> positions_;  // parameter name per "?"
     std::vector<detail::TextShift> shifts_;  // where execSql_ differs from the caller's text
     std::vector<std::unique_ptr<Param>> params_;  // one per upper-case name, in order of first use
     std::vector<size_t> slots_;                   // index in params_ per "?"
+    // Slots by name once a text has many parameters (a wide insert binds
+    // each of them by name: a scan per name would be quadratic).
+    std::shared_ptr<const NameIndex> paramIndex_;
+    static constexpr size_t kScanParams = 8;  // up to this many, a scan is cheaper
+    // The slot of an upper-case or any-case name; params_.size() when none.
+    size_t SlotOf(std::string_view name) const;
     // The parameter of this name (any case); nullptr when there is none.
     Param* FindParam(const std::string& name) const;
     Firebird::IStatement* stmt_ = nullptr;

@@ -60,6 +60,9 @@ struct NameEqual {
     bool operator()(std::string_view a, std::string_view b) const { return SameName(a, b); }
 };
 
+// Slots or columns by name, any case.
+using NameIndex = std::unordered_map<std::string, size_t, NameHash, NameEqual>;
+
 class StatementLayout {
 public:
     StatementLayout() = default;
@@ -68,7 +71,7 @@ public:
     StatementLayout& operator=(const StatementLayout&) = delete;
 
     std::vector<ColumnLayout> columns;
-    std::unordered_map<std::string, size_t, NameHash, NameEqual> index;  // name (any case) -> column
+    NameIndex index;  // name (any case) -> column
     unsigned outLength = 0;                          // bytes of a result row
     std::vector<ParamLayout> params;
 

@@ -216,6 +216,53 @@ TEST_F(DbTest, DatesBefore1899WithATimeKeepTheirDay) {
     EXPECT_EQ(q.FieldByName("TS").AsString(), "15/06/1850 12:00:00");
 }
 
+// A text run before (its scan kept for every command of that text) binds
+// like a new one: its own parameters, NULL until set, found in any case even
+// among many; lines added to it keep the values already set.
+TEST_F(DbTest, ATextSeenBeforeBindsLikeANewOne) {
+    const char* columnas[] = {"S", "I", "B", "N", "D", "F", "DP", "C", "V", "BO"};
+    for (int vuelta = 0; vuelta < 3; ++vuelta) {
+        SCOPED_TRACE(vuelta);
+        db::Statement st(Db(), Tr());
+        st.SQL().Add("INSERT INTO TIPOS (ID, S, I, B, N, D, F, DP, C, V, BO)");
+        st.SQL().Add("VALUES (:Id, :s, :i, :b, :n, :d, :f, :dp, :c, :v, :bo)");
+        st.ParamByName("ID").SetInteger(100 + vuelta);
+        if (vuelta != 1) {  // the middle round leaves every other parameter NULL
+            st.ParamByName("S").SetInteger(1);
+            st.ParamByName("i").SetInteger(2);
+            st.ParamByName("B").SetInteger(3);
+            st.ParamByName("n").SetFloat(4.5);
+            st.ParamByName("D").SetFloat(5.25);
+            st.ParamByName("f").SetFloat(6);
+            st.ParamByName("Dp").SetFloat(7);
+            st.ParamByName("c").SetString("ab");
+            st.ParamByName("V").SetString("vuelta " + std::to_string(vuelta));
+            st.ParamByName("bo").SetBoolean(true);
+        }
+        EXPECT_THROW(st.ParamByName("TX"), db::Error);
+        st.ExecQuery();
+
+        db::Query q(Db(), Tr());
+        q.SQL().Add("SELECT * FROM TIPOS WHERE ID = :ID");
+        q.ParamByName("id").SetInteger(100 + vuelta);
+        q.Open();
+        for (const char* c : columnas) EXPECT_EQ(q.FieldByName(c).IsNull(), vuelta == 1) << c;
+        if (vuelta != 1) {
+            EXPECT_EQ(q.FieldByName("V").AsString(), "vuelta " + std::to_string(vuelta));
+        }
+
+        db::Query mas(Db(), Tr());
+        mas.SQL().Add("SELECT CAST(:A AS VARCHAR(5)) AS A,");
+        mas.ParamByName("a").SetString("uno");
+        mas.SQL().Add("CAST(:B AS INTEGER) AS B FROM RDB$DATABASE");
+        mas.ParamByName("B").SetInteger(vuelta);
+        mas.Open();
+        EXPECT_EQ(mas.FieldByName("A").AsString(), "uno");
+        EXPECT_EQ(mas.FieldByName("B").AsInteger(), vuelta);
+        EXPECT_EQ(mas.ParamNames(), (std::vector<std::string>{"A", "B"}));
+    }
+}
+
 TEST_F(DbTest, ValuesSetBeforeMoreTextIsAddedAreKept) {
     db::Query q(Db(), Tr());
     q.SQL().Add("SELECT CAST(:A AS VARCHAR(5)) AS A,");
@@ -380,16 +427,19 @@ TEST_F(DbTest, ErrorsCarryTheSpecificCodeTheFullTextAndTheCallersPositions) {
          "line 2, column 34"},
         {{"SELECT 1 FROM RDB$DATABASE WHERE CAST(:PRIMERO AS INTEGER) = 1 AND"}, "line 1, column 64"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.where);
-        db::Query q(Db(), Tr());
-        for (const char* l : c.lines) q.SQL().Add(l);
-        try {
-            q.Prepare();
-            FAIL() << "must not prepare";
-        } catch (const db::Error& e) {
-            EXPECT_NE(e.Message().find(c.where), std::string::npos) << e.Message();
-            EXPECT_NE(e.Code(), 335544569L) << e.Message();  // not the generic "Dynamic SQL Error"
+    // the second round takes each text's scan from the first
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.where);
+            db::Query q(Db(), Tr());
+            for (const char* l : c.lines) q.SQL().Add(l);
+            try {
+                q.Prepare();
+                FAIL() << "must not prepare";
+            } catch (const db::Error& e) {
+                EXPECT_NE(e.Message().find(c.where), std::string::npos) << e.Message();
+                EXPECT_NE(e.Code(), 335544569L) << e.Message();  // not the generic "Dynamic SQL Error"
+            }
         }
     }
     // a failure while the block runs: its place in the block as written

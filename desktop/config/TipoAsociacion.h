@@ -34,6 +34,12 @@ struct TTipoAsociacion {
     std::string BusquedaRechazada;         // refusal of a pick, "" when picks are allowed
     int TipoBusqueda = -1;                 // pick dialog type; -1 none
 
+    // The link kinds both shops keep in the same link tables.
+    enum class TEnlace { Productos, Propiedades, Valores, Combinaciones, Clientes, Ivas, Categorias, FormasPago, Transportistas };
+    // A link kind as both shops' windows show and write it; a shop sets its
+    // own numbering, pick dialog and id kind over it.
+    static TTipoAsociacion Enlace(TEnlace enlace);
+
     // The whole select: the kind's lines wrapped in "WITH T1 AS ( ... )",
     // the kind's fixed condition and "ORDER BY <orden> ASC|DESC" (the kind's
     // default order when `orden` is empty). `orden` must be one of the

@@ -1,5 +1,7 @@
 #include "desktop/config/TipoAsociacionPS.h"
 
+#include <utility>
+
 #include "platform/rtl/Exception.h"
 
 namespace {
@@ -7,131 +9,23 @@ namespace {
 TColumnaRejilla C(const char* campo, const char* titulo, int ancho) { return {campo, titulo, ancho, true}; }
 
 std::vector<TTipoAsociacionPS> Construir() {
-    std::vector<TTipoAsociacionPS> t(TTipoAsociacionPS::kNumTipos);
+    using K = TTipoAsociacionPS;
+    using E = TTipoAsociacion::TEnlace;
+    std::vector<K> t(K::kNumTipos);
     const TColumnaRejilla id = C("ID", "Id", 40);
-    auto& p = t[0];
-    p.Titulo = "Productos";
-    p.Columnas = {id, C("ARTICULO_", "Cód. Artículo", 80), C("NOMBRE", "Nombre", 150), C("ENLAZADO", "Enlazado", 50)};
-    p.Select = {"SELECT PSA.ID_PRODUCT AS ID, A.ARTICULO_, A.NOMBRE, PSA.ENLAZADO ", "FROM ARTICULO A ",
-                "LEFT JOIN PS_ARTICULO PSA ON PSA.ARTICULO_ = A.ARTICULO_ "};
-    p.Escritura = {"UPDATE OR INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, ENLAZADO,PS_SINC) ",
-                   "VALUES (:ID, :ARTICULO_, :ENLAZADO,'N') ", "MATCHING (ARTICULO_) "};
-    p.OrdenDefecto = "ARTICULO_";
-    p.Conflicto = {"SELECT ID_PRODUCT, ARTICULO_ ", "FROM PS_ARTICULO ",
-                   "WHERE ID_PRODUCT = :ID AND NOT(ARTICULO_= :ARTICULO_) "};
-    p.ParametrosConflicto = {{"ARTICULO_", "ARTICULO_", false}};
-    p.CampoElemento = "ARTICULO_";
-    p.CampoMarca = "ENLAZADO";
-    p.TipoBusqueda = 0;
+    // Kinds kept in the link tables both shops share; the number of each is
+    // also its pick dialog's.
+    const std::pair<int, E> comunes[] = {{K::Productos, E::Productos},   {K::Propiedades, E::Propiedades},
+                                         {K::Valores, E::Valores},       {K::Combinaciones, E::Combinaciones},
+                                         {K::Clientes, E::Clientes},     {K::Ivas, E::Ivas},
+                                         {K::Categorias, E::Categorias}, {K::FormasPago, E::FormasPago},
+                                         {K::Transportistas, E::Transportistas}};
+    for (const auto& [n, enlace] : comunes) {
+        static_cast<TTipoAsociacion&>(t[static_cast<std::size_t>(n)]) = TTipoAsociacion::Enlace(enlace);
+        t[static_cast<std::size_t>(n)].TipoBusqueda = n;
+    }
 
-    auto& pr = t[1];
-    pr.Titulo = "Propiedades";
-    pr.Columnas = {id, C("PROPIEDAD_", "Cód. Propiedad", 80), C("NOMBRE", "Nombre", 150)};
-    pr.Select = {"SELECT PSP.ID_PRODUCT_OPTION AS ID, P.PROPIEDAD_, P.NOMBRE ", "FROM PROPIEDAD P ",
-                 "LEFT JOIN PS_PROPIEDAD PSP ON PSP.PROPIEDAD_ = P.PROPIEDAD_ "};
-    pr.Escritura = {"UPDATE OR INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) ", "VALUES (:ID, :PROPIEDAD_)",
-                    "MATCHING (PROPIEDAD_) "};
-    pr.OrdenDefecto = "PROPIEDAD_";
-    pr.Conflicto = {"SELECT ID_PRODUCT_OPTION, PROPIEDAD_ ", "FROM PS_PROPIEDAD ",
-                    "WHERE ID_PRODUCT_OPTION = :ID AND NOT(PROPIEDAD_ = :PROPIEDAD_) "};
-    pr.ParametrosConflicto = {{"PROPIEDAD_", "PROPIEDAD_", false}};
-    pr.CampoElemento = "PROPIEDAD_";
-    pr.TipoBusqueda = 1;
-
-    auto& v = t[2];
-    v.Titulo = "Valores de propiedades";
-    v.Columnas = {id, C("PROPIEDAD_", "Cód. Propiedad", 80), C("NOMBRE_PROPIEDAD", "Nombre Propiedad", 100),
-                  C("VALOR", "Cód. Valor", 80), C("DESCRIPCION", "Descripción", 120)};
-    v.Select = {"SELECT PSVP.ID_PRODUCT_OPTION_VALUE AS ID, VP.PROPIEDAD_, P.NOMBRE AS NOMBRE_PROPIEDAD, VP.VALOR, "
-                "VP.DESCRIPCION ",
-                "FROM VALOR_PROP VP ", "JOIN PROPIEDAD P ON P.PROPIEDAD_ = VP.PROPIEDAD_ ",
-                "LEFT JOIN PS_VALOR_PROP PSVP ON PSVP.PROPIEDAD_ = VP.PROPIEDAD_ AND PSVP.VALOR = VP.VALOR "};
-    v.Escritura = {"UPDATE OR INSERT INTO PS_VALOR_PROP (ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR) ",
-                   "VALUES (:ID, :PROPIEDAD_, :VALOR) ", "MATCHING (PROPIEDAD_, VALOR) "};
-    v.OrdenDefecto = "PROPIEDAD_, VALOR";
-    v.Conflicto = {"SELECT ID_PRODUCT_OPTION_VALUE, PROPIEDAD_, VALOR ", "FROM PS_VALOR_PROP ",
-                   "WHERE ID_PRODUCT_OPTION_VALUE = :ID AND NOT(PROPIEDAD_ = :PROPIEDAD_ AND VALOR = :VALOR) "};
-    v.ParametrosConflicto = {{"PROPIEDAD_", "PROPIEDAD_", false}, {"VALOR", "VALOR", false}};
-    v.CampoElemento = "VALOR";
-    v.TipoBusqueda = 2;
-
-    auto& c = t[3];
-    c.Titulo = "Combinaciones";
-    c.Columnas = {id,
-                  C("ID_PRODUCT", "Id Artículo", 80),
-                  C("ARTICULO_", "Cód. Artículo", 80),
-                  C("NOMBRE", "Nombre Articulo", 120),
-                  C("DESGLOSE_", "Cód. Desglose", 100),
-                  C("PROPIEDAD1", "Propiedad 1", 80),
-                  C("VALOR1", "Valor 1", 80),
-                  C("PROPIEDAD2", "Propiedad 2", 80),
-                  C("VALOR2", "Valor 2", 80)};
-    c.Select = {
-        "SELECT PSC.ID_COMBINACION AS ID, PSA.ID_PRODUCT AS ID_PRODUCT, DPV.DESGLOSE_,DPV.ARTICULO_, A.NOMBRE,",
-        "CAST(IIF(POSITION(',' IN LIST(DPV.PROPIEDAD_))>0,SUBSTRING(LIST(DPV.PROPIEDAD_) FROM 1 FOR POSITION(',' IN "
-        "LIST(DPV.PROPIEDAD_)) - 1), LIST(DPV.PROPIEDAD_)) AS VARCHAR(255)) PROPIEDAD1,",
-        "CAST(IIF(POSITION(',' IN LIST(DPV.PROPIEDAD_))>0,SUBSTRING(LIST(DPV.PROPIEDAD_) FROM POSITION(',' IN "
-        "LIST(DPV.PROPIEDAD_))+1 FOR CHAR_LENGTH(LIST(DPV.PROPIEDAD_))),'') AS VARCHAR(255)) PROPIEDAD2,",
-        "CAST(IIF(POSITION(',' IN LIST(DPV.VALOR_))>0,SUBSTRING(LIST(DPV.VALOR_) FROM 1 FOR POSITION(',' IN "
-        "LIST(DPV.VALOR_)) - 1), LIST(DPV.VALOR_)) AS VARCHAR(255)) VALOR1,",
-        "CAST(IIF(POSITION(',' IN LIST(DPV.VALOR_))>0,SUBSTRING(LIST(DPV.VALOR_) FROM POSITION(',' IN "
-        "LIST(DPV.VALOR_))+1 FOR CHAR_LENGTH(LIST(DPV.VALOR_))),'') AS VARCHAR(255)) VALOR2",
-        "FROM DESG_PROP_VAL DPV",
-        "INNER JOIN ARTICULO A ON DPV.ARTICULO_=A.ARTICULO_",
-        "INNER JOIN PS_ARTICULO PSA ON PSA.ARTICULO_ = A.ARTICULO_",
-        "LEFT JOIN PS_COMBINACION PSC ON PSC.DESGLOSE_=DPV.DESGLOSE_ AND PSC.ARTICULO_=DPV.ARTICULO_",
-        "WHERE PSA.ID_PRODUCT IS NOT NULL",
-        "GROUP BY 1,2,3,4,5"};
-    c.Escritura = {"UPDATE OR INSERT INTO PS_COMBINACION (ID_COMBINACION, DESGLOSE_,ARTICULO_,PS_SINC)",
-                   "VALUES (:ID,:DESGLOSE_,:ARTICULO_,'N')", "MATCHING (DESGLOSE_,ARTICULO_)"};
-    c.OrdenDefecto = "DESGLOSE_,ARTICULO_";
-    c.Conflicto = {"SELECT ID_COMBINACION,ARTICULO_,DESGLOSE_", "FROM PS_COMBINACION",
-                   "WHERE ID_COMBINACION = :ID AND NOT (DESGLOSE_=:DESGLOSE_ AND ARTICULO_ = :ARTICULO_)"};
-    c.ParametrosConflicto = {{"DESGLOSE_", "DESGLOSE_", true}, {"ARTICULO_", "ARTICULO_", false}};
-    c.CampoElemento = "DESGLOSE_";
-    c.TipoBusqueda = 3;
-    c.FiltroFijo = {"WHERE 1=1", "AND T1.PROPIEDAD1 NOT IN (SELECT PROPIEDAD_ FROM PROPIEDAD WHERE VALORESDINAMICOS=1)"};
-
-    auto& cl = t[4];
-    cl.Titulo = "Clientes";
-    cl.Columnas = {id, C("CLIENTE_", "Cód. Cliente", 80), C("NOMBRE", "Nombre Cliente", 150)};
-    cl.Select = {"SELECT PSC.ID_CLIENT AS ID, C.CLIENTE_, C.NOMBRE", "FROM CLIENTE C",
-                 "LEFT JOIN PS_CLIENTE PSC ON C.CLIENTE_=PSC.CLIENTE_"};
-    cl.Escritura = {"UPDATE OR INSERT INTO PS_CLIENTE (ID_CLIENT,CLIENTE_)", "VALUES (:ID,:CLIENTE_) ",
-                    "MATCHING (CLIENTE_) "};
-    cl.OrdenDefecto = "CLIENTE_";
-    cl.Conflicto = {"SELECT ID_CLIENT,CLIENTE_", "FROM PS_CLIENTE", "WHERE ID_CLIENT = :ID AND NOT (CLIENTE_ = :CLIENTE_)"};
-    cl.ParametrosConflicto = {{"CLIENTE_", "CLIENTE_", false}};
-    cl.CampoElemento = "CLIENTE_";
-    cl.TipoBusqueda = 4;
-
-    auto& i = t[5];
-    i.Titulo = "IVA";
-    i.Columnas = {id, C("IVA_", "Cód. Iva", 80), C("IVA", "% IVA", 80)};
-    i.Select = {"SELECT PSI.COD_IVA AS ID, I.IVA_, I.IVA ", "FROM IVA I ", "LEFT JOIN PS_IVA PSI ON PSI.IVA_ = I.IVA_ "};
-    i.Escritura = {"UPDATE OR INSERT INTO PS_IVA (COD_IVA, IVA_) ", "VALUES (:ID,:IVA_) ", "MATCHING (IVA_) "};
-    i.OrdenDefecto = "IVA";
-    i.Conflicto = {"SELECT COD_IVA, IVA_", "FROM PS_IVA", "WHERE COD_IVA = :ID AND NOT (IVA_ = :IVA_)"};
-    i.ParametrosConflicto = {{"IVA_", "IVA_", false}};
-    i.CampoElemento = "IVA_";
-    i.TipoBusqueda = 5;
-
-    auto& ca = t[6];
-    ca.Titulo = "Categorias";
-    ca.Columnas = {id, C("SUBFAMILIA_", "Cód. Subfamilia", 80), C("NOMBRE", "Nombre", 100)};
-    ca.Select = {"SELECT PCC.ID_CATEGORIA AS ID, S.SUBFAMILIA_,S.NOMBRE", "FROM SUBFAMILIA S",
-                 "LEFT JOIN PS_CATEGORIA PCC ON PCC.SUBFAMILIA_=S.SUBFAMILIA_"};
-    ca.Escritura = {"UPDATE OR INSERT INTO PS_CATEGORIA (ID_CATEGORIA,SUBFAMILIA_)", "VALUES (:ID,:SUBFAMILIA_)",
-                    "MATCHING (SUBFAMILIA_)"};
-    ca.OrdenDefecto = "SUBFAMILIA_";
-    ca.Conflicto = {"SELECT ID_CATEGORIA, SUBFAMILIA_", "FROM PS_CATEGORIA",
-                    "WHERE ID_CATEGORIA = :ID AND NOT (SUBFAMILIA_ = :SUBFAMILIA_)"};
-    ca.ParametrosConflicto = {{"SUBFAMILIA_", "SUBFAMILIA_", false}};
-    ca.CampoElemento = "SUBFAMILIA_";
-    ca.TipoBusqueda = 6;
-    ca.ComparteId = true;
-
-    auto& m = t[7];
+    auto& m = t[K::Marcas];
     m.Titulo = "Marcas";
     m.Columnas = {id, C("MARCA_", "Cód. Marca", 80), C("MARCA", "Nombre", 80), C("DESCRIPCION", "Descripción", 100)};
     m.Select = {"SELECT PSM.ID_MANUFACTURER AS ID, M.MARCA_,M.MARCA,M.DESCRIPCION", "FROM MARCA M",
@@ -142,9 +36,9 @@ std::vector<TTipoAsociacionPS> Construir() {
                    "WHERE ID_MANUFACTURER = :ID AND NOT (MARCA_ = :MARCA_)"};
     m.ParametrosConflicto = {{"MARCA_", "MARCA_", false}};
     m.CampoElemento = "MARCA_";
-    m.TipoBusqueda = 7;
+    m.TipoBusqueda = K::Marcas;
 
-    auto& o = t[8];
+    auto& o = t[K::PreciosEspecificos];
     o.Titulo = "Precios específicos (Ofertas Dto.)";
     o.Columnas = {id, C("OFERTA_", "Cód. Oferta", 80), C("ARTICULO", "Artículo", 80), C("NOMBRE", "Nombre", 120),
                   C("PRECIO", "Precio", 80), C("DTO", "Descuento", 80)};
@@ -165,40 +59,6 @@ std::vector<TTipoAsociacionPS> Construir() {
     o.BusquedaRechazada =
         "Solamente se permite la eliminación de códigos de ofertas para volverlas a exportar, no se permite "
         "asociar una tarifa existente!";
-
-    auto& f = t[9];
-    f.Titulo = "Formas de pago";
-    f.CampoClave = "MODULE";
-    f.Columnas = {C("MODULE", "Módulo", 100), C("FORMAPAGO_", "Cód. Forma Pago", 100),
-                  C("DESCRIPCION", "Descripcion", 100), C("ANTICIPO", "Anticipo", 50)};
-    f.Select = {"SELECT PSF.MODULE, FP.FORMAPAGO_, FP.DESCRIPCION, PSF.ANTICIPO", "FROM FORMAPAGO FP",
-                "LEFT JOIN PS_FORMAPAGO PSF ON PSF.FORMAPAGO_=FP.FORMAPAGO_"};
-    f.Escritura = {"UPDATE OR INSERT INTO PS_FORMAPAGO (MODULE,FORMAPAGO_,ANTICIPO)",
-                   "VALUES (:MODULE,:FORMAPAGO_,:ANTICIPO)", "MATCHING(FORMAPAGO_)"};
-    f.OrdenDefecto = "FORMAPAGO_";
-    f.Conflicto = {"SELECT MODULE, FORMAPAGO_, ANTICIPO", "FROM PS_FORMAPAGO",
-                   "WHERE MODULE = :MODULE AND NOT (FORMAPAGO_= :FORMAPAGO_)"};
-    f.ParametrosConflicto = {{"FORMAPAGO_", "FORMAPAGO_", false}};
-    f.CampoElemento = "FORMAPAGO_";
-    f.CampoMarca = "ANTICIPO";
-    f.TipoBusqueda = 9;
-    f.ClaveTexto = true;
-
-    auto& e = t[10];
-    e.Titulo = "Transportistas";
-    e.Columnas = {id, C("FORMAENVIO_", "Cód. Forma Envío", 100), C("DESCRIPCION", "Descripción", 100)};
-    e.Select = {"SELECT PSE.COD_ENVIO as ID, FE.FORMAENVIO_,FE.DESCRIPCION", "FROM FORMAENVIO FE",
-                "LEFT JOIN PS_FORMAENVIO PSE ON PSE.FORMAENVIO_ = FE.FORMAENVIO_"};
-    e.Escritura = {"UPDATE OR INSERT INTO PS_FORMAENVIO (COD_ENVIO,FORMAENVIO_)", "VALUES (:ID,:FORMAENVIO_)",
-                   "MATCHING (FORMAENVIO_)"};
-    e.OrdenDefecto = "FORMAENVIO_";
-    // The element's own link row is left out as for every other kind, so a
-    // carrier can keep (re-enter) its own id.
-    e.Conflicto = {"SELECT COD_ENVIO, FORMAENVIO_", "FROM PS_FORMAENVIO",
-                   "WHERE COD_ENVIO = :ID AND NOT (FORMAENVIO_ = :FORMAENVIO_)"};
-    e.ParametrosConflicto = {{"FORMAENVIO_", "FORMAENVIO_", false}};
-    e.CampoElemento = "FORMAENVIO_";
-    e.TipoBusqueda = 10;
 
     for (int n = 0; n < TTipoAsociacionPS::kNumTipos; ++n) t[static_cast<std::size_t>(n)].Numero = n;
     return t;

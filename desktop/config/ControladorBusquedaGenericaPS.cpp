@@ -1,8 +1,5 @@
 #include "desktop/config/ControladorBusquedaGenericaPS.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 #include <memory>
 
 #include "desktop/config/PrestaShopGetElementsTask.h"
@@ -43,34 +40,21 @@ const std::vector<TTipoBusqueda>& Tipos() {
     return t;
 }
 
-TConfiguracionRejilla Configuracion() {
-    TConfiguracionRejilla c;
-    c.SeccionBase = "FPrestaShopBusquedaGenerica";
-    c.SufijoSeccionRejilla = "\\TFPrestaShopBusquedaGenericadbgPrestaShop";
-    c.CampoId = "id";
-    return c;
-}
-
 }  // namespace
 
 TControladorBusquedaGenericaPS::TControladorBusquedaGenericaPS(TPrestaShopServerData& dm, int tipo)
-    : FDm(dm), FTipo(tipo), FRejilla(Configuracion(), dm.FRutaIniConfig) {
+    : TControladorBusquedaGenerica(dm, tipo) {
     Construir();
 }
 
 TControladorBusquedaGenericaPS::TControladorBusquedaGenericaPS(TPrestaShopServerData& dm, int tipo,
                                                                const std::string& idProducto)
-    : FDm(dm), FTipo(tipo), FUnProducto(true), FIdProducto(idProducto), FRejilla(Configuracion(), dm.FRutaIniConfig) {
+    : TControladorBusquedaGenerica(dm, tipo), FUnProducto(true), FIdProducto(idProducto) {
     Construir();
 }
 
 TControladorBusquedaGenericaPS::~TControladorBusquedaGenericaPS() {
-    // Cancel and join before anything the load refers to goes.
-    FTarea.reset();
-    try {
-        FRejilla.GuardarConfiguracionGrid();
-    } catch (const std::exception&) {
-    }
+    DetenerCarga();
 }
 
 void TControladorBusquedaGenericaPS::Construir() {
@@ -94,24 +78,6 @@ void TControladorBusquedaGenericaPS::Construir() {
         c.CampoRango = "ID Producto";
         FRejilla.Controles(c);
     }
-}
-
-std::string TControladorBusquedaGenericaPS::Titulo() const { return "Buscar " + FCaption; }
-
-void TControladorBusquedaGenericaPS::PulsarCargar() {
-    if (!FCargando) {
-        FCargando = true;
-        CargarDatos();
-    } else {
-        try {
-            if (FTarea) FTarea->Cancelar();
-            FCargando = false;
-            FRejilla.MostrarInfo("Carga de datos cancelada por el usuario");
-        } catch (const std::exception& e) {
-            FRejilla.MostrarInfo(std::string("Error cancelando carga de datos: ") + e.what());
-        }
-    }
-    if (FAlCambiarEstado) FAlCambiarEstado();
 }
 
 void TControladorBusquedaGenericaPS::CargarDatos() {
@@ -182,17 +148,6 @@ void TControladorBusquedaGenericaPS::CargarDatos() {
             });
         },
         [parada] { parada->Raise(); });
-}
-
-bool TControladorBusquedaGenericaPS::EsperarCarga(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (FCargando || (FTarea && FTarea->EnCurso())) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    QCoreApplication::processEvents();
-    return true;
 }
 
 std::optional<TControladorBusquedaGenericaPS::TEleccion> TControladorBusquedaGenericaPS::Cerrar(bool aceptado) {

@@ -13,12 +13,11 @@
 #include <optional>
 #include <string>
 
-#include "desktop/ControladorRejilla.h"
-#include "desktop/TareaSegundoPlano.h"
+#include "desktop/config/ControladorBusquedaGenerica.h"
 
 class TPrestaShopServerData;
 
-class TControladorBusquedaGenericaPS {
+class TControladorBusquedaGenericaPS : public TControladorBusquedaGenerica {
 public:
     static constexpr int kNumTipos = 12;
     struct TEleccion {
@@ -31,26 +30,9 @@ public:
     // The combinations of one product (type 3): the range is fixed on the
     // product's id.
     TControladorBusquedaGenericaPS(TPrestaShopServerData& dm, int tipo, const std::string& idProducto);
-    ~TControladorBusquedaGenericaPS();
+    ~TControladorBusquedaGenericaPS() override;
 
-    TControladorRejilla& Rejilla() { return FRejilla; }
-    int TipoElemento() const { return FTipo; }
-    const std::string& Recurso() const { return FRecurso; }
-    // "Buscar " and the type's caption.
-    std::string Titulo() const;
     bool UnProducto() const { return FUnProducto; }
-    // Called on the main thread whenever the load state changed.
-    void AlCambiarEstado(std::function<void()> f) { FAlCambiarEstado = std::move(f); }
-
-    // --- load ----------------------------------------------------------------
-    // "Cargar datos" / "Cancelar".
-    void PulsarCargar();
-    bool Cargando() const { return FCargando; }
-    std::string TextoBoton() const { return FCargando ? "Cancelar" : "Cargar datos"; }
-    const std::string& AvisoFiltro() const { return FAvisoFiltro; }
-    bool ListaCargada() const { return FListaCargada; }
-    // Tests: waits (running the event loop) until the load has ended.
-    bool EsperarCarga(int ms = 10000);
 
     // --- closing -------------------------------------------------------------
     // OK: the current row, or nothing when no row is shown. Cancel: nothing.
@@ -58,18 +40,8 @@ public:
 
 private:
     void Construir();
-    void CargarDatos();
+    void CargarDatos() override;
 
-    TPrestaShopServerData& FDm;
-    int FTipo;
     bool FUnProducto = false;
     std::string FIdProducto;
-    std::string FRecurso;
-    std::string FCaption;
-    TControladorRejilla FRejilla;
-    std::unique_ptr<TTareaSegundoPlano> FTarea;
-    std::function<void()> FAlCambiarEstado;
-    bool FCargando = false;
-    bool FListaCargada = false;
-    std::string FAvisoFiltro;
 };

@@ -1,8 +1,5 @@
 #include "desktop/config/ControladorBusquedaGenericaWC.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 #include "desktop/config/WooCommerceGetElementsTask.h"
 #include "platform/net/TransferStop.h"
 #include "platform/rtl/Exception.h"
@@ -38,18 +35,10 @@ const std::vector<TTipoBusqueda>& Tipos() {
     return t;
 }
 
-TConfiguracionRejilla Configuracion() {
-    TConfiguracionRejilla c;
-    c.SeccionBase = "FPrestaShopBusquedaGenerica";
-    c.SufijoSeccionRejilla = "\\TFPrestaShopBusquedaGenericadbgPrestaShop";
-    c.CampoId = "id";
-    return c;
-}
-
 }  // namespace
 
 TControladorBusquedaGenericaWC::TControladorBusquedaGenericaWC(TPrestaShopServerData& dm, int tipo)
-    : FDm(dm), FTipo(tipo), FRejilla(Configuracion(), dm.FRutaIniConfig) {
+    : TControladorBusquedaGenerica(dm, tipo) {
     if (tipo == Valores || tipo == Combinaciones)
         throw rtl::Exception("Tipo de elemento sin elemento padre: " + std::to_string(tipo));
     Construir();
@@ -57,7 +46,7 @@ TControladorBusquedaGenericaWC::TControladorBusquedaGenericaWC(TPrestaShopServer
 
 TControladorBusquedaGenericaWC::TControladorBusquedaGenericaWC(TPrestaShopServerData& dm, int tipo,
                                                                const std::string& idPadre)
-    : FDm(dm), FTipo(tipo), FIdPadre(idPadre), FRejilla(Configuracion(), dm.FRutaIniConfig) {
+    : TControladorBusquedaGenerica(dm, tipo), FIdPadre(idPadre) {
     // The parent goes into the resource's path: digits only.
     if ((tipo != Valores && tipo != Combinaciones) || idPadre.empty() ||
         idPadre.find_first_not_of("0123456789") != std::string::npos)
@@ -66,12 +55,7 @@ TControladorBusquedaGenericaWC::TControladorBusquedaGenericaWC(TPrestaShopServer
 }
 
 TControladorBusquedaGenericaWC::~TControladorBusquedaGenericaWC() {
-    // Cancel and join before anything the load refers to goes.
-    FTarea.reset();
-    try {
-        FRejilla.GuardarConfiguracionGrid();
-    } catch (const std::exception&) {
-    }
+    DetenerCarga();
 }
 
 void TControladorBusquedaGenericaWC::Construir() {
@@ -98,22 +82,6 @@ void TControladorBusquedaGenericaWC::Construir() {
         c.Desde = c.Hasta = FIdPadre;
         FRejilla.Controles(c);
     }
-}
-
-void TControladorBusquedaGenericaWC::PulsarCargar() {
-    if (!FCargando) {
-        FCargando = true;
-        CargarDatos();
-    } else {
-        try {
-            if (FTarea) FTarea->Cancelar();
-            FCargando = false;
-            FRejilla.MostrarInfo("Carga de datos cancelada por el usuario");
-        } catch (const std::exception& e) {
-            FRejilla.MostrarInfo(std::string("Error cancelando carga de datos: ") + e.what());
-        }
-    }
-    if (FAlCambiarEstado) FAlCambiarEstado();
 }
 
 void TControladorBusquedaGenericaWC::CargarDatos() {
@@ -176,17 +144,6 @@ void TControladorBusquedaGenericaWC::CargarDatos() {
             });
         },
         [parada] { parada->Raise(); });
-}
-
-bool TControladorBusquedaGenericaWC::EsperarCarga(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (FCargando || (FTarea && FTarea->EnCurso())) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    QCoreApplication::processEvents();
-    return true;
 }
 
 std::optional<std::string> TControladorBusquedaGenericaWC::Cerrar(bool aceptado) {

@@ -14,12 +14,11 @@
 #include <optional>
 #include <string>
 
-#include "desktop/ControladorRejilla.h"
-#include "desktop/TareaSegundoPlano.h"
+#include "desktop/config/ControladorBusquedaGenerica.h"
 
 class TPrestaShopServerData;
 
-class TControladorBusquedaGenericaWC {
+class TControladorBusquedaGenericaWC : public TControladorBusquedaGenerica {
 public:
     static constexpr int kNumTipos = 9;
     enum : int { Valores = 2, Combinaciones = 3 };
@@ -29,24 +28,9 @@ public:
     // Kinds 2 (the terms of attribute `idPadre`) and 3 (the variations of
     // product `idPadre`).
     TControladorBusquedaGenericaWC(TPrestaShopServerData& dm, int tipo, const std::string& idPadre);
-    ~TControladorBusquedaGenericaWC();
+    ~TControladorBusquedaGenericaWC() override;
 
-    TControladorRejilla& Rejilla() { return FRejilla; }
-    int TipoElemento() const { return FTipo; }
     const std::string& IdPadre() const { return FIdPadre; }
-    const std::string& Recurso() const { return FRecurso; }
-    // "Buscar " and the kind's title.
-    std::string Titulo() const { return "Buscar " + FCaption; }
-    void AlCambiarEstado(std::function<void()> f) { FAlCambiarEstado = std::move(f); }
-
-    // "Cargar datos" / "Cancelar".
-    void PulsarCargar();
-    bool Cargando() const { return FCargando; }
-    std::string TextoBoton() const { return FCargando ? "Cancelar" : "Cargar datos"; }
-    const std::string& AvisoFiltro() const { return FAvisoFiltro; }
-    bool ListaCargada() const { return FListaCargada; }
-    // Tests: waits (running the event loop) until the load has ended.
-    bool EsperarCarga(int ms = 10000);
 
     // OK: the current row's id, or nothing when no row is shown. Cancel:
     // nothing.
@@ -54,17 +38,7 @@ public:
 
 private:
     void Construir();
-    void CargarDatos();
+    void CargarDatos() override;
 
-    TPrestaShopServerData& FDm;
-    int FTipo;
     std::string FIdPadre;
-    std::string FRecurso;
-    std::string FCaption;
-    TControladorRejilla FRejilla;
-    std::unique_ptr<TTareaSegundoPlano> FTarea;
-    std::function<void()> FAlCambiarEstado;
-    bool FCargando = false;
-    bool FListaCargada = false;
-    std::string FAvisoFiltro;
 };

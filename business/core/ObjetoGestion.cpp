@@ -196,18 +196,32 @@ rtl::Variant TObjetoGestion::SiguienteCodigo(db::Query& q) {
 
 rtl::Variant TObjetoGestion::SiguienteCodigoNumerico(db::Query& q, const std::string& tabla,
                                                      const std::string& clave) {
+    return rtl::Variant(std::min<int64_t>(PrimerCodigoNumericoLibre(q, tabla, clave, 1, 2147483647), 2147483647));
+}
+
+int64_t TObjetoGestion::PrimerCodigoNumericoLibre(db::Query& q, const std::string& tabla,
+                                                  const std::string& clave, int64_t desde, int64_t hasta) {
+    // The bounds are whole numbers written into the block: its :K and :C are
+    // the block's own variables, not parameters.
     q.Close();
     q.SQL().Clear();
-    q.SQL().Add("SELECT " + clave + " FROM " + tabla + " ORDER BY " + clave + " ASC");
-    Preparada(q).Open();
-    int64_t i = 1;
-    q.First();
-    while (i < 2147483647 && !q.Eof() && q.Fields(0).AsLargeInt() == i) {
-        ++i;
-        q.Next();
+    q.SetParamCheck(false);
+    const std::string d = std::to_string(desde), h = std::to_string(hasta);
+    q.SQL().Add("EXECUTE BLOCK RETURNS (C BIGINT) AS DECLARE K BIGINT; BEGIN C = " + d + ";");
+    q.SQL().Add("  FOR SELECT " + clave + " FROM " + tabla + " WHERE " + clave + " >= " + d + " AND " + clave +
+                " <= " + h + " ORDER BY " + clave + " INTO :K DO");
+    q.SQL().Add("  BEGIN IF (K > C) THEN LEAVE; C = K + 1; END");
+    q.SQL().Add("  SUSPEND; END");
+    try {
+        q.Open();
+    } catch (...) {
+        q.SetParamCheck(true);
+        throw;
     }
+    q.SetParamCheck(true);
+    const int64_t libre = q.Fields(0).AsLargeInt();
     q.Close();
-    return rtl::Variant(i);
+    return libre;
 }
 
 rtl::Variant TObjetoGestion::SiguienteCodigoTexto(db::Query& q, const std::string& tabla,

@@ -64,6 +64,13 @@ public:
     const std::string& GetCID() const { return FCID; }
 
 protected:
+    // The first whole number from `desde` that no row of `tabla` holds in
+    // `clave`: the server walks the key's index in order from `desde` to
+    // `hasta` and stops at the first gap, instead of sending every code.
+    // hasta + 1 when every number of the range is taken. `tabla` and
+    // `clave` are names of this program, never input.
+    static int64_t PrimerCodigoNumericoLibre(db::Query& query, const std::string& tabla,
+                                             const std::string& clave, int64_t desde, int64_t hasta);
     // Reports a failure of a base operation through the process reporter
     // under the title "Error"; the service's reporter never waits.
     void ReportarError(const std::string& texto, const std::string& detalle) const;

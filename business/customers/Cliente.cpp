@@ -493,31 +493,7 @@ int TCliente::Cargar(db::Query& q) {
 }
 
 int32_t TCliente::PrimerCodigoLibre(db::Query& q, int32_t inicial, int32_t final) {
-    // The first code from `inicial` that breaks the run of stored codes. The
-    // server walks the key's index in order and stops there, instead of
-    // sending every code of the range (a customer import asks once per new
-    // customer). The bounds are whole numbers of this program, written into
-    // the block: its :K and :C are the block's own variables, not parameters.
-    q.Close();
-    q.SQL().Clear();
-    q.SetParamCheck(false);
-    const std::string desde = std::to_string(inicial);
-    const std::string hasta = std::to_string(final);
-    q.SQL().Add("EXECUTE BLOCK RETURNS (C BIGINT) AS DECLARE K INTEGER; BEGIN C = " + desde + ";");
-    q.SQL().Add("  FOR SELECT CLIENTE_ FROM CLIENTE WHERE CLIENTE_ >= " + desde + " AND CLIENTE_ <= " + hasta +
-                " ORDER BY CLIENTE_ INTO :K DO");
-    q.SQL().Add("  BEGIN IF (K > C) THEN LEAVE; C = K + 1; END");
-    q.SQL().Add("  SUSPEND; END");
-    try {
-        Preparar(q);
-        q.Open();
-    } catch (...) {
-        q.SetParamCheck(true);
-        throw;
-    }
-    q.SetParamCheck(true);
-    const int64_t codigo = q.Fields(0).AsLargeInt();
-    q.Close();
+    const int64_t codigo = PrimerCodigoNumericoLibre(q, "CLIENTE", "CLIENTE_", inicial, final);
     if (codigo > final)
         throw rtl::Exception("No hay ningún código de cliente libre entre " + std::to_string(inicial) + " y " +
                              std::to_string(final));

@@ -23,28 +23,10 @@ TMovimientoCartera& TVencimiento::AnadirMovimiento(std::unique_ptr<TMovimientoCa
 }
 
 rtl::Variant TVencimiento::SiguienteCodigo(db::Query& q) {
-    // The lowest free positive id. The server walks the key's index in
-    // order and stops at the first id that does not follow the one before,
-    // instead of sending every id of the table (an order import asks once
-    // per order).
-    q.Close();
-    q.SQL().Clear();
-    q.SetParamCheck(false);  // :V and :ID are the block's own variables
-    q.SQL().Add("EXECUTE BLOCK RETURNS (ID BIGINT) AS DECLARE V INTEGER; BEGIN ID = 1;");
-    q.SQL().Add("  FOR SELECT VENCIMIENTO_ FROM VENCIMIENTO WHERE VENCIMIENTO_ >= 1 ORDER BY VENCIMIENTO_ INTO :V DO");
-    q.SQL().Add("  BEGIN IF (V > ID) THEN LEAVE; ID = V + 1; END");
-    q.SQL().Add("  SUSPEND; END");
-    try {
-        q.Open();
-    } catch (...) {
-        q.SetParamCheck(true);
-        throw;
-    }
-    q.SetParamCheck(true);
-    const int64_t codigo = q.Fields(0).AsLargeInt();
-    q.Close();
-    // the largest id an INTEGER key takes, as the walk gave it
-    return rtl::Variant(std::min<int64_t>(codigo, 2147483647));
+    // The lowest free positive id, found by the server (an order import asks
+    // once per order); the largest id an INTEGER key takes at most.
+    const int64_t id = PrimerCodigoNumericoLibre(q, "VENCIMIENTO", "VENCIMIENTO_", 1, 2147483647);
+    return rtl::Variant(std::min<int64_t>(id, 2147483647));
 }
 
 bool TVencimiento::Existe(db::Query& q) {

@@ -95,6 +95,8 @@ TestDatabase* ObjetoGestionTest::db_ = nullptr;
 TEST_F(ObjetoGestionTest, SiguienteCodigoNumerico) {
     struct Case { std::vector<std::string> stored; int64_t expected; } cases[] = {
         {{}, 1}, {{"1", "2", "4"}, 3}, {{"1", "2", "3"}, 4}, {{"2", "3"}, 1},
+        // codes below 1 are not in the run that starts at 1
+        {{"-5", "0", "1", "2"}, 3},
     };
     for (const auto& c : cases) {
         db_->Exec("DELETE FROM NUMS;");

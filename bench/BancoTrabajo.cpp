@@ -3,6 +3,7 @@
 #include "business/receivables/AnticipoVentaCobro.h"
 #include "service/TrabajosServicio.h"
 #include "tests/connectors/prestashop/PedidoPrueba.h"
+#include "tests/service/ServidorFirebird.h"
 #include "tests/connectors/woocommerce/CatalogoWC.h"
 #include "tests/connectors/woocommerce/PedidosWC.h"
 #include "tests/support/PrestaShopStandIn.h"
@@ -101,9 +102,32 @@ void TBancoTrabajo::Preparar(TTrabajo trabajo, int n, bool clientesNuevos) {
     dm_->AlmacenDB.Open();
 }
 
+void TBancoTrabajo::PasarAServidor(servidorfb::ServidorFirebird& servidor) {
+    // The embedded engine lets go of the file once its last attachment here
+    // is closed; only then can the server open it.
+    const std::string ruta = bd_->Path();
+    query_.reset();
+    if (bd_->Tr().InTransaction()) bd_->Tr().Commit();
+    bd_->Db().Close();
+    dm_->AlmacenDB.Close();
+    dm_->AlmacenDB.SetDatabaseName(servidor.Direccion(ruta));
+    dm_->AlmacenDB.SetUser("SYSDBA");
+    dm_->AlmacenDB.SetPassword(servidorfb::kPassword);
+    dm_->AlmacenDB.Open();
+    FServidor = &servidor;
+}
+
 int TBancoTrabajo::Hechos() {
-    const auto f = Filas(EsPedidos(FTrabajo) ? "SELECT COUNT(*) FROM PS_PEDIDO"
-                                             : "SELECT COUNT(*) FROM PS_ARTICULO WHERE PS_SINC = 'S'");
+    const std::string sql = EsPedidos(FTrabajo) ? "SELECT COUNT(*) FROM PS_PEDIDO"
+                                                : "SELECT COUNT(*) FROM PS_ARTICULO WHERE PS_SINC = 'S'";
+    std::vector<std::string> f;
+    if (FServidor) {
+        db::Transaction tr(dm_->AlmacenDB);
+        f = esquemaprueba::Filas(dm_->AlmacenDB, tr, sql);
+        if (tr.InTransaction()) tr.Commit();
+    } else {
+        f = Filas(sql);
+    }
     return f.empty() ? 0 : std::stoi(f.front());
 }
 
@@ -120,6 +144,7 @@ TBancoTrabajo::TResultado TBancoTrabajo::Ejecutar(int latenciaMs) {
     std::atomic<bool> parada{false};
 
     r.picoDelPase = TMedida::ReiniciarPico();
+    const double servidorAntes = FServidor ? TMedida::CpuProcesoMs(FServidor->Proceso()) : -1;
     r.antes = TMedida::Ahora();
     try {
         trabajos.Ejecutar(FTrabajo, *dm_, parada);
@@ -127,6 +152,10 @@ TBancoTrabajo::TResultado TBancoTrabajo::Ejecutar(int latenciaMs) {
         r.error = e.what();
     }
     r.despues = TMedida::Ahora();
+    if (FServidor && servidorAntes >= 0) {
+        const double servidorDespues = TMedida::CpuProcesoMs(FServidor->Proceso());
+        if (servidorDespues >= 0) r.servidorMs = servidorDespues - servidorAntes;
+    }
     r.picoKb = TMedida::PicoKb();
 
     r.ps = FTiendas.CuentaPS();

@@ -13,6 +13,10 @@
 #include "sync/Trabajos.h"
 #include "tests/shopdata/TiendaPrueba.h"
 
+namespace servidorfb {
+class ServidorFirebird;
+}
+
 class TBancoTrabajo : public tiendaprueba::TiendaPrueba {
 public:
     struct TResultado {
@@ -27,6 +31,7 @@ public:
         bool picoDelPase = false;  // the peak was set back before the pass
         TTiendasBanco::TCuenta ps, wc;
         std::string desglose;  // the job's shop's requests by method and resource
+        double servidorMs = -1;  // CPU of the database server during the pass; -1 without one
     };
 
     explicit TBancoTrabajo(TTiendasBanco& tiendas) : FTiendas(tiendas) {}
@@ -36,6 +41,11 @@ public:
     // clientesNuevos (PrestaShop orders) every order's customer is new to
     // the ERP, otherwise all come from one customer.
     void Preparar(TTrabajo trabajo, int n, bool clientesNuevos = false);
+    // Hands the prepared ERP database over to a Firebird server, as
+    // production runs it: the job then reaches it over the server's network
+    // interface, and the engine's work is the server's CPU, not this
+    // process's. Call after Preparar.
+    void PasarAServidor(servidorfb::ServidorFirebird& servidor);
     // One pass of the job with the shops answering after latenciaMs.
     TResultado Ejecutar(int latenciaMs);
 
@@ -45,6 +55,7 @@ private:
     int Hechos();
 
     TTiendasBanco& FTiendas;
+    servidorfb::ServidorFirebird* FServidor = nullptr;
     TTrabajo FTrabajo{};
     int FN = 0;
 };

@@ -1,9 +1,11 @@
 #include "bench/Medida.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/db/Counters.h"
@@ -49,4 +51,23 @@ bool TMedida::ReiniciarPico() {
     out << "5";
     out.flush();
     return static_cast<bool>(out);
+}
+
+double TMedida::CpuProcesoMs(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string linea;
+    if (!std::getline(in, linea)) return -1;
+    // The name in parentheses may hold blanks: fields are counted after it.
+    const auto cierre = linea.rfind(')');
+    if (cierre == std::string::npos) return -1;
+    std::istringstream campos(linea.substr(cierre + 2));
+    std::string campo;
+    double usuario = 0, sistema = 0;
+    // state is field 3; utime and stime are fields 14 and 15
+    for (int i = 3; i <= 15 && campos >> campo; ++i) {
+        if (i == 14) usuario = std::stod(campo);
+        if (i == 15) sistema = std::stod(campo);
+    }
+    const double tic = static_cast<double>(sysconf(_SC_CLK_TCK));
+    return tic > 0 ? (usuario + sistema) * 1000.0 / tic : -1;
 }

@@ -22,4 +22,7 @@ public:
     static long PicoKb();
     // Sets the peak back to the present size; false when the system refuses.
     static bool ReiniciarPico();
+    // User + system CPU of another process (a database server), in ms;
+    // negative when it cannot be read.
+    static double CpuProcesoMs(int pid);
 };

@@ -13,12 +13,13 @@
 #include "bench/BancoTrabajo.h"
 #include "bench/TiendasBanco.h"
 #include "platform/rtl/Number.h"
+#include "tests/service/ServidorFirebird.h"
 
 namespace {
 
 int Uso() {
     std::cerr << "uso: shopbridge_bench --trabajo pedidos-ps|pedidos-ps-nuevos|pedidos-wc|productos-ps|productos-wc --n N "
-                 "[--latencia MS]\n"
+                 "[--latencia MS] [--servidor]\n"
                  "     shopbridge_bench --cabecera\n";
     return 2;
 }
@@ -34,7 +35,7 @@ bool Trabajo(const std::string& nombre, TTrabajo& t) {
 
 const char* kCabecera =
     "job            N  lat  done   wall_s    cpu_ms cpu/el thr/el   reqs req/el     sql sql/el  prep "
-    "tcp tls res  rss_MB peak_MB wall/(req*lat) commits 401 lat_share own/el";
+    "tcp tls res  rss_MB peak_MB wall/(req*lat) commits 401 lat_share own/el srv/el";
 
 void Imprimir(const std::string& nombre, const TBancoTrabajo::TResultado& r) {
     const double n = r.hechos > 0 ? r.hechos : 1;
@@ -57,13 +58,16 @@ void Imprimir(const std::string& nombre, const TBancoTrabajo::TResultado& r) {
         std::snprintf(parte, sizeof parte, "%.3f", pagada / pared);
         std::snprintf(propia, sizeof propia, "%.2f", (pared - pagada) / n);
     }
-    std::printf("%-12s %5d %4d %5d %8.2f %9.0f %6.2f %6.2f %6.0f %6.2f %7.0f %6.1f %5llu %3llu %3llu %3llu %7.1f %7.1f %14s %7llu %3llu %9s %6s\n",
+    // The database server's CPU per element, when the job ran against one.
+    char servidor[16] = "-";
+    if (r.servidorMs >= 0) std::snprintf(servidor, sizeof servidor, "%.2f", r.servidorMs / n);
+    std::printf("%-12s %5d %4d %5d %8.2f %9.0f %6.2f %6.2f %6.0f %6.2f %7.0f %6.1f %5llu %3llu %3llu %3llu %7.1f %7.1f %14s %7llu %3llu %9s %6s %6s\n",
                 nombre.c_str(), r.n, r.latenciaMs, r.hechos, pared / 1000.0, cpu, cpu / n, hilo / n, pet, pet / n,
                 sql, sql / n, static_cast<unsigned long long>(r.despues.preparadas - r.antes.preparadas),
                 static_cast<unsigned long long>(tienda.conexiones), static_cast<unsigned long long>(tienda.tls),
                 static_cast<unsigned long long>(tienda.reanudadas), r.antes.rssKb / 1024.0, r.picoKb / 1024.0, ratio,
                 static_cast<unsigned long long>(r.despues.commits - r.antes.commits),
-                static_cast<unsigned long long>(tienda.sinCredenciales), parte, propia);
+                static_cast<unsigned long long>(tienda.sinCredenciales), parte, propia, servidor);
     std::printf("  requests: %s\n", r.desglose.c_str());
     if (otra.peticiones > 0)
         std::printf("  (the other shop received %llu requests)\n", static_cast<unsigned long long>(otra.peticiones));
@@ -81,6 +85,7 @@ void Imprimir(const std::string& nombre, const TBancoTrabajo::TResultado& r) {
 int main(int argc, char** argv) {
     std::string nombre;
     int n = 0, latencia = 0;
+    bool conServidor = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* valor = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -89,6 +94,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--trabajo" && valor) {
             nombre = argv[++i];
+        } else if (arg == "--servidor") {
+            conServidor = true;
         } else if (arg == "--n" && valor) {
             const auto v = rtl::TryStrToInt(argv[++i]);
             if (!v || *v < 1) return Uso();
@@ -108,6 +115,18 @@ int main(int argc, char** argv) {
         TTiendasBanco tiendas;
         TBancoTrabajo banco(tiendas);
         banco.Preparar(trabajo, n, nombre == "pedidos-ps-nuevos");
+        // Against a Firebird server, as production runs the ERP database:
+        // the row is named "<job>/servidor" and srv/el is the server's CPU.
+        std::unique_ptr<servidorfb::ServidorFirebird> servidor;
+        if (conServidor) {
+            servidor = std::make_unique<servidorfb::ServidorFirebird>();
+            if (!servidor->Disponible()) {
+                std::cerr << "shopbridge_bench: no Firebird server could be started (package firebird3.0-server-core)\n";
+                return 1;
+            }
+            banco.PasarAServidor(*servidor);
+            nombre += "/servidor";
+        }
         Imprimir(nombre, banco.Ejecutar(latencia));
     } catch (const std::exception& e) {
         std::cerr << "shopbridge_bench: " << e.what() << "\n";

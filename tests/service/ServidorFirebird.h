@@ -81,6 +81,8 @@ public:
     ServidorFirebird& operator=(const ServidorFirebird&) = delete;
 
     bool Disponible() const { return disponible; }
+    // The server's process (SuperServer: every attachment's work is done here).
+    pid_t Proceso() const { return pid; }
     // "127.0.0.1/<port>:<path>"
     std::string Direccion(const std::string& ruta) const { return "127.0.0.1/" + std::to_string(puerto) + ":" + ruta; }
 

@@ -1,5 +1,7 @@
 // Look-ups between ERP keys and shop ids in the connector's link tables.
 #include <algorithm>
+#include <climits>
+#include <set>
 
 #include "platform/rtl/Number.h"
 #include "shopdata/ConsultasComun.h"
@@ -30,6 +32,35 @@ bool TConsultasServerData::ExistePedido(db::Query& query, const std::string& idP
     Sentencia(query, {"SELECT ID_ORDER FROM PS_PEDIDO WHERE ID_ORDER = :ID_ORDER"});
     query.ParamByName("ID_ORDER").SetString(idPedido);
     return Abrir(query);
+}
+
+std::vector<std::string> TConsultasServerData::PedidosImportados(db::Query& query,
+                                                                  const std::vector<std::string>& ids) {
+    // Read by lists of a fixed length, the last one filled up with its own
+    // last id, so that every list runs the same statement.
+    constexpr size_t kPorLectura = 100;
+    std::vector<std::pair<std::string, int64_t>> numericos;
+    for (const std::string& id : ids)
+        if (const auto n = rtl::TryStrToInt64(id); n && *n >= INT32_MIN && *n <= INT32_MAX) numericos.emplace_back(id, *n);
+    std::set<int64_t> importados;
+    for (size_t desde = 0; desde < numericos.size(); desde += kPorLectura) {
+        std::string sql = "SELECT ID_ORDER FROM PS_PEDIDO WHERE ID_ORDER IN (";
+        for (size_t i = 0; i < kPorLectura; ++i) sql += (i ? ", :I" : ":I") + std::to_string(i);
+        sql += ")";
+        query.Close();
+        query.SQL().Clear();
+        query.SQL().Add(sql);
+        const size_t hasta = std::min(numericos.size(), desde + kPorLectura);
+        for (size_t i = 0; i < kPorLectura; ++i)
+            query.ParamByName("I" + std::to_string(i)).SetInteger(numericos[std::min(desde + i, hasta - 1)].second);
+        query.Open();
+        for (query.First(); !query.Eof(); query.Next()) importados.insert(query.Fields(0).AsLargeInt());
+        query.Close();
+    }
+    std::vector<std::string> encontrados;
+    for (const auto& [id, n] : numericos)
+        if (importados.count(n)) encontrados.push_back(id);
+    return encontrados;
 }
 
 bool TConsultasServerData::ExisteIdCliente(db::Query& query, const std::string& idCliente) {

@@ -36,6 +36,10 @@ public:
     // --- link tables --------------------------------------------------------------
     // Shop order already imported (PS_PEDIDO.ID_ORDER).
     bool ExistePedido(db::Query& query, const std::string& idPedido);
+    // Those of the shop orders given that are already imported, in the order
+    // given: one read for a page of orders. An id that is not a whole number
+    // cannot be in the table and is left out.
+    std::vector<std::string> PedidosImportados(db::Query& query, const std::vector<std::string>& ids);
     // Shop customer linked (PS_CLIENTE.ID_CLIENT).
     bool ExisteIdCliente(db::Query& query, const std::string& idCliente);
     // ERP customer of a shop customer; 0 when not linked.

@@ -1,6 +1,7 @@
 #include "sync/orders/ImportarPedidosPS.h"
 
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,9 +53,13 @@ void TImportarPedidosPS::Pasada(const std::atomic<bool>& parada) {
         std::lock_guard<std::mutex> lock(FDm.FMutexQueryPedidos);
         db::Query& query = FDm.QueryPedidos;
         // What the page's new orders will ask for, read by lists.
+        std::vector<std::string> ids;
+        for (pugi::xml_node pedido : pedidos) ids.push_back(WebServicePS::Valor(pedido, "id"));
+        const std::vector<std::string> importados = FDm.PedidosImportados(query, ids);
+        const std::set<std::string> yaImportados(importados.begin(), importados.end());
         std::vector<pugi::xml_node> nuevos;
-        for (pugi::xml_node pedido : pedidos)
-            if (!FDm.ExistePedido(query, WebServicePS::Valor(pedido, "id"))) nuevos.push_back(pedido);
+        for (size_t i = 0; i < pedidos.size(); ++i)
+            if (!yaImportados.count(ids[i])) nuevos.push_back(pedidos[i]);
         FDm.FLecturasAdelantadas.AdelantarPedidos(FDm, nuevos, query);
         pasada.Recorrer(
             pedidos.size(),

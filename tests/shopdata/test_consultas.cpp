@@ -559,6 +559,27 @@ TEST_F(Consultas, QueryStaysOpenOnTheAnswerAndLookUpsShareIt) {
     EXPECT_EQ(dm_->ObtenerIdProducto(*q_, "CS-A1"), "500");
 }
 
+// A page's imported orders in one read: those found, in the order given,
+// repeats kept; ids that are not whole numbers left out; more ids than one
+// list holds read in several.
+TEST_F(Consultas, ImportedOrdersOfAPage) {
+    struct {
+        std::vector<std::string> ids;
+        std::string esperado;
+    } casos[] = {
+        {{}, "[]"},
+        {{"101", "102"}, "[]"},
+        {{"101", "100", "abc", "", "100", "99999999999"}, "[100|100]"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(Txt(dm_->PedidosImportados(*q_, c.ids)), c.esperado);
+    std::vector<std::string> muchos;
+    for (int i = 1; i <= 250; ++i) muchos.push_back(std::to_string(i == 100 ? 1000 : i == 230 ? 100 : i));
+    EXPECT_EQ(Txt(dm_->PedidosImportados(*q_, muchos)), "[100]");
+    // The query is left closed for the next look-up.
+    EXPECT_FALSE(q_->Active());
+    EXPECT_TRUE(dm_->ExistePedido(*q_, "100"));
+}
+
 TEST_F(Consultas, DatabaseErrorsReachTheCallerUnlogged) {
     const std::string logAntes = inst_.Log();
     EXPECT_THROW(dm_->ExistePedido(*q_, "abc"), db::Error);            // not a number for ID_ORDER

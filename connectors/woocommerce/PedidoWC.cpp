@@ -332,8 +332,10 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
                                                        : " El anticipo recoge lo pagado en la tienda."));
         }
         const int64_t idPedido = rtl::StrToInt64(id);
+        // A guest's buyer was written over the default customer's copy:
+        // only an account's customer is the stored one.
         TPedidoTienda::Guardar(pedido, query, sentencia, !a.noServir,
-                               [&] { TPedidoTienda::Enlazar(query, pedido, idPedido); });
+                               [&] { TPedidoTienda::Enlazar(query, pedido, idPedido); }, !invitado);
         dm.EscribirLog(2, false, "", "", TPedidoTienda::TextoServido(!a.noServir));
     } catch (const std::exception& e) {
         throw rtl::Exception("Error al guardar el pedido " + id + ": " + e.what());

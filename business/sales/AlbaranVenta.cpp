@@ -481,8 +481,9 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
 void TAlbaranVenta::Validar(db::Query& q) {
     // A note served from an order keeps the series row its header copy has
     // just read (see CopiarCabeceraDePedido).
-    const bool serieLeida = std::exchange(FSerieLeidaAlServir, false);
-    if (!serieLeida && FSerie->Cargar(q) == 0) throw rtl::Exception("¡La serie indicada no existe!");
+    const int32_t serieLeida = std::exchange(FSerieLeidaAlServir, 0);
+    if ((serieLeida == 0 || serieLeida != FSerie->GetCodigo()) && FSerie->Cargar(q) == 0)
+        throw rtl::Exception("¡La serie indicada no existe!");
     if (FFormaPago->GetCodigo() != 0 && !FFormaPago->Existe(q))
         throw rtl::Exception("¡La forma de pago indicada no existe!");
     if (TPosibleCliente* posible = PosibleCliente()) {
@@ -1010,7 +1011,7 @@ void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Que
     // from the value read. When the order was numbered in the same
     // transaction (a shop import), its counter's update holds the row
     // against every other writer until the commit.
-    FSerieLeidaAlServir = FSerie->Cargar(q) > 0;
+    FSerieLeidaAlServir = FSerie->Cargar(q) > 0 ? FSerie->GetCodigo() : 0;
     FFecha = rtl::Now();
     FVendedor->Asignar(pedido.GetVendedor());
     FCodVendedor = pedido.GetCodVendedor();

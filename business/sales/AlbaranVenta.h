@@ -210,7 +210,8 @@ protected:
     int32_t FNumeroDelContador = 0;
     // See ClienteYaCargado.
     bool FClienteYaCargado = false;
-    // The series object holds the row CopiarCabeceraDePedido has just read
-    // for this note: the note's Validar takes it instead of reading it again.
-    bool FSerieLeidaAlServir = false;
+    // The series CopiarCabeceraDePedido has just read into this note (0:
+    // none): the note's next Validar takes that read instead of reading the
+    // row again, as long as the note still names that series.
+    int32_t FSerieLeidaAlServir = 0;
 };

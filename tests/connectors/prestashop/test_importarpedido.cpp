@@ -80,8 +80,10 @@ TEST_F(ImportarPedido, TheOrderAndItsNoteCarryTheStoredCustomerAndTheSeriesNumbe
             Fila("SELECT CLIENTE_, COALESCE(NOMBRE, ''), COALESCE(NIF, ''), COALESCE(DIRECCION, ''), "
                  "COALESCE(CPOSTAL, ''), COALESCE(POBLACION, ''), COALESCE(PROVINCIA, ''), COALESCE(NOMCOMERCIAL, '') "
                  "FROM CLIENTE WHERE CLIENTE_ = " + cliente);
-        if (*c.filas == '\0') EXPECT_EQ(Fila("SELECT NOMBRE FROM CLIENTE WHERE CLIENTE_ = " + cliente), "Nerea Ibáñez");
-        else EXPECT_EQ(datos, "50|Ibáñez Nerea|B26000001|Calle Vieja 1|26001|Logroño|La Rioja|Tienda Nerea");
+        if (*c.filas == '\0')
+            EXPECT_EQ(Fila("SELECT NOMBRE FROM CLIENTE WHERE CLIENTE_ = " + cliente), "Nerea Ibáñez");
+        else
+            EXPECT_EQ(datos, "50|Ibáñez Nerea|B26000001|Calle Vieja 1|26001|Logroño|La Rioja|Tienda Nerea");
         EXPECT_EQ(Filas("SELECT TIPO_, NUMEROSALIDA_, CLIENTE_, NOMCLI, NIFCLI, DIRECCIONCLI, CPOSTALCLI, "
                         "POBLACIONCLI, PROVINCIACLI, NOMCOMERCIALCLI FROM SALIDAALMACEN ORDER BY TIPO_, NUMEROSALIDA_"),
                   (std::vector<std::string>{"9|1|" + datos, "9|2|" + datos, "10|1|" + datos, "10|2|" + datos}));

@@ -95,11 +95,15 @@ bool TPedidoTienda::AjustarTotal(TPedidoCliente& pedido, double cobrado) {
 }
 
 void TPedidoTienda::Guardar(TPedidoCliente& pedido, db::Query& query, db::Statement& sentencia, bool servir,
-                            const std::function<void()>& enlazar) {
+                            const std::function<void()>& enlazar, bool clienteCargado) {
     db::Transaction& tr = query.GetTransaction();
     try {
         if (!tr.InTransaction()) tr.StartTransaction();
         if (pedido.Insertar(sentencia) < 1) throw rtl::Exception("No se ha insertado el pedido.");
+        // The order's insert writes none of the customer's rows (nor do the
+        // triggers of the tables it writes), so the customer the caller
+        // loaded is still the stored one.
+        if (clienteCargado) pedido.ClienteYaCargado();
         pedido.Cargar(query);
         // The link goes in before the serving's commit, so that the order,
         // its delivery note and its link are committed together.

@@ -53,8 +53,13 @@ public:
     // written on the same transaction) and, with `servir`, serves the order
     // into a delivery note; then commits the query's transaction once. Any
     // failure rolls that transaction back and reaches the caller.
+    // `clienteCargado`: the order's customer object is the stored customer
+    // as TCliente::Cargar read it in the query's transaction, changed by
+    // nothing since; the reload keeps it instead of reading it again
+    // (TAlbaranVenta::ClienteYaCargado). A caller that changed it (a guest
+    // order's buyer written over the default customer) passes false.
     static void Guardar(TPedidoCliente& pedido, db::Query& query, db::Statement& sentencia, bool servir,
-                        const std::function<void()>& enlazar);
+                        const std::function<void()>& enlazar, bool clienteCargado);
 
     // The log line telling whether the order was served into a delivery
     // note.

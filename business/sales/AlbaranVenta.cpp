@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <set>
+#include <utility>
 
 #include "business/catalogue/Articulo.h"
 #include "business/catalogue/ConjuntoDesgloses.h"
@@ -311,6 +312,11 @@ std::string TAlbaranVenta::Titulo() { return "Albarán de Venta : " + Clave(FSer
 // ---------------------------------------------------------------- loading
 
 int TAlbaranVenta::Cargar(db::Query& q) {
+    // ClienteYaCargado holds for this load only, however it ends.
+    struct Consumir {
+        bool& valor;
+        ~Consumir() { valor = false; }
+    } consumir{FClienteYaCargado};
     Preparar(q, {"SELECT * FROM SALIDAALMACEN S ", "LEFT OUTER JOIN FORMAPAGO FP ON S.FORMAPAGO_=FP.FORMAPAGO_ ",
                  "LEFT OUTER JOIN FORMAENVIO FE ON S.FORMAENVIO_=FE.FORMAENVIO_ ",
                  "LEFT OUTER JOIN SUBCUENTA SC ON S.CLIENTE_=SC.CLIENTE_ AND S.SUBCUENTA=SC.NUMERO ",
@@ -352,8 +358,14 @@ void TAlbaranVenta::LeerDeDataSet(db::Query& ds) {
         if (FIvaPortes->GetCodigo() > 0) FIvaPortes->Cargar(aux);
         FSerie->SetCodigo(entero("SERIE_"));
         FSerie->Cargar(aux);
-        FCliente->SetCodigo(entero("CLIENTE_"));
-        FCliente->Cargar(aux);
+        // A customer the caller vouches for (ClienteYaCargado) is what
+        // loading it again would give: loaded in this transaction, unchanged
+        // since, none of its rows written since.
+        const int32_t cliente = entero("CLIENTE_");
+        if (!FClienteYaCargado || FCliente->GetCodigo() != cliente || !FCliente->GetCargado()) {
+            FCliente->SetCodigo(cliente);
+            FCliente->Cargar(aux);
+        }
         FNumeroContacto = entero("NUMEROCONT_");
         FAutorizado = entero("AUTORIZADO_");
         FCliente->SetNIF(texto("NIFcli"));
@@ -467,7 +479,11 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
 // ---------------------------------------------------------------- insertion and update
 
 void TAlbaranVenta::Validar(db::Query& q) {
-    if (FSerie->Cargar(q) == 0) throw rtl::Exception("¡La serie indicada no existe!");
+    // A note served from an order keeps the series row its header copy has
+    // just read (see CopiarCabeceraDePedido).
+    const int32_t serieLeida = std::exchange(FSerieLeidaAlServir, 0);
+    if ((serieLeida == 0 || serieLeida != FSerie->GetCodigo()) && FSerie->Cargar(q) == 0)
+        throw rtl::Exception("¡La serie indicada no existe!");
     if (FFormaPago->GetCodigo() != 0 && !FFormaPago->Existe(q))
         throw rtl::Exception("¡La forma de pago indicada no existe!");
     if (TPosibleCliente* posible = PosibleCliente()) {
@@ -989,7 +1005,13 @@ void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Que
     SetNuevo(true);
     SetModificado(true);
     FSerie->SetCodigo(pedido.GetSerie().GetCodigo());
-    FSerie->Cargar(q);
+    // The note's insert validates against this read instead of reading the
+    // row again: serving writes no series row before that insert, and the
+    // counter the insert moves is written from the number taken below, not
+    // from the value read. When the order was numbered in the same
+    // transaction (a shop import), its counter's update holds the row
+    // against every other writer until the commit.
+    FSerieLeidaAlServir = FSerie->Cargar(q) > 0 ? FSerie->GetCodigo() : 0;
     FFecha = rtl::Now();
     FVendedor->Asignar(pedido.GetVendedor());
     FCodVendedor = pedido.GetCodVendedor();

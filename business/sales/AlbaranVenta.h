@@ -59,6 +59,13 @@ public:
     // AplicarStock for a note whose Insertar the caller has just run in the
     // same transaction: its header is known to exist and is not looked up.
     int AplicarStockInsertado(db::Statement& sentencia);
+    // The next Cargar keeps the customer object as it stands instead of
+    // loading the customer again, when the stored header names that same
+    // customer (the header's own customer columns are still read over it).
+    // Only for a caller whose customer object holds the stored customer as
+    // loaded in the load's own transaction, changed by nothing since, with
+    // nothing written to its rows since. Good for one Cargar, which clears it.
+    void ClienteYaCargado() { FClienteYaCargado = true; }
     // Re-reads the stored header (not the lines); the rows found.
     void RecargarCabecera(db::Query& consulta) override { RecargarCabeceraFilas(consulta); }
     virtual int RecargarCabeceraFilas(db::Query& consulta);
@@ -201,4 +208,10 @@ protected:
     // before it was stored (0: none): storing it moves the counter past it,
     // as a note numbered on its insert does.
     int32_t FNumeroDelContador = 0;
+    // See ClienteYaCargado.
+    bool FClienteYaCargado = false;
+    // The series CopiarCabeceraDePedido has just read into this note (0:
+    // none): the note's next Validar takes that read instead of reading the
+    // row again, as long as the note still names that series.
+    int32_t FSerieLeidaAlServir = 0;
 };

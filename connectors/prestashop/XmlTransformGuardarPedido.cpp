@@ -77,7 +77,9 @@ void TXmlTransform::GuardarPedidoImportado(TImportacionPedidoPS& imp) {
                                                   rtl::FloatToStrF(r.total, 2) +
                                                   "); el anticipo se registra por el importe pagado.");
         }
-        TPedidoTienda::Guardar(pedido, imp.query, imp.sentencia, !imp.noServir, [&imp] { Enlazar(imp); });
+        // The customer was loaded by the header step after every write to
+        // it (created, linked or updated) and has not been changed since.
+        TPedidoTienda::Guardar(pedido, imp.query, imp.sentencia, !imp.noServir, [&imp] { Enlazar(imp); }, true);
         imp.registros.emplace_back(2, TPedidoTienda::TextoServido(!imp.noServir));
     } catch (const TFalloPedido&) {
         if (tr.InTransaction()) tr.Rollback();

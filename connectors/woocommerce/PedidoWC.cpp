@@ -242,16 +242,17 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
     std::string idCliente = Texto(order, "customer_id");
     if (idCliente.empty()) idCliente = "0";
     const bool invitado = idCliente == "0";
+    TCliente& cliente = pedido.GetCliente();
     if (!invitado) {
         ClienteConCuenta(order, idCliente, query, a);
     } else {
         if (a.clienteDefecto.empty())
             throw rtl::Exception("No es posible importar el pedido debido a que no hay asignado un cliente por "
                                  "defecto en la configuración del Tendalia");
-        TCliente defecto;
-        defecto.Limpiar();
-        defecto.SetCodigo(rtl::StrToInt(a.clienteDefecto));
-        if (defecto.Cargar(query) < 1)
+        // The default customer is loaded once, into the order: the load
+        // that finds it is the one the order takes.
+        cliente.SetCodigo(rtl::StrToInt(a.clienteDefecto));
+        if (cliente.Cargar(query) < 1)
             throw rtl::Exception("No es posible importar al pedido, el cliente " + a.clienteDefecto +
                                  " seleccionado como cliente por defecto no existe en Quilto ERP");
     }
@@ -261,18 +262,15 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
     pedido.GetSerie().Cargar(query);
     pedido.GetAlmacen().SetCodigo(a.almacen);
 
-    int32_t codigo = 0;
     if (!invitado) {
-        codigo = dm.ObtenerCliente(query, idCliente);
+        const int32_t codigo = dm.ObtenerCliente(query, idCliente);
         if (codigo == 0)
             throw rtl::Exception("Error al importar el pedido " + id + ". El cliente no se ha importado correctamente.");
+        cliente.SetCodigo(codigo);
+        cliente.Cargar(query);
     } else {
-        codigo = rtl::StrToInt(a.clienteDefecto);
+        ClienteInvitado(order, query, cliente);
     }
-    TCliente& cliente = pedido.GetCliente();
-    cliente.SetCodigo(codigo);
-    cliente.Cargar(query);
-    if (invitado) ClienteInvitado(order, query, cliente);
 
     if (a.aplicarTarifaCliente && a.dtoFamilia.empty() && cliente.GetDto() > 0) pedido.SetPorDto(cliente.GetDto());
 
@@ -332,8 +330,10 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
                                                        : " El anticipo recoge lo pagado en la tienda."));
         }
         const int64_t idPedido = rtl::StrToInt64(id);
+        // A guest's buyer was written over the default customer's copy:
+        // only an account's customer is the stored one.
         TPedidoTienda::Guardar(pedido, query, sentencia, !a.noServir,
-                               [&] { TPedidoTienda::Enlazar(query, pedido, idPedido); });
+                               [&] { TPedidoTienda::Enlazar(query, pedido, idPedido); }, !invitado);
         dm.EscribirLog(2, false, "", "", TPedidoTienda::TextoServido(!a.noServir));
     } catch (const std::exception& e) {
         throw rtl::Exception("Error al guardar el pedido " + id + ": " + e.what());

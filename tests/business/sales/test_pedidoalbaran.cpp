@@ -264,6 +264,52 @@ TEST(PedidoClienteBD, ShopOrderIsInsertedReloadedAndServedIntoADeliveryNote) {
     EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), "1");
 }
 
+// A reload keeps the customer object only when told it is the stored
+// customer, only for the customer the header names, and for that one load:
+// the stored row is changed behind the object to tell the two apart.
+TEST(PedidoClienteBD, AReloadKeepsTheCustomerOnlyWhenToldForThatCustomerAndLoad) {
+    struct Caso {
+        const char* nombre;
+        bool avisar;        // ClienteYaCargado before the reload
+        int32_t enMemoria;  // the customer loaded into the object (0: none loaded)
+        const char* email;  // what the reload leaves in the object
+    };
+    const Caso casos[] = {
+        {"told, the header's customer as loaded", true, 6001, "antes@x.es"},
+        {"not told", false, 6001, "despues@x.es"},
+        {"told, another customer in the object", true, 6002, "despues@x.es"},
+        {"told, the customer never loaded", true, 0, "despues@x.es"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Entorno e;
+        e.t.Exec("UPDATE CLIENTE SET EMAIL='antes@x.es' WHERE CLIENTE_=6001;"
+                 "INSERT INTO CLIENTE (CLIENTE_, NOMBRE, EMAIL) VALUES (6002, 'Otro', 'otro@x.es');");
+        auto s = e.t.NewStatement();
+        auto q = e.t.NewQuery();
+        TPedidoCliente p;
+        DosLineas(p);
+        ASSERT_EQ(p.Insertar(*s), 1);
+        if (c.enMemoria != 0) {
+            p.GetCliente().SetCodigo(c.enMemoria);
+            ASSERT_EQ(p.GetCliente().Cargar(*q), 1);
+        }
+        s->SQL().Clear();
+        s->SQL().Add("UPDATE CLIENTE SET EMAIL='despues@x.es' WHERE CLIENTE_=6001");
+        s->ExecQuery();
+        s->Close();
+
+        if (c.avisar) p.ClienteYaCargado();
+        ASSERT_EQ(p.Cargar(*q), 1);
+        EXPECT_EQ(p.GetCliente().GetCodigo(), 6001);
+        EXPECT_EQ(p.GetCliente().GetEmail(), c.email);
+        EXPECT_EQ(p.GetCliente().GetNombre(), "Ana Pérez");  // the header's copy, as always
+        // Good for one load: the next one reads the customer again.
+        ASSERT_EQ(p.Cargar(*q), 1);
+        EXPECT_EQ(p.GetCliente().GetEmail(), "despues@x.es");
+    }
+}
+
 // Deleting an order deletes its own advance's due date: another order's
 // advance is left alone.
 TEST(PedidoClienteBD, AnOrdersAdvanceDueDateGoesWithItAndNoOtherOne) {

@@ -54,6 +54,45 @@ TEST_F(ImportarPedido, AnOrderWithVariantShippingWrappingAndAdvanceIsSavedServed
     EXPECT_EQ(Huella(), antes);
 }
 
+// Both documents of each order carry the customer as stored in the ERP
+// (not as the shop sent it), whether the customer was there already with
+// other data or is created by the first order, and two orders imported one
+// after the other take consecutive numbers from the series' counters.
+TEST_F(ImportarPedido, TheOrderAndItsNoteCarryTheStoredCustomerAndTheSeriesNumbersBoth) {
+    struct Caso {
+        const char* nombre;
+        const char* filas;
+    };
+    const Caso casos[] = {
+        {"linked customer whose ERP data differ from the shop's",
+         "INSERT INTO CLIENTE (CLIENTE_, NOMBRE, NIF, DIRECCION, CPOSTAL, POBLACION, PROVINCIA, NOMCOMERCIAL) VALUES "
+         "(50, 'Ibáñez Nerea', 'B26000001', 'Calle Vieja 1', '26001', 'Logroño', 'La Rioja', 'Tienda Nerea');"
+         "INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (2, 50, 'S');"},
+        {"customer new to the ERP", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        PrepararPedido("", c.filas);
+        ASSERT_EQ(Importar(Pedido("123")), "");
+        ASSERT_EQ(Importar(Pedido("124")), "");
+        const std::string cliente = Fila("SELECT CLIENTE_ FROM PS_CLIENTE WHERE ID_CLIENT = 2");
+        const std::string datos =
+            Fila("SELECT CLIENTE_, COALESCE(NOMBRE, ''), COALESCE(NIF, ''), COALESCE(DIRECCION, ''), "
+                 "COALESCE(CPOSTAL, ''), COALESCE(POBLACION, ''), COALESCE(PROVINCIA, ''), COALESCE(NOMCOMERCIAL, '') "
+                 "FROM CLIENTE WHERE CLIENTE_ = " + cliente);
+        if (*c.filas == '\0')
+            EXPECT_EQ(Fila("SELECT NOMBRE FROM CLIENTE WHERE CLIENTE_ = " + cliente), "Nerea Ibáñez");
+        else
+            EXPECT_EQ(datos, "50|Ibáñez Nerea|B26000001|Calle Vieja 1|26001|Logroño|La Rioja|Tienda Nerea");
+        EXPECT_EQ(Filas("SELECT TIPO_, NUMEROSALIDA_, CLIENTE_, NOMCLI, NIFCLI, DIRECCIONCLI, CPOSTALCLI, "
+                        "POBLACIONCLI, PROVINCIACLI, NOMCOMERCIALCLI FROM SALIDAALMACEN ORDER BY TIPO_, NUMEROSALIDA_"),
+                  (std::vector<std::string>{"9|1|" + datos, "9|2|" + datos, "10|1|" + datos, "10|2|" + datos}));
+        EXPECT_EQ(Filas("SELECT NUMEROSALIDA_, REFERENCIA FROM SALIDAALMACEN WHERE TIPO_ = 10 ORDER BY 1"),
+                  (std::vector<std::string>{"1|N/Ped: 0001/0000001", "2|N/Ped: 0001/0000002"}));
+        EXPECT_EQ(Fila("SELECT SIGPEDIDOVENTA, SIGALBARANVENTA FROM SERIE WHERE SERIE_ = 1"), "3|3");
+    }
+}
+
 TEST_F(ImportarPedido, FaultsLeaveNothingAndTheNextPassImportsTheOrderOnce) {
     struct Caso {
         const char* nombre;

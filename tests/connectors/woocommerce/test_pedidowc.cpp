@@ -91,9 +91,12 @@ TEST_F(PedidoWC, GuestOrderTakesTheBuyerIntoTheDefaultCustomersCopy) {
     p["billing"]["last_name"] = "L";
     p["billing"]["email"] = "E";
     Importar(p);
-    EXPECT_EQ(Uno("SELECT CLIENTE_ || '|' || NOMCLI || '|' || PROVINCIACLI || '|' || CPOSTALCLI FROM "
-                  "SALIDAALMACEN WHERE TIPO_ = 9"),
-              "9000|F L (E)|Madrid|28013");
+    // The order and its delivery note alike.
+    for (const char* tipo : {"9", "10"})
+        EXPECT_EQ(Uno(std::string("SELECT CLIENTE_ || '|' || NOMCLI || '|' || PROVINCIACLI || '|' || CPOSTALCLI "
+                                  "FROM SALIDAALMACEN WHERE TIPO_ = ") + tipo),
+                  "9000|F L (E)|Madrid|28013")
+            << tipo;
     // The default customer's own row stays as it was.
     EXPECT_EQ(Uno("SELECT NOMBRE || '|' || PROVINCIA FROM CLIENTE WHERE CLIENTE_ = 9000"), "Clientes web|Álava");
 

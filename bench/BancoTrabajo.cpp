@@ -1,6 +1,7 @@
 #include "bench/BancoTrabajo.h"
 
 #include "business/receivables/AnticipoVentaCobro.h"
+#include "platform/net/CaCertificates.h"
 #include "service/TrabajosServicio.h"
 #include "tests/connectors/prestashop/PedidoPrueba.h"
 #include "tests/service/ServidorFirebird.h"
@@ -143,6 +144,10 @@ TBancoTrabajo::TResultado TBancoTrabajo::Ejecutar(int latenciaMs) {
     TTrabajosServicio trabajos;
     std::atomic<bool> parada{false};
 
+    // The trust store (the system's CA bundle decoded, and "Fichero CA") is
+    // built once per process and kept: a service pays for it on its first
+    // pass only, so it is built before the measured one.
+    net::CaCertificates::For(FTiendas.FicheroCA());
     r.picoDelPase = TMedida::ReiniciarPico();
     const double servidorAntes = FServidor ? TMedida::CpuProcesoMs(FServidor->Proceso()) : -1;
     r.antes = TMedida::Ahora();

@@ -40,8 +40,10 @@ std::vector<std::string> TConsultasServerData::PedidosImportados(db::Query& quer
     // last id, so that every list runs the same statement.
     constexpr size_t kPorLectura = 100;
     std::vector<std::pair<std::string, int64_t>> numericos;
-    for (const std::string& id : ids)
-        if (const auto n = rtl::TryStrToInt64(id); n && *n >= INT32_MIN && *n <= INT32_MAX) numericos.emplace_back(id, *n);
+    for (const std::string& id : ids) {
+        const auto n = rtl::TryStrToInt64(id);
+        if (n && *n >= INT32_MIN && *n <= INT32_MAX) numericos.emplace_back(id, *n);
+    }
     std::set<int64_t> importados;
     for (size_t desde = 0; desde < numericos.size(); desde += kPorLectura) {
         std::string sql = "SELECT ID_ORDER FROM PS_PEDIDO WHERE ID_ORDER IN (";

@@ -86,8 +86,6 @@ TTipoAsociacion TTipoAsociacion::Enlace(TEnlace enlace) {
                           C("VALOR2", "Valor 2", 80)};
             // Properties and values are listed from one table ordered by property,
             // so the n-th value is the n-th property's.
-            // Properties and values are listed from one table ordered by property,
-            // so the n-th value is the n-th property's.
             const char* lp = "LIST(DPV.PROPIEDAD_)";
             const char* lv = "LIST(DPV.VALOR_)";
             auto primero = [](const std::string& l, const char* n) {

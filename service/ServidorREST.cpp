@@ -67,7 +67,7 @@ void TServidorREST::Iniciar() {
         // the machine can read is refused, with the way to mend it.
         struct stat st {};
         if (::stat(o.keyFile.c_str(), &st) == 0 && (st.st_mode & S_IROTH))
-            throw rtl::Exception("La clave privada " + o.keyFile +
+            throw TAjusteInvalido("La clave privada " + o.keyFile +
                                  " la pueden leer todos los usuarios del equipo. Quite ese permiso (chmod o-rwx " +
                                  o.keyFile + ") y vuelva a iniciar el servicio.");
     }

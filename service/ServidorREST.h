@@ -34,13 +34,22 @@ public:
     static constexpr const char* kClaveSecreto = "Clave servidor";
     static constexpr const char* kRuta = "/datasnap/rest/tprestashopservermethods/";
 
+    // A setting of the server that the service cannot use (a private key
+    // every account may read): the service does not start until it is
+    // corrected, as with the other settings faults.
+    class TAjusteInvalido : public rtl::Exception {
+    public:
+        using rtl::Exception::Exception;
+    };
+
     explicit TServidorREST(TContextoServidor contexto);
     ~TServidorREST();
 
     // Reads "Habilitar https", "HttpPort" (8085), "HttpsPort" (8086),
     // "Direccion" ("0.0.0.0") and "Carpeta certificados" (the data folder,
     // holding "server.crt" and "server.key"). Raises rtl::Exception when
-    // the address cannot be bound or the certificate cannot be loaded.
+    // the address cannot be bound or the certificate cannot be loaded,
+    // TAjusteInvalido when the private key is readable by every account.
     void Iniciar();
     void Detener();
     bool Activo() const;

@@ -109,13 +109,7 @@ int TShopBridge::Ejecutar() {
     const TAjustesServicio::TResultado ajustes = TAjustesServicio::Comprobar(*FDm->Ini(), FDm->FRutaIni);
     for (const auto& aviso : ajustes.avisos) Log(1, true, aviso);
     if (!ajustes.errores.empty()) {
-        // Also on the standard error: the journal shows why the unit stopped.
-        for (const auto& error : ajustes.errores) {
-            Log(0, true, error);
-            std::fprintf(stderr, "%s\n", error.c_str());
-        }
-        Log(0, true, kNoIniciaAjustes);
-        std::fprintf(stderr, "%s\n", kNoIniciaAjustes);
+        AjustesNoValidos(ajustes.errores);
         Finalizar();
         return kSalidaAjustes;
     }
@@ -140,6 +134,17 @@ int TShopBridge::Ejecutar() {
     FIo.run();
     Finalizar();
     return FCodigoSalida.load();
+}
+
+void TShopBridge::AjustesNoValidos(const std::vector<std::string>& errores) {
+    // Also on the standard error: the journal shows why the unit stopped.
+    for (const auto& error : errores) {
+        Log(0, true, error);
+        std::fprintf(stderr, "%s\n", error.c_str());
+    }
+    Log(0, true, kNoIniciaAjustes);
+    std::fprintf(stderr, "%s\n", kNoIniciaAjustes);
+    std::fflush(stderr);
 }
 
 void TShopBridge::Finalizar() {
@@ -209,6 +214,9 @@ void TShopBridge::ServiceStart() {
             FReintentos = 0;
             Armar(FTimerStart, FOpciones.intervaloReintento, &TShopBridge::TimerStartTimer);
         }
+    } catch (const TServidorREST::TAjusteInvalido& e) {
+        AjustesNoValidos({e.what()});
+        DetenerServicio(kSalidaAjustes);
     } catch (const std::exception& e) {
         Log(0, true, std::string("Error iniciando servicio: ") + TextoLog::Limpio(e.what()));
         DetenerServicio(kSalidaSinBaseDatos);
@@ -238,6 +246,10 @@ void TShopBridge::TimerStartTimer() {
             Log(2, true, "Conectado. Servicio activo y configurado.");
             return;
         }
+    } catch (const TServidorREST::TAjusteInvalido& e) {
+        AjustesNoValidos({e.what()});
+        DetenerServicio(kSalidaAjustes);
+        return;
     } catch (const std::exception& e) {
         Log(0, true, std::string("Error iniciando servicio: ") + TextoLog::Limpio(e.what()));
     }

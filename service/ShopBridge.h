@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -121,6 +122,9 @@ private:
     void Armar(boost::asio::steady_timer& timer, int64_t milisegundos, void (TShopBridge::*tick)());
     void Armar(boost::asio::steady_timer& timer, std::chrono::microseconds espera, void (TShopBridge::*tick)());
     void Log(uint8_t nivel, bool alUsuario, const std::string& mensaje);
+    // Each error in the log and on the standard error, then the line that
+    // the service does not start.
+    void AjustesNoValidos(const std::vector<std::string>& errores);
     void Finalizar();
 
     TOpcionesServicio FOpciones;

@@ -22,6 +22,7 @@
 #include "tests/service/TrabajosFalsos.h"
 #include "tests/shopdata/EntornoAvisos.h"
 #include "tests/support/SmtpStandIn.h"
+#include "tests/support/TestPki.h"
 
 using avisos::Mensajes;
 using avisos::Registros;
@@ -204,6 +205,31 @@ TEST(ShopBridge, SettingsTheServiceCannotUseAreNamedAtTheStart) {
         EXPECT_THAT(m.Log(), Contains(HasSubstr("de \"CMS\" (sección \"Ecommerce\") no es válido")));
         EXPECT_THAT(trabajos.Ejecutados(), IsEmpty());
     }
+}
+
+// A private key every account may read is a setting to correct: the service
+// ends with the settings' code (not restarted by its unit), naming the file
+// and the mend on the standard error and in the log.
+TEST(ShopBridge, AKeyReadableByAllEndsTheServiceAsASettingsFault) {
+    namespace fs = std::filesystem;
+    testsupport::TestPki pki;
+    const std::string carpeta = testsupport::NewTempPath("-certificados");
+    fs::create_directories(carpeta);
+    fs::copy_file(pki.serverCert, carpeta + "/server.crt");
+    fs::copy_file(pki.serverKey, carpeta + "/server.key");
+    fs::permissions(carpeta + "/server.key", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    Maquina m("", "", true, "Habilitar https=1\nHttpsPort=0\nCarpeta certificados=" + carpeta + "\n");
+    TTrabajosFalsos trabajos;
+    Host h(trabajos);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(h.Ejecutar(), TShopBridge::kSalidaAjustes);
+    const std::string salida = ::testing::internal::GetCapturedStderr();
+    const std::string motivo = "chmod o-rwx " + carpeta + "/server.key";
+    EXPECT_THAT(salida, HasSubstr(motivo));
+    EXPECT_THAT(salida, HasSubstr(TShopBridge::kNoIniciaAjustes));
+    EXPECT_THAT(m.Log(), Contains(HasSubstr(motivo)));
+    EXPECT_EQ(m.Veces(TShopBridge::kNoIniciaAjustes), 1);
+    EXPECT_FALSE(h.host->ServidorActivo());
 }
 
 TEST(ShopBridge, AJobErrorIsLoggedByItsTimerAndSkipsTheSecondExport) {

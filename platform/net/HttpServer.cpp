@@ -232,7 +232,9 @@ void HttpServer::Start() {
     boost::system::error_code ec;
     const auto address = asio::ip::make_address(d.options().address, ec);
     if (!ec) {
-        const tcp::endpoint endpoint(address, d.options().port);
+        // Started again after a stop, a server whose port the system chose
+        // listens where it did.
+        const tcp::endpoint endpoint(address, d.options().port != 0 ? d.options().port : d.port.load());
         acceptor->open(endpoint.protocol(), ec);
         if (!ec) acceptor->set_option(asio::socket_base::reuse_address(true), ec);
         if (!ec) acceptor->bind(endpoint, ec);

@@ -77,7 +77,9 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
 
     // Binds and starts the threads; raises rtl::Exception when the address
-    // cannot be bound or the certificate or key cannot be loaded.
+    // cannot be bound or the certificate or key cannot be loaded. Started
+    // again after Stop, it binds the same port, the one the system chose
+    // included.
     void Start();
     // Closes the listener and every connection and joins the threads; a
     // handler that is running is waited for. Harmless when not running.

@@ -27,6 +27,7 @@
 
 #include "platform/net/HttpServer.h"
 #include "service/PrestaShopServerMethods.h"
+#include "service/RecepcionPedidos.h"
 
 class TServidorREST {
 public:
@@ -52,6 +53,12 @@ public:
     // TAjusteInvalido when the private key is readable by every account.
     void Iniciar();
     void Detener();
+    // A pause stops the HTTP(S) server (no method answers, Conectado
+    // included) and a continue starts it again on the same port; both are
+    // harmless when there is nothing to do. Continuar raises rtl::Exception
+    // as Iniciar does.
+    void Pausar();
+    void Continuar();
     bool Activo() const;
     bool Https() const { return FHttps; }
     // The port as configured (before Iniciar) or as bound (after).
@@ -64,11 +71,20 @@ public:
     static constexpr int kReintentarTras = 60;  // seconds, in "Retry-After"
     static constexpr std::size_t kLimiteCuerpo = 8192;
     static constexpr std::size_t kMaxConexiones = 512;
+    static constexpr std::size_t kMaxConexionesPorDireccion = 64;
     static constexpr int kSegundosCabeceras = 10;
+    // Said once at the start when no secret is set.
+    static constexpr const char* kSinSecreto =
+        "No hay clave de servidor (\"Clave servidor\" de la sección \"DataSnap Server\"): cualquier equipo que "
+        "alcance el puerto puede pedir la importación de un pedido.";
     static constexpr const char* kErrorInterno = "Error interno del servicio. Consulte el registro del servicio.";
 
-    // The clock of the refused-call summary (tests).
-    void SetReloj(std::function<std::chrono::steady_clock::time_point()> reloj) { FReloj = std::move(reloj); }
+    // The clock of the refused-call summaries and of the refused orders'
+    // memory (tests).
+    void SetReloj(std::function<std::chrono::steady_clock::time_point()> reloj) {
+        FRecepcion.SetReloj(reloj);
+        FReloj = std::move(reloj);
+    }
 
 private:
     static net::HttpServer::Response Ocupado();
@@ -85,6 +101,7 @@ private:
 
     TContextoServidor FContexto;
     std::atomic<int> FEsperandoPedido{0};
+    TRecepcionPedidos FRecepcion;
     std::mutex FMutexRechazos;
     TRechazos FRechazos;
     std::function<std::chrono::steady_clock::time_point()> FReloj;

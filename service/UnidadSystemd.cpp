@@ -28,6 +28,9 @@ std::string TUnidadSystemd::Texto(const std::string& ejecutable, const std::stri
     t += "StateDirectory=Varnelia\n";
     t += "StateDirectoryMode=0770\n";
     t += "WorkingDirectory=/var/lib/Varnelia\n";
+    // /run/shopbridge holds the mark of a pause (SIGUSR1; SIGUSR2 continues),
+    // which the desktop program reads as the service's state.
+    t += "RuntimeDirectory=" + std::string(kNombre) + "\n";
     // SIGTERM lets the running job finish its element; exit codes 2 (the ERP
     // database's version cannot be used) and 4 (a setting cannot be used)
     // need the administrator and are not retried.

@@ -8,7 +8,8 @@
 // A refused or failed call answers {"error":"<message>"} with 400 (bad
 // argument), 403 (refused), 404 (unknown method), 503 with "Retry-After"
 // (an order call while the job lock stays held, or while too many order
-// calls already wait for it) or 500 (failure; the caller gets a plain
+// calls already wait for it; any call on a connection over the server's
+// limits, in all or from one address) or 500 (failure; the caller gets a plain
 // message, the log "Server Error: " and the detail). The first refused call
 // of a minute is logged, the rest of that minute as one summary line.
 //

@@ -161,11 +161,11 @@ void TShopBridge::Finalizar() {
     if (FServidor) FServidor->Detener();
     const bool estabaActivo = FServidorActivo.exchange(false);
     // A stop while paused ends as any other; the pause ends with it.
-    const bool pausado = FPausado.exchange(false) && FServidor;
+    const bool pausado = FPausado.exchange(false);
     if (pausado) InformarPausa(false);
     FCola.Detener();
     FPool.WaitIdle();
-    if (estabaActivo || pausado || FOpciones.unaVez) Log(2, true, "Tendalia se ha detenido");
+    if (estabaActivo || (pausado && FServidor) || FOpciones.unaVez) Log(2, true, "Tendalia se ha detenido");
     {
         std::lock_guard<std::mutex> lock(FMutexEstado);
         FTerminado = true;

@@ -1,6 +1,6 @@
 #include "desktop/config/FPrestaShopAsociacionElementos.h"
 
-#include "desktop/FPrestaShopInterface.h"
+#include "desktop/main/FPrestaShopInterface.h"
 #include "desktop/config/ControladorAsociacionPS.h"
 #include "desktop/config/FPrestaShopBusquedaGenerica.h"
 #include "desktop/config/TipoAsociacionPS.h"

@@ -21,10 +21,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "desktop/FBuscarCliente.h"
-#include "desktop/FBuscarConceptoCartera.h"
-#include "desktop/FBuscarTipoVenta.h"
-#include "desktop/FPrestaShopInterface.h"
+#include "desktop/dialogs/FBuscarCliente.h"
+#include "desktop/dialogs/FBuscarConceptoCartera.h"
+#include "desktop/dialogs/FBuscarTipoVenta.h"
+#include "desktop/main/FPrestaShopInterface.h"
 #include "desktop/config/ControladorConfig.h"
 #include "desktop/config/FPrestaShopBusquedaGenerica.h"
 #include "desktop/config/HerramientasAvisos.h"

@@ -1,6 +1,6 @@
 #include "desktop/config/FWooCommerceAsociacionElementos.h"
 
-#include "desktop/FPrestaShopInterface.h"
+#include "desktop/main/FPrestaShopInterface.h"
 #include "desktop/config/ControladorAsociacionWC.h"
 #include "desktop/config/ControladorBusquedaGenericaWC.h"
 #include "desktop/config/FWooCommerceBusquedaGenerica.h"

@@ -1,4 +1,4 @@
-#include "desktop/ControladorBaseForm.h"
+#include "desktop/dialogs/ControladorBaseForm.h"
 
 #include <algorithm>
 #include <cctype>

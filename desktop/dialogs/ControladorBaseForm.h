@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "desktop/ExportadorTabla.h"
-#include "desktop/InterfazVentana.h"
-#include "desktop/TablaExportable.h"
+#include "desktop/grid/ExportadorTabla.h"
+#include "desktop/window/InterfazVentana.h"
+#include "desktop/grid/TablaExportable.h"
 
 namespace rtl {
 class IniFile;

@@ -1,4 +1,4 @@
-#include "desktop/ControladorBuscarCliente.h"
+#include "desktop/dialogs/ControladorBuscarCliente.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/ControladorBusqueda.h"
+#include "desktop/dialogs/ControladorBusqueda.h"
 
 class TControladorBuscarCliente : public TControladorBusqueda {
 public:

@@ -1,4 +1,4 @@
-#include "desktop/ControladorBuscarConceptoCartera.h"
+#include "desktop/dialogs/ControladorBuscarConceptoCartera.h"
 
 TControladorBuscarConceptoCartera::TControladorBuscarConceptoCartera(TInterfazVentana& ui,
                                                                      const std::string& carpetaDatos,

@@ -3,7 +3,7 @@
 // payments); returns a concept code.
 #include <string>
 
-#include "desktop/ControladorBusqueda.h"
+#include "desktop/dialogs/ControladorBusqueda.h"
 
 class TControladorBuscarConceptoCartera : public TControladorBusqueda {
 public:

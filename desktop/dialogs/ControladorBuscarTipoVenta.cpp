@@ -1,4 +1,4 @@
-#include "desktop/ControladorBuscarTipoVenta.h"
+#include "desktop/dialogs/ControladorBuscarTipoVenta.h"
 
 TControladorBuscarTipoVenta::TControladorBuscarTipoVenta(TInterfazVentana& ui, const std::string& carpetaDatos,
                                                          db::Database& bd, db::Transaction& tr, int decimales)

@@ -2,7 +2,7 @@
 // Search of the ERP's sale types; returns a sale-type code (text).
 #include <string>
 
-#include "desktop/ControladorBusqueda.h"
+#include "desktop/dialogs/ControladorBusqueda.h"
 
 class TControladorBuscarTipoVenta : public TControladorBusqueda {
 public:

@@ -1,4 +1,4 @@
-#include "desktop/ControladorBusqueda.h"
+#include "desktop/dialogs/ControladorBusqueda.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/ControladorBaseForm.h"
+#include "desktop/dialogs/ControladorBaseForm.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Variant.h"
 

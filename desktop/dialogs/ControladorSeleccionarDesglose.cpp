@@ -1,4 +1,4 @@
-#include "desktop/ControladorSeleccionarDesglose.h"
+#include "desktop/dialogs/ControladorSeleccionarDesglose.h"
 
 #include <QString>
 

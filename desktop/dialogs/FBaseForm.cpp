@@ -1,4 +1,4 @@
-#include "desktop/FBaseForm.h"
+#include "desktop/dialogs/FBaseForm.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

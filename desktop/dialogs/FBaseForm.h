@@ -10,8 +10,8 @@
 
 #include <functional>
 
-#include "desktop/ControladorBaseForm.h"
-#include "desktop/InterfazVentana.h"
+#include "desktop/dialogs/ControladorBaseForm.h"
+#include "desktop/window/InterfazVentana.h"
 
 class QAction;
 class QKeyEvent;

@@ -1,4 +1,4 @@
-#include "desktop/FBuscarCliente.h"
+#include "desktop/dialogs/FBuscarCliente.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 // The customer search dialog and its picker.
 #include <memory>
 
-#include "desktop/ControladorBuscarCliente.h"
-#include "desktop/FBusquedaBaseForm.h"
+#include "desktop/dialogs/ControladorBuscarCliente.h"
+#include "desktop/dialogs/FBusquedaBaseForm.h"
 
 class QCheckBox;
 class QPushButton;

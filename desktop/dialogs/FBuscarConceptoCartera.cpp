@@ -1,4 +1,4 @@
-#include "desktop/FBuscarConceptoCartera.h"
+#include "desktop/dialogs/FBuscarConceptoCartera.h"
 
 #include <QApplication>
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "desktop/ControladorBuscarConceptoCartera.h"
-#include "desktop/FBusquedaBaseForm.h"
+#include "desktop/dialogs/ControladorBuscarConceptoCartera.h"
+#include "desktop/dialogs/FBusquedaBaseForm.h"
 
 class TPrestaShopServerData;
 

@@ -1,4 +1,4 @@
-#include "desktop/FBuscarTipoVenta.h"
+#include "desktop/dialogs/FBuscarTipoVenta.h"
 
 #include <QApplication>
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "desktop/ControladorBuscarTipoVenta.h"
-#include "desktop/FBusquedaBaseForm.h"
+#include "desktop/dialogs/ControladorBuscarTipoVenta.h"
+#include "desktop/dialogs/FBusquedaBaseForm.h"
 
 class TPrestaShopServerData;
 

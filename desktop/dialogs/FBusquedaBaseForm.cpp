@@ -1,4 +1,4 @@
-#include "desktop/FBusquedaBaseForm.h"
+#include "desktop/dialogs/FBusquedaBaseForm.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -8,8 +8,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "desktop/ControladorBusqueda.h"
-#include "desktop/ModeloBusqueda.h"
+#include "desktop/dialogs/ControladorBusqueda.h"
+#include "desktop/dialogs/ModeloBusqueda.h"
 
 TFBusquedaBaseForm::TFBusquedaBaseForm(QWidget* padre) : TFBaseForm(padre) {
     setObjectName("FBusquedaBaseForm");

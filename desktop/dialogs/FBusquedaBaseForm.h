@@ -3,7 +3,7 @@
 // the search again, and the result grid (a title click orders by its
 // column, a double click accepts the row). The derived dialog owns the
 // controller and adds its own controls.
-#include "desktop/FBaseForm.h"
+#include "desktop/dialogs/FBaseForm.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "desktop/FPideApellidos.h"
+#include "desktop/dialogs/FPideApellidos.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // reads the three edits after OK.
 #include <memory>
 
-#include "desktop/FBaseForm.h"
+#include "desktop/dialogs/FBaseForm.h"
 
 class QLineEdit;
 

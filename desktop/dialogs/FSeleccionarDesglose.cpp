@@ -1,4 +1,4 @@
-#include "desktop/FSeleccionarDesglose.h"
+#include "desktop/dialogs/FSeleccionarDesglose.h"
 
 #include <QApplication>
 #include <QButtonGroup>

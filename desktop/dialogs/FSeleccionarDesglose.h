@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/ControladorSeleccionarDesglose.h"
-#include "desktop/FBaseForm.h"
+#include "desktop/dialogs/ControladorSeleccionarDesglose.h"
+#include "desktop/dialogs/FBaseForm.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -1,9 +1,9 @@
-#include "desktop/ModeloBusqueda.h"
+#include "desktop/dialogs/ModeloBusqueda.h"
 
 #include <QLocale>
 
 #include "business/core/Ustringsutils.h"
-#include "desktop/ControladorBusqueda.h"
+#include "desktop/dialogs/ControladorBusqueda.h"
 
 TModeloBusqueda::TModeloBusqueda(TControladorBusqueda& controlador, QObject* padre)
     : QAbstractTableModel(padre), FControlador(controlador) {}

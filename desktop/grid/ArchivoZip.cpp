@@ -1,4 +1,4 @@
-#include "desktop/ArchivoZip.h"
+#include "desktop/grid/ArchivoZip.h"
 
 #include <zip.h>
 

@@ -1,11 +1,11 @@
-#include "desktop/ControladorRejilla.h"
+#include "desktop/grid/ControladorRejilla.h"
 
 #include <algorithm>
 #include <exception>
 
-#include "desktop/DisposicionRejilla.h"
-#include "desktop/FiltroRejilla.h"
-#include "desktop/InterfazRejilla.h"
+#include "desktop/grid/DisposicionRejilla.h"
+#include "desktop/grid/FiltroRejilla.h"
+#include "desktop/grid/InterfazRejilla.h"
 #include "platform/rtl/DateTime.h"
 
 TControladorRejilla::TControladorRejilla(TConfiguracionRejilla config, const std::string& rutaIniConfig)

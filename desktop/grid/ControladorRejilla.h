@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "desktop/CampoLista.h"
-#include "desktop/ColumnaRejilla.h"
-#include "desktop/ConfiguracionRejilla.h"
-#include "desktop/ControlesFiltro.h"
-#include "desktop/ExportadorTabla.h"
-#include "desktop/ModeloRejilla.h"
+#include "desktop/grid/CampoLista.h"
+#include "desktop/grid/ColumnaRejilla.h"
+#include "desktop/grid/ConfiguracionRejilla.h"
+#include "desktop/grid/ControlesFiltro.h"
+#include "desktop/grid/ExportadorTabla.h"
+#include "desktop/grid/ModeloRejilla.h"
 #include "platform/rtl/IniFile.h"
 
 class TInterfazRejilla;

@@ -1,4 +1,4 @@
-#include "desktop/DisposicionRejilla.h"
+#include "desktop/grid/DisposicionRejilla.h"
 
 #include <algorithm>
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/ColumnaRejilla.h"
+#include "desktop/grid/ColumnaRejilla.h"
 #include "platform/rtl/IniFile.h"
 
 namespace DisposicionRejilla {

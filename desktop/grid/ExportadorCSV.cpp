@@ -1,4 +1,4 @@
-#include "desktop/ExportadorCSV.h"
+#include "desktop/grid/ExportadorCSV.h"
 
 #include <fstream>
 

@@ -6,7 +6,7 @@
 // its quotes doubled.
 #include <filesystem>
 
-#include "desktop/ExportadorTabla.h"
+#include "desktop/grid/ExportadorTabla.h"
 
 namespace ExportadorCSV {
 

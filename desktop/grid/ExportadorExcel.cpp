@@ -1,7 +1,7 @@
-#include "desktop/ExportadorExcel.h"
+#include "desktop/grid/ExportadorExcel.h"
 
-#include "desktop/ArchivoZip.h"
-#include "desktop/TextoXML.h"
+#include "desktop/grid/ArchivoZip.h"
+#include "desktop/grid/TextoXML.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"
 

@@ -6,7 +6,7 @@
 // formula); column widths are left to the program that opens it.
 #include <filesystem>
 
-#include "desktop/ExportadorTabla.h"
+#include "desktop/grid/ExportadorTabla.h"
 
 namespace ExportadorExcel {
 

@@ -1,8 +1,8 @@
-#include "desktop/ExportadorHTML.h"
+#include "desktop/grid/ExportadorHTML.h"
 
 #include <fstream>
 
-#include "desktop/TextoXML.h"
+#include "desktop/grid/TextoXML.h"
 #include "platform/rtl/Exception.h"
 
 namespace ExportadorHTML {

@@ -5,7 +5,7 @@
 // opens it; line breaks inside a cell are kept on display.
 #include <filesystem>
 
-#include "desktop/ExportadorTabla.h"
+#include "desktop/grid/ExportadorTabla.h"
 
 namespace ExportadorHTML {
 

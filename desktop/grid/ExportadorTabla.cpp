@@ -1,4 +1,4 @@
-#include "desktop/ExportadorTabla.h"
+#include "desktop/grid/ExportadorTabla.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,11 +9,11 @@
 #include <exception>
 #include <system_error>
 
-#include "desktop/ExportadorCSV.h"
-#include "desktop/ExportadorExcel.h"
-#include "desktop/ExportadorHTML.h"
-#include "desktop/ExportadorWord.h"
-#include "desktop/ExportadorXML.h"
+#include "desktop/grid/ExportadorCSV.h"
+#include "desktop/grid/ExportadorExcel.h"
+#include "desktop/grid/ExportadorHTML.h"
+#include "desktop/grid/ExportadorWord.h"
+#include "desktop/grid/ExportadorXML.h"
 #include "platform/rtl/Exception.h"
 
 namespace ExportadorTabla {

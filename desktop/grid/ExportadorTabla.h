@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/TablaExportable.h"
+#include "desktop/grid/TablaExportable.h"
 
 #include <filesystem>
 #include <functional>

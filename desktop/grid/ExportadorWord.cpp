@@ -1,9 +1,9 @@
-#include "desktop/ExportadorWord.h"
+#include "desktop/grid/ExportadorWord.h"
 
 #include <algorithm>
 
-#include "desktop/ArchivoZip.h"
-#include "desktop/TextoXML.h"
+#include "desktop/grid/ArchivoZip.h"
+#include "desktop/grid/TextoXML.h"
 #include "platform/rtl/Exception.h"
 
 namespace ExportadorWord {

@@ -5,7 +5,7 @@
 // table row per list row; a line break inside a cell stays a line break.
 #include <filesystem>
 
-#include "desktop/ExportadorTabla.h"
+#include "desktop/grid/ExportadorTabla.h"
 
 namespace ExportadorWord {
 

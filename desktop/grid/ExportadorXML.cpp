@@ -1,8 +1,8 @@
-#include "desktop/ExportadorXML.h"
+#include "desktop/grid/ExportadorXML.h"
 
 #include <fstream>
 
-#include "desktop/TextoXML.h"
+#include "desktop/grid/TextoXML.h"
 #include "platform/rtl/Exception.h"
 
 namespace ExportadorXML {

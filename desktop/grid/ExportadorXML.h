@@ -12,7 +12,7 @@
 // accents, a leading digit) is written as it stands.
 #include <filesystem>
 
-#include "desktop/ExportadorTabla.h"
+#include "desktop/grid/ExportadorTabla.h"
 
 namespace ExportadorXML {
 

@@ -1,4 +1,4 @@
-#include "desktop/FRejilla.h"
+#include "desktop/grid/FRejilla.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,8 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "desktop/ControladorRejilla.h"
-#include "desktop/ModeloTablaRejilla.h"
+#include "desktop/grid/ControladorRejilla.h"
+#include "desktop/grid/ModeloTablaRejilla.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "desktop/InterfazRejilla.h"
+#include "desktop/grid/InterfazRejilla.h"
 
 class QAction;
 class QCheckBox;

@@ -1,4 +1,4 @@
-#include "desktop/FiltroRejilla.h"
+#include "desktop/grid/FiltroRejilla.h"
 
 #include "platform/rtl/Number.h"
 #include "platform/rtl/Strings.h"

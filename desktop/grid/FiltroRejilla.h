@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "desktop/ModeloRejilla.h"
+#include "desktop/grid/ModeloRejilla.h"
 
 class TFiltroRejilla {
 public:

@@ -1,4 +1,4 @@
-#include "desktop/ModeloRejilla.h"
+#include "desktop/grid/ModeloRejilla.h"
 
 #include <algorithm>
 #include <numeric>

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/CampoLista.h"
+#include "desktop/grid/CampoLista.h"
 
 class TModeloRejilla {
 public:

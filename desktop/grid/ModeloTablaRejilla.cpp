@@ -1,6 +1,6 @@
-#include "desktop/ModeloTablaRejilla.h"
+#include "desktop/grid/ModeloTablaRejilla.h"
 
-#include "desktop/ControladorRejilla.h"
+#include "desktop/grid/ControladorRejilla.h"
 
 TModeloTablaRejilla::TModeloTablaRejilla(TControladorRejilla& controlador, QObject* parent)
     : QAbstractTableModel(parent), FControlador(controlador) {}

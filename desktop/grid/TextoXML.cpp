@@ -1,4 +1,4 @@
-#include "desktop/TextoXML.h"
+#include "desktop/grid/TextoXML.h"
 
 #include "platform/rtl/Encoding.h"
 

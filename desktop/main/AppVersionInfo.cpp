@@ -1,4 +1,4 @@
-#include "desktop/AppVersionInfo.h"
+#include "desktop/main/AppVersionInfo.h"
 
 #include <filesystem>
 

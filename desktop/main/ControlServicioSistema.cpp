@@ -1,4 +1,4 @@
-#include "desktop/ControlServicioSistema.h"
+#include "desktop/main/ControlServicioSistema.h"
 
 #include "platform/os/ServiceControl.h"
 #include "shopdata/PrestaShopServerData.h"

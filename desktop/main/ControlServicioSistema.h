@@ -1,7 +1,7 @@
 #pragma once
 // The service through the machine's service control (systemd, or the pid
 // file where systemd does not run), as the data module queries it.
-#include "desktop/ControlServicio.h"
+#include "desktop/main/ControlServicio.h"
 
 class TPrestaShopServerData;
 

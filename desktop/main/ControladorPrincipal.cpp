@@ -1,15 +1,15 @@
-#include "desktop/ControladorPrincipal.h"
+#include "desktop/main/ControladorPrincipal.h"
 
 #include <QProcess>
 
 #include <filesystem>
 #include <system_error>
 
-#include "desktop/ComprobacionActualizacion.h"
-#include "desktop/ControlServicio.h"
-#include "desktop/IPLocal.h"
-#include "desktop/InterfazPrincipal.h"
-#include "desktop/VerificadorFirma.h"
+#include "desktop/update/ComprobacionActualizacion.h"
+#include "desktop/main/ControlServicio.h"
+#include "desktop/main/IPLocal.h"
+#include "desktop/main/InterfazPrincipal.h"
+#include "desktop/update/VerificadorFirma.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/TextoLog.h"

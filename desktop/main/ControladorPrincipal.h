@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/ModeloLog.h"
+#include "desktop/main/ModeloLog.h"
 
 class TPrestaShopServerData;
 class TControlServicio;

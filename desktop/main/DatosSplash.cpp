@@ -1,6 +1,6 @@
-#include "desktop/DatosSplash.h"
+#include "desktop/main/DatosSplash.h"
 
-#include "desktop/AppVersionInfo.h"
+#include "desktop/main/AppVersionInfo.h"
 #include "platform/rtl/Strings.h"
 
 TDatosSplash TDatosSplash::Leer(const TAppVersionInfo& info, const std::string& versionServicio) {

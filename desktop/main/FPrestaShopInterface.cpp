@@ -1,4 +1,4 @@
-#include "desktop/FPrestaShopInterface.h"
+#include "desktop/main/FPrestaShopInterface.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,11 +22,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "desktop/FSplash.h"
+#include "desktop/main/FSplash.h"
 #include "desktop/prestashop/FPrestaShopImportacion.h"
-#include "desktop/PaginaPedidos.h"
+#include "desktop/main/PaginaPedidos.h"
 #include "desktop/woocommerce/FWooCommerceImportacion.h"
-#include "desktop/ProxyIconosLog.h"
+#include "desktop/main/ProxyIconosLog.h"
 #include "desktop/prestashop/FPrestaShopExportacion.h"
 #include "desktop/woocommerce/FWooCommerceExportacion.h"
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "desktop/ControladorPrincipal.h"
-#include "desktop/InterfazPrincipal.h"
+#include "desktop/main/ControladorPrincipal.h"
+#include "desktop/main/InterfazPrincipal.h"
 
 class QAction;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "desktop/FSplash.h"
+#include "desktop/main/FSplash.h"
 
 #include <QApplication>
 #include <QDesktopServices>

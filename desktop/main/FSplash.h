@@ -4,7 +4,7 @@
 // only when the window is shown as the about box.
 #include <QDialog>
 
-#include "desktop/DatosSplash.h"
+#include "desktop/main/DatosSplash.h"
 
 class QLabel;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "desktop/IPLocal.h"
+#include "desktop/main/IPLocal.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

@@ -1,4 +1,4 @@
-#include "desktop/InstanciaUnica.h"
+#include "desktop/main/InstanciaUnica.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -3,7 +3,7 @@
 // common window interface.
 #include <string>
 
-#include "desktop/InterfazVentana.h"
+#include "desktop/window/InterfazVentana.h"
 
 class TInterfazPrincipal : public TInterfazVentana {
 public:

@@ -1,4 +1,4 @@
-#include "desktop/LectorLogUsuario.h"
+#include "desktop/main/LectorLogUsuario.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "desktop/ListaPedidosPendientes.h"
+#include "desktop/main/ListaPedidosPendientes.h"
 
 #include <atomic>
 

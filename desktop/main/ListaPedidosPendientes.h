@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/InterfazListaPedidos.h"
+#include "desktop/main/InterfazListaPedidos.h"
 #include "platform/db/Query.h"
 #include "platform/net/HttpClient.h"
 

@@ -1,4 +1,4 @@
-#include "desktop/ModeloLog.h"
+#include "desktop/main/ModeloLog.h"
 
 #include <limits>
 

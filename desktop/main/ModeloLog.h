@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop/LectorLogUsuario.h"
+#include "desktop/main/LectorLogUsuario.h"
 
 class TModeloLog : public QAbstractTableModel {
     Q_OBJECT

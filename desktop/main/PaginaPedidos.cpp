@@ -1,4 +1,4 @@
-#include "desktop/PaginaPedidos.h"
+#include "desktop/main/PaginaPedidos.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

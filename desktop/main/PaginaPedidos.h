@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "desktop/InterfazListaPedidos.h"
-#include "desktop/ListaPedidosPendientes.h"
+#include "desktop/main/InterfazListaPedidos.h"
+#include "desktop/main/ListaPedidosPendientes.h"
 
 class QLabel;
 class QProgressBar;

@@ -1,9 +1,9 @@
-#include "desktop/ProxyIconosLog.h"
+#include "desktop/main/ProxyIconosLog.h"
 
 #include <QApplication>
 #include <QStyle>
 
-#include "desktop/ModeloLog.h"
+#include "desktop/main/ModeloLog.h"
 
 QVariant TProxyIconosLog::data(const QModelIndex& index, int role) const {
     if (role == Qt::DecorationRole && index.column() == TModeloLog::ColIcono) {

@@ -1,4 +1,4 @@
-#include "desktop/ReporterQt.h"
+#include "desktop/main/ReporterQt.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "desktop/SenalesTerminacion.h"
+#include "desktop/main/SenalesTerminacion.h"
 
 #include <fcntl.h>
 #include <signal.h>

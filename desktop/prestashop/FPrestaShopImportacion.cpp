@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "desktop/FPrestaShopInterface.h"
+#include "desktop/main/FPrestaShopInterface.h"
 
 void TFPrestaShopImportacion::Registrar(TPrestaShopServerData& dm) {
     TFPrestaShopInterface::RegistrarVentana("TFPrestaShopImportacion", [&dm](QWidget* propietario) {

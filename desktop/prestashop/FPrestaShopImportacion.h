@@ -1,7 +1,7 @@
 #pragma once
 // The PrestaShop import window ("PrestaShop - Importación"): the import
 // window (TFImportacion) over TControladorPrestaShopImportacion.
-#include "desktop/FImportacion.h"
+#include "desktop/shop/FImportacion.h"
 #include "desktop/prestashop/ControladorPrestaShopImportacion.h"
 
 class TPrestaShopServerData;

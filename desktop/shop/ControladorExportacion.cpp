@@ -1,8 +1,8 @@
-#include "desktop/ControladorExportacion.h"
+#include "desktop/shop/ControladorExportacion.h"
 
 #include <set>
 
-#include "desktop/InterfazVentana.h"
+#include "desktop/window/InterfazVentana.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"

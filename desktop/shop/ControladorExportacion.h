@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/ConfiguracionRejilla.h"
-#include "desktop/ControladorRejilla.h"
+#include "desktop/grid/ConfiguracionRejilla.h"
+#include "desktop/grid/ControladorRejilla.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 

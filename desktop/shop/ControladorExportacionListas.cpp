@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "desktop/InterfazVentana.h"
-#include "desktop/ControladorExportacion.h"
+#include "desktop/window/InterfazVentana.h"
+#include "desktop/shop/ControladorExportacion.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"

@@ -1,12 +1,12 @@
-#include "desktop/ControladorImportacion.h"
+#include "desktop/shop/ControladorImportacion.h"
 
 #include <exception>
 #include <memory>
 #include <utility>
 
 #include "business/catalogue/Articulo.h"
-#include "desktop/InterfazVentana.h"
-#include "desktop/RecorridoImportacion.h"
+#include "desktop/window/InterfazVentana.h"
+#include "desktop/shop/RecorridoImportacion.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
 #include "shopdata/PrestaShopServerData.h"

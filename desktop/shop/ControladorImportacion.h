@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "desktop/ColumnaRejilla.h"
-#include "desktop/ConfiguracionRejilla.h"
-#include "desktop/ControladorRejilla.h"
+#include "desktop/grid/ColumnaRejilla.h"
+#include "desktop/grid/ConfiguracionRejilla.h"
+#include "desktop/grid/ControladorRejilla.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/net/HttpClient.h"

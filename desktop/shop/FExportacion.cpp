@@ -1,4 +1,4 @@
-#include "desktop/FExportacion.h"
+#include "desktop/shop/FExportacion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,8 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "desktop/FRejilla.h"
-#include "desktop/ModeloTablaRejilla.h"
+#include "desktop/grid/FRejilla.h"
+#include "desktop/grid/ModeloTablaRejilla.h"
 
 namespace {
 

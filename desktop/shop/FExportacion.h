@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "desktop/InterfazVentana.h"
-#include "desktop/ControladorExportacion.h"
+#include "desktop/window/InterfazVentana.h"
+#include "desktop/shop/ControladorExportacion.h"
 
 class QComboBox;
 class QLabel;

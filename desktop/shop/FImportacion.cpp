@@ -1,4 +1,4 @@
-#include "desktop/FImportacion.h"
+#include "desktop/shop/FImportacion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,8 +14,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "desktop/ControladorImportacion.h"
-#include "desktop/FRejilla.h"
+#include "desktop/shop/ControladorImportacion.h"
+#include "desktop/grid/FRejilla.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop/InterfazVentana.h"
+#include "desktop/window/InterfazVentana.h"
 
 class QComboBox;
 class QHBoxLayout;

@@ -1,4 +1,4 @@
-#include "desktop/RecorridoImportacion.h"
+#include "desktop/shop/RecorridoImportacion.h"
 
 #include <exception>
 

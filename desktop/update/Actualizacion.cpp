@@ -1,4 +1,4 @@
-#include "desktop/Actualizacion.h"
+#include "desktop/update/Actualizacion.h"
 
 #include <sys/stat.h>
 

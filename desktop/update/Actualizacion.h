@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop/ValoresServidor.h"
+#include "desktop/update/ValoresServidor.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/TransferStop.h"
 #include "platform/rtl/DateTime.h"

@@ -1,4 +1,4 @@
-#include "desktop/ClienteActualizaciones.h"
+#include "desktop/update/ClienteActualizaciones.h"
 
 #include <cmath>
 #include <filesystem>

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop/ValoresServidor.h"
+#include "desktop/update/ValoresServidor.h"
 #include "platform/net/HttpClient.h"
 #include "platform/rtl/DateTime.h"
 

@@ -1,6 +1,6 @@
-#include "desktop/ComprobacionActualizacionServidor.h"
+#include "desktop/update/ComprobacionActualizacionServidor.h"
 
-#include "desktop/FActualizar.h"
+#include "desktop/update/FActualizar.h"
 
 std::string TComprobacionActualizacionServidor::Comprobar(rtl::IniFile& ini, const std::string& codigoPrograma,
                                                           const TVersion& version) {

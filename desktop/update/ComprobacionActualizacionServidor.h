@@ -6,8 +6,8 @@
 // administrator wants it.
 #include <string>
 
-#include "desktop/ClienteActualizaciones.h"
-#include "desktop/ComprobacionActualizacion.h"
+#include "desktop/update/ClienteActualizaciones.h"
+#include "desktop/update/ComprobacionActualizacion.h"
 
 class TComprobacionActualizacionServidor : public TComprobacionActualizacion {
 public:

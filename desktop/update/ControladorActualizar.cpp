@@ -1,13 +1,13 @@
-#include "desktop/ControladorActualizar.h"
+#include "desktop/update/ControladorActualizar.h"
 
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <fstream>
 
-#include "desktop/Actualizacion.h"
-#include "desktop/ClienteActualizaciones.h"
-#include "desktop/Programa.h"
+#include "desktop/update/Actualizacion.h"
+#include "desktop/update/ClienteActualizaciones.h"
+#include "desktop/update/Programa.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Number.h"
 

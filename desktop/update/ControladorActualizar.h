@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop/InterfazActualizar.h"
+#include "desktop/update/InterfazActualizar.h"
 #include "platform/net/HttpClient.h"
 #include "platform/rtl/DateTime.h"
 #include "shopdata/Version.h"

@@ -1,4 +1,4 @@
-#include "desktop/FActualizar.h"
+#include "desktop/update/FActualizar.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "desktop/FYesNoDialog.h"
+#include "desktop/update/FYesNoDialog.h"
 
 namespace {
 QIcon IconoTipo(QStyle* s, int tipo) {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "desktop/ControladorActualizar.h"
-#include "desktop/InterfazActualizar.h"
+#include "desktop/update/ControladorActualizar.h"
+#include "desktop/update/InterfazActualizar.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "desktop/FYesNoDialog.h"
+#include "desktop/update/FYesNoDialog.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "desktop/Actualizacion.h"
+#include "desktop/update/Actualizacion.h"
 
 TFYesNoDialog::TFYesNoDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("FYesNoDialog");

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/Actualizacion.h"
+#include "desktop/update/Actualizacion.h"
 
 class TPrograma {
 public:

@@ -1,4 +1,4 @@
-#include "desktop/VerificadorFirmaOpenSSL.h"
+#include "desktop/update/VerificadorFirmaOpenSSL.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>

@@ -9,7 +9,7 @@
 // the file is refused, with the reason in Motivo().
 #include <string>
 
-#include "desktop/VerificadorFirma.h"
+#include "desktop/update/VerificadorFirma.h"
 
 class TVerificadorFirmaOpenSSL : public TVerificadorFirma {
 public:

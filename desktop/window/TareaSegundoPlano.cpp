@@ -1,4 +1,4 @@
-#include "desktop/TareaSegundoPlano.h"
+#include "desktop/window/TareaSegundoPlano.h"
 
 #include <QMetaObject>
 #include <QObject>

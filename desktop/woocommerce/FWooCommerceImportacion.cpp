@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "desktop/FPrestaShopInterface.h"
+#include "desktop/main/FPrestaShopInterface.h"
 
 void TFWooCommerceImportacion::Registrar(TPrestaShopServerData& dm) {
     TFPrestaShopInterface::RegistrarVentana("TFWooCommerceImportacion", [&dm](QWidget* propietario) {

@@ -2,7 +2,7 @@
 // The WooCommerce import window ("WooCommerce - Importación"): the import
 // window (TFImportacion) over TControladorWooCommerceImportacion, with the
 // import VAT field (products only) beside the refresh button.
-#include "desktop/FImportacion.h"
+#include "desktop/shop/FImportacion.h"
 #include "desktop/woocommerce/ControladorWooCommerceImportacion.h"
 
 class QLabel;

@@ -13,7 +13,7 @@
 #include <chrono>
 #include <memory>
 
-#include "desktop/FRejilla.h"
+#include "desktop/grid/FRejilla.h"
 #include "desktop/config/FPrestaShopAsociacionElementos.h"
 #include "desktop/config/FPrestaShopBusquedaGenerica.h"
 #include "tests/connectors/prestashop/CatalogoPrueba.h"

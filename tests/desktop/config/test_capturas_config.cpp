@@ -16,7 +16,7 @@
 #include "desktop/config/FPrestaShopConfig.h"
 #include "platform/rtl/IniFile.h"
 #include "tests/desktop/ComunEscritorio.h"
-#include "tests/desktop/ConfigPrueba.h"
+#include "tests/desktop/config/ConfigPrueba.h"
 
 namespace capturas_config {
 

@@ -13,7 +13,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProtectedValue.h"
 #include "shopdata/TablaAjustes.h"
-#include "tests/desktop/ConfigPrueba.h"
+#include "tests/desktop/config/ConfigPrueba.h"
 
 using configprueba::TEmpresa;
 using configprueba::TUIConfigFalsa;

@@ -9,7 +9,7 @@
 #include "desktop/config/PruebasConexion.h"
 #include "desktop/config/UtilidadesConfig.h"
 #include "platform/rtl/TaskPool.h"
-#include "tests/desktop/ConfigPrueba.h"
+#include "tests/desktop/config/ConfigPrueba.h"
 #include "tests/support/DnsUpdateStandIn.h"
 #include "tests/support/PrestaShopStandIn.h"
 #include "tests/support/SmtpStandIn.h"

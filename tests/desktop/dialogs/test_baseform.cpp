@@ -15,8 +15,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "desktop/ControladorBaseForm.h"
-#include "desktop/FPideApellidos.h"
+#include "desktop/dialogs/ControladorBaseForm.h"
+#include "desktop/dialogs/FPideApellidos.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/support/ErpDatabase.h"
 

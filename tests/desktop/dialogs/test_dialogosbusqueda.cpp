@@ -15,12 +15,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "desktop/ControladorBuscarCliente.h"
-#include "desktop/ControladorBuscarConceptoCartera.h"
-#include "desktop/ControladorBuscarTipoVenta.h"
-#include "desktop/FBuscarCliente.h"
-#include "desktop/FBuscarTipoVenta.h"
-#include "desktop/ModeloBusqueda.h"
+#include "desktop/dialogs/ControladorBuscarCliente.h"
+#include "desktop/dialogs/ControladorBuscarConceptoCartera.h"
+#include "desktop/dialogs/ControladorBuscarTipoVenta.h"
+#include "desktop/dialogs/FBuscarCliente.h"
+#include "desktop/dialogs/FBuscarTipoVenta.h"
+#include "desktop/dialogs/ModeloBusqueda.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/shopdata/Instalacion.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "desktop/InterfazRejilla.h"
+#include "desktop/grid/InterfazRejilla.h"
 
 namespace comunrejilla {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A product list as an export window shows it, for the grid's widget tests
 // and its screenshot.
-#include "desktop/ControladorRejilla.h"
+#include "desktop/grid/ControladorRejilla.h"
 
 namespace datosrejilla {
 

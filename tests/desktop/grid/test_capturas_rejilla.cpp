@@ -10,11 +10,11 @@
 #include <QPixmap>
 #include <QTest>
 
-#include "desktop/ControladorRejilla.h"
-#include "desktop/FRejilla.h"
+#include "desktop/grid/ControladorRejilla.h"
+#include "desktop/grid/FRejilla.h"
 #include "tests/desktop/ComunEscritorio.h"
-#include "tests/desktop/ComunRejilla.h"
-#include "tests/desktop/DatosRejilla.h"
+#include "tests/desktop/grid/ComunRejilla.h"
+#include "tests/desktop/grid/DatosRejilla.h"
 
 namespace prueba_capturas_rejilla {
 

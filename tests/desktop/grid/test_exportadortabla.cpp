@@ -12,9 +12,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "desktop/ExportadorExcel.h"
-#include "desktop/ExportadorTabla.h"
-#include "tests/desktop/ComunRejilla.h"
+#include "desktop/grid/ExportadorExcel.h"
+#include "desktop/grid/ExportadorTabla.h"
+#include "tests/desktop/grid/ComunRejilla.h"
 
 namespace prueba_exportadortabla {
 

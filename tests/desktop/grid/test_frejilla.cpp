@@ -16,12 +16,12 @@
 #include <QTableView>
 #include <QTest>
 
-#include "desktop/ControladorRejilla.h"
-#include "desktop/FRejilla.h"
-#include "desktop/ModeloTablaRejilla.h"
+#include "desktop/grid/ControladorRejilla.h"
+#include "desktop/grid/FRejilla.h"
+#include "desktop/grid/ModeloTablaRejilla.h"
 #include "tests/desktop/ComunEscritorio.h"
-#include "tests/desktop/ComunRejilla.h"
-#include "tests/desktop/DatosRejilla.h"
+#include "tests/desktop/grid/ComunRejilla.h"
+#include "tests/desktop/grid/DatosRejilla.h"
 
 namespace prueba_frejilla {
 

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "desktop/ControladorRejilla.h"
-#include "desktop/DisposicionRejilla.h"
+#include "desktop/grid/ControladorRejilla.h"
+#include "desktop/grid/DisposicionRejilla.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/IniFile.h"
-#include "tests/desktop/ComunRejilla.h"
+#include "tests/desktop/grid/ComunRejilla.h"
 
 namespace prueba_rejilla {
 

@@ -13,10 +13,10 @@
 
 #include <fstream>
 
-#include "desktop/AppVersionInfo.h"
-#include "desktop/DatosSplash.h"
-#include "desktop/FPrestaShopInterface.h"
-#include "desktop/FSplash.h"
+#include "desktop/main/AppVersionInfo.h"
+#include "desktop/main/DatosSplash.h"
+#include "desktop/main/FPrestaShopInterface.h"
+#include "desktop/main/FSplash.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/shopdata/Instalacion.h"

@@ -14,12 +14,12 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "desktop/Actualizacion.h"
-#include "desktop/ClienteActualizaciones.h"
-#include "desktop/FActualizar.h"
-#include "desktop/FPrestaShopInterface.h"
-#include "desktop/FYesNoDialog.h"
-#include "desktop/PaginaPedidos.h"
+#include "desktop/update/Actualizacion.h"
+#include "desktop/update/ClienteActualizaciones.h"
+#include "desktop/update/FActualizar.h"
+#include "desktop/main/FPrestaShopInterface.h"
+#include "desktop/update/FYesNoDialog.h"
+#include "desktop/main/PaginaPedidos.h"
 #include "platform/rtl/IniFile.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "tests/desktop/ComunEscritorio.h"

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <system_error>
 
-#include "desktop/ComprobacionActualizacion.h"
-#include "desktop/ControladorPrincipal.h"
-#include "desktop/IPLocal.h"
-#include "desktop/VerificadorFirma.h"
+#include "desktop/update/ComprobacionActualizacion.h"
+#include "desktop/main/ControladorPrincipal.h"
+#include "desktop/main/IPLocal.h"
+#include "desktop/update/VerificadorFirma.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/shopdata/Instalacion.h"

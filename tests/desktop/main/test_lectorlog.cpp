@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "desktop/LectorLogUsuario.h"
-#include "desktop/ModeloLog.h"
+#include "desktop/main/LectorLogUsuario.h"
+#include "desktop/main/ModeloLog.h"
 #include "platform/rtl/Exception.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/support/ErpDatabase.h"

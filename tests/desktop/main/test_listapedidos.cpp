@@ -15,9 +15,9 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "desktop/FPrestaShopInterface.h"
-#include "desktop/ListaPedidosPendientes.h"
-#include "desktop/PaginaPedidos.h"
+#include "desktop/main/FPrestaShopInterface.h"
+#include "desktop/main/ListaPedidosPendientes.h"
+#include "desktop/main/PaginaPedidos.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "platform/rtl/DateTime.h"
 #include "sync/orders/ImportarPedidosPS.h"

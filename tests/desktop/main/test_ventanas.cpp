@@ -17,8 +17,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "desktop/FPrestaShopInterface.h"
-#include "desktop/InstanciaUnica.h"
+#include "desktop/main/FPrestaShopInterface.h"
+#include "desktop/main/InstanciaUnica.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/shopdata/Instalacion.h"

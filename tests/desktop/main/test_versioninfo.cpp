@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "desktop/AppVersionInfo.h"
-#include "desktop/DatosSplash.h"
+#include "desktop/main/AppVersionInfo.h"
+#include "desktop/main/DatosSplash.h"
 #include "platform/os/FileVersion.h"
 #include "tests/platform/os/PeFixture.h"
 #include "tests/support/ErpDatabase.h"

@@ -10,7 +10,7 @@
 
 #include "desktop/prestashop/ControladorPrestaShopImportacion.h"
 #include "tests/connectors/prestashop/PedidoPrueba.h"
-#include "tests/desktop/ComunImportacion.h"
+#include "tests/desktop/shop/ComunImportacion.h"
 
 namespace comunimportacionps {
 

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "desktop/FRejilla.h"
+#include "desktop/grid/FRejilla.h"
 #include "desktop/prestashop/FPrestaShopExportacion.h"
 #include "tests/connectors/prestashop/CatalogoPrueba.h"
 #include "tests/desktop/ComunEscritorio.h"

@@ -10,11 +10,11 @@
 #include <QTableView>
 #include <QTest>
 
-#include "desktop/FRejilla.h"
+#include "desktop/grid/FRejilla.h"
 #include "desktop/prestashop/FPrestaShopImportacion.h"
 #include "tests/desktop/CapturaVentana.h"
 #include "tests/desktop/ComunEscritorio.h"
-#include "tests/desktop/ComunImportacionPS.h"
+#include "tests/desktop/prestashop/ComunImportacionPS.h"
 
 namespace prueba_capturas_importacionps {
 

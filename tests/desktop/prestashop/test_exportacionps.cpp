@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "desktop/InterfazVentana.h"
+#include "desktop/window/InterfazVentana.h"
 #include "desktop/prestashop/ControladorExportacionPS.h"
 #include "shopdata/CarpetaArticulo.h"
 #include "tests/connectors/prestashop/CatalogoPrueba.h"

@@ -7,7 +7,7 @@
 #include <clocale>
 #include <cstring>
 
-#include "tests/desktop/ComunImportacionPS.h"
+#include "tests/desktop/prestashop/ComunImportacionPS.h"
 #include "tests/support/FallosTienda.h"
 
 using ::testing::Contains;

@@ -8,7 +8,7 @@
 
 #include "platform/rtl/Strings.h"
 
-#include "tests/desktop/ComunImportacionPS.h"
+#include "tests/desktop/prestashop/ComunImportacionPS.h"
 #include "tests/support/FallosTienda.h"
 
 using ::testing::Contains;

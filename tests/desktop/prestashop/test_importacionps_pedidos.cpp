@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/Reporter.h"
-#include "tests/desktop/ComunImportacionPS.h"
+#include "tests/desktop/prestashop/ComunImportacionPS.h"
 #include "tests/support/FallosTienda.h"
 
 using ::testing::Contains;

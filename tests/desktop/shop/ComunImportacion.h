@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/ControladorImportacion.h"
-#include "desktop/InterfazVentana.h"
+#include "desktop/shop/ControladorImportacion.h"
+#include "desktop/window/InterfazVentana.h"
 
 namespace comunimportacion {
 

@@ -12,12 +12,12 @@
 #include <fstream>
 #include <thread>
 
-#include "desktop/Actualizacion.h"
-#include "desktop/ClienteActualizaciones.h"
-#include "desktop/ComprobacionActualizacion.h"
-#include "desktop/ControladorActualizar.h"
-#include "desktop/ControladorPrincipal.h"
-#include "desktop/VerificadorFirmaOpenSSL.h"
+#include "desktop/update/Actualizacion.h"
+#include "desktop/update/ClienteActualizaciones.h"
+#include "desktop/update/ComprobacionActualizacion.h"
+#include "desktop/update/ControladorActualizar.h"
+#include "desktop/main/ControladorPrincipal.h"
+#include "desktop/update/VerificadorFirmaOpenSSL.h"
 #include "platform/rtl/IniFile.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "tests/desktop/ComunEscritorio.h"

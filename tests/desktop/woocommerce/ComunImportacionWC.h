@@ -12,7 +12,7 @@
 #include "business/receivables/AnticipoVentaCobro.h"
 #include "desktop/woocommerce/ControladorWooCommerceImportacion.h"
 #include "tests/connectors/woocommerce/PedidosWC.h"
-#include "tests/desktop/ComunImportacion.h"
+#include "tests/desktop/shop/ComunImportacion.h"
 
 namespace comunimportacionwc {
 

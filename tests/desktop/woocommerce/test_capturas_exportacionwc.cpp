@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "desktop/FRejilla.h"
+#include "desktop/grid/FRejilla.h"
 #include "desktop/woocommerce/FWooCommerceExportacion.h"
 #include "tests/connectors/woocommerce/CatalogoWC.h"
 #include "tests/desktop/ComunEscritorio.h"

@@ -12,11 +12,11 @@
 #include <QTableView>
 #include <QTest>
 
-#include "desktop/FRejilla.h"
+#include "desktop/grid/FRejilla.h"
 #include "desktop/woocommerce/FWooCommerceImportacion.h"
 #include "tests/desktop/CapturaVentana.h"
 #include "tests/desktop/ComunEscritorio.h"
-#include "tests/desktop/ComunImportacionWC.h"
+#include "tests/desktop/woocommerce/ComunImportacionWC.h"
 
 namespace prueba_capturas_importacionwc {
 

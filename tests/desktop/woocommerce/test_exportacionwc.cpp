@@ -12,7 +12,7 @@
 #include <map>
 #include <memory>
 
-#include "desktop/InterfazVentana.h"
+#include "desktop/window/InterfazVentana.h"
 #include "desktop/woocommerce/ControladorExportacionWC.h"
 #include "platform/rtl/IniFile.h"
 #include "shopdata/RestWC.h"

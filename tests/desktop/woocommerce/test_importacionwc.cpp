@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "tests/desktop/ComunImportacionWC.h"
+#include "tests/desktop/woocommerce/ComunImportacionWC.h"
 #include "tests/support/FallosTienda.h"
 
 using ::testing::Contains;

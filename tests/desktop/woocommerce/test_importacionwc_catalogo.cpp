@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "tests/desktop/ComunImportacionWC.h"
+#include "tests/desktop/woocommerce/ComunImportacionWC.h"
 
 using ::testing::Contains;
 using ::testing::Not;

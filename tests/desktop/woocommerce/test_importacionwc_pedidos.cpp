@@ -11,7 +11,7 @@
 
 #include "platform/rtl/Reporter.h"
 #include "sync/orders/ImportarPedidosWC.h"
-#include "tests/desktop/ComunImportacionWC.h"
+#include "tests/desktop/woocommerce/ComunImportacionWC.h"
 #include "tests/support/FallosTienda.h"
 
 using ::testing::Contains;

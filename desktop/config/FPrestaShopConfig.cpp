@@ -24,7 +24,6 @@
 #include "desktop/dialogs/FBuscarCliente.h"
 #include "desktop/dialogs/FBuscarConceptoCartera.h"
 #include "desktop/dialogs/FBuscarTipoVenta.h"
-#include "desktop/main/FPrestaShopInterface.h"
 #include "desktop/config/ControladorConfig.h"
 #include "desktop/config/FPrestaShopBusquedaGenerica.h"
 #include "desktop/config/HerramientasAvisos.h"
@@ -74,13 +73,6 @@ QPushButton* Boton(QWidget* padre, const char* nombre, const QString& texto) {
 }
 
 }  // namespace
-
-void TFPrestaShopConfig::Registrar(TPrestaShopServerData& dm) {
-    TFPrestaShopInterface::RegistrarVentana("TFPrestaShopConfig", [&dm](QWidget* propietario) {
-        TFPrestaShopConfig ventana(dm, propietario);
-        ventana.exec();
-    });
-}
 
 TFPrestaShopConfig::TFPrestaShopConfig(TPrestaShopServerData& dm, QWidget* propietario)
     : QDialog(propietario), FDm(dm) {

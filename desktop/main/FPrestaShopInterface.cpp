@@ -23,24 +23,15 @@
 #include <QVBoxLayout>
 
 #include "desktop/main/FSplash.h"
-#include "desktop/prestashop/FPrestaShopImportacion.h"
 #include "desktop/main/PaginaPedidos.h"
-#include "desktop/woocommerce/FWooCommerceImportacion.h"
 #include "desktop/main/ProxyIconosLog.h"
-#include "desktop/prestashop/FPrestaShopExportacion.h"
-#include "desktop/woocommerce/FWooCommerceExportacion.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-std::map<std::string, TFPrestaShopInterface::TAbrirVentana>& TFPrestaShopInterface::Ventanas() {
-    static std::map<std::string, TAbrirVentana> ventanas;
-    return ventanas;
-}
-
 void TFPrestaShopInterface::RegistrarVentana(const std::string& clase, TAbrirVentana abrir) {
-    Ventanas()[clase] = std::move(abrir);
+    FVentanas[clase] = std::move(abrir);
 }
 
 QAction* TFPrestaShopInterface::NuevaAccion(const char* nombre, const QString& texto) {
@@ -58,17 +49,7 @@ QAction* TFPrestaShopInterface::Accion(const std::string& grupo) const {
 TFPrestaShopInterface::TFPrestaShopInterface(TPrestaShopServerData& dm, TControlServicio& servicio,
                                              QWidget* parent)
     : QMainWindow(parent) {
-    TFPrestaShopImportacion::Registrar(dm);
-    TFWooCommerceImportacion::Registrar(dm);
     setObjectName("FPrestaShopInterface");
-    RegistrarVentana("TFPrestaShopExportacion", [&dm](QWidget* propietario) {
-        TFPrestaShopExportacion ventana(dm, propietario);
-        ventana.exec();
-    });
-    RegistrarVentana("TFWooCommerceExportacion", [&dm](QWidget* propietario) {
-        TFWooCommerceExportacion ventana(dm, propietario);
-        ventana.exec();
-    });
     setWindowTitle(QStringLiteral("Tendalia"));
     setMinimumSize(925, 400);
     resize(925, 520);
@@ -316,8 +297,8 @@ void TFPrestaShopInterface::AbrirCarpeta(const std::string& carpeta) {
 }
 
 bool TFPrestaShopInterface::AbrirVentana(const std::string& clase) {
-    auto it = Ventanas().find(clase);
-    if (it == Ventanas().end()) return false;
+    auto it = FVentanas.find(clase);
+    if (it == FVentanas.end()) return false;
     it->second(this);
     return true;
 }

@@ -41,11 +41,12 @@ public:
     // "Salir": the program ends.
     void Salir();
 
-    // Windows that later parts of the program provide, by class name; each
-    // creates its window with the main window as owner, shows it modally
-    // and frees it.
+    // The windows the menus open, by class name; each creates its window
+    // with the main window as owner, shows it modally and frees it. The
+    // program's start-up registers them, so that no window depends on the
+    // main window.
     using TAbrirVentana = std::function<void(QWidget* propietario)>;
-    static void RegistrarVentana(const std::string& clase, TAbrirVentana abrir);
+    void RegistrarVentana(const std::string& clase, TAbrirVentana abrir);
 
     TControladorPrincipal& Controlador() { return *FControlador; }
     QAction* Accion(const std::string& grupo) const;
@@ -81,8 +82,7 @@ private:
     QAction* NuevaAccion(const char* nombre, const QString& texto);
     QWidget* PaginaPedidos(TPrestaShopServerData& dm);
 
-    static std::map<std::string, TAbrirVentana>& Ventanas();
-
+    std::map<std::string, TAbrirVentana> FVentanas;
     std::map<std::string, QAction*> FAcciones;
     std::map<std::string, QPushButton*> FBotones;
     QTabWidget* FPaginas = nullptr;

@@ -11,8 +11,6 @@ class TFPrestaShopImportacion : public TFImportacion {
 public:
     TFPrestaShopImportacion(TPrestaShopServerData& dm, QWidget* parent = nullptr);
 
-    // Makes the main window's "Importación" open this window (with "CMS" 0).
-    static void Registrar(TPrestaShopServerData& dm);
 
     TControladorPrestaShopImportacion& Controlador() {
         return static_cast<TControladorPrestaShopImportacion&>(TFImportacion::Controlador());

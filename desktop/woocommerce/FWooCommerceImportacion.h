@@ -14,8 +14,6 @@ class TFWooCommerceImportacion : public TFImportacion {
 public:
     TFWooCommerceImportacion(TPrestaShopServerData& dm, QWidget* parent = nullptr);
 
-    // Makes the main window's "Importación" open this window (with "CMS" 1).
-    static void Registrar(TPrestaShopServerData& dm);
 
     TControladorWooCommerceImportacion& Controlador() {
         return static_cast<TControladorWooCommerceImportacion&>(TFImportacion::Controlador());

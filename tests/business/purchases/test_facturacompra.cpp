@@ -748,7 +748,7 @@ TEST(FacturaCompraBD, AnOrdersAdvanceTakenByTwoNotesIsAppliedOnceForBoth) {
     EXPECT_EQ(Saldo(e.t), "24.2000/24.2000/0.0000");
 }
 
-TEST(FacturaCompraBD, ANoteKeepsNoPointerToAnInvoiceThatIsGoneAndReadsTheInvoicesDate) {
+TEST(FacturaCompraBD, ANoteKeepsNoPointerToAnInvoiceThatIsGone) {
     EntornoFactura e;
     TAlbaranCompra nota;
     NotaGuardada(e, nota, 0);
@@ -767,9 +767,20 @@ TEST(FacturaCompraBD, ANoteKeepsNoPointerToAnInvoiceThatIsGoneAndReadsTheInvoice
     EXPECT_EQ(nota.GetSerieFac(), 1);
     EXPECT_EQ(nota.GetFactura(), 5);
     EXPECT_EQ(nota.GetFechaFac(), rtl::EncodeDate(2026, 6, 30));
+}
 
-    // A note the invoice loads as its own takes the invoice's series,
-    // number and date, in both of its loads.
+TEST(FacturaCompraBD, ANoteTheInvoiceHoldsTakesTheInvoicesSeriesNumberAndDate) {
+    EntornoFactura e;
+    TAlbaranCompra nota;
+    NotaGuardada(e, nota, 0);
+    TFacturaEntradaAlmacen f;
+    ASSERT_EQ(f.AgregarAlbaran(&nota), 1);
+    f.SetNumero(5);
+    f.SetFecha(rtl::EncodeDate(2026, 6, 30));
+    Vencimiento(f, 114.95, 1);
+    f.Guardar(*e.s);
+
+    // In both of its loads, whatever its row says.
     TFacturaEntradaAlmacen leida;
     leida.GetSerie().SetCodigo(1);
     leida.SetNumero(5);

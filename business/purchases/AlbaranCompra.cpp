@@ -775,6 +775,10 @@ int TAlbaranCompra::MoverStock(db::Statement& s, bool aplicar) {
             for (int i = 0; i < l.Compuesto->GetNumComponentes(); ++i) {
                 TArticulo* c = l.Compuesto->GetComponente(i);
                 almacen.Articulo = c;
+                // A component without a stock row in the warehouse gets one,
+                // as the article does: the movement is never lost.
+                if (aplicar && c->GetAfectaStock() && !c->ExisteEnAlmacen(q, almacen.GetCodigo()))
+                    almacen.InsertarStockArticulo(s);
                 almacen.DescontarStock(s, signo * cantidad * c->GetFactor());
             }
         }

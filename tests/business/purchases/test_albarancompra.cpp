@@ -870,7 +870,11 @@ TEST(AlbaranCompraBD, APackLineBringsInItsComponentsStock) {
              "VALUES ('LOTE', 'Lote de tornillos', 1, 1, 1, 1, 'S');"
              "INSERT INTO PACK (PACK_, NOMBRE) VALUES ('LOTE', 'Lote de tornillos');"
              "INSERT INTO ARTPACK (PACK_, ARTICULO_, FACTOR) VALUES ('LOTE', 'TORN', 3);"
-             "INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('TORN', '1', 10);");
+             "INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('TORN', '1', 10);"
+             // A component with no stock row in the warehouse yet.
+             "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, IVACOMPRA_, FACTOR, FACTORCOMPRA, AFECTA_STOCK) "
+             "VALUES ('ARAN', 'Arandela', 1, 1, 1, 1, 'S');"
+             "INSERT INTO ARTPACK (PACK_, ARTICULO_, FACTOR) VALUES ('LOTE', 'ARAN', 5);");
     TAlbaranCompra a;
     Cabecera(a);
     Linea(a, *e.q, "LOTE", 2, 5);
@@ -882,9 +886,9 @@ TEST(AlbaranCompraBD, APackLineBringsInItsComponentsStock) {
                           articulo + "'");
     };
     EXPECT_EQ(leida->AplicarStock(*e.s), 1);
-    EXPECT_EQ(stock("LOTE") + " " + stock("TORN"), "2 16");
+    EXPECT_EQ(stock("LOTE") + " " + stock("TORN") + " " + stock("ARAN"), "2 16 10");
     EXPECT_EQ(leida->RevertirStock(*e.s), 1);
-    EXPECT_EQ(stock("LOTE") + " " + stock("TORN"), "0 10");
+    EXPECT_EQ(stock("LOTE") + " " + stock("TORN") + " " + stock("ARAN"), "0 10 0");
 }
 
 TEST(AlbaranCompra, TotalsFollowTheSuppliersVatAndWithholdingKinds) {

@@ -54,9 +54,9 @@ public:
     // warehouse; the number of lines.
     virtual int GuardarLineas(db::Statement& sentencia);
     // Saves the lines of a stored document: the stored lines that left the
-    // list go (with their property values, Intrastat rows and references), the kept ones
-    // move to their new positions (their references with them), then every
-    // line is updated or inserted. The number of lines.
+    // list go (with their property values, Intrastat rows and references),
+    // the kept ones move to their new positions (their references with
+    // them), then every line is updated or inserted. The number of lines.
     virtual int EliminarLineasBorradas(db::Statement& sentencia);
     // Deletes the document's Intrastat rows and all its lines.
     int EliminarLineas(db::Statement& sentencia);

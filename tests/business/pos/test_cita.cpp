@@ -134,6 +134,18 @@ TEST_F(CitaTest, AnUpdateOfAnAppointmentNotStoredWritesNoArticleRows) {
     EXPECT_EQ(t_.Count("ARTCITA"), 0);
 }
 
+TEST_F(CitaTest, AnArticleRowThatCannotBeReadWholeRaisesAndKeepsNoHalfReadArticle) {
+    // A table without the variant column (an older ERP): the row's article
+    // is loaded, then the read fails; what it loaded is freed, not kept.
+    t_.Exec("ALTER TABLE ARTCITA DROP DESGLOSE_");
+    t_.Exec("INSERT INTO CITA (CITA_) VALUES (4);"
+            "INSERT INTO ARTCITA (CITA_, ARTICULO_, CONCEPTO, ORDEN, TIEMPO_MM) VALUES (4, 'TIN', 'Tinte', 0, 30)");
+    TCita c;
+    c.SetCita(4);
+    EXPECT_THROW(c.CargarArticulos(*q_), std::exception);
+    EXPECT_EQ(c.GetNumArticulos(), 0);
+}
+
 TEST_F(CitaTest, ClearedAppointmentKeepsNothingOfTheOneBefore) {
     TCita c;
     c.SetCita(9);

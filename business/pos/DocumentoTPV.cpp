@@ -342,7 +342,11 @@ void TDocumentoTPV::GuardarEnTransaccion(db::Database& database) {
             guardado->FTurno->GetCaja().GetSerie().SetCodigo(GetSerieCodigo());
             guardado->FTurno->GetCaja().SetCodigo(GetCajaCodigo());
             db::Query q(database, tr);
-            if (guardado->Cargar(q) > 0) guardado->RevertirStock(s);
+            // A document that is not stored has no row to update: its lines
+            // and stock would belong to nothing.
+            if (guardado->Cargar(q) == 0)
+                throw rtl::Exception("No se puede actualizar " + Descripcion() + ": no existe");
+            guardado->RevertirStock(s);
         }
         Guardar(s);
         AplicarStock(s);

@@ -54,9 +54,10 @@ public:
     // Stores the document in a transaction of its own on the database:
     // header, lines, due date with the customer's balance, payment split,
     // then its stock and its customer's rebates (a stored document's
-    // previous goods given back first); committed when every step went
-    // through, otherwise rolled back whole, the document left new or
-    // changed as it was, and the failure raised.
+    // previous goods given back first; a document that is not new but not
+    // stored either is refused); committed when every step went through,
+    // otherwise rolled back whole, the document left new or changed as it
+    // was, and the failure raised.
     void GuardarEnTransaccion(db::Database& database);
 
     // Every line held into the document's line table; the positions

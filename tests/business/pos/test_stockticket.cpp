@@ -17,6 +17,7 @@
 #include "business/receivables/Caja.h"
 #include "business/receivables/Turno.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
 #include "tests/support/ErpDatabase.h"
 
 using testsupport::TestDatabase;
@@ -203,6 +204,19 @@ TEST(StockTicketTest, EveryTicketStoredClearedAndStoredAgainMovesItsStockOnce) {
     ticket.GuardarEnTransaccion(t.Db());
     EXPECT_EQ(StockDe(t, "AGUA"), "95");
     EXPECT_EQ(t.Count("TICKET"), 2);
+
+    // A sale taken for stored that is not: refused, nothing written or moved.
+    TTicket perdido;
+    Venta(perdido, 8, 1, {"AGUA"});
+    perdido.SetNuevo(false);
+    try {
+        perdido.GuardarEnTransaccion(t.Db());
+        FAIL() << "a ticket that is not stored was updated";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "No se puede actualizar el ticket 1/8: no existe");
+    }
+    EXPECT_EQ(StockDe(t, "AGUA"), "95");
+    EXPECT_EQ(t.Count("LINEAVENTA"), 2);
 
     // A store that fails after the water's stock moved leaves nothing of the
     // sale, and the sale stored again moves it once.

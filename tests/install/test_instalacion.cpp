@@ -234,17 +234,35 @@ std::string RaizPrueba() {
 
 }  // namespace
 
-TEST(ScriptInstall, RefusesWithoutRootAndChangesNothing) {
-    const std::string raiz = RaizPrueba();
-    const auto antes = Foto(raiz);
-    std::vector<std::string> orden = {kScript};
-    // As root, the script runs as "nobody", without groups.
-    if (::geteuid() == 0) orden = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", kScript};
-    const TResultado r =
-        Ejecutar(orden, {"SHOPBRIDGE_INSTALL_ROOT=" + raiz, "SHOPBRIDGE_BUILD_DIR=" + kBuild, "SHOPBRIDGE_PROGRAM_FILES="});
-    EXPECT_EQ(r.codigo, 1) << r.salida;
-    EXPECT_THAT(r.salida, HasSubstr("necesita root: sudo scripts/install"));
-    EXPECT_EQ(Foto(raiz), antes);
+// The refusals come before the first change: without root (as root, the
+// script runs as "nobody" without groups) and, as root, without a build of
+// both programs.
+TEST(ScriptInstall, RefusesWithoutRootOrABuildAndChangesNothing) {
+    struct Caso {
+        std::string nombre;
+        bool comoNadie;
+        std::string build;
+        std::string mensaje;
+    };
+    const std::vector<Caso> casos = {
+        {"without root", true, kBuild, "necesita root: sudo scripts/install"},
+        {"without a build", false, Carpeta("-sin-build"),
+         "No están compilados ShopSyncSvc y ShopSyncGui en "},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        if (!c.comoNadie && ::geteuid() != 0) continue;  // only root gets that far
+        const std::string raiz = RaizPrueba();
+        const auto antes = Foto(raiz);
+        std::vector<std::string> orden = {kScript};
+        if (c.comoNadie && ::geteuid() == 0)
+            orden = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", kScript};
+        const TResultado r = Ejecutar(
+            orden, {"SHOPBRIDGE_INSTALL_ROOT=" + raiz, "SHOPBRIDGE_BUILD_DIR=" + c.build, "SHOPBRIDGE_PROGRAM_FILES="});
+        EXPECT_EQ(r.codigo, 1) << r.salida;
+        EXPECT_THAT(r.salida, HasSubstr(c.mensaje));
+        EXPECT_EQ(Foto(raiz), antes);
+    }
 }
 
 // The whole installation into a test root: accounts, the data folder with

@@ -281,7 +281,7 @@ TEST(ScriptInstall, InstallsIntoATestRootAndASecondRunChangesNothing) {
     ASSERT_EQ(r.codigo, 0) << r.salida;
     EXPECT_THAT(r.salida, HasSubstr("creado el grupo shopbridge"));
     EXPECT_THAT(r.salida, HasSubstr("habilitada shopbridge.service"));
-    EXPECT_THAT(r.salida, HasSubstr("sudo usermod -aG shopbridge <usuario>"));
+    EXPECT_THAT(r.salida, HasSubstr("sudo usermod -aG shopbridge <usuario>,"));
 
     // The account, in the group of the same name, without a login.
     const std::vector<std::string> cuenta = Linea(raiz + "/etc/passwd", "shopbridge");

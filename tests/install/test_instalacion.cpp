@@ -212,7 +212,8 @@ TEST(CmakeInstall, RefusesWhatTheUnitCannotCarry) {
     TResultado r = Ejecutar({SHOPBRIDGE_CMAKE, "--install", kBuild, "--prefix", "/opt/mi tienda"},
                             {"DESTDIR=" + destdir, "SHOPBRIDGE_PROGRAM_FILES="});
     EXPECT_NE(r.codigo, 0);
-    EXPECT_THAT(r.salida, HasSubstr("La ruta de los programas no puede figurar en la unidad de systemd: /opt/mi tienda/bin"));
+    EXPECT_THAT(r.salida,
+                HasSubstr("La ruta de los programas no puede figurar en la unidad de systemd: /opt/mi tienda/bin"));
     EXPECT_THAT(Ficheros(destdir), ::testing::IsEmpty());
 
     r = Ejecutar({SHOPBRIDGE_CMAKE, "--install", kBuild, "--prefix", "/opt/tendalia"},

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Reporter.h"
 
 TArchivoZip::TArchivoZip(const std::filesystem::path& fichero) : FFichero(fichero) {
     int error = 0;
@@ -44,6 +45,9 @@ void TArchivoZip::Agregar(const std::string& nombre, std::string_view contenido)
 
 void TArchivoZip::Cerrar() {
     if (!FZip) return;
+    // Deflating a large sheet takes a while: the window keeps painting.
+    zip_register_progress_callback_with_state(
+        FZip, 0.01, [](zip_t*, double, void*) { rtl::ProcessMessages(); }, nullptr, nullptr);
     if (zip_close(FZip) < 0) {
         const std::string motivo = zip_strerror(FZip);
         zip_discard(FZip);

@@ -138,6 +138,11 @@ std::size_t TModeloRejilla::FilaVisible(std::size_t posicion) const {
     return FVista.at(posicion);
 }
 
+std::vector<std::size_t> TModeloRejilla::FilasVisibles() const {
+    Preparar();
+    return FVista;
+}
+
 int TModeloRejilla::PosicionVisible(std::size_t fila) const {
     Preparar();
     return fila < FPosiciones.size() ? FPosiciones[fila] : -1;

@@ -70,6 +70,9 @@ void TBancoEscritorio::Abrir() {
         Vista();
     });
     V().Rejilla().Interfaz(gInterfaz.get());
+    // The first request of a process builds the trust store and connects:
+    // a window pays it once, before the lists measured here.
+    V().CambiarTipoElemento(TControladorPrestaShopImportacion::kCategorias);
 }
 
 void TBancoEscritorio::Vista() {

@@ -27,6 +27,9 @@ TControladorImportacion::TControladorImportacion(TPrestaShopServerData& dm, TInt
       FQuery(dm.AlmacenDB, FTransaccion) {
     FRejilla.Reloj([] { return rtl::FormatDateTime("hh:nn:ss", rtl::Now()); });
     FHttp.SetConnectionShare(dm.FConexiones);
+    // A long list arrives in many pieces: the window keeps painting (and
+    // hears "Cancelar") while it does.
+    FHttp.SetProgress([](std::uint64_t, std::uint64_t) { rtl::ProcessMessages(); });
     auto ini = dm.Ini();
     FPedidoMinimo = rtl::Trim(ini->ReadString("PrestaShop", "Pedido minimo", "1"));
     FPedidosEstado = ini->ReadInteger("PrestaShop", "Pedidos estado", 0) != 0;

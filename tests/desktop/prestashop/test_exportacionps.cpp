@@ -188,8 +188,9 @@ TEST_F(ExportacionPS, MarkingEveryRowRebuildsTheViewOnceAndTellsTheGridOnce) {
     });
     const std::size_t filas = Lista().NumFilas();
     ASSERT_EQ(Lista().NumVisibles(), filas - 1);
-    comunrejilla::TRejillaFalsa grid;
-    c_->Rejilla().Interfaz(&grid);
+    const auto rejillaFalsa = std::make_unique<comunrejilla::TRejillaFalsa>();
+    comunrejilla::TRejillaFalsa& grid = *rejillaFalsa;
+    c_->Rejilla().Interfaz(rejillaFalsa.get());
     for (const char* marca : {"S", "N"}) {
         SCOPED_TRACE(marca);
         llamadas = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,8 +140,9 @@ TEST_F(PaginasImportacionPS, MarkingEveryRowRebuildsTheViewOnceAndTellsTheGridOn
         return l.Valor(f, "id") != "1001";
     });
     ASSERT_EQ(rejilla.Lista().NumVisibles(), 299u);
-    comunrejilla::TRejillaFalsa grid;
-    rejilla.Interfaz(&grid);
+    const auto rejillaFalsa = std::make_unique<comunrejilla::TRejillaFalsa>();
+    comunrejilla::TRejillaFalsa& grid = *rejillaFalsa;
+    rejilla.Interfaz(rejillaFalsa.get());
     for (const char* marca : {"S", "N"}) {
         SCOPED_TRACE(marca);
         llamadas = 0;

@@ -27,6 +27,7 @@ TFYesNoDialog::TFYesNoDialog(QWidget* parent) : QDialog(parent) {
     auto* gl = new QVBoxLayout(pnMain);
     auto* fila = new QHBoxLayout();
     lbMensaje = new QLabel(pnMain);
+    lbMensaje->setTextFormat(Qt::PlainText);
     QFont negrita = lbMensaje->font();
     negrita.setBold(true);
     lbMensaje->setFont(negrita);

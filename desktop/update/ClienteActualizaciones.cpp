@@ -48,7 +48,7 @@ std::string TClienteActualizaciones::LeerAjustes(const std::string& rutaIni, TAj
     std::error_code ec;
     if (!std::filesystem::is_regular_file(rutaIni, ec)) return "";
     // It chooses the server the program trusts for its updates.
-    if (std::string ajeno = TPermisosFichero::Ajeno(rutaIni, "El fichero zema.ini"); !ajeno.empty()) return ajeno;
+    if (std::string ajeno = TPermisosFichero::Ajeno(rutaIni, "el fichero zema.ini"); !ajeno.empty()) return ajeno;
     rtl::IniFile ini(rutaIni, rtl::IniFile::Mode::Buffered);
     std::string error;
     a.host = ini.ReadString(kSeccion, "HostName", "");

@@ -25,8 +25,8 @@ std::string TPermisosFichero::Ajeno(const std::string& ruta, const std::string& 
     if (st.st_uid != ::geteuid() && st.st_uid != 0)
         return que + " (" + ruta + ") pertenece a otro usuario del equipo: no se usa.";
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return que + " (" + ruta + ") lo pueden modificar otros usuarios del equipo (permisos " + Modo(st.st_mode) +
-               "): no se usa. Quite ese permiso (chmod go-w \"" + ruta + "\").";
+        return "otros usuarios del equipo pueden modificar " + que + " (" + ruta + ", permisos " + Modo(st.st_mode) +
+               "): no se usa. Quite ese permiso con \"chmod go-w " + ruta + "\".";
     return "";
 }
 
@@ -48,6 +48,5 @@ void TPermisosFichero::CarpetaPrivada(const std::string& carpeta) {
                              " pertenece a otro usuario del equipo: no se descarga en ella.");
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         throw rtl::Exception("La carpeta de descargas " + ruta + " la pueden modificar otros usuarios del equipo (permisos " +
-                             Modo(st.st_mode) + "): no se descarga en ella. Quite ese permiso (chmod 700 \"" + ruta +
-                             "\").");
+                             Modo(st.st_mode) + "): no se descarga en ella. Quite ese permiso con \"chmod 700 " + ruta + "\".");
 }

@@ -9,7 +9,7 @@ class TPermisosFichero {
 public:
     // "" when only its owner (this user or root) may write the file at
     // `ruta` (or it does not exist); otherwise why it is refused. `que`
-    // names it for the message ("El fichero zema.ini").
+    // names it for the message ("el fichero zema.ini").
     static std::string Ajeno(const std::string& ruta, const std::string& que);
     // Creates the folder (and the missing ones above it) readable and
     // writable by this user alone; raises rtl::Exception when it is not a

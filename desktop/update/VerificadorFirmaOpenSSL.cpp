@@ -48,8 +48,8 @@ bool TVerificadorFirmaOpenSSL::Verificar(const std::string& ruta) noexcept {
         FMotivo.clear();
         // The settings name the key, and the key decides what may run: both
         // must be out of reach of the machine's other accounts.
-        for (const auto& [ruta, que] : {std::pair{FCarpeta + "zema.ini", std::string("El fichero zema.ini")},
-                                        std::pair{RutaClave(), std::string("La clave pública de las actualizaciones")}}) {
+        for (const auto& [ruta, que] : {std::pair{FCarpeta + "zema.ini", std::string("el fichero zema.ini")},
+                                        std::pair{RutaClave(), std::string("la clave pública de las actualizaciones")}}) {
             if (std::string ajeno = TPermisosFichero::Ajeno(ruta, que); !ajeno.empty()) {
                 FMotivo = ajeno;
                 return false;

@@ -7,6 +7,7 @@
 #include "desktop/grid/FiltroRejilla.h"
 #include "desktop/grid/InterfazRejilla.h"
 #include "platform/rtl/DateTime.h"
+#include "shopdata/TextoRespuesta.h"
 
 TControladorRejilla::TControladorRejilla(TConfiguracionRejilla config, const std::string& rutaIniConfig)
     : FConfig(std::move(config)),
@@ -75,7 +76,8 @@ void TControladorRejilla::ListaModificada() {
 // --- information memo ----------------------------------------------------------
 
 void TControladorRejilla::MostrarInfo(const std::string& texto) {
-    FUltimaLinea = FReloj() + " - " + texto;
+    // A line may carry a shop's answer: the memo shows its start.
+    FUltimaLinea = FReloj() + " - " + TextoRespuesta::Recortado(texto);
     FLineasInfo.push_front(FUltimaLinea);
     Avisar(&TInterfazRejilla::InfoCambiada);
 }

@@ -13,6 +13,18 @@ void Reemplazar(std::string& t, const std::string& de) {
     for (std::size_t p = t.find(de); p != std::string::npos; p = t.find(de, p + 3)) t.replace(p, de.size(), "***");
 }
 
+// Characters that end an address in a text (blanks, quotes, markup).
+bool FueraDeDireccion(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= ' ' || u == 0x7f) return true;
+    switch (c) {
+        case '"': case '\'': case '<': case '>': case '\\': case '{': case '}': case '|': case '^': case '`':
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 std::string SinClaves(std::string texto, const std::vector<std::string>& claves) {
@@ -20,7 +32,31 @@ std::string SinClaves(std::string texto, const std::vector<std::string>& claves)
         Reemplazar(texto, k);
         Reemplazar(texto, net::UrlEncode(k));
     }
-    return WebServicePS::OcultarCredenciales(texto);
+    // The addresses and queries within: each run of characters an address
+    // may hold, so that a value ends where the address does, not at the end
+    // of the text.
+    std::string resultado;
+    resultado.reserve(texto.size());
+    std::size_t inicio = 0;
+    while (inicio < texto.size()) {
+        std::size_t fin = inicio;
+        while (fin < texto.size() && !FueraDeDireccion(texto[fin])) ++fin;
+        if (fin == inicio) {
+            resultado += texto[fin];
+            inicio = fin + 1;
+            continue;
+        }
+        const std::string_view trozo(texto.data() + inicio, fin - inicio);
+        if (trozo.find('=') == std::string_view::npos && trozo.find('@') == std::string_view::npos)
+            resultado += trozo;
+        else if (trozo.find('?') != std::string_view::npos)
+            resultado += WebServicePS::OcultarCredenciales(trozo);
+        else
+            // A query without its address ("consumer_key=...&...").
+            resultado += WebServicePS::OcultarCredenciales("?" + std::string(trozo)).substr(1);
+        inicio = fin;
+    }
+    return resultado;
 }
 
 std::vector<std::string> Claves(TPrestaShopServerData& dm) {

@@ -20,6 +20,10 @@ TEST(TextoRespuesta, TheKeysAreHiddenWhereverTheyAppear) {
          "no: https://t.example/wp-json/wc/v3/orders?consumer_key=***&consumer_secret=***"},
         // credentials of an address whose values are not the settings'
         {"https://u:p@t.example/api/?ws_key=OTRA&display=full", "https://t.example/api/?ws_key=***&display=full"},
+        // a value ends where its address does: the rest of the text stays
+        {"<a href=\"https://t.example/?consumer_secret=zz\">enlace</a> resto",
+         "<a href=\"https://t.example/?consumer_secret=***\">enlace</a> resto"},
+        {"consulta: consumer_key=abc&x=1 resto", "consulta: consumer_key=***&x=1 resto"},
         // values too short to be keys are left alone
         {"xy y ab", "xy y ab"},
     };

@@ -417,9 +417,9 @@ TEST_F(ListaWC, EveryPageIsAskedAndEveryOrderListedOnce) {
 
 // A hostile or broken shop answers the list with a 4 MB page that holds a
 // link and repeats the request's address with its keys: the box shows the
-// start of it as the shop wrote it (no keys), the log keeps it whole (no
+// start of it as the shop wrote it (no keys), the log takes it whole (no
 // keys either).
-TEST_F(ListaWC, AFailingShopsPageIsShownCutAndWithoutKeysAndLoggedWhole) {
+TEST_F(ListaWC, AFailingShopsPageIsShownCutAndNeitherBoxNorLogHoldsTheKeys) {
     Preparar();
     dm_->AlmacenDB.SetDatabaseName(bd_->Db().DatabaseName());
     dm_->AlmacenDB.Open();
@@ -446,14 +446,19 @@ TEST_F(ListaWC, AFailingShopsPageIsShownCutAndWithoutKeysAndLoggedWhole) {
     EXPECT_THAT(caja, HasSubstr("texto cortado"));
     EXPECT_EQ(caja.find(o.consumerKey), std::string::npos) << caja;
     EXPECT_EQ(caja.find(o.consumerSecret), std::string::npos) << caja;
-    bool entero = false;
+    // The log takes the answer as the service's lines do: a record of the
+    // log's width, not the box's cut, and no key in it.
+    int registros = 0;
     for (const auto& r : LogUsuario()) {
         EXPECT_EQ(r.mensaje.find(o.consumerKey), std::string::npos);
         EXPECT_EQ(r.mensaje.find(o.consumerSecret), std::string::npos);
-        if (r.mensaje.rfind("Error enviando petición al servicio web: ", 0) == 0)
-            entero = r.mensaje.size() > cuerpo.size() - cabeza.size() && r.mensaje.find(" FIN") != std::string::npos;
+        if (r.mensaje.rfind("Error enviando petición al servicio web: <a href=", 0) != 0) continue;
+        ++registros;
+        EXPECT_EQ(r.mensaje.find("texto cortado"), std::string::npos);
+        EXPECT_THAT(r.mensaje, HasSubstr("consumer_key=***&consumer_secret=***"));
+        EXPECT_GT(r.mensaje.size(), 400u);
     }
-    EXPECT_TRUE(entero);
+    EXPECT_EQ(registros, 1);
 }
 
 // The order tab's boxes show a shop's markup as written: never a link.

@@ -46,14 +46,16 @@ std::string SinClaves(std::string texto, const std::vector<std::string>& claves)
             inicio = fin + 1;
             continue;
         }
-        const std::string_view trozo(texto.data() + inicio, fin - inicio);
-        if (trozo.find('=') == std::string_view::npos && trozo.find('@') == std::string_view::npos)
-            resultado += trozo;
-        else if (trozo.find('?') != std::string_view::npos)
+        // Punctuation that ends a sentence is not part of the address.
+        std::size_t finDireccion = fin;
+        while (finDireccion > inicio && std::string_view(".,;:!)").find(texto[finDireccion - 1]) != std::string_view::npos)
+            --finDireccion;
+        const std::string_view trozo(texto.data() + inicio, finDireccion - inicio);
+        if (trozo.find("://") != std::string_view::npos || trozo.find('?') != std::string_view::npos)
             resultado += WebServicePS::OcultarCredenciales(trozo);
         else
-            // A query without its address ("consumer_key=...&...").
-            resultado += WebServicePS::OcultarCredenciales("?" + std::string(trozo)).substr(1);
+            resultado += trozo;
+        resultado.append(texto, finDireccion, fin - finDireccion);
         inicio = fin;
     }
     return resultado;

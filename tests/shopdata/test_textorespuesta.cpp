@@ -23,7 +23,10 @@ TEST(TextoRespuesta, TheKeysAreHiddenWhereverTheyAppear) {
         // a value ends where its address does: the rest of the text stays
         {"<a href=\"https://t.example/?consumer_secret=zz\">enlace</a> resto",
          "<a href=\"https://t.example/?consumer_secret=***\">enlace</a> resto"},
-        {"consulta: consumer_key=abc&x=1 resto", "consulta: consumer_key=***&x=1 resto"},
+        {"url: https://t.example/api/?ws_key=ABC.", "url: https://t.example/api/?ws_key=***."},
+        {"consumer_key=ck_clave1234&x=1 resto", "consumer_key=***&x=1 resto"},
+        // text that is no address is left as written
+        {"filtro: 7&ws_key=otra", "filtro: 7&ws_key=otra"},
         // values too short to be keys are left alone
         {"xy y ab", "xy y ab"},
     };

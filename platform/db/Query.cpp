@@ -25,6 +25,12 @@ constexpr unsigned kCharsetOctets = 1;
 constexpr unsigned kCharsetUnicodeFss = 3;
 constexpr unsigned kCharsetUtf8 = 4;
 constexpr size_t kMaxVarChar = 32765;  // bytes of the longest VARCHAR
+// Bytes of the text a text blob is read into (a quarter of it in characters,
+// in UTF8). Most text blobs the system reads are short notes and comments;
+// a longer value is read through its blob handle. Not the longest text:
+// against a server the client copies every row's message at its full room
+// (32 KB per text blob column doubled the service's CPU per order).
+constexpr unsigned kTextReadRoom = 1024;
 constexpr int kDateOffset = 15018;  // ISC_DATE of 1899-12-30 (days since 1858-11-17)
 
 struct Status {
@@ -874,7 +880,7 @@ void Command::DescribeTextOutput(StatementLayout& layout) {
         b->setType(&s, i, SQL_VARYING | 1);
         b->setSubType(&s, i, 0);
         b->setScale(&s, i, 0);
-        b->setLength(&s, i, static_cast<unsigned>(kMaxVarChar));
+        b->setLength(&s, i, kTextReadRoom);
         b->setCharSet(&s, i, kCharsetUtf8);
     }
     std::unique_ptr<Firebird::IMessageMetadata, MetadataReleaser> meta(b->getMetadata(&s));

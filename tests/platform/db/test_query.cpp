@@ -151,6 +151,8 @@ TEST_F(DbTest, TextBlobsRoundTripWholeWithoutBlobHandles) {
     } cases[] = {
         {"empty", ""},
         {"short", accents},
+        {"256 characters, as long as a text read holds", std::string(250, 'a') + "ñ€ñ€ñ€"},
+        {"257 characters", std::string(257, 'a')},
         {"8,191 characters", std::string(8191, 'a')},
         {"a text's longest", std::string(32765, 'b')},
         {"multi-byte, 32,000 bytes", [] {

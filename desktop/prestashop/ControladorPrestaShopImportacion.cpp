@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "business/core/Ustringsutils.h"
-#include "desktop/EnlacesImportacion.h"
-#include "desktop/InterfazVentana.h"
+#include "desktop/shop/EnlacesImportacion.h"
+#include "desktop/window/InterfazVentana.h"
 #include "platform/net/Url.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"

@@ -20,7 +20,7 @@
 
 #include <pugixml.hpp>
 
-#include "desktop/ControladorImportacion.h"
+#include "desktop/shop/ControladorImportacion.h"
 #include "shopdata/WebServicePS.h"
 
 class TInterfazVentana;

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "desktop/InterfazVentana.h"
+#include "desktop/window/InterfazVentana.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/WebServicePS.h"
 

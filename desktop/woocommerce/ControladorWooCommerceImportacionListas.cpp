@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "business/core/Ustringsutils.h"
-#include "desktop/EnlacesImportacion.h"
+#include "desktop/shop/EnlacesImportacion.h"
 #include "desktop/woocommerce/ControladorWooCommerceImportacion.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"

@@ -41,6 +41,18 @@ struct Status {
 };
 
 // Names of parameters and columns are ASCII: no locale is needed to fold them.
+// Whether a database name reaches the database through a server
+// ("host:path", "host/port:path", "inet://...") rather than the embedded
+// engine: a local path starts with its folder or holds no colon (a single
+// letter before one is a drive).
+bool ThroughServer(const std::string& name) {
+    for (const char* protocol : {"inet://", "inet4://", "inet6://", "xnet://", "wnet://"})
+        if (name.rfind(protocol, 0) == 0) return true;
+    if (name.empty() || name[0] == '/' || name[0] == '.') return false;
+    const size_t colon = name.find(':');
+    return colon != std::string::npos && colon >= 2;
+}
+
 // Whether a read of text blobs as texts failed because a value did not fit
 // in a text (too long, or not convertible to one): the blobs are then read
 // through their handles, which hold any value.
@@ -714,12 +726,15 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
             columns[i].type = t == 0 ? SQL_NULL : t;
             columns[i].describedOnly = true;
         } else if (t == SQL_BLOB && v.kind() == K::Text && !p.Binary() && described[i].subType == isc_blob_text &&
-                   v.AsString().size() <= kMaxVarChar) {
-            // A text bound for a text blob goes as a text, and the engine
-            // makes the blob itself: no blob handle on this side, none of the
-            // calls (and, against a server, round trips) that a blob written
-            // through one costs. An empty text still makes an empty blob, not
-            // NULL. Longer texts than a text parameter holds go through a blob.
+                   v.AsString().size() <= kMaxVarChar && ThroughServer(GetDatabase().DatabaseName())) {
+            // Against a server a text bound for a text blob goes as a text,
+            // and the server makes the blob itself: no blob handle on this
+            // side, none of the round trips that writing through one takes.
+            // An empty text still makes an empty blob, not NULL. Longer texts
+            // than a text parameter holds go through a blob. The embedded
+            // engine is left to the handle: making the blob from a text costs
+            // it more (some fifty more system calls per blob) than the
+            // handle's calls do.
             pl.kind = Plan::Text;
             set(SQL_VARYING, TextRoom(v.AsString().size()), 0, kCharsetUtf8, 0);
         } else if (t == SQL_BLOB && (v.kind() == K::Text)) {

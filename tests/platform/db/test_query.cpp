@@ -8,6 +8,7 @@
 #include "platform/db/Counters.h"
 #include "platform/db/Query.h"
 #include "platform/db/Script.h"
+#include "tests/service/ServidorFirebird.h"
 #include "tests/support/ErpDatabase.h"
 
 using testsupport::TestDatabase;
@@ -139,11 +140,10 @@ TEST_F(DbTest, EveryTypeRoundTrips) {
     EXPECT_TRUE(q.FieldByName("BO").AsBoolean());
 }
 
-// Texts bound for a text blob column go as text parameters (the engine makes
-// the blob) and text blobs are read as texts when they fit: no value may be
-// cut or turned into NULL on the way, whatever its length, and binary blobs
-// keep every byte.
-TEST_F(DbTest, TextBlobsRoundTripWholeWithoutBlobHandles) {
+// Text blob values written and read back whole, whatever their length: an
+// empty text stays an empty text (not NULL); a value longer than a text read
+// holds comes whole through its handle, the short ones beside it too.
+void TextBlobsRoundTripWhole(db::Database& db, db::Transaction& tr) {
     const std::string accents = "Añil € ñÑ";
     struct Case {
         const char* what;
@@ -165,7 +165,7 @@ TEST_F(DbTest, TextBlobsRoundTripWholeWithoutBlobHandles) {
     };
     const int n = static_cast<int>(std::size(cases));
     {
-        db::Statement st(Db(), Tr());
+        db::Statement st(db, tr);
         st.SQL().Add("INSERT INTO TIPOS (ID, TX) VALUES (:ID, :TX)");
         for (int i = 0; i < n; ++i) {
             st.ParamByName("ID").SetInteger(i + 1);
@@ -174,7 +174,7 @@ TEST_F(DbTest, TextBlobsRoundTripWholeWithoutBlobHandles) {
         }
     }
     // Each value as stored, by the server: an empty text is an empty blob.
-    db::Query q(Db(), Tr());
+    db::Query q(db, tr);
     q.SQL().Add("SELECT ID, TX IS NULL AS NULO, CHAR_LENGTH(TX) AS LARGO FROM TIPOS ORDER BY ID");
     q.Open();
     for (int i = 0; i < n; ++i, q.Next()) {
@@ -184,11 +184,11 @@ TEST_F(DbTest, TextBlobsRoundTripWholeWithoutBlobHandles) {
         EXPECT_EQ(q.FieldByName("LARGO").AsInteger(), Utf8Characters(cases[i].text));
     }
     // Read back one at a time, and all at once with the long values among
-    // short ones (a value longer than a text reads the statement again through
-    // the blobs' handles), twice: the second run keeps to the handles.
+    // short ones (a value longer than a text read holds reads the statement
+    // again through the blobs' handles), twice.
     for (int i = 0; i < n; ++i) {
         SCOPED_TRACE(cases[i].what);
-        db::Query one(Db(), Tr());
+        db::Query one(db, tr);
         one.SQL().Add("SELECT TX FROM TIPOS WHERE ID = :ID");
         one.ParamByName("ID").SetInteger(i + 1);
         one.Open();
@@ -197,7 +197,7 @@ TEST_F(DbTest, TextBlobsRoundTripWholeWithoutBlobHandles) {
         EXPECT_EQ(one.FieldByName("TX").DataType(), db::FieldType::TextBlob);
     }
     for (int round = 0; round < 2; ++round) {
-        db::Query all(Db(), Tr());
+        db::Query all(db, tr);
         all.SQL().Add("SELECT ID, TX FROM TIPOS ORDER BY ID");
         all.Open();
         ASSERT_EQ(all.RecordCount(), n);
@@ -208,18 +208,52 @@ TEST_F(DbTest, TextBlobsRoundTripWholeWithoutBlobHandles) {
             EXPECT_EQ(all.FieldByName("TX").AsString(), cases[i].text);
         }
     }
-    // Short values, written and read, take no blob handle on this side.
+}
+
+// Blob handles taken to write an empty and a short text and read them back.
+uint64_t HandlesForShortTexts(db::Database& db, db::Transaction& tr) {
     const db::StatementCounts before = db::CountStatements();
-    db::Statement st(Db(), Tr());
+    db::Statement st(db, tr);
     st.SQL().Add("INSERT INTO TIPOS (ID, TX) VALUES (:ID, :TX)");
     st.ParamByName("ID").SetInteger(100);
     st.ParamByName("TX").SetString("");
     st.ExecQuery();
-    db::Query again(Db(), Tr());
-    again.SQL().Add("SELECT TX FROM TIPOS WHERE ID IN (1, 2, 100) ORDER BY ID");
+    st.ParamByName("ID").SetInteger(101);
+    st.ParamByName("TX").SetString("Añil €");
+    st.ExecQuery();
+    db::Query again(db, tr);
+    again.SQL().Add("SELECT TX FROM TIPOS WHERE ID IN (100, 101) ORDER BY ID");
     again.Open();
-    EXPECT_EQ(again.RecordCount(), 3);
-    EXPECT_EQ(db::CountStatements().blobs - before.blobs, 0u);
+    EXPECT_EQ(again.RecordCount(), 2);
+    EXPECT_EQ(again.FieldByName("TX").AsString(), "");
+    again.Next();
+    EXPECT_EQ(again.FieldByName("TX").AsString(), "Añil €");
+    return db::CountStatements().blobs - before.blobs;
+}
+
+TEST_F(DbTest, TextBlobsRoundTripWhole) {
+    TextBlobsRoundTripWhole(Db(), Tr());
+    // The embedded engine writes through handles (making a blob from a
+    // text costs it more); short values are read as texts.
+    EXPECT_EQ(HandlesForShortTexts(Db(), Tr()), 2u);
+}
+
+// Against a server, as production runs: texts written as text parameters,
+// read as texts, the same values whole.
+TEST_F(DbTest, TextBlobsRoundTripWholeThroughAServer) {
+    servidorfb::ServidorFirebird server;
+    if (!server.Disponible()) GTEST_SKIP() << "no Firebird server here";
+    Tr().Commit();
+    Db().Close();
+    db::Database remote;
+    remote.SetDatabaseName(server.Direccion(t_->Path()));
+    remote.SetUser("SYSDBA");
+    remote.SetPassword(servidorfb::kPassword);
+    remote.Open();
+    db::Transaction tr(remote);
+    TextBlobsRoundTripWhole(remote, tr);
+    EXPECT_EQ(HandlesForShortTexts(remote, tr), 0u);
+    tr.Commit();
 }
 
 TEST_F(DbTest, BinaryBlobsKeepEveryByte) {

@@ -40,7 +40,6 @@ struct Status {
     ThrowStatusWrapper* operator&() { return &w; }
 };
 
-// Names of parameters and columns are ASCII: no locale is needed to fold them.
 // Whether a database name reaches the database through a server
 // ("host:path", "host/port:path", "inet://...") rather than the embedded
 // engine: a local path starts with its folder or holds no colon (a single
@@ -72,6 +71,7 @@ bool TextDidNotHoldValue(const ISC_STATUS* v) {
     return false;
 }
 
+// Names of parameters and columns are ASCII: no locale is needed to fold them.
 std::string Upper(std::string s) {
     for (auto& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -226,6 +226,17 @@ TEST(HttpServer, AtTheLimitSilentConnectionsMakeRoomAndBusyOnesGetA503) {
             return Reply(200, "ok");
         },
         o);
+    // The handlers are let go on every way out of the test, so that a
+    // failed expectation never leaves the server's stop waiting for them.
+    struct LetGo {
+        std::promise<void>& p;
+        bool done = false;
+        void operator()() {
+            if (!done) p.set_value();
+            done = true;
+        }
+        ~LetGo() { (*this)(); }
+    } letGo{release};
     namespace asio = boost::asio;
     asio::io_context io;
     const auto port = server.Server().Port();
@@ -244,6 +255,9 @@ TEST(HttpServer, AtTheLimitSilentConnectionsMakeRoomAndBusyOnesGetA503) {
     // told to come back.
     auto slow1 = ConnectFrom(io, "127.0.0.1", port);
     asio::write(slow1, asio::buffer(std::string("GET /slow HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n")));
+    // Until the server has read its head, slow1 is a connection without a
+    // request, which the next newcomer may close to make room.
+    for (int i = 0; i < 500 && inside.load() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     auto slow2 = ConnectFrom(io, "127.0.0.1", port);
     asio::write(slow2, asio::buffer(std::string("GET /slow HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n")));
     for (int i = 0; i < 500 && inside.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -253,7 +267,7 @@ TEST(HttpServer, AtTheLimitSilentConnectionsMakeRoomAndBusyOnesGetA503) {
     const std::string answer = Exchange(refused, kGetClose);
     EXPECT_THAT(answer, StartsWith("HTTP/1.1 503 "));
     EXPECT_THAT(answer, HasSubstr("Retry-After: 7\r\n"));
-    release.set_value();
+    letGo();
     auto rest = [](asio::ip::tcp::socket& s) { return Exchange(s, ""); };
     EXPECT_THAT(rest(slow1), StartsWith("HTTP/1.1 200 "));
     EXPECT_THAT(rest(slow2), StartsWith("HTTP/1.1 200 "));

@@ -30,6 +30,8 @@ size_t StatementCache::Size() const {
     return entries_.size();
 }
 
+unsigned StatementCache::Epoch() const { return epoch_.load(); }
+
 bool StatementCache::Take(const std::string& sql, Entry& out) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = index_.find(sql);
@@ -44,7 +46,7 @@ void StatementCache::Keep(Entry entry) {
     Entry gone;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (limit_ == 0) {
+        if (limit_ == 0 || entry.epoch != epoch_.load()) {
             gone = std::move(entry);
         } else {
             entries_.push_front(std::move(entry));
@@ -74,6 +76,7 @@ void StatementCache::Clear() {
         std::lock_guard<std::mutex> lock(mutex_);
         all.swap(entries_);
         index_.clear();
+        ++epoch_;
     }
     for (Entry& e : all) Free(e);
 }

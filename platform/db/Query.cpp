@@ -565,7 +565,7 @@ std::vector<std::string> Command::ParamNames() {
 bool Command::Prepared() const { return stmt_ != nullptr && preparedSql_ == sql_.Text(); }
 
 void Command::CheckMetadata() {
-    if (!db_ || !tr_ || db_->StatementCacheLimit() == 0 || tr_->MetadataChecked()) return;
+    if (!db_ || !tr_ || tr_->MetadataChecked() || db_->StatementCacheLimit() == 0) return;
     Firebird::ITransaction* tra = tr_->Handle();
     db_->CheckMetadata(tra);
     tr_->SetMetadataChecked();

@@ -20,10 +20,7 @@ void StatementCache::SetLimit(size_t limit) {
     for (Entry& e : gone) Free(e);
 }
 
-size_t StatementCache::Limit() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return limit_;
-}
+size_t StatementCache::Limit() const { return limit_.load(); }
 
 size_t StatementCache::Size() const {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -74,8 +74,9 @@ private:
     // at least one entry.
     Entry PopOldest();
     mutable std::mutex mutex_;
-    size_t limit_ = 0;
-    std::atomic<unsigned> epoch_{0};  // changed under the lock; read without it
+    // changed under the lock; read without it (every run asks)
+    std::atomic<size_t> limit_{0};
+    std::atomic<unsigned> epoch_{0};
     List entries_;  // the most recently kept first
     std::unordered_multimap<std::string, List::iterator> index_;
 };

@@ -292,7 +292,10 @@ void TConjuntoDesgloses::Seleccionar(int32_t numero) {
 void TConjuntoDesgloses::LimpiarSeleccion(bool tambienCantidades) {
     for (auto& d : FDesgloses) {
         d->Seleccionado = false;
-        if (tambienCantidades) d->CantidadAsignada = 0;
+        if (tambienCantidades) {
+            d->CantidadAsignada = 0;
+            d->CantidadEnCajas = false;
+        }
     }
 }
 

@@ -113,6 +113,7 @@ TDesglose& TDesglose::Asignar(const TDesglose& otro) {
     }
     Articulo = otro.Articulo;
     CantidadAsignada = otro.CantidadAsignada;
+    CantidadEnCajas = otro.CantidadEnCajas;
     FDtoCompra = otro.FDtoCompra;
     FCosteBruto = otro.FCosteBruto;
     FFechaCad = otro.FFechaCad;

@@ -156,6 +156,7 @@ public:
     TArticulo* Articulo = nullptr;   // owner article; not owned
     bool Seleccionado = false;       // chosen for a line or by an allocation
     double CantidadAsignada = 0;     // quantity given to it by an allocation
+    bool CantidadEnCajas = false;    // the allocated quantity was turned into boxes (divided once)
 
 private:
     static size_t Indice(int tarifa);

@@ -1,5 +1,10 @@
 #include "business/masterdata/ConfigAlmacen.h"
 
+#include <exception>
+
+#include "business/pos/ConfigFile.h"
+#include "platform/rtl/Reporter.h"
+
 #include <algorithm>
 
 #include "platform/rtl/Strings.h"
@@ -66,7 +71,22 @@ TConfigAlmacen::TConfigAlmacen(const std::string& rutaIni, TAlmacenConfig* almac
     };
 }
 
-TConfigAlmacen::~TConfigAlmacen() = default;
+TConfigAlmacen::~TConfigAlmacen() {
+    if (!FConfigTerminal) return;
+    try {
+        GuardarConfigTerminal();
+    } catch (const std::exception& e) {
+        rtl::CurrentReporter().Error("Error", "No se ha podido guardar la configuración del terminal", e.what());
+    }
+}
+
+void TConfigAlmacen::SetConfigTerminal(std::unique_ptr<TConfigFile> config) { FConfigTerminal = std::move(config); }
+
+void TConfigAlmacen::GuardarConfigTerminal() {
+    if (!FConfigTerminal) return;
+    FConfigTerminal->Guardar();
+    FConfigTerminal.reset();
+}
 
 bool TConfigAlmacen::LeerSN(const std::string& ruta, bool defecto) {
     return FAlmacenEmpresa ? FAlmacenEmpresa->ReadBoolean(ruta, defecto) : defecto;
@@ -82,8 +102,14 @@ bool TConfigAlmacen::LeerRedondearLineasVentas() { return LeerSN("Ventas\\Redond
 bool TConfigAlmacen::LeerRedondearLineasCompras() { return LeerSN("Compras\\RedondearLineas", false); }
 bool TConfigAlmacen::LeerRedondearTotalesVentas() { return LeerSN("Ventas\\RedondearTotales", false); }
 bool TConfigAlmacen::LeerRedondearTotalesCompras() { return LeerSN("Compras\\RedondearTotales", false); }
-bool TConfigAlmacen::LeerIvaIncPrecios() { return LeerSN("General\\IvaIncPrecios", FIvaIncPrecios); }
-bool TConfigAlmacen::LeerRecIncPrecios() { return LeerSN("General\\RecIncPrecios", FRecIncPrecios); }
+bool TConfigAlmacen::LeerIvaIncPrecios() {
+    const char* ruta = "General\\IvaIncPrecios";
+    return LeerSN(ruta, FConfigTerminal ? FConfigTerminal->GetFlag(ruta) : FIvaIncPrecios);
+}
+bool TConfigAlmacen::LeerRecIncPrecios() {
+    const char* ruta = "General\\RecIncPrecios";
+    return LeerSN(ruta, FConfigTerminal ? FConfigTerminal->GetFlag(ruta) : FRecIncPrecios);
+}
 bool TConfigAlmacen::LeerIvaIncPreciosCompras() {
     return LeerSN("General\\IvaIncPreciosCompras", FIvaIncPreciosCompras);
 }

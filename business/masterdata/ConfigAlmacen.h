@@ -14,6 +14,8 @@
 #include "business/masterdata/AlmacenConfig.h"
 #include "platform/rtl/IniFile.h"
 
+class TConfigFile;
+
 class TConfigAlmacen {
 public:
     // Opens the ERP's INI file on the path (it need not exist) and keeps the
@@ -24,6 +26,18 @@ public:
     ~TConfigAlmacen();
     TConfigAlmacen(const TConfigAlmacen&) = delete;
     TConfigAlmacen& operator=(const TConfigAlmacen&) = delete;
+
+    // The configuration of a point-of-sale terminal that the settings may
+    // carry (owned); none at first. While one is carried, the readings of
+    // General\IvaIncPrecios and General\RecIncPrecios default to its
+    // values of those settings.
+    void SetConfigTerminal(std::unique_ptr<TConfigFile> config);
+    TConfigFile* GetConfigTerminal() const { return FConfigTerminal.get(); }
+    // Saves the carried configuration (TConfigFile::Guardar) and releases
+    // it; nothing without one. A save that fails keeps it carried and
+    // raises. The destructor saves one still carried, reporting instead of
+    // raising a failure.
+    void GuardarConfigTerminal();
 
     // Loads every setting into its field; returns the signature-pad value.
     bool LeerConfiguracion();
@@ -119,6 +133,7 @@ private:
 
     TAlmacenConfig* FAlmacenEmpresa = nullptr;
     TAlmacenConfig* FAlmacenInstalacion = nullptr;
+    std::unique_ptr<TConfigFile> FConfigTerminal;
     std::string FRutaIniPrograma;
     std::string FRutaIniProgramaUsuario;
 };

@@ -49,21 +49,36 @@ int TCargaLineasTPV::Cargar(db::Query& q) {
                               : ticket                     ? "LINEAVENTA"
                                                            : "LINEAFACTURA";
     const std::string numero = ticket ? "TICKET_" : "FACTURA_";
+    const bool aparcado = FOrigen == TOrigen::Aparcado;
     q.Close();
     q.SQL().Clear();
-    q.SQL().Add("SELECT DISTINCT L.*, V.*, A.*, M.*, AGE.ARTICULO_ AS TIENEEXTRAS, EMP.NOMBRE AS NOMVENDEDOR, "
-                "O.TIPO_ AS TIPO_OFERTA");
+    // Each kind joins its own value table on its own key; a parked line's
+    // salesperson comes under an alias of its own, apart from the header's
+    // seller name.
+    q.SQL().Add(std::string("SELECT DISTINCT L.*, V.*, A.*, M.*, AGE.ARTICULO_ AS TIENEEXTRAS, EMP.NOMBRE AS ") +
+                (aparcado ? "NOMVENDEDORLIN" : "NOMVENDEDOR") + ", O.TIPO_ AS TIPO_OFERTA");
     q.SQL().Add("FROM " + tabla + " L ");
     q.SQL().Add("LEFT OUTER JOIN ARTICULO A ON L.ARTICULO_=A.ARTICULO_ ");
     q.SQL().Add("LEFT OUTER JOIN MAGNITUD M ON M.MAGNITUD_=A.MAGNITUD_ ");
     q.SQL().Add("LEFT OUTER JOIN ARTGRUPOEXTRA AGE ON AGE.ARTICULO_=A.ARTICULO_ ");
-    if (ticket)
-        q.SQL().Add("LEFT OUTER JOIN VAL_PROP_" + tabla + " V ON (L.CAJA_=V.CAJA_ AND " +
-                    std::string(reservado ? "" : "L.SERIE_=V.SERIE_ AND ") +
-                    "L.TICKET_=V.TICKET_ AND L.NUM_LIN=V.NUM_LIN)");
-    else
-        q.SQL().Add("LEFT OUTER JOIN VAL_PROP_LINEAFACTURA V ON (L.SERIE_=V.SERIE_ AND L.FACTURA_=V.FACTURA_ AND "
-                    "L.NUM_LIN=V.NUM_LIN)");
+    switch (FOrigen) {
+        case TOrigen::Ticket:
+            q.SQL().Add("LEFT OUTER JOIN VAL_PROP_LINEAVENTA V ON (L.CAJA_=V.CAJA_ AND L.SERIE_=V.SERIE_ AND "
+                        "L.TICKET_=V.TICKET_ AND L.NUM_LIN=V.NUM_LIN)");
+            break;
+        case TOrigen::Factura:
+            q.SQL().Add("LEFT OUTER JOIN VAL_PROP_LINEAFACTURA V ON (L.SERIE_=V.SERIE_ AND L.FACTURA_=V.FACTURA_ AND "
+                        "L.NUM_LIN=V.NUM_LIN)");
+            break;
+        case TOrigen::Aparcado:
+            q.SQL().Add("LEFT OUTER JOIN VAL_PROP_LINEAVENTA_APARCADO V ON (L.SERIE_=V.SERIE_ AND "
+                        "L.TICKET_=V.TICKET_ AND L.NUM_LIN=V.NUM_LIN)");
+            break;
+        case TOrigen::Reservado:
+            q.SQL().Add("LEFT OUTER JOIN VAL_PROP_LINEAVENTA_RESERVADO V ON (L.TICKET_=V.TICKET_ AND "
+                        "L.NUM_LIN=V.NUM_LIN)");
+            break;
+    }
     q.SQL().Add("LEFT OUTER JOIN VENDEDOR EMP ON L.VENDEDOR_=EMP.VENDEDOR_");
     q.SQL().Add("LEFT OUTER JOIN OFERTA O ON O.OFERTA_=L.OFERTA_");
     // Reserved tickets are numbered apart from any series.
@@ -123,11 +138,18 @@ void TCargaLineasTPV::LeerLinea(db::Query& q, db::Query& aux, TLineaVenta& l) {
     a.Iva->SetCodigo(Entero(q, "IVA_"));
     a.Iva->Cargar(aux);
     l.GetVendedor().SetVendedor(Texto(q, "VENDEDOR_"));
-    l.GetVendedor().SetNombre(Texto(q, "NOMVENDEDOR"));
+    const bool aparcado = FOrigen == TOrigen::Aparcado;
+    l.GetVendedor().SetNombre(Texto(q, aparcado ? "NOMVENDEDORLIN" : "NOMVENDEDOR"));
     l.SetComentario(Texto(q, "COMENTARIO"));
     l.SetDto(Real(q, "DTO"));
     l.SetImporteDto(Real(q, "CUANTIADTO"));
     l.SetCantidad(Real(q, "CANTIDAD"));
+    // A parked line keeps its discount per unit, which the kitchen and the
+    // price recalculation of a reopened sale work from.
+    if (aparcado) {
+        const double cantidad = Real(q, "CANTIDAD");
+        l.SetImpDto(cantidad != 0 ? Real(q, "CUANTIADTO") / cantidad : 0);
+    }
     l.SetInvitacion(EsS(q, "INVITACION"));
     l.SetPrecio(Real(q, "PRECIO"));
     l.SetEnOferta(EsS(q, "ENOFERTA"));
@@ -151,8 +173,14 @@ void TCargaLineasTPV::LeerLinea(db::Query& q, db::Query& aux, TLineaVenta& l) {
     l.SetLinAnulada(Entero(q, "LIN_ANULADA") != 0);
     l.LineaAnulada = Nulo(q, "NUM_LIN_ANULADA") ? nullptr : FDocumento.GetLinea(Entero(q, "NUM_LIN_ANULADA"));
     if (l.LineaAnulada == &l) l.LineaAnulada = nullptr;
-    // Parked lines carry their kitchen mark.
-    if (db::Field* f = q.FindField("COMANDAIMPRESA")) l.SetComandaImpresa(f->AsString() == "S");
+    // Parked lines carry what the kitchen knows of them: printed, sent and
+    // the units already sent (stored after the printed mark, which would
+    // otherwise make them the whole quantity).
+    if (aparcado) {
+        l.SetComandaImpresa(EsS(q, "COMANDAIMPRESA"));
+        const int32_t enviado = Entero(q, "ORDENVIADO");
+        l.SetOrdEnviado(static_cast<uint8_t>(enviado < 0 ? 0 : enviado > 255 ? 255 : enviado));
+    }
     if (q.FindField("UDS_COMANDA")) l.SetUdsComanda(Real(q, "UDS_COMANDA"));
     if (q.FindField("TFIDE_PUNTOS_CANJEADOS")) l.SetPuntosCanjeados(Entero(q, "TFIDE_PUNTOS_CANJEADOS"));
     l.SetArtCargAuto(Entero(q, "ARTCARGAUTO") > 0);
@@ -203,6 +231,10 @@ void TCargaLineasTPV::LeerMenu(db::Query& q, db::Query& aux, TLineaVenta& l) {
                 plato.SetComentario(Texto(q, "COMENTARIO"));
                 plato.SetOrdArt(static_cast<int16_t>(Entero(q, "LORDART")));
                 if (q.FindField("POSCOMENSAL")) plato.SetPosComensal(Entero(q, "POSCOMENSAL"));
+                if (FOrigen == TOrigen::Aparcado) {
+                    plato.SetOrdenEnviado(Entero(q, "ORDENVIADO") != 0);
+                    plato.SetComandaImpresa(EsS(q, "COMANDAIMPRESA"));
+                }
                 plato.SetIncPrecio(Real(q, "INCEXTRA"));
                 plato.SetFactor(Real(q, "FACTORV"));
                 plato.SetAfectaStock(EsS(q, "AFECTA_STOCK"));
@@ -287,10 +319,14 @@ void TCargaLineasTPV::LeerCompuesto(db::Query& q, db::Query& aux, TLineaVenta& l
 
 void TCargaLineasTPV::LeerDesglose(db::Query& q, db::Query& aux, TArticulo& articulo, bool esPlato) {
     TConjuntoDesgloses& variantes = articulo.GetDesgloses();
-    if (!esPlato && FOrigen == TOrigen::Factura) variantes.Cargar(aux, false);
+    // The invoice and the reserved ticket match the line's values against
+    // the article's stored variants; the others add the line's own.
+    if (!esPlato && (FOrigen == TOrigen::Factura || FOrigen == TOrigen::Reservado)) variantes.Cargar(aux, false);
     auto nuevo = std::make_unique<TDesglose>();
     nuevo->SetDesglose(Entero(q, "DESGLOSE_"));
-    if (!esPlato && FOrigen == TOrigen::Ticket) nuevo->SetFactor(Real(q, "FACTORV"));
+    // The factor the line was sold with, which its stock movement and a
+    // ticket issued from a parked or reserved one go by.
+    if (!esPlato && FOrigen != TOrigen::Factura) nuevo->SetFactor(Real(q, "FACTORV"));
     const int32_t numLin = Entero(q, "NUM_LIN");
     const std::string codigo = Texto(q, "ARTICULO_");
     while (!q.Eof() && Entero(q, "NUM_LIN") == numLin && (!esPlato || Texto(q, "ARTICULO_") == codigo)) {

@@ -8,6 +8,7 @@
 #include "business/customers/Cliente.h"
 #include "business/pos/EstadoCita.h"
 #include "business/staff/Vendedor.h"
+#include "platform/rtl/Exception.h"
 
 TCita::TCita()
     : FCliente(std::make_unique<TCliente>()),
@@ -73,7 +74,7 @@ int32_t TCita::PrimeraClaveLibre(db::Query& q, const std::string& texto) {
 }
 
 rtl::Variant TCita::SiguienteCodigo(db::Query& q) {
-    return rtl::Variant(static_cast<int64_t>(PrimeraClaveLibre(q, "SELECT cita_ FROM cita ORDER BY cita_ ASC")));
+    return rtl::Variant(static_cast<int64_t>(PrimeraClaveLibre(q, "SELECT cita_ FROM cita WHERE cita_ >= 1 ORDER BY cita_ ASC")));
 }
 
 void TCita::LeerDeDataSet(db::Query& ds) {
@@ -164,6 +165,9 @@ int TCita::Actualizar(db::Statement& s) {
     s.ExecQuery();
     const int filas = static_cast<int>(s.RowsAffected());
     s.Close();
+    // Article rows under no stored appointment would belong to nothing.
+    if (filas == 0)
+        throw rtl::Exception("No se puede actualizar la cita " + std::to_string(FCita) + ": no existe");
     EliminarArticulos(s);
     InsertarArticulos(s);
     SetCargado(true);
@@ -198,7 +202,7 @@ int TCita::SetEnviada(db::Statement& s, bool enviada) {
     s.ExecQuery();
     const int filas = static_cast<int>(s.RowsAffected());
     s.Close();
-    FEnviada = enviada;
+    // Only the stored mark: the appointment's own field keeps its value.
     return filas;
 }
 
@@ -230,19 +234,21 @@ int TCita::CargarArticulos(db::Query& q) {
     q.Open();
     while (!q.Eof()) {
         std::unique_ptr<TArticulo> a = TArticulo::CrearConAdjuntos();
-        a->SetCodigo(q.FieldByName("ARTICULO_").AsString());
+        // An article read part-way frees what it holds before the failure
+        // goes on.
         try {
+            a->SetCodigo(q.FieldByName("ARTICULO_").AsString());
             a->Cargar(articulo);
+            a->SetNombre(q.FieldByName("CONCEPTO").AsString());
+            a->SetFactor(q.FieldByName("TIEMPO_MM").AsInteger());
+            // The row keeps the variant's number (see InsertarArticulos), so
+            // the variant is found by that number, not by its position.
+            const int32_t desglose = q.FieldByName("DESGLOSE_").AsInteger();
+            if (desglose != 0) a->GetDesgloses().Seleccionar(desglose);
         } catch (...) {
             TArticulo::LiberarAdjuntos(*a);
             throw;
         }
-        a->SetNombre(q.FieldByName("CONCEPTO").AsString());
-        a->SetFactor(q.FieldByName("TIEMPO_MM").AsInteger());
-        // The row keeps the variant's number (see InsertarArticulos), so the
-        // variant is found by that number, not by its position.
-        const int32_t desglose = q.FieldByName("DESGLOSE_").AsInteger();
-        if (desglose != 0) a->GetDesgloses().Seleccionar(desglose);
         FArticulos.push_back(std::move(a));
         q.Next();
     }

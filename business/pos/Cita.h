@@ -40,11 +40,14 @@ public:
     int Cargar(db::Query& query) override;
     // The ARTCITA rows, then the CITA row.
     int Eliminar(db::Statement& statement) override;
-    // The CITA row rewritten and its article rows replaced as a whole.
+    // The CITA row rewritten and its article rows replaced as a whole. An
+    // appointment with no CITA row raises rtl::Exception before any article
+    // row is written.
     int Actualizar(db::Statement& statement) override;
     rtl::Variant GetClave() override { return rtl::Variant(static_cast<int64_t>(FCita)); }
 
-    // Stores the sent mark alone ("S"/"N"); the rows affected.
+    // Stores the sent mark alone ("S"/"N"); the object's own sent field is
+    // left as it is. The rows affected.
     virtual int SetEnviada(db::Statement& statement, bool enviada);
 
     // The booked articles from ARTCITA in their order: each article loaded by
@@ -64,7 +67,8 @@ public:
     TArticulo& GetArticulo(int indice) const { return *FArticulos.at(static_cast<size_t>(indice)); }
 
     // The first number from 1 upward missing from the keys the query text
-    // returns in ascending order (never above 99999999).
+    // returns in ascending order (never above 99999999); the query passes
+    // over keys below 1, which would end the walk on a number in use.
     static int32_t PrimeraClaveLibre(db::Query& query, const std::string& texto);
 
     void SetCita(int32_t v) { FCita = v; }

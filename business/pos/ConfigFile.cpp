@@ -1,6 +1,8 @@
 #include "business/pos/ConfigFile.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -188,11 +190,46 @@ void TConfigFile::EscribirAlmacen(const TAjusteTerminal& a, Valor& v, TAlmacenAj
     }
 }
 
+namespace {
+
+// A settings file as it stood before a phase wrote it, kept beside it so
+// that a phase that cannot finish puts it back: the file ends either all
+// new or all old.
+struct Resguardo {
+    std::string Ruta;
+    std::string Copia;
+    bool Existia = false;
+};
+
+Resguardo Resguardar(const std::string& ruta) {
+    Resguardo r{ruta, ruta + ".resguardo", false};
+    std::error_code ec;
+    if (std::filesystem::exists(ruta, ec)) {
+        r.Existia = true;
+        std::filesystem::copy_file(ruta, r.Copia, std::filesystem::copy_options::overwrite_existing);
+    }
+    return r;
+}
+
+void Restaurar(const Resguardo& r) noexcept {
+    std::error_code ec;
+    if (r.Existia) std::filesystem::rename(r.Copia, r.Ruta, ec);
+    else std::filesystem::remove(r.Ruta, ec);
+}
+
+void Descartar(const Resguardo& r) noexcept {
+    std::error_code ec;
+    if (r.Existia) std::filesystem::remove(r.Copia, ec);
+}
+
+}  // namespace
+
 void TConfigFile::GuardarFase(int fase, TAlmacenAjustesBD* almacen) {
     static constexpr uint8_t kDestinoIni[NumIni] = {TAjusteTerminal::kIniPrincipal, TAjusteTerminal::kIniPreferencias,
                                                     TAjusteTerminal::kIniTerminal, TAjusteTerminal::kIniCaja};
     const uint8_t almacenDestino = fase == 1 ? TAjusteTerminal::kAlmacen1 : TAjusteTerminal::kAlmacen2;
     std::set<int> tocados;
+    std::vector<Resguardo> resguardos;
     db::Transaction* tr = almacen ? &almacen->GetTransaction() : nullptr;
     const bool iniciada = tr && !tr->InTransaction();
     try {
@@ -218,11 +255,18 @@ void TConfigFile::GuardarFase(int fase, TAlmacenAjustesBD* almacen) {
             tocados.insert(Terminal);
         }
         if (fase == 1) GuardarClientesGasto();
+        // The files are written (each whole to a temporary file renamed over
+        // it) before the rows are committed, with their old contents kept
+        // aside: a file that cannot be written, or a commit that fails, puts
+        // every file of the phase back, so files and rows change together.
+        for (int f : tocados) resguardos.push_back(Resguardar(FIni[static_cast<size_t>(f)]->FileName()));
+        for (int f : tocados) FIni[static_cast<size_t>(f)]->UpdateFile();
         if (tr) tr->Commit();
     } catch (...) {
         // Nothing of the phase stays: its rows are rolled back (when the
-        // transaction was ours; the caller rolls back its own) and its INI
-        // values never reach the files.
+        // transaction was ours; the caller rolls back its own), its files
+        // put back as they were and its INI values dropped.
+        for (const Resguardo& r : resguardos) Restaurar(r);
         if (iniciada && tr->InTransaction()) {
             try {
                 tr->Rollback();
@@ -237,7 +281,7 @@ void TConfigFile::GuardarFase(int fase, TAlmacenAjustesBD* almacen) {
         }
         throw;
     }
-    for (int f : tocados) FIni[static_cast<size_t>(f)]->UpdateFile();
+    for (const Resguardo& r : resguardos) Descartar(r);
 }
 
 void TConfigFile::Guardar() {

@@ -13,10 +13,12 @@
 //   terminal and till INI files.
 //
 // Each phase with a store runs in that store's transaction (started when it
-// is not running) and is committed at its end; its INI values reach the files
-// only after that commit. A phase that fails rolls back the transaction it
-// started and drops its INI values, so neither its rows nor its keys are
-// left half-written; the error reaches the caller. Earlier phases stay saved.
+// is not running) and is committed at its end. Its INI files are written
+// just before that commit, their old contents kept aside until it is done.
+// A phase that fails (a file that cannot be written, a row, the commit)
+// rolls back the transaction it started, puts its files back as they were
+// and drops its INI values, so neither its rows nor its keys are left
+// half-written; the error reaches the caller. Earlier phases stay saved.
 //
 // Credentials among the settings (passwords, keys, tokens, seeds) are
 // written protected with the caller's value protector; one that is not

@@ -329,15 +329,39 @@ int32_t TDocumentoTPV::CajaLineas() const { return FCajaLineas > 0 ? FCajaLineas
 void TDocumentoTPV::GuardarEnTransaccion(db::Database& database) {
     db::Transaction tr(database, {"read_committed", "rec_version", "nowait"});
     tr.StartTransaction();
+    // A rolled-back store leaves the document as new (or changed) as it
+    // was, so that storing it again inserts it instead of updating nothing.
+    const bool nuevo = FNuevo, modificado = FModificado;
     try {
         db::Statement s(database, tr);
+        if (!FNuevo) {
+            // The stored copy gives its goods back before this one replaces
+            // it, so that the sale moves its stock once whatever it became.
+            std::unique_ptr<TDocumentoTPV> guardado = NuevoDelMismoTipo();
+            guardado->SetNumero(FNumero);
+            guardado->FTurno->GetCaja().GetSerie().SetCodigo(GetSerieCodigo());
+            guardado->FTurno->GetCaja().SetCodigo(GetCajaCodigo());
+            db::Query q(database, tr);
+            // A document that is not stored has no row to update: its lines
+            // and stock would belong to nothing.
+            if (guardado->Cargar(q) == 0)
+                throw rtl::Exception("No se puede actualizar " + Descripcion() + ": no existe");
+            guardado->RevertirStock(s);
+        }
         Guardar(s);
+        AplicarStock(s);
         s.Close();
         tr.Commit();
     } catch (...) {
         if (tr.InTransaction()) tr.Rollback();
+        FNuevo = nuevo;
+        FModificado = modificado;
         throw;
     }
+}
+
+const std::string& TDocumentoTPV::NombreClienteGuardado() const {
+    return FNomCliente.empty() ? FCliente.GetNombre() : FNomCliente;
 }
 
 int TDocumentoTPV::GuardarLineasEn(db::Statement& s, TTablaLineasTPV tabla) {
@@ -589,20 +613,50 @@ void TDocumentoTPV::EliminarVencimientos(db::Statement& s) {
 
 // ------------------------------------------------------------------ stock
 
+namespace {
+
+// The name under which a document's stock state is kept in the
+// transaction: its table, series and number.
+std::string ClaveStock(const char* tabla, int32_t serie, int32_t numero) {
+    return std::string("STOCK ") + tabla + " " + std::to_string(serie) + "/" + std::to_string(numero);
+}
+
+}  // namespace
+
+std::string TDocumentoTPV::EstadoStock(db::Statement& s) {
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    q.SQL().Add("SELECT RDB$GET_CONTEXT('USER_TRANSACTION', CAST(:CLAVE AS VARCHAR(80))) FROM RDB$DATABASE");
+    q.ParamByName("CLAVE").SetString(ClaveStock(TablaCabecera(), GetSerieCodigo(), FNumero));
+    q.Open();
+    const std::string estado = q.Eof() || q.Fields(0).IsNull() ? "" : q.Fields(0).AsString();
+    q.Close();
+    return estado;
+}
+
+void TDocumentoTPV::MarcarStock(db::Statement& s, bool aplicado) {
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    q.SQL().Add("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', CAST(:CLAVE AS VARCHAR(80)), CAST(:ESTADO AS VARCHAR(1))) "
+                "FROM RDB$DATABASE");
+    q.ParamByName("CLAVE").SetString(ClaveStock(TablaCabecera(), GetSerieCodigo(), FNumero));
+    q.ParamByName("ESTADO").SetString(aplicado ? "S" : "N");
+    q.Open();
+    q.Close();
+}
+
 int TDocumentoTPV::AplicarStock(db::Statement& s) {
-    if (FEstadoStock > 0) return 0;
+    if (EstadoStock(s) == "S") return 0;
     MoverStock(s, 1);
     Rapeles(s, true);
-    FEstadoStock = 1;
+    MarcarStock(s, true);
     NotificarCambio();
     return 1;
 }
 
 int TDocumentoTPV::RevertirStock(db::Statement& s) {
-    if (FEstadoStock < 0) return 0;
+    if (EstadoStock(s) == "N") return 0;
     MoverStock(s, -1);
     Rapeles(s, false);
-    FEstadoStock = -1;
+    MarcarStock(s, false);
     NotificarCambio();
     return 1;
 }

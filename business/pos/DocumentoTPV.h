@@ -52,9 +52,12 @@ public:
     int CargarVencimiento(db::Query& query);
 
     // Stores the document in a transaction of its own on the database:
-    // header, lines, due date with the customer's balance, payment split;
-    // committed when every step went through, otherwise rolled back whole
-    // and the failure raised.
+    // header, lines, due date with the customer's balance, payment split,
+    // then its stock and its customer's rebates (a stored document's
+    // previous goods given back first; a document that is not new but not
+    // stored either is refused); committed when every step went through,
+    // otherwise rolled back whole, the document left new or changed as it
+    // was, and the failure raised.
     void GuardarEnTransaccion(db::Database& database);
 
     // Every line held into the document's line table; the positions
@@ -87,8 +90,11 @@ public:
     // menu's dishes with their variants, combined components and extras),
     // then records on each line the customer's rebate it falls under, with
     // the rebate recalculated. RevertirStock puts the goods back and clears
-    // the lines' rebate record. A document whose stock this object applied
-    // is not applied again until reverted (and the other way round): 0.
+    // the lines' rebate record. The state belongs to the stored document
+    // (table, series and number), kept in the transaction that moved it:
+    // within one transaction a document applied by any object is not
+    // applied again until reverted (and the other way round), which then
+    // answers 0; a rolled-back transaction leaves it unapplied.
     int AplicarStock(db::Statement& statement) override;
     int RevertirStock(db::Statement& statement) override;
 
@@ -146,6 +152,10 @@ protected:
     virtual rtl::TDateTime FechaRapel() const = 0;
     // "TICKET", "FACTURA".
     virtual const char* TablaCabecera() const = 0;
+    // An empty document of the same kind, to load the stored copy into.
+    virtual std::unique_ptr<TDocumentoTPV> NuevoDelMismoTipo() const = 0;
+    // NOMCLI: the name set for the sale, or else the customer's.
+    const std::string& NombreClienteGuardado() const;
     // Runs "UPDATE <header> SET <asignaciones> WHERE <number> AND SERIE_"
     // (and CAJA_ when asked) with the values `vincular` binds; the rows
     // updated.
@@ -241,6 +251,8 @@ private:
     int AbrirCabecera(db::Query& q);
     void MoverStock(db::Statement& s, double signo);
     void Rapeles(db::Statement& s, bool aplicar);
-    // 1 applied by this object, -1 reverted by it, 0 neither.
-    int FEstadoStock = 0;
+    // The stock state the transaction holds for the document: "S" applied,
+    // "N" reverted, "" neither.
+    std::string EstadoStock(db::Statement& s);
+    void MarcarStock(db::Statement& s, bool aplicado);
 };

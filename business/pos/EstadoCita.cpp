@@ -21,7 +21,7 @@ void TEstadoCita::Limpiar() {
 }
 
 rtl::Variant TEstadoCita::SiguienteCodigo(db::Query& q) {
-    return rtl::Variant(static_cast<int64_t>(TCita::PrimeraClaveLibre(q, "SELECT ESTADO_ FROM ESTADOCITA ORDER BY estado_ ASC")));
+    return rtl::Variant(static_cast<int64_t>(TCita::PrimeraClaveLibre(q, "SELECT ESTADO_ FROM ESTADOCITA WHERE estado_ >= 1 ORDER BY estado_ ASC")));
 }
 
 void TEstadoCita::LeerDeDataSet(db::Query& ds) {

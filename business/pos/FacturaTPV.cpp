@@ -72,7 +72,7 @@ void TFacturaTPV::VincularCabecera(db::Statement& s) {
     entero("CLIENTE_", FCliente.GetCodigo());
     if (auto* x = p("FECHACIERRE")) x->SetDateTime(FFechaCierre);
     entero("NUMLINEAS", GetNumPosiciones());
-    texto("NOMCLI", FNomCliente);
+    texto("NOMCLI", NombreClienteGuardado());
     texto("APELLIDOSCLI", FCliente.GetApellido1() + " " + FCliente.GetApellido2());
     texto("NIF", FCliente.GetNIF());
     real("OTRASFP", FImportesFP->GetTotal());

@@ -5,6 +5,7 @@
 // An invoice may sum a list of grouped sales documents instead of its own
 // lines; it does not own them.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ public:
 protected:
     const char* TablaFormasPago() const override { return "FACTURA_FP"; }
     const char* TablaCabecera() const override { return "FACTURA"; }
+    std::unique_ptr<TDocumentoTPV> NuevoDelMismoTipo() const override { return std::make_unique<TFacturaTPV>(); }
     const char* ColumnaNumero() const override { return "FACTURA_"; }
     const char* NombreDocumento() const override { return "la factura"; }
     const char* PrefijoVencimiento() const override { return "Vto. Fac TPV: "; }

@@ -115,7 +115,7 @@ void TTicket::VincularCabecera(db::Statement& s, bool insertar) {
     if (auto* x = p("FECHAAPERTURA")) x->SetDateTime(FFechaApertura);
     if (auto* x = p("FECHACIERRE")) x->SetDateTime(FFechaCierre);
     entero("NUMLINEAS", GetNumLineas());
-    texto("NOMCLI", FNomCliente);
+    texto("NOMCLI", NombreClienteGuardado());
     real("OTRASFP", FImportesFP->GetTotal());
     real("POSAVEL", static_cast<double>(FPosavel));
     texto("HABITACION_POSAVEL", FHabitacionPosavel);
@@ -296,7 +296,7 @@ void TTicket::VincularAparcado(db::Statement& s) {
     texto("NOMVENDEDOR", FVendedor.GetNombre());
     texto("ALMACEN_", caja.GetAlmacen().GetCodigo());
     entero("CLIENTE_", FCliente.GetCodigo());
-    texto("NOMCLI", FNomCliente);
+    texto("NOMCLI", NombreClienteGuardado());
     if (auto* x = p("FECHAAPERTURA")) x->SetDateTime(FFechaApertura);
     if (auto* x = p("FECHACIERRE")) x->SetDateTime(FFechaCierre);
     entero("NUMLINEAS", GetNumLineas());

@@ -5,6 +5,7 @@
 // of the point of sale (cents, whatever the ERP's decimals), and its
 // promotions pass puts the offers in force on its lines.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "business/pos/DocumentoTPV.h"
@@ -181,6 +182,7 @@ public:
 protected:
     const char* TablaFormasPago() const override { return "TICKET_FP"; }
     const char* TablaCabecera() const override { return "TICKET"; }
+    std::unique_ptr<TDocumentoTPV> NuevoDelMismoTipo() const override { return std::make_unique<TTicket>(); }
     const char* ColumnaNumero() const override { return "TICKET_"; }
     const char* NombreDocumento() const override { return "el ticket"; }
     const char* PrefijoVencimiento() const override { return "Vto. Ticket: "; }

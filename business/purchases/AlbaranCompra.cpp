@@ -16,6 +16,7 @@
 #include "business/masterdata/FormaPago.h"
 #include "business/masterdata/Iva.h"
 #include "business/masterdata/Magnitud.h"
+#include "business/purchases/FacturaEntradaAlmacen.h"
 #include "business/purchases/PedidoCompra.h"
 #include "business/purchases/PropuestaCompra.h"
 #include "business/purchases/Proveedor.h"
@@ -36,13 +37,15 @@ using Usentencias::Preparar;
 namespace {
 
 // The header columns that the insert and the update write alike (the key,
-// FACTURADO, SERVIDO and PEDIDO are the insert's own).
+// FACTURADO, SERVIDO, PEDIDO and STOCK are the insert's own). STOCK changes
+// only through the claim of the stock movement and its release: a save of a
+// stale copy of the header must never undo or fake that claim.
 const std::vector<std::string>& ColumnasComunes() {
     static const std::vector<std::string> c = {
         "PROVEEDOR_", "ALMACEN_", "VENDEDOR_", "NOMVENDEDOR", "FECHA", "NUMLINEAS", "NOMPROVEEDOR", "PORDTO",
         "IMPORTEDTO", "PORRECFINANCIERO", "IMPORTERECFINANCIERO", "BASE1", "BASE2", "BASE3", "BASEEXENTA", "IVA1",
         "IVA2", "IVA3", "RECARGO1", "RECARGO2", "RECARGO3", "TOTALBASE", "TOTALIVA", "TOTALRECARGO", "TOTAL",
-        "STOCK", "PAGADO", "FINALIZADO", "REFERENCIA", "NUMBULTOS", "SUBTOTAL", "PORTES", "IVAPORTES", "RECPORTES",
+        "PAGADO", "FINALIZADO", "REFERENCIA", "NUMBULTOS", "SUBTOTAL", "PORTES", "IVAPORTES", "RECPORTES",
         "CODIVAPORTES", "FORMAPAGO_", "IMPIVAIMPESPECIAL", "RECIMPESPECIAL", "PORIMPESPECIAL", "TOTALIMPESPECIAL",
         "PORIVAIMPESPECIAL", "OBSERVACIONES", "PORRETENCION", "IMPRETENCION", "TOTALTASAS", "ANTICIPO",
         "ANTICIPOTOTAL", "TOTALIVA_TASAS", "TOTALRECARGO_TASAS", "CCARTANTICIPO", "EA_FIRMA", "EA_FECHAFIRMA",
@@ -167,6 +170,7 @@ void TAlbaranCompra::LeerDeDataSet(db::Query& ds) {
         if (FFacturado && FacturaCompra) {
             FSerieFac = FacturaCompra->GetSerie().GetCodigo();
             FFactura = FacturaCompra->GetNumero();
+            FFechaFac = FacturaCompra->GetFecha();
         } else if (FFacturado) {
             FSerieFac = entero("SERIEFAC_");
             FFactura = entero("FACTURA_");
@@ -261,8 +265,12 @@ int TAlbaranCompra::CargarLineas(db::Query& q) {
             TArticulo& a = l.GetArticulo();
             try {
                 a.LeerDeDataSet(q);
-            } catch (const std::exception&) {
-                // the line's own columns below are what counts
+            } catch (const std::exception& e) {
+                // A half-read line must never be saved back over the stored
+                // one: reported and raised, as a half-read header is.
+                if (GetTipo() == TipoPedido || GetTipo() == TipoAlbaran)
+                    rtl::CurrentReporter().Error("", "SetDatos - " + NombreTipo() + ": \n\n" + e.what(), e.what());
+                throw;
             }
             if (a.Iva) {
                 a.Iva->SetCodigo(q.FieldByName("ARTIVAVENTA_").AsInteger());
@@ -330,6 +338,7 @@ int TAlbaranCompra::RecargarCabecera(db::Query& q) {
         if (FFacturado && FacturaCompra) {
             FSerieFac = FacturaCompra->GetSerie().GetCodigo();
             FFactura = FacturaCompra->GetNumero();
+            FFechaFac = FacturaCompra->GetFecha();
         } else if (FFacturado) {
             FSerieFac = entero("SERIEFAC_");
             FFactura = entero("FACTURA_");
@@ -544,7 +553,6 @@ void TAlbaranCompra::VincularCabecera(db::Statement& s) {
     P("TOTALIVA").SetFloat(FTotalIva);
     P("TOTALRECARGO").SetFloat(FTotalRecargo);
     P("TOTAL").SetFloat(FTotal);
-    P("STOCK").SetString(CamposBD::SN(FStock));
     P("PAGADO").SetString(CamposBD::SN(FCobrado));
     P("FINALIZADO").SetString(CamposBD::SN(FFinalizado));
     P("REFERENCIA").SetString(FReferencia);
@@ -590,8 +598,8 @@ int TAlbaranCompra::InsertarDocumento(db::Statement& s, bool comprobarProveedor)
             else FSerie->ActualizarSigAlbaranCompra(s, n + 1);
             FNumero = FSerie->GetContador(GetTipo() == TipoPedido ? "SIGPEDIDOCOMPRA" : "SIGALBARANCOMPRA") - 1;
         }
-        std::string columnas = "NUMEROENTRADA_, SERIE_, TIPO_, FACTURADO, SERVIDO, PEDIDO";
-        std::string valores = ":NUMEROENTRADA_, :SERIE_, :TIPO_, :FACTURADO, :SERVIDO, :PEDIDO";
+        std::string columnas = "NUMEROENTRADA_, SERIE_, TIPO_, FACTURADO, SERVIDO, PEDIDO, STOCK";
+        std::string valores = ":NUMEROENTRADA_, :SERIE_, :TIPO_, :FACTURADO, :SERVIDO, :PEDIDO, :STOCK";
         for (const std::string& c : ColumnasComunes()) {
             columnas += ", " + c;
             valores += ", :" + c;
@@ -601,10 +609,13 @@ int TAlbaranCompra::InsertarDocumento(db::Statement& s, bool comprobarProveedor)
         s.ParamByName("FACTURADO").SetString(CamposBD::SN(FFacturado));
         s.ParamByName("SERVIDO").SetInteger(0);
         s.ParamByName("PEDIDO").SetInteger(0);
+        s.ParamByName("STOCK").SetString("N");
         VincularCabecera(s);
         const int filas = Ejecutar(s);
         GuardarLineas(s);
         if (GetTipo() == TipoAlbaran) GuardarAnticipos(s);
+        // A new row has moved no stock yet, whatever a copied flag said.
+        FStock = false;
         SetNuevo(false);
         SetModificado(false);
         NotificarCambio();
@@ -730,7 +741,18 @@ int TAlbaranCompra::MoverStock(db::Statement& s, bool aplicar) {
                  std::string(aplicar ? "COALESCE(STOCK, 'N') <> 'S'" : "STOCK = 'S'")});
     s.ParamByName("STOCK").SetString(aplicar ? "S" : "N");
     VincularClave(s, "NUMEROENTRADA_");
-    if (Ejecutar(s) == 0) return 0;
+    if (Ejecutar(s) == 0) {
+        // Nothing to claim: the object's flag was stale, so it takes the
+        // stored one (a note that is not stored keeps its own).
+        db::Query q(s.GetDatabase(), s.GetTransaction());
+        Preparar(q, {"SELECT STOCK FROM ENTRADAALMACEN WHERE NUMEROENTRADA_ =:NUMEROENTRADA_ AND SERIE_ =:SERIE_ AND "
+                     "TIPO_ =:TIPO_"});
+        VincularClave(q, "NUMEROENTRADA_");
+        q.Open();
+        if (!q.Eof()) FStock = q.FieldByName("STOCK").AsString() == "S";
+        q.Close();
+        return 0;
+    }
 
     db::Query q(s.GetDatabase(), s.GetTransaction());
     if (aplicar) CalcularTotales();
@@ -753,6 +775,10 @@ int TAlbaranCompra::MoverStock(db::Statement& s, bool aplicar) {
             for (int i = 0; i < l.Compuesto->GetNumComponentes(); ++i) {
                 TArticulo* c = l.Compuesto->GetComponente(i);
                 almacen.Articulo = c;
+                // A component without a stock row in the warehouse gets one,
+                // as the article does: the movement is never lost.
+                if (aplicar && c->GetAfectaStock() && !c->ExisteEnAlmacen(q, almacen.GetCodigo()))
+                    almacen.InsertarStockArticulo(s);
                 almacen.DescontarStock(s, signo * cantidad * c->GetFactor());
             }
         }
@@ -856,7 +882,12 @@ int TAlbaranCompra::ServirPedido(TEntradaAlmacen* pedido, db::Query& q, db::Stat
         for (int d = 0; d < a.GetDesgloses().GetNumDesgloses(); ++d) {
             TDesglose* v = a.GetDesgloses().GetDesglose(d);
             if (v->CantidadAsignada == 0) continue;
-            if (cajas) v->CantidadAsignada /= a.GetFactor();
+            // A note serves several orders: a variant already counted in
+            // boxes by an earlier serving is not divided again.
+            if (cajas && !v->CantidadEnCajas) {
+                v->CantidadAsignada /= a.GetFactor();
+                v->CantidadEnCajas = true;
+            }
             const double cantidad = cajas ? v->CantidadAsignada * a.GetFactor() : v->CantidadAsignada;
             if (++k == 1) {
                 a.GetDesgloses().LimpiarSeleccion(false);
@@ -947,7 +978,10 @@ int TAlbaranCompra::ActualizarServido(db::Statement& s, std::vector<std::unique_
             filas = Ejecutar(s);
         }
     } catch (const std::exception& e) {
+        // Reported and raised like every save failure: the caller must not
+        // commit orders whose served state was not written.
         rtl::CurrentReporter().Error("", std::string("Update - Albarán de Compra: \n\n") + e.what(), e.what());
+        throw;
     }
     return filas;
 }

@@ -22,6 +22,7 @@
 class TAlmacen;
 class TAnticiposDocumento;
 class TDocumentoCartera;
+class TFacturaEntradaAlmacen;
 class TFormaPago;
 class TIva;
 class TLineaAlmacen;
@@ -53,9 +54,9 @@ public:
     // warehouse; the number of lines.
     virtual int GuardarLineas(db::Statement& sentencia);
     // Saves the lines of a stored document: the stored lines that left the
-    // list go (with their property values and Intrastat rows), the kept ones
-    // move to their new positions (their references with them), then every
-    // line is updated or inserted. The number of lines.
+    // list go (with their property values, Intrastat rows and references),
+    // the kept ones move to their new positions (their references with
+    // them), then every line is updated or inserted. The number of lines.
     virtual int EliminarLineasBorradas(db::Statement& sentencia);
     // Deletes the document's Intrastat rows and all its lines.
     int EliminarLineas(db::Statement& sentencia);
@@ -159,11 +160,15 @@ public:
     // releases the document tells it so).
     void AvisarCambio() const { NotificarCambio(); }
 
-    // The purchase invoice that includes the document, when the invoice
-    // sets it; not owned.
-    TDocumento* FacturaCompra = nullptr;
+    // The purchase invoice that holds this document as one of its own
+    // copies; not owned, and set only on those copies, which the invoice
+    // owns, so that it never outlives the invoice.
+    TFacturaEntradaAlmacen* FacturaCompra = nullptr;
 
 protected:
+    // Deletes the references, either direction, of the stored lines whose
+    // number is not kept, so that no later line inherits them.
+    void EliminarReferenciasAusentes(db::Statement& sentencia, const std::vector<int32_t>& conservar);
     // Records the lines as stored under their positions (after a save) or
     // under the numbers they were read with (after a load).
     void MarcarLineasGuardadas(bool porPosicion);

@@ -274,7 +274,9 @@ int TFacturaEntradaAlmacen::AgregarAlbaran(TEntradaAlmacen* albaran) {
     copia->SetAnticipoTotal(albaran->GetAnticipoTotal());
     copia->FacturaCompra = this;
     FAlbaranes.push_back(std::move(copia));
-    albaran->FacturaCompra = this;
+    // The caller's note is marked, not pointed at the invoice: it may well
+    // outlive it. Reloaded once the invoice is stored, it reads the
+    // invoice's series, number and date from its own row.
     albaran->SetFacturado(true);
     albaran->SetFinalizado(true);
     FIvaPortes->Asignar(albaran->GetIvaPortes());
@@ -646,9 +648,14 @@ int TFacturaEntradaAlmacen::GuardarVencimientos(db::Statement& s) {
         insertar(ultimo);
         haber += ultimo.GetImporte();
         for (size_t i = 0; i + 1 < FVencimientos.size(); ++i) {
-            if (r2(FVencimientos[i]->GetImporte()) == 0) continue;
-            insertar(*FVencimientos[i]);
-            haber += r2(FVencimientos[i]->GetImporte());
+            TVencimientoPago& v = *FVencimientos[i];
+            if (r2(v.GetImporte()) == 0) continue;
+            // Stored as the rounded amount the balance takes, so that the
+            // deletion, which gives back the stored amounts, moves the
+            // balance by exactly what the insert moved it.
+            v.SetImporte(r2(v.GetImporte()));
+            insertar(v);
+            haber += v.GetImporte();
         }
         // The advances each delivery note carries as stored: its own and
         // those it took from the orders it served.

@@ -59,7 +59,7 @@ int TPedidoCompra::GuardarPropia(db::Statement& s, int16_t estado) {
                  "FECHAPREVRECEPCION=:FECHAPREVRECEPCION, FINALIZADO=:FINALIZADO, NOMPROVEEDOR=:NOMPROVEEDOR",
                  recibido ? ", FECHAREALRECEPCION=:FECHAREALRECEPCION" : "",
                  "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMEROENTRADA_=:NUMEROENTRADA_"});
-    CamposBD::TextoONulo(s.ParamByName("POSIBLEPROVEEDOR_"), FPosibleProveedor->GetCodigo());
+    s.ParamByName("POSIBLEPROVEEDOR_").SetString(FPosibleProveedor->GetCodigo());
     s.ParamByName("ESTADOPEDIDO").SetInteger(estado);
     s.ParamByName("SERVIDO").SetInteger(FServido);
     VincularFechaDia(s.ParamByName("FECHAPREVRECEPCION"), FFechaPrevRecepcion);
@@ -99,6 +99,9 @@ int TPedidoCompra::InsertarDocumento(db::Statement& s, bool comprobarProveedor) 
 }
 
 int TPedidoCompra::Actualizar(db::Statement& s) {
+    // A failed update leaves the order as unsaved as it came: the caller
+    // rolls back what the base update already wrote.
+    const bool nuevo = GetNuevo(), modificado = GetModificado();
     try {
         ComprobarAnticipo();
     } catch (const std::exception& e) {
@@ -116,6 +119,8 @@ int TPedidoCompra::Actualizar(db::Statement& s) {
         if (!GetAnticipos().GetPropios().empty() || !GetAnticipos().GetUsados().empty()) GuardarAnticipos(s);
         return filas;
     } catch (const std::exception& e) {
+        SetNuevo(nuevo);
+        SetModificado(modificado);
         InformarFalloPedido("Update", e);
         throw;
     }

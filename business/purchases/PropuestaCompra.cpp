@@ -42,7 +42,7 @@ int TPropuestaCompra::GuardarPropia(db::Statement& s, int16_t estado) {
     VincularFechaDia(s.ParamByName("FECHARECEPCION"), FFechaRecepcion);
     s.ParamByName("ESTADOPROPUESTA").SetInteger(estado);
     s.ParamByName("PEDIDO").SetInteger(FPedido);
-    CamposBD::TextoONulo(s.ParamByName("POSIBLEPROVEEDOR_"), FPosibleProveedor->GetCodigo());
+    s.ParamByName("POSIBLEPROVEEDOR_").SetString(FPosibleProveedor->GetCodigo());
     s.ParamByName("FINALIZADO").SetString(CamposBD::SN(FFinalizado));
     s.ParamByName("NOMPROVEEDOR").SetString(NombreDestinatario());
     VincularClave(s, "NUMEROENTRADA_");
@@ -82,12 +82,17 @@ int TPropuestaCompra::Insertar(db::Statement& s) {
 }
 
 int TPropuestaCompra::Actualizar(db::Statement& s) {
+    // A failed update leaves the quote as unsaved as it came: the caller
+    // rolls back what the base update already wrote.
+    const bool nuevo = GetNuevo(), modificado = GetModificado();
     TAlbaranCompra::Actualizar(s);
     try {
         FPedido = EstadoPedido();
         if (FPedido == 1) FEstadoPropuesta = 1;
         return GuardarPropia(s, FEstadoPropuesta);
     } catch (const std::exception& e) {
+        SetNuevo(nuevo);
+        SetModificado(modificado);
         rtl::CurrentReporter().Error("", std::string("Update - Propuesta: \n\n") + e.what(), e.what());
         throw;
     }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/ControladorRejilla.h"
+#include "desktop/grid/ControladorRejilla.h"
 #include "desktop/config/InterfazAsociacion.h"
 #include "desktop/config/TipoAsociacion.h"
 #include "platform/db/Query.h"

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "desktop/ControladorRejilla.h"
-#include "desktop/TareaSegundoPlano.h"
+#include "desktop/grid/ControladorRejilla.h"
+#include "desktop/window/TareaSegundoPlano.h"
 
 class TPrestaShopServerData;
 

@@ -15,7 +15,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "desktop/FRejilla.h"
+#include "desktop/grid/FRejilla.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }

@@ -9,8 +9,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "desktop/ControladorRejilla.h"
-#include "desktop/FRejilla.h"
+#include "desktop/grid/ControladorRejilla.h"
+#include "desktop/grid/FRejilla.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }

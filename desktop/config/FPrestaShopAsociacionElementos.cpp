@@ -1,16 +1,8 @@
 #include "desktop/config/FPrestaShopAsociacionElementos.h"
 
-#include "desktop/FPrestaShopInterface.h"
 #include "desktop/config/ControladorAsociacionPS.h"
 #include "desktop/config/FPrestaShopBusquedaGenerica.h"
 #include "desktop/config/TipoAsociacionPS.h"
-
-void TFPrestaShopAsociacionElementos::Registrar(TPrestaShopServerData& dm) {
-    TFPrestaShopInterface::RegistrarVentana("TFPrestaShopAsociacionElementos", [&dm](QWidget* propietario) {
-        TFPrestaShopAsociacionElementos ventana(dm, propietario);
-        ventana.exec();
-    });
-}
 
 TFPrestaShopAsociacionElementos::TFPrestaShopAsociacionElementos(TPrestaShopServerData& dm, QWidget* parent)
     : TFAsociacionElementos(parent), FDm(dm) {

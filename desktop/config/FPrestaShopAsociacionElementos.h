@@ -16,8 +16,6 @@ public:
     explicit TFPrestaShopAsociacionElementos(TPrestaShopServerData& dm, QWidget* parent = nullptr);
     ~TFPrestaShopAsociacionElementos() override;
 
-    // Opens it from the main window's "&Asociacion de elementos".
-    static void Registrar(TPrestaShopServerData& dm);
 
     // TSelectorTienda
     std::optional<std::string> Elegir(int tipoBusqueda, const std::string& idProducto) override;

@@ -21,10 +21,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "desktop/FBuscarCliente.h"
-#include "desktop/FBuscarConceptoCartera.h"
-#include "desktop/FBuscarTipoVenta.h"
-#include "desktop/FPrestaShopInterface.h"
+#include "desktop/dialogs/FBuscarCliente.h"
+#include "desktop/dialogs/FBuscarConceptoCartera.h"
+#include "desktop/dialogs/FBuscarTipoVenta.h"
 #include "desktop/config/ControladorConfig.h"
 #include "desktop/config/FPrestaShopBusquedaGenerica.h"
 #include "desktop/config/HerramientasAvisos.h"
@@ -74,13 +73,6 @@ QPushButton* Boton(QWidget* padre, const char* nombre, const QString& texto) {
 }
 
 }  // namespace
-
-void TFPrestaShopConfig::Registrar(TPrestaShopServerData& dm) {
-    TFPrestaShopInterface::RegistrarVentana("TFPrestaShopConfig", [&dm](QWidget* propietario) {
-        TFPrestaShopConfig ventana(dm, propietario);
-        ventana.exec();
-    });
-}
 
 TFPrestaShopConfig::TFPrestaShopConfig(TPrestaShopServerData& dm, QWidget* propietario)
     : QDialog(propietario), FDm(dm) {

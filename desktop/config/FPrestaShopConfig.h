@@ -30,8 +30,6 @@ public:
     TFPrestaShopConfig(TPrestaShopServerData& dm, QWidget* propietario = nullptr);
     ~TFPrestaShopConfig() override;
 
-    // Makes "&Opciones" of the main window open this window.
-    static void Registrar(TPrestaShopServerData& dm);
 
     TControladorConfig& Controlador() { return *FControlador; }
     // Shows the page of a tree node (0 to 10).

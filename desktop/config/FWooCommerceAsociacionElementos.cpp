@@ -1,17 +1,9 @@
 #include "desktop/config/FWooCommerceAsociacionElementos.h"
 
-#include "desktop/FPrestaShopInterface.h"
 #include "desktop/config/ControladorAsociacionWC.h"
 #include "desktop/config/ControladorBusquedaGenericaWC.h"
 #include "desktop/config/FWooCommerceBusquedaGenerica.h"
 #include "desktop/config/TipoAsociacionWC.h"
-
-void TFWooCommerceAsociacionElementos::Registrar(TPrestaShopServerData& dm) {
-    TFPrestaShopInterface::RegistrarVentana("TFWooCommerceAsociacionElementos", [&dm](QWidget* propietario) {
-        TFWooCommerceAsociacionElementos ventana(dm, propietario);
-        ventana.exec();
-    });
-}
 
 TFWooCommerceAsociacionElementos::TFWooCommerceAsociacionElementos(TPrestaShopServerData& dm, QWidget* parent)
     : TFAsociacionElementos(parent), FDm(dm) {

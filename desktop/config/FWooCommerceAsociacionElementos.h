@@ -17,8 +17,6 @@ public:
     explicit TFWooCommerceAsociacionElementos(TPrestaShopServerData& dm, QWidget* parent = nullptr);
     ~TFWooCommerceAsociacionElementos() override;
 
-    // Opens it from the main window's "&Asociacion de elementos".
-    static void Registrar(TPrestaShopServerData& dm);
 
     // TSelectorTienda
     std::optional<std::string> Elegir(int tipoBusqueda, const std::string& idPadre) override;

@@ -3,7 +3,7 @@
 // common calls: the three-way save question.
 #include <string>
 
-#include "desktop/InterfazVentana.h"
+#include "desktop/window/InterfazVentana.h"
 
 class TInterfazAsociacion : public TInterfazVentana {
 public:

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "desktop/InterfazVentana.h"
+#include "desktop/window/InterfazVentana.h"
 
 class TInterfazConfig : public TInterfazVentana {
 public:

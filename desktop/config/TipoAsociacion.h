@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/ColumnaRejilla.h"
+#include "desktop/grid/ColumnaRejilla.h"
 
 struct TTipoAsociacion {
     // A parameter of the conflict check taken from the row.

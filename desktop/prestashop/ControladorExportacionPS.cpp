@@ -1,6 +1,6 @@
 #include "desktop/prestashop/ControladorExportacionPS.h"
 
-#include "desktop/InterfazVentana.h"
+#include "desktop/window/InterfazVentana.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"

@@ -18,7 +18,7 @@
 
 #include <pugixml.hpp>
 
-#include "desktop/ControladorExportacion.h"
+#include "desktop/shop/ControladorExportacion.h"
 #include "platform/net/HttpClient.h"
 #include "shopdata/WebServicePS.h"
 

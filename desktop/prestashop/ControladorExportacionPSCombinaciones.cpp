@@ -4,7 +4,7 @@
 
 #include "business/promotions/OfertaDto.h"
 #include "connectors/prestashop/XmlTransform.h"
-#include "desktop/InterfazVentana.h"
+#include "desktop/window/InterfazVentana.h"
 #include "desktop/prestashop/ControladorExportacionPS.h"
 #include "platform/rtl/Exception.h"
 #include "shopdata/PrestaShopServerData.h"

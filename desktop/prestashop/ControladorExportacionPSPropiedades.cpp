@@ -5,7 +5,7 @@
 #include "business/catalogue/Propiedad.h"
 #include "business/catalogue/ValorPropiedad.h"
 #include "connectors/prestashop/XmlTransform.h"
-#include "desktop/InterfazVentana.h"
+#include "desktop/window/InterfazVentana.h"
 #include "desktop/prestashop/ControladorExportacionPS.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Reporter.h"

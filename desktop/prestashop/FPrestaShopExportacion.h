@@ -2,7 +2,7 @@
 // The PrestaShop export window ("PrestaShop - Exportación / Actualización")
 // over TControladorExportacionPS. The main window opens it modally when
 // "CMS" is 0.
-#include "desktop/FExportacion.h"
+#include "desktop/shop/FExportacion.h"
 #include "desktop/prestashop/ControladorExportacionPS.h"
 
 class TPrestaShopServerData;

@@ -1,7 +1,7 @@
 #pragma once
 // The PrestaShop import window ("PrestaShop - Importación"): the import
 // window (TFImportacion) over TControladorPrestaShopImportacion.
-#include "desktop/FImportacion.h"
+#include "desktop/shop/FImportacion.h"
 #include "desktop/prestashop/ControladorPrestaShopImportacion.h"
 
 class TPrestaShopServerData;
@@ -11,8 +11,6 @@ class TFPrestaShopImportacion : public TFImportacion {
 public:
     TFPrestaShopImportacion(TPrestaShopServerData& dm, QWidget* parent = nullptr);
 
-    // Makes the main window's "Importación" open this window (with "CMS" 0).
-    static void Registrar(TPrestaShopServerData& dm);
 
     TControladorPrestaShopImportacion& Controlador() {
         return static_cast<TControladorPrestaShopImportacion&>(TFImportacion::Controlador());

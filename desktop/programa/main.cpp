@@ -8,20 +8,18 @@
 #include <exception>
 #include <iostream>
 
-#include "desktop/AppVersionInfo.h"
-#include "desktop/ComprobacionActualizacionServidor.h"
-#include "desktop/ControlServicioSistema.h"
-#include "desktop/DatosSplash.h"
-#include "desktop/FPrestaShopInterface.h"
-#include "desktop/FSeleccionarDesglose.h"
-#include "desktop/FSplash.h"
-#include "desktop/InstanciaUnica.h"
-#include "desktop/ReporterQt.h"
-#include "desktop/SenalesTerminacion.h"
-#include "desktop/config/FPrestaShopAsociacionElementos.h"
-#include "desktop/config/FPrestaShopConfig.h"
-#include "desktop/config/FWooCommerceAsociacionElementos.h"
-#include "desktop/VerificadorFirmaOpenSSL.h"
+#include "desktop/main/AppVersionInfo.h"
+#include "desktop/update/ComprobacionActualizacionServidor.h"
+#include "desktop/main/ControlServicioSistema.h"
+#include "desktop/main/DatosSplash.h"
+#include "desktop/main/FPrestaShopInterface.h"
+#include "desktop/dialogs/FSeleccionarDesglose.h"
+#include "desktop/main/FSplash.h"
+#include "desktop/main/InstanciaUnica.h"
+#include "desktop/main/ReporterQt.h"
+#include "desktop/main/SenalesTerminacion.h"
+#include "desktop/programa/RegistroVentanas.h"
+#include "desktop/update/VerificadorFirmaOpenSSL.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"
 
@@ -52,9 +50,6 @@ int main(int argc, char** argv) {
     try {
         TPrestaShopServerData dm(TTipoPrograma::Escritorio);
         TControlServicioSistema servicio(dm);
-        TFPrestaShopConfig::Registrar(dm);
-        TFPrestaShopAsociacionElementos::Registrar(dm);
-        TFWooCommerceAsociacionElementos::Registrar(dm);
         // Serving an order line that needs a variant choice asks the user here.
         FSeleccionarDesglose::Instalar(dm.FRutaDatos);
         // The update check and the installer's signature check outlive the
@@ -62,6 +57,7 @@ int main(int argc, char** argv) {
         TComprobacionActualizacionServidor comprobacion(dm.FCarpetaPrograma, dm.FCodigoAplicacion);
         TVerificadorFirmaOpenSSL verificador(dm.FCarpetaPrograma);
         TFPrestaShopInterface ventana(dm, servicio);
+        RegistroVentanas::Registrar(ventana, dm);
         ventana.Controlador().SetComprobacionActualizacion(&comprobacion);
         ventana.Controlador().SetVerificadorFirma(&verificador);
         TAppVersionInfo version;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "connectors/woocommerce/JsonTransform.h"
-#include "desktop/ControladorExportacion.h"
+#include "desktop/shop/ControladorExportacion.h"
 #include "platform/net/HttpClient.h"
 #include "shopdata/RestWC.h"
 #include "sync/pictures/ImagenesArticulo.h"

@@ -5,7 +5,7 @@
 // product document, stock included, is the WooCommerce mapping's.
 #include <charconv>
 
-#include "desktop/InterfazVentana.h"
+#include "desktop/window/InterfazVentana.h"
 #include "desktop/woocommerce/ControladorExportacionWC.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Reporter.h"

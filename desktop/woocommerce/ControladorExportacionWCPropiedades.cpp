@@ -7,7 +7,7 @@
 
 #include "business/catalogue/Propiedad.h"
 #include "business/catalogue/ValorPropiedad.h"
-#include "desktop/InterfazVentana.h"
+#include "desktop/window/InterfazVentana.h"
 #include "desktop/woocommerce/ControladorExportacionWC.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Reporter.h"

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "desktop/InterfazVentana.h"
+#include "desktop/window/InterfazVentana.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/WebServicePS.h"
 
@@ -87,6 +87,7 @@ std::string TControladorWooCommerceImportacion::Limpio(std::string texto) const 
 bool TControladorWooCommerceImportacion::CambiarTipoElemento(int tipo) {
     if (FOcupado || tipo < kSeleccionar || tipo > kPedidos) return false;
     TEnCurso enCurso(*this);
+    TCargaCancelable carga(*this);
     if (FUI) FUI->Habilitar(kGrupoIva, tipo == kProductos);
     FRejilla.CambiarTipoElemento(tipo, Tipos()[static_cast<std::size_t>(tipo + 1)], [this](TControladorRejilla&) {
         ConfigurarColumnas();

@@ -22,7 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "desktop/ControladorImportacion.h"
+#include "desktop/shop/ControladorImportacion.h"
 #include "shopdata/RestWC.h"
 
 class TInterfazVentana;

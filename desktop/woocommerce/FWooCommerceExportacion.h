@@ -2,7 +2,7 @@
 // The WooCommerce export window ("WooCommerce - Exportación /
 // Actualización") over TControladorExportacionWC. The main window opens it
 // modally when "CMS" is 1.
-#include "desktop/FExportacion.h"
+#include "desktop/shop/FExportacion.h"
 #include "desktop/woocommerce/ControladorExportacionWC.h"
 
 class TPrestaShopServerData;

@@ -8,14 +8,6 @@
 
 #include <memory>
 
-#include "desktop/FPrestaShopInterface.h"
-
-void TFWooCommerceImportacion::Registrar(TPrestaShopServerData& dm) {
-    TFPrestaShopInterface::RegistrarVentana("TFWooCommerceImportacion", [&dm](QWidget* propietario) {
-        TFWooCommerceImportacion ventana(dm, propietario);
-        ventana.exec();
-    });
-}
 
 TFWooCommerceImportacion::TFWooCommerceImportacion(TPrestaShopServerData& dm, QWidget* parent)
     : TFImportacion({"WooCommerce", [&dm] { return std::make_unique<TControladorWooCommerceImportacion>(dm); }},

@@ -2,7 +2,7 @@
 // The WooCommerce import window ("WooCommerce - Importación"): the import
 // window (TFImportacion) over TControladorWooCommerceImportacion, with the
 // import VAT field (products only) beside the refresh button.
-#include "desktop/FImportacion.h"
+#include "desktop/shop/FImportacion.h"
 #include "desktop/woocommerce/ControladorWooCommerceImportacion.h"
 
 class QLabel;
@@ -14,8 +14,6 @@ class TFWooCommerceImportacion : public TFImportacion {
 public:
     TFWooCommerceImportacion(TPrestaShopServerData& dm, QWidget* parent = nullptr);
 
-    // Makes the main window's "Importación" open this window (with "CMS" 1).
-    static void Registrar(TPrestaShopServerData& dm);
 
     TControladorWooCommerceImportacion& Controlador() {
         return static_cast<TControladorWooCommerceImportacion&>(TFImportacion::Controlador());

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "desktop/ControlServicio.h"
-#include "desktop/InterfazPrincipal.h"
+#include "desktop/main/ControlServicio.h"
+#include "desktop/main/InterfazPrincipal.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"

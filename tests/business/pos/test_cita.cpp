@@ -11,6 +11,7 @@
 #include "business/pos/Cita.h"
 #include "business/pos/EstadoCita.h"
 #include "business/staff/Vendedor.h"
+#include "platform/rtl/Exception.h"
 #include "tests/support/ErpDatabase.h"
 
 using testsupport::TestDatabase;
@@ -108,6 +109,9 @@ TEST_F(CitaTest, AppointmentWithTwoArticlesRoundTrips) {
               "TIN:45:NULL;COR:20:3");
     EXPECT_EQ(leida.SetEnviada(*s_, true), 1);
     EXPECT_EQ(t_.Scalar("SELECT ENVIADA FROM CITA"), "S");
+    // Only the stored mark changes; the appointment's own field keeps its
+    // value.
+    EXPECT_FALSE(leida.GetEnviada());
 
     EXPECT_EQ(leida.Eliminar(*s_), 1);
     EXPECT_EQ(t_.Count("CITA"), 0);
@@ -115,6 +119,31 @@ TEST_F(CitaTest, AppointmentWithTwoArticlesRoundTrips) {
     TCita ninguna;
     ninguna.SetCita(5);
     EXPECT_EQ(ninguna.Cargar(*q_), 0);
+}
+
+TEST_F(CitaTest, AnUpdateOfAnAppointmentNotStoredWritesNoArticleRows) {
+    TCita c;
+    c.SetCita(77);
+    c.AgregarArticulo(Articulo("TIN", "Tinte", 10, 0));
+    try {
+        c.Actualizar(*s_);
+        FAIL() << "an appointment without its row was updated";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "No se puede actualizar la cita 77: no existe");
+    }
+    EXPECT_EQ(t_.Count("ARTCITA"), 0);
+}
+
+TEST_F(CitaTest, AnArticleRowThatCannotBeReadWholeRaisesAndKeepsNoHalfReadArticle) {
+    // A table without the variant column (an older ERP): the row's article
+    // is loaded, then the read fails; what it loaded is freed, not kept.
+    t_.Exec("ALTER TABLE ARTCITA DROP DESGLOSE_");
+    t_.Exec("INSERT INTO CITA (CITA_) VALUES (4);"
+            "INSERT INTO ARTCITA (CITA_, ARTICULO_, CONCEPTO, ORDEN, TIEMPO_MM) VALUES (4, 'TIN', 'Tinte', 0, 30)");
+    TCita c;
+    c.SetCita(4);
+    EXPECT_THROW(c.CargarArticulos(*q_), std::exception);
+    EXPECT_EQ(c.GetNumArticulos(), 0);
 }
 
 TEST_F(CitaTest, ClearedAppointmentKeepsNothingOfTheOneBefore) {
@@ -139,7 +168,9 @@ TEST_F(CitaTest, FirstFreeKeysAndStates) {
         const char* filas;
         int64_t siguiente;
     };
-    for (const Caso& c : {Caso{"", 1}, Caso{"1,2,3", 4}, Caso{"1,2,5", 3}, Caso{"2,3", 1}}) {
+    for (const Caso& c : {Caso{"", 1}, Caso{"1,2,3", 4}, Caso{"1,2,5", 3}, Caso{"2,3", 1},
+                          // keys below 1 do not stop the walk on a key in use
+                          Caso{"0,1,2", 3}, Caso{"-4,0,1", 2}}) {
         SCOPED_TRACE(c.filas);
         t_.Exec("DELETE FROM CITA;");
         std::string s = c.filas;

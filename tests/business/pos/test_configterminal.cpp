@@ -9,11 +9,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "business/masterdata/ConfigAlmacen.h"
 #include "business/pos/AlmacenAjustesBD.h"
 #include "business/pos/ConfigFile.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProtectedValue.h"
+#include "platform/rtl/Reporter.h"
 #include "tests/support/ErpDatabase.h"
 
 using testsupport::TestDatabase;
@@ -333,6 +335,86 @@ TEST_F(ConfigTerminalTest, TicketPrintersReplaceTheirSectionAndAFailedPhaseLeave
     EXPECT_EQ(bd2_.Count("CONFIG"), 0);
     EXPECT_FALSE(fs::exists(caja_));
     EXPECT_EQ(Ini(terminal_, "Impresoras", "CopiasTicket"), "0");
+}
+
+TEST_F(ConfigTerminalTest, AFileThatCannotBeWrittenLeavesTheRowsAndTheOtherFilesAsTheyWere) {
+    // The till's file lies in a folder that does not exist: it cannot be
+    // written, after the main and terminal files of the same phase were.
+    TConfigFile c(principal_, preferencias_, terminal_, carpeta_ + "/no-existe/caja.ini", &protector_);
+    {
+        std::ofstream f(terminal_);
+        f << "[Impresoras]\nCopiasTicket=1\n";
+    }
+    c.SetEntero("Impresoras\\CopiasTicket", 5);
+    c.SetEntero("Agenda\\RangoAgendaMM", 30);
+    c.SetEntero("Caja\\Codigo", 3);
+    c.SetAlmacen2(&almacen2_);
+    EXPECT_THROW(c.Guardar(), rtl::Exception);
+    EXPECT_FALSE(bd2_.Tr().InTransaction());
+    EXPECT_EQ(bd2_.Count("CONFIG"), 0);
+    EXPECT_EQ(Ini(terminal_, "Impresoras", "CopiasTicket"), "1");
+    // Phase 0 went through before; the failed phase left no key of its own.
+    EXPECT_EQ(Ini(principal_, "Sistema", "PortServidor"), "0");
+    EXPECT_EQ(Ini(principal_, "Agenda", "ModoAgenda"), "<ninguno>");
+    EXPECT_NE(Contenido(terminal_).find("CopiasTicket=1"), std::string::npos);
+    // No copy is left beside the files.
+    for (const auto& e : fs::directory_iterator(carpeta_))
+        EXPECT_EQ(e.path().string().find(".resguardo"), std::string::npos) << e.path();
+}
+
+class ErroresGuardados : public rtl::Reporter {
+public:
+    ErroresGuardados() : anterior_(rtl::SetReporter(this)) {}
+    ~ErroresGuardados() override { rtl::SetReporter(anterior_); }
+    void Error(const std::string&, const std::string& t, const std::string&) override { errores.push_back(t); }
+    void Warning(const std::string&, const std::string&) override {}
+    void Info(const std::string&, const std::string&) override {}
+    rtl::Answer Ask(const std::string&, const std::string&, rtl::Answer d, bool) override { return d; }
+    std::vector<std::string> errores;
+
+private:
+    rtl::Reporter* anterior_;
+};
+
+TEST_F(ConfigTerminalTest, TheStoreSettingsCarryATerminalConfigurationAndSaveIt) {
+    const std::string ini = carpeta_ + "/erp.ini";
+    {
+        TConfigAlmacen config(ini);
+        // Without a carried configuration, the store settings' own defaults.
+        EXPECT_TRUE(config.LeerIvaIncPrecios());
+        EXPECT_FALSE(config.LeerRecIncPrecios());
+        c_->SetFlag("General\\IvaIncPrecios", false);
+        c_->SetFlag("General\\RecIncPrecios", true);
+        c_->SetTexto("General\\IDTerminal", "T7");
+        config.SetConfigTerminal(std::move(c_));
+        EXPECT_FALSE(config.LeerIvaIncPrecios());
+        EXPECT_TRUE(config.LeerRecIncPrecios());
+        config.GuardarConfigTerminal();
+        EXPECT_EQ(config.GetConfigTerminal(), nullptr);
+        EXPECT_EQ(Ini(terminal_, "General", "IDTerminal"), "T7");
+        EXPECT_TRUE(config.LeerIvaIncPrecios());
+    }
+
+    // One still carried is saved when the settings go.
+    {
+        TConfigAlmacen config(ini);
+        auto otra = std::make_unique<TConfigFile>(principal_, preferencias_, terminal_, caja_, &protector_);
+        otra->SetTexto("General\\IDTerminal", "T8");
+        config.SetConfigTerminal(std::move(otra));
+    }
+    EXPECT_EQ(Ini(terminal_, "General", "IDTerminal"), "T8");
+
+    // A save that fails then is reported, not raised out of the destructor.
+    ErroresGuardados errores;
+    {
+        TConfigAlmacen config(ini);
+        auto rota = std::make_unique<TConfigFile>(principal_, preferencias_, terminal_,
+                                                  carpeta_ + "/no-existe/caja.ini", &protector_);
+        rota->SetAlmacen2(&almacen2_);
+        config.SetConfigTerminal(std::move(rota));
+    }
+    EXPECT_EQ(errores.errores, (std::vector<std::string>{"No se ha podido guardar la configuración del terminal"}));
+    EXPECT_EQ(bd2_.Count("CONFIG"), 0);
 }
 
 TEST_F(ConfigTerminalTest, UnknownPathsAndKindsAreRefused) {

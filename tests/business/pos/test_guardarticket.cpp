@@ -14,6 +14,11 @@
 #include <string>
 
 #include "business/catalogue/Articulo.h"
+#include "business/catalogue/ConjuntoDesgloses.h"
+#include "business/catalogue/ConjuntoPropiedades.h"
+#include "business/catalogue/Desglose.h"
+#include "business/catalogue/Propiedad.h"
+#include "business/catalogue/ValorPropiedad.h"
 #include "business/catalogue/ExtraArticulo.h"
 #include "business/catalogue/Grupo.h"
 #include "business/catalogue/MenuTPV.h"
@@ -642,4 +647,178 @@ TEST(ComandaTest, KitchenOrderRowsWithExtrasAndCommentsKeepTheirRowsId) {
     TLineaVenta sinFamilia;
     EXPECT_EQ(sinFamilia.CargarComentariosFamilia(*q), 3);
     q->Close();
+}
+
+namespace {
+
+// A shirt sold as its variant 4 (size M), which counts as two units of
+// stock; the warehouse holds 100 shirts and 50 of that variant.
+void CamisaTalla(TestDatabase& t) {
+    t.Exec("INSERT INTO VENDEDOR (VENDEDOR_, NOMBRE) VALUES ('V1', 'Ana');"
+           "INSERT INTO VENDEDOR (VENDEDOR_, NOMBRE) VALUES ('V2', 'Luis');"
+           "INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('TALLA', 'Talla');"
+           "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, FACTOR, AFECTA_STOCK) VALUES ('CAMISA', 'Camisa', 1, 1, "
+           "'S');"
+           "INSERT INTO ART_PROP VALUES ('CAMISA', 'TALLA');"
+           "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, FACTOR) VALUES (4, 'CAMISA', 2);"
+           "INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('CAMISA', 'A1', 100);"
+           "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK) VALUES ('A1', 4, 'CAMISA', 50);");
+}
+
+std::unique_ptr<TLineaVenta> LineaCamisa() {
+    auto l = LineaNueva("CAMISA", 1, 20, "V2");
+    auto v = std::make_unique<TDesglose>();
+    v->SetDesglose(4);
+    v->SetFactor(2);
+    auto valor = std::make_unique<TValorPropiedad>();
+    valor->SetValor("M");
+    valor->SetDescripcion("M");
+    auto propiedad = std::make_unique<TPropiedad>();
+    propiedad->SetCodigo("TALLA");
+    v->AgregarValor(std::move(valor), std::move(propiedad));
+    v->SetNuevo(false);
+    v->Seleccionado = true;
+    l->GetArticulo().GetDesgloses().Agregar(std::move(v));
+    return l;
+}
+
+// A sale held at a table: water with a discount, printed for the kitchen
+// and sent in order 1 with one unit of the two; the shirt; a menu whose
+// soup is printed and sent, and whose steak is not.
+void TicketDeMesa(TestDatabase& t, TTicket& ticket) {
+    TicketNuevo(t, ticket);
+    ticket.TomarLineas();
+    auto agua = LineaNueva("AGUA", 2, 1.5);
+    agua->SetImporteDto(3);
+    agua->SetComandaImpresa(true);
+    agua->SetUdsComanda(1);
+    agua->SetOrdEnviado(1);
+    ticket.AgregarLinea(std::move(agua));
+    ticket.AgregarLinea(LineaCamisa());
+    auto menu = LineaNueva("MENU1", 1, 12);
+    menu->SetUdsComanda(1);
+    menu->Menu = std::make_unique<TMenuTPV>();
+    TGrupo& primeros = menu->Menu->NuevoGrupo();
+    primeros.SetGrupo("Primeros");
+    TArticulo& sopa = primeros.NuevoArticulo();
+    sopa.SetCodigo("SOPA");
+    sopa.SetComandaImpresa(true);
+    sopa.SetOrdenEnviado(true);
+    TGrupo& segundos = menu->Menu->NuevoGrupo();
+    segundos.SetGrupo("Segundos");
+    segundos.NuevoArticulo().SetCodigo("FILETE");
+    ticket.AgregarLinea(std::move(menu));
+}
+
+}  // namespace
+
+TEST(TicketAparcadoTest, AParkedTicketReloadedAndParkedAgainKeepsWhatTheKitchenKnows) {
+    TestDatabase t;
+    DatosGuardar(t);
+    CamisaTalla(t);
+    TTicket ticket;
+    TicketDeMesa(t, ticket);
+    ticket.SetAparcado(5, 2, 1);
+    auto s = t.NewStatement();
+    ticket.ActualizarAparcado(*s);
+    t.Tr().Commit();
+    const std::string columnas =
+        "SELECT NUM_LIN, ARTICULO_, GRUPO, VENDEDOR_, COMANDAIMPRESA, ORDENVIADO, UDS_COMANDA, CUANTIADTO, FACTORV "
+        "FROM LINEAVENTA_APARCADO ORDER BY NUM_LIN";
+    const std::string aparcado = Filas(t, columnas);
+    EXPECT_EQ(aparcado,
+              "0,AGUA,NULL,V1,S,1,1,3,1;"
+              "1,CAMISA,NULL,V2,N,0,0,0,2;"
+              "2,MENU1,NULL,V1,N,0,1,0,1;"
+              "3,SOPA,Primeros,V1,S,1,1,0,1;"
+              "4,FILETE,Segundos,V1,N,0,0,0,1;");
+    const std::string todo = Filas(t, "SELECT * FROM LINEAVENTA_APARCADO ORDER BY NUM_LIN");
+    const std::string valores = Filas(t, "SELECT * FROM VAL_PROP_LINEAVENTA_APARCADO ORDER BY NUM_LIN");
+
+    TTicket leido;
+    leido.SetNumero(5);
+    leido.GetTurno().GetCaja().GetSerie().SetCodigo(2);
+    auto q = t.NewQuery();
+    ASSERT_GT(leido.CargarAparcado(*q), 0);
+    ASSERT_EQ(leido.GetNumPosiciones(), 3);
+    const TLineaVenta& agua = *leido.GetLinea(0);
+    EXPECT_EQ(agua.GetOrdEnviado(), 1);
+    EXPECT_TRUE(agua.GetComandaImpresa());
+    EXPECT_DOUBLE_EQ(agua.GetUdsComanda(), 1);
+    EXPECT_DOUBLE_EQ(agua.GetImpDto(), 1.5);
+    EXPECT_EQ(leido.GetLinea(1)->GetVendedor().GetNombre(), "Luis");
+    const TDesglose* variante = leido.GetLinea(1)->GetArticulo().GetDesgloses().GetSeleccionado();
+    ASSERT_NE(variante, nullptr);
+    EXPECT_DOUBLE_EQ(variante->GetFactor(), 2);
+    const TMenuTPV& menu = *leido.GetLinea(2)->Menu;
+    EXPECT_TRUE(menu.GetGrupo(0)->GetArticulo(0)->GetComandaImpresa());
+    EXPECT_TRUE(menu.GetGrupo(0)->GetArticulo(0)->GetOrdenEnviado());
+    EXPECT_FALSE(menu.GetGrupo(1)->GetArticulo(0)->GetComandaImpresa());
+
+    // Parked again as it was read: every column of lines, dishes and values
+    // as before.
+    leido.ActualizarAparcado(*s);
+    t.Tr().Commit();
+    EXPECT_EQ(Filas(t, columnas), aparcado);
+    EXPECT_EQ(Filas(t, "SELECT * FROM LINEAVENTA_APARCADO ORDER BY NUM_LIN"), todo);
+    EXPECT_EQ(Filas(t, "SELECT * FROM VAL_PROP_LINEAVENTA_APARCADO ORDER BY NUM_LIN"), valores);
+
+    // Issued: the shirt goes into the sale with its factor and takes two
+    // units of stock from the article and from its variant.
+    leido.SetNumero(1);
+    leido.SetNuevo(true);
+    leido.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(Filas(t, "SELECT FACTORV FROM LINEAVENTA WHERE ARTICULO_ = 'CAMISA'"), "2;");
+    EXPECT_EQ(t.Scalar("SELECT CAST(STOCK AS INTEGER) FROM ARTALMACEN WHERE ARTICULO_ = 'CAMISA'"), "98");
+    EXPECT_EQ(t.Scalar("SELECT CAST(STOCK AS INTEGER) FROM DESG_ALMACEN WHERE ARTICULO_ = 'CAMISA'"), "48");
+}
+
+TEST(TicketReservadoTest, AReservedLineKeepsItsVariantAndFactor) {
+    TestDatabase t;
+    DatosGuardar(t);
+    CamisaTalla(t);
+    TTicket ticket;
+    TicketNuevo(t, ticket, 3);
+    ticket.TomarLineas();
+    ticket.AgregarLinea(LineaCamisa());
+    auto s = t.NewStatement();
+    ticket.ActualizarReservado(*s);
+    t.Tr().Commit();
+    EXPECT_EQ(Filas(t, "SELECT FACTORV FROM LINEAVENTA_RESERVADO"), "2;");
+
+    // Read back, the line matches the article's stored variant 4 (loaded
+    // before the match, so no second copy of it is added) with its factor.
+    t.Exec("INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR) VALUES ('TALLA', 'M');"
+           "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'M', 4, 'CAMISA')");
+    TTicket leido;
+    leido.SetNumero(3);
+    auto q = t.NewQuery();
+    ASSERT_EQ(leido.CargarReservado(*q), 1);
+    const TConjuntoDesgloses& variantes = leido.GetLinea(0)->GetArticulo().GetDesgloses();
+    ASSERT_NE(variantes.GetSeleccionado(), nullptr);
+    EXPECT_EQ(variantes.GetSeleccionado()->GetDesglose(), 4);
+    EXPECT_DOUBLE_EQ(variantes.GetSeleccionado()->GetFactor(), 2);
+    EXPECT_EQ(variantes.GetNumDesgloses(), 1);
+}
+
+TEST(GuardarTicketTest, TheStoredCustomerNameFollowsTheCustomerUnlessSet) {
+    TestDatabase t;
+    DatosGuardar(t);
+    TTicket ticket;
+    TicketNuevo(t, ticket);
+    ticket.SetNomCliente("");  // only the customer loaded
+    ticket.SetAparcado(5, 2, 1);
+    auto s = t.NewStatement();
+    ticket.ActualizarAparcado(*s);
+    t.Tr().Commit();
+    EXPECT_EQ(Filas(t, "SELECT NOMCLI FROM TICKET_APARCADO"), "Cliente;");
+    ticket.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(Filas(t, "SELECT NOMCLI FROM TICKET"), "Cliente;");
+
+    // A name given for the sale is stored as given.
+    TTicket otro;
+    TicketNuevo(t, otro, 46);
+    otro.SetNomCliente("Mesa de Ana");
+    otro.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(t.Scalar("SELECT NOMCLI FROM TICKET WHERE TICKET_ = 46"), "Mesa de Ana");
 }

@@ -3,11 +3,13 @@
 // themselves to a ticket.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "business/catalogue/Articulo.h"
 #include "business/catalogue/SubFamilia.h"
 #include "business/masterdata/Iva.h"
+#include "business/masterdata/Marca.h"
 #include "business/pos/FacturaTPV.h"
 #include "business/pos/Ticket.h"
 #include "business/promotions/OfertaDto.h"
@@ -298,4 +300,219 @@ TEST(OfertaAplicarTest, XForYBySubfamilyGroupsEachArticle) {
         EXPECT_DOUBLE_EQ(ticket.GetLinea(i)->GetCantidad(), esperado[i].cantidad) << i;
         EXPECT_DOUBLE_EQ(ticket.GetLinea(i)->GetPrecio(), esperado[i].precio) << i;
     }
+}
+
+namespace {
+
+// An offer in force all of 2026 on every weekday, with its scope given as
+// rows of OFERTADETALLE: (column, code, apply-discount mark) each.
+struct TAmbito {
+    const char* columna;  // ARTICULO, MARCA_ or SUBFAMILIA
+    const char* codigo;
+    int aplicaDto;
+};
+
+void OfertaCon(TestDatabase& t, int codigo, const std::string& tabla, int tipo, const std::string& propias,
+               const std::string& valores, bool acumulaPorArt, std::initializer_list<TAmbito> ambitos) {
+    const std::string nombreTipo = tipo == 1 ? "DTO" : tipo == 2 ? "XY" : "VOL";
+    const std::string n = std::to_string(codigo);
+    std::string sql = "INSERT INTO OFERTA (OFERTA_, TIPO_, ACUMULA_POR_ART) VALUES (" + n + ", " +
+                      std::to_string(tipo) + ", '" + (acumulaPorArt ? "S" : "N") + "');" + "INSERT INTO " + tabla +
+                      " (OFERTA_, TIPO_, FECHAINI, HORAINI, FECHAFIN, HORAFIN, DIASEMANA, " + propias +
+                      ") VALUES (" + n + ", " + std::to_string(tipo) +
+                      ", '2026-01-01', '00:00:00', '2026-12-31', '23:59:59', '1111111', " + valores + ");";
+    for (const TAmbito& a : ambitos)
+        sql += "INSERT INTO OFERTADETALLE (OFERTA_, TIPO, TIPO_, " + std::string(a.columna) + ", APLICADTO) VALUES (" +
+               n + ", '" + nombreTipo + "', " + std::to_string(tipo) + ", '" + a.codigo + "', " +
+               std::to_string(a.aplicaDto) + ");";
+    t.Exec(sql);
+}
+
+TLineaVenta& LineaDeMarca(TDocumentoTPV& d, const std::string& articulo, double cantidad, double precio,
+                          const std::string& marca, const std::string& subfamilia = "") {
+    TLineaVenta& l = Linea(d, articulo, cantidad, precio, subfamilia);
+    l.GetArticulo().GetMarca().SetCodigo(marca);
+    return l;
+}
+
+int CodigoOferta(const TLineaVenta& l) { return l.Oferta ? l.Oferta->GetCodigo() : 0; }
+
+}  // namespace
+
+TEST(OfertasTicketTest, AVolumeOfferThatHoldsGivesItsPriceOrItsPercentage) {
+    struct Caso {
+        const char* valores;  // VOLVENTAMIN, VOLVENTAMAX, DTO, PRECIO
+        double precio1, dto1, precio2, dto2;
+        int oferta1, oferta2;
+    };
+    const Caso casos[] = {
+        // The price goes only to the lines that cost more than it.
+        {"3, 0, 0, 5", 5, 0, 4, 0, 1, 0},
+        {"3, 0, 10, 0", 6, 10, 4, 10, 1, 1},
+        // Above the maximum: nothing.
+        {"1, 2, 10, 0", 6, 0, 4, 0, 0, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.valores);
+        TestDatabase t;
+        OfertaCon(t, 1, "OFERTA_VOL", 3, "VOLVENTAMIN, VOLVENTAMAX, DTO, PRECIO", c.valores, true,
+                  {{"ARTICULO", "VINO", 0}});
+        auto q = t.NewQuery();
+        TTicket ticket;
+        Abierto(ticket);
+        TLineaVenta& a = Linea(ticket, "VINO", 2, 6);
+        TLineaVenta& b = Linea(ticket, "VINO", 1, 4);
+        ticket.AplicarOfertas(*q);
+        EXPECT_DOUBLE_EQ(a.GetPrecio(), c.precio1);
+        EXPECT_DOUBLE_EQ(a.GetDto(), c.dto1);
+        EXPECT_DOUBLE_EQ(a.GetImpDto(), c.precio1 * c.dto1 / 100);
+        EXPECT_DOUBLE_EQ(b.GetPrecio(), c.precio2);
+        EXPECT_DOUBLE_EQ(b.GetDto(), c.dto2);
+        EXPECT_EQ(CodigoOferta(a), c.oferta1);
+        EXPECT_EQ(CodigoOferta(b), c.oferta2);
+    }
+}
+
+TEST(OfertasTicketTest, AFixedPriceOfferReachesTheOtherLinesOfTheArticleOnlyWhenScopedByArticle) {
+    struct Caso {
+        TAmbito ambito;
+        double precioOtra;
+        int ofertaOtra;
+    };
+    const Caso casos[] = {
+        // By article: every line of it takes the price, whatever it cost.
+        {{"ARTICULO", "PAN", 0}, 3.5, 1},
+        // By brand: each line on its own, and 3.5 is above the second's 3.
+        {{"MARCA_", "MB", 0}, 3, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.ambito.columna);
+        TestDatabase t;
+        OfertaCon(t, 1, "OFERTA_DTO", 1, "DTO, PRECIO", "10, 3.5", true, {c.ambito});
+        auto q = t.NewQuery();
+        TTicket ticket;
+        Abierto(ticket);
+        TLineaVenta& primera = LineaDeMarca(ticket, "PAN", 1, 4, "MB");
+        TLineaVenta& agua = LineaDeMarca(ticket, "AGUA", 1, 1, "OTRA");
+        TLineaVenta& otra = LineaDeMarca(ticket, "PAN", 2, 3, "MB");
+        ticket.AplicarOfertas(*q);
+        // The price wins over the percentage.
+        EXPECT_DOUBLE_EQ(primera.GetPrecio(), 3.5);
+        EXPECT_DOUBLE_EQ(primera.GetDto(), 0);
+        EXPECT_EQ(CodigoOferta(primera), 1);
+        EXPECT_DOUBLE_EQ(otra.GetPrecio(), c.precioOtra);
+        EXPECT_EQ(CodigoOferta(otra), c.ofertaOtra);
+        EXPECT_EQ(CodigoOferta(agua), 0);
+    }
+}
+
+TEST(OfertasTicketTest, ASubfamilyVolumeOfferCountsTheSubfamilyUnlessItAccumulatesPerArticle) {
+    for (const bool porArticulo : {false, true}) {
+        SCOPED_TRACE(porArticulo);
+        TestDatabase t;
+        OfertaCon(t, 1, "OFERTA_VOL", 3, "VOLVENTAMIN, VOLVENTAMAX, DTO, PRECIO", "3, 0, 10, 0", porArticulo,
+                  {{"SUBFAMILIA", "REF", 0}});
+        auto q = t.NewQuery();
+        TTicket ticket;
+        Abierto(ticket);
+        TLineaVenta& cola = Linea(ticket, "COLA", 2, 2, "REF");
+        TLineaVenta& naranja = Linea(ticket, "NARANJA", 1, 2, "REF");
+        TLineaVenta& pan = Linea(ticket, "PAN", 5, 1, "PAN");
+        ticket.AplicarOfertas(*q);
+        // Per article, 2 colas and 1 orange drink are each below 3.
+        const double dto = porArticulo ? 0 : 10;
+        EXPECT_DOUBLE_EQ(cola.GetDto(), dto);
+        EXPECT_DOUBLE_EQ(naranja.GetDto(), dto);
+        EXPECT_DOUBLE_EQ(pan.GetDto(), 0);
+        EXPECT_EQ(CodigoOferta(pan), 0);
+    }
+}
+
+TEST(OfertasTicketTest, TwoForOneGivesFreeUnitsOnlyOnTheApplyDiscountLines) {
+    TestDatabase t;
+    OfertaCon(t, 1, "OFERTA_XY", 2, "X, Y, TIPO2X1DTOARTCHECKED", "2, 1, 1", false,
+              {{"ARTICULO", "COLA", 0}, {"ARTICULO", "AGUA", 1}});
+    auto q = t.NewQuery();
+    TTicket ticket;
+    Abierto(ticket);
+    TLineaVenta& cola = Linea(ticket, "COLA", 2, 2);
+    TLineaVenta& agua = Linea(ticket, "AGUA", 2, 1);
+    ticket.AplicarOfertas(*q);
+    // Two colas paid bring two waters free.
+    ASSERT_EQ(ticket.GetNumPosiciones(), 2);
+    EXPECT_DOUBLE_EQ(agua.GetDto(), 100);
+    EXPECT_DOUBLE_EQ(agua.GetImpDto(), 1);
+    EXPECT_EQ(CodigoOferta(agua), 1);
+    EXPECT_DOUBLE_EQ(cola.GetDto(), 0);
+    EXPECT_EQ(CodigoOferta(cola), 1);
+
+    // Only apply-discount lines: nothing is paid for, nothing is free.
+    TTicket soloAgua;
+    Abierto(soloAgua);
+    TLineaVenta& sola = Linea(soloAgua, "AGUA", 2, 1);
+    soloAgua.AplicarOfertas(*q);
+    EXPECT_DOUBLE_EQ(sola.GetDto(), 0);
+    EXPECT_EQ(CodigoOferta(sola), 0);
+}
+
+TEST(TotalesTPVTest, RecalculatedLinesSplitTheEquivalenceSurchargeHoweverPricesAreGiven) {
+    struct Caso {
+        bool conIva, conRecargo, clienteConRecargo;
+        double precio;
+        double base, iva, recargo, total;
+    };
+    const Caso casos[] = {
+        {true, true, true, 12.62, 10, 2.1, 0.52, 12.62},
+        {false, false, true, 10, 10, 2.1, 0.52, 12.62},
+        {true, false, true, 12.1, 10, 2.1, 0.52, 12.62},
+        {false, true, true, 10.52, 10, 2.1, 0.52, 12.62},
+        // A customer who pays no surcharge: none, whatever the prices hold.
+        {true, true, false, 12.1, 10, 2.1, 0, 12.1},
+        {false, false, false, 10, 10, 2.1, 0, 12.1},
+    };
+    TestDatabase t;
+    auto q = t.NewQuery();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(c.conIva) + std::to_string(c.conRecargo) + std::to_string(c.clienteConRecargo));
+        TTicket ticket;
+        ticket.GetCliente().SetConRecargo(c.clienteConRecargo);
+        TLineaVenta& l = Linea(ticket, "ART", 1, c.precio, "", 21);
+        l.GetArticulo().Iva->SetRecargo(5.2);
+        ticket.RecalcularLineas(c.conIva, c.conRecargo, false, *q);
+        EXPECT_NEAR(l.GetBase(), c.base, 1e-9);
+        EXPECT_NEAR(l.GetImporteIva(), c.iva, 1e-9);
+        EXPECT_NEAR(l.GetImporteRecargo(), c.recargo, 1e-9);
+        EXPECT_DOUBLE_EQ(l.GetRecargo(), c.clienteConRecargo ? 5.2 : 0);
+        EXPECT_NEAR(ticket.GetSubtotal(), c.base, 1e-9);
+        EXPECT_NEAR(ticket.GetCuantiaIva(), c.iva, 1e-9);
+        EXPECT_NEAR(ticket.GetCuantiaRecargo(), c.recargo, 1e-9);
+        EXPECT_NEAR(ticket.GetTotal(), c.total, 1e-9);
+    }
+}
+
+TEST(TotalesTPVTest, TheGlobalDiscountGoesOnTheTotalsHeld) {
+    TTicket ticket;
+    ticket.SetSubtotal(100);
+    ticket.SetCuantiaIva(21);
+    ticket.SetCuantiaRecargo(5.2);
+    ticket.SetBonificacion(2);
+    ticket.GetCliente().SetDto(10);
+    ticket.AplicarDescuentoGlobal();
+    EXPECT_DOUBLE_EQ(ticket.GetPorDto(), 10);
+    EXPECT_NEAR(ticket.GetImporteDto(), 10, 1e-9);
+    EXPECT_NEAR(ticket.GetCuantiaIva(), 18.9, 1e-9);
+    EXPECT_NEAR(ticket.GetCuantiaRecargo(), 4.68, 1e-9);
+    EXPECT_NEAR(ticket.GetSubtotal(), 90, 1e-9);
+    EXPECT_NEAR(ticket.GetTotal(), 113.58, 1e-9);
+    EXPECT_NEAR(ticket.GetAPagar(), 111.58, 1e-9);
+
+    // Without a customer discount the totals only round.
+    TTicket sinDto;
+    sinDto.SetSubtotal(10.004);
+    sinDto.SetCuantiaIva(2.1);
+    sinDto.AplicarDescuentoGlobal();
+    EXPECT_DOUBLE_EQ(sinDto.GetPorDto(), 0);
+    EXPECT_DOUBLE_EQ(sinDto.GetImporteDto(), 0);
+    EXPECT_NEAR(sinDto.GetTotal(), 12.1, 1e-9);
+    EXPECT_NEAR(sinDto.GetSubtotal(), 10, 1e-9);
 }

@@ -4,14 +4,20 @@
 // recalculated, written on the line's own row and cleared on revert.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "business/catalogue/Articulo.h"
 #include "business/catalogue/ConjuntoDesgloses.h"
 #include "business/catalogue/Desglose.h"
+#include "business/catalogue/ExtraArticulo.h"
+#include "business/pos/FacturaTPV.h"
 #include "business/pos/Ticket.h"
 #include "business/receivables/Caja.h"
 #include "business/receivables/Turno.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
 #include "tests/support/ErpDatabase.h"
 
 using testsupport::TestDatabase;
@@ -99,16 +105,14 @@ TEST(StockTicketTest, ApplyingLowersTheWarehouseAndVariantStockAndRevertingResto
     ticket.GetLinea(1)->GetArticulo().GetDesgloses().GetSeleccionado()->SetFactor(0);
     auto s = t.NewStatement();
     EXPECT_EQ(ticket.AplicarStock(*s), 1);
+    // Applied once in the transaction: a second call moves nothing.
+    EXPECT_EQ(ticket.AplicarStock(*s), 0);
     t.Tr().Commit();
     // DOBLE: 3 x 2 on its line and 2 x 1 in the packs; PAN: 2 x 3 in the
     // packs; the variant: 2 x the article's factor, its article untouched;
     // the returned menu puts one of each dish back; CAJA by boxes.
     EXPECT_EQ(Existencias(t),
               "CAJA=96 CAMISA=100 DOBLE=92 FILETE=101 MENU1=100 PACK1=100 PAN=94 SOPA=101 CAMISA/4=48");
-    // Applied once by this ticket: a second call moves nothing.
-    EXPECT_EQ(ticket.AplicarStock(*s), 0);
-    t.Tr().Commit();
-    EXPECT_EQ(Existencias(t).substr(0, 12), "CAJA=96 CAMI");
 
     // The family rebate: found for DOBLE (not named in any rebate itself),
     // recalculated and written on the line's own row only.
@@ -120,8 +124,218 @@ TEST(StockTicketTest, ApplyingLowersTheWarehouseAndVariantStockAndRevertingResto
     EXPECT_EQ(t.Scalar("SELECT COUNT(*) FROM LINEAVENTA WHERE RAPEL_CODIGO IS NOT NULL"), "1");
 
     EXPECT_EQ(ticket.RevertirStock(*s), 1);
+    EXPECT_EQ(ticket.RevertirStock(*s), 0);
     t.Tr().Commit();
     EXPECT_EQ(Existencias(t), antes);
     EXPECT_EQ(t.Scalar("SELECT RAPEL_CODIGO FROM LINEAVENTA WHERE TICKET_ = 7 AND NUM_LIN = 0"), "0");
+}
+
+namespace {
+
+std::string FilasStock(TestDatabase& t, const std::string& sql) {
+    auto q = t.NewQuery();
+    q->SQL().Add(sql);
+    q->Open();
+    std::string fila;
+    for (; !q->Eof(); q->Next()) {
+        for (int i = 0; i < q->FieldCount(); ++i)
+            fila += (i ? "," : "") + (q->Fields(i).IsNull() ? std::string("NULL") : q->Fields(i).AsString());
+        fila += ";";
+    }
+    return fila;
+}
+
+std::string StockDe(TestDatabase& t, const std::string& articulo) {
+    return t.Scalar("SELECT CAST(STOCK AS INTEGER) FROM ARTALMACEN WHERE ALMACEN_ = 'A1' AND ARTICULO_ = '" +
+                    articulo + "'");
+}
+
+// A new sale `numero` of series 1 at till 1 (warehouse A1) for customer
+// 30, one line of `cantidad` units of each article given.
+void Venta(TTicket& ticket, int numero, double cantidad, std::initializer_list<const char*> articulos) {
+    ticket.Limpiar();
+    ticket.SetNumero(numero);
+    ticket.SetNuevo(true);
+    ticket.GetTurno().GetCaja().SetCodigo(1);
+    ticket.GetTurno().GetCaja().GetSerie().SetCodigo(1);
+    ticket.GetTurno().GetCaja().GetAlmacen().SetCodigo("A1");
+    ticket.GetCliente().SetCodigo(30);
+    ticket.SetFechaApertura(rtl::StrToDateTime("2026-03-02 12:00:00"));
+    ticket.SetFechaCierre(rtl::StrToDateTime("2026-03-02 12:30:00"));
+    for (const char* codigo : articulos) {
+        auto l = std::make_unique<TLineaVenta>();
+        l->GetArticulo().SetCodigo(codigo);
+        l->GetArticulo().SetFactor(1);
+        l->GetArticulo().SetAfectaStock(true);
+        l->SetConcepto(codigo);
+        l->SetCantidad(cantidad);
+        l->SetPrecio(1);
+        ticket.AgregarLinea(std::move(l));
+    }
+}
+
+void DatosVenta(TestDatabase& t) {
+    t.Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE, DTO, DEBE, HABER, SALDO) VALUES (30, 'Cliente', 0, 0, 0, 0);"
+           "INSERT INTO MAGNITUD (MAGNITUD_, DESCRIPCION, PORCAJAS) VALUES ('U', 'Unidades', 'N');" +
+           Articulo("AGUA", 1, "U") + Articulo("ROTO", 1, "U"));
+    // A stock row that refuses every change: a store fails there after the
+    // water's stock has moved.
+    t.Exec("ALTER TABLE ARTALMACEN ADD CONSTRAINT CK_ROTO CHECK (ARTICULO_ <> 'ROTO' OR STOCK = 100)");
+}
+
+}  // namespace
+
+TEST(StockTicketTest, EveryTicketStoredClearedAndStoredAgainMovesItsStockOnce) {
+    TestDatabase t;
+    DatosVenta(t);
+    TTicket ticket;
+    Venta(ticket, 1, 2, {"AGUA"});
+    ticket.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(StockDe(t, "AGUA"), "98");
+
+    // The same object, cleared, for the next sale.
+    Venta(ticket, 2, 2, {"AGUA"});
+    ticket.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(StockDe(t, "AGUA"), "96");
+
+    // The stored sale changed and stored again: its old goods come back,
+    // the new ones go.
+    ticket.GetLinea(0)->SetCantidad(3);
+    ticket.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(StockDe(t, "AGUA"), "95");
+    EXPECT_EQ(t.Count("TICKET"), 2);
+
+    // A sale taken for stored that is not: refused, nothing written or moved.
+    TTicket perdido;
+    Venta(perdido, 8, 1, {"AGUA"});
+    perdido.SetNuevo(false);
+    try {
+        perdido.GuardarEnTransaccion(t.Db());
+        FAIL() << "a ticket that is not stored was updated";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "No se puede actualizar el ticket 1/8: no existe");
+    }
+    EXPECT_EQ(StockDe(t, "AGUA"), "95");
+    EXPECT_EQ(t.Count("LINEAVENTA"), 2);
+
+    // A store that fails after the water's stock moved leaves nothing of the
+    // sale, and the sale stored again moves it once.
+    Venta(ticket, 3, 2, {"AGUA", "ROTO"});
+    EXPECT_THROW(ticket.GuardarEnTransaccion(t.Db()), std::exception);
+    EXPECT_EQ(StockDe(t, "AGUA"), "95");
+    EXPECT_EQ(t.Scalar("SELECT COUNT(*) FROM TICKET WHERE TICKET_ = 3"), "0");
+    EXPECT_TRUE(ticket.GetNuevo());
+    Venta(ticket, 3, 2, {"AGUA"});
+    ticket.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(StockDe(t, "AGUA"), "93");
+    EXPECT_EQ(t.Scalar("SELECT COUNT(*) FROM LINEAVENTA WHERE TICKET_ = 3"), "1");
+}
+
+TEST(StockTicketTest, TheApplyOnceGuardBelongsToTheStoredTicketNotToTheObject) {
+    TestDatabase t;
+    DatosVenta(t);
+    TTicket ticket;
+    auto s = t.NewStatement();
+
+    // Rolled back: the ticket is not applied, so it is applied next time.
+    Venta(ticket, 1, 2, {"AGUA"});
+    EXPECT_EQ(ticket.AplicarStock(*s), 1);
+    t.Tr().Rollback();
+    EXPECT_EQ(StockDe(t, "AGUA"), "100");
+    EXPECT_EQ(ticket.AplicarStock(*s), 1);
+    t.Tr().Commit();
+    EXPECT_EQ(StockDe(t, "AGUA"), "98");
+
+    // Cleared, and another ticket in the same object: it moves its own.
+    Venta(ticket, 2, 1, {"AGUA"});
+    EXPECT_EQ(ticket.AplicarStock(*s), 1);
+    // A second object with the same ticket does not move it again.
+    TTicket otro;
+    Venta(otro, 2, 1, {"AGUA"});
+    EXPECT_EQ(otro.AplicarStock(*s), 0);
+    t.Tr().Commit();
+    EXPECT_EQ(StockDe(t, "AGUA"), "97");
+
+    // A stored ticket loaded into an object that applied another one.
+    t.Exec("INSERT INTO TICKET (TICKET_, SERIE_, CAJA_, ALMACEN_, CLIENTE_, FECHAAPERTURA, FECHACIERRE) VALUES (9, 1, "
+           "1, 'A1', 30, '2026-03-02 12:00:00', '2026-03-02 12:30:00');" +
+           LineaStock(0, "ARTICULO_, CONCEPTO, CANTIDAD, PRECIO, FACTORV, CODIGOMENU", "'AGUA', 'Agua', 4, 1, 1, '0'"));
+    t.Exec("UPDATE LINEAVENTA SET TICKET_ = 9 WHERE TICKET_ = 7");
+    Venta(ticket, 5, 1, {"AGUA"});
+    EXPECT_EQ(ticket.AplicarStock(*s), 1);
+    ticket.SetNumero(9);
+    auto q = t.NewQuery();
+    ASSERT_EQ(ticket.Cargar(*q), 1);
+    EXPECT_EQ(ticket.RevertirStock(*s), 1);
     EXPECT_EQ(ticket.RevertirStock(*s), 0);
+    t.Tr().Commit();
+    EXPECT_EQ(StockDe(t, "AGUA"), "100");
+}
+
+TEST(StockTicketTest, AnUpdatedPointOfSaleInvoiceReplacesItsLinesAndMovesTheDifference) {
+    TestDatabase t;
+    DatosVenta(t);
+    t.Exec(Articulo("PAN", 1, "U"));
+    TFacturaTPV f;
+    f.SetNumero(12);
+    f.SetNuevo(true);
+    f.GetTurno().GetCaja().SetCodigo(1);
+    f.GetTurno().GetCaja().GetSerie().SetCodigo(6);
+    f.GetTurno().GetCaja().GetAlmacen().SetCodigo("A1");
+    f.GetCliente().SetCodigo(30);
+    f.SetFechaCierre(rtl::StrToDateTime("2026-03-02 12:30:00"));
+    auto linea = [](const char* codigo, double cantidad) {
+        auto l = std::make_unique<TLineaVenta>();
+        l->GetArticulo().SetCodigo(codigo);
+        l->GetArticulo().SetFactor(1);
+        l->GetArticulo().SetAfectaStock(true);
+        l->SetConcepto(codigo);
+        l->SetCantidad(cantidad);
+        l->SetPrecio(2);
+        l->CalcularImportes();
+        return l;
+    };
+    f.AgregarLinea(linea("AGUA", 2));
+    f.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(StockDe(t, "AGUA"), "98");
+    EXPECT_EQ(FilasStock(t, "SELECT FACTURA_, SERIE_, TIPO_FACTURA FROM FACTURA"), "12,6,1;");
+
+    // Changed and stored again: the stored lines are replaced and only the
+    // difference leaves the warehouse.
+    f.GetLinea(0)->SetCantidad(5);
+    f.GetLinea(0)->CalcularImportes();
+    f.AgregarLinea(linea("PAN", 1));
+    f.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(StockDe(t, "AGUA"), "95");
+    EXPECT_EQ(StockDe(t, "PAN"), "99");
+    EXPECT_EQ(FilasStock(t, "SELECT NUM_LIN, ARTICULO_, CANTIDAD FROM LINEAFACTURA ORDER BY NUM_LIN"), "0,AGUA,5;1,PAN,1;");
+    EXPECT_EQ(FilasStock(t, "SELECT IMPORTETOTAL FROM FACTURA"), "12;");
+    EXPECT_EQ(t.Count("FACTURA"), 1);
+}
+
+TEST(StockTicketTest, LinesGoToTheTemporaryTableUnderTheTemporaryNumber) {
+    TestDatabase t;
+    TTicket ticket;
+    ticket.SetNumero(45);
+    ticket.GetTurno().GetCaja().SetCodigo(1);
+    ticket.GetTurno().GetCaja().GetSerie().SetCodigo(2);
+    auto l = std::make_unique<TLineaVenta>();
+    l->GetArticulo().SetCodigo("HAMB");
+    l->SetConcepto("Hamburguesa");
+    l->SetCantidad(2);
+    l->SetPrecio(8);
+    l->SetComandaImpresa(true);
+    l->SetOrdEnviado(1);
+    l->GetArticulo().NuevoExtraComentario().NuevoComentario("Sin cebolla");
+    ticket.AgregarLinea(std::move(l));
+    auto s = t.NewStatement();
+    ticket.SetLineasGuardadas(0);
+    ticket.GetLinea(0)->GuardarEnTabla(*s, TTablaLineasTPV::Temporal);
+    t.Tr().Commit();
+    // No temporary number is ever set here: the rows go under 0, never under
+    // the ticket's own number; the barcode column holds the article.
+    EXPECT_EQ(FilasStock(t, "SELECT TICKET_, CAJA_, SERIE_, NUM_LIN, ARTICULO_, CONCEPTO, CANTIDAD, COMANDAIMPRESA, "
+                       "ORDENVIADO, UDS_COMANDA, CODBARRAS, ESEXTRA, NUM_LIN_REF FROM LINEAVENTA_TEMP ORDER BY NUM_LIN"),
+              "0,1,2,0,HAMB,Hamburguesa,2,S,1,2,HAMB,NULL,NULL;"
+              "0,1,2,1,NULL,Sin cebolla,2,S,0,2,HAMB,1,0;");
 }

@@ -7,6 +7,7 @@
 #include <cfenv>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "business/catalogue/Almacen.h"
@@ -14,6 +15,7 @@
 #include "business/catalogue/ConjuntoDesgloses.h"
 #include "business/catalogue/Desglose.h"
 #include "business/masterdata/Iva.h"
+#include "business/masterdata/Magnitud.h"
 #include "business/catalogue/ValorPropiedad.h"
 #include "business/customers/PosibleProveedor.h"
 #include "business/purchases/AlbaranCompra.h"
@@ -638,4 +640,304 @@ TEST(AlbaranCompraBD, AnOrderLineOfDynamicValuesIsServedAsOneLinePerVariantGiven
                          "V.TIPO_=L.TIPO_ AND V.NUMERO_=L.NUMERO_ AND V.NUM_LIN=L.NUM_LIN AND V.PROPIEDAD_='COLOR' "
                          "WHERE L.TIPO_=10 ORDER BY L.NUM_LIN) V"),
               "0:2:ROJO 1:3:AZUL");
+}
+
+namespace pruebaalbarancompra {
+
+// The stored note of the key loaded into a new object.
+std::unique_ptr<TAlbaranCompra> Cargada(Entorno& e, int32_t numero) {
+    auto a = std::make_unique<TAlbaranCompra>();
+    a->GetSerie().SetCodigo(1);
+    a->SetNumero(numero);
+    EXPECT_EQ(a->Cargar(*e.q), 1);
+    return a;
+}
+
+// A purchase order of the given series and supplier with one screw line.
+void PedidoGuardado(Entorno& e, int numero, int serie, const char* proveedor) {
+    e.t.Exec("INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_, PROVEEDOR_, ALMACEN_, SERVIDO) VALUES (9, " +
+             std::to_string(serie) + ", " + std::to_string(numero) + ", '" + proveedor +
+             "', '1', 0);"
+             "INSERT INTO LINEAENTRADA (TIPO_, SERIE_, NUMERO_, NUM_LIN, ARTICULO_, CONCEPTO, CANTIDAD, CANT_SERVIDA, "
+             "CANT_PEDIDA, PRECIO, IVA_, IVA, SERVIDO, FACTORC) VALUES (9, " +
+             std::to_string(serie) + ", " + std::to_string(numero) + ", 0, 'TORN', 'Tornillo', 5, 0, 0, 1, 1, 21, 0, 12);");
+}
+
+std::unique_ptr<TAlbaranCompra> PedidoCargado(Entorno& e, int numero, int serie = 1) {
+    auto p = TAlbaranCompra::CrearPedido();
+    p->GetSerie().SetCodigo(serie);
+    p->SetNumero(numero);
+    EXPECT_EQ(p->Cargar(*e.q), 1);
+    return p;
+}
+
+}  // namespace pruebaalbarancompra
+
+TEST(AlbaranCompraBD, StaleCopiesOfANoteNeverUndoOrFakeItsStockClaim) {
+    Entorno e;
+    TAlbaranCompra a;
+    Cabecera(a);
+    Linea(a, *e.q, "TORN", 10, 1.5);
+    a.Guardar(*e.s);
+    const int32_t n = a.GetNumero();
+    auto estado = [&] { return e.t.Scalar("SELECT STOCK FROM ENTRADAALMACEN WHERE NUMEROENTRADA_=" + std::to_string(n)); };
+
+    // Y applies the stock; X, loaded before, is saved with its old flag.
+    auto x = Cargada(e, n);
+    auto y = Cargada(e, n);
+    EXPECT_EQ(y->AplicarStock(*e.s), 1);
+    x->SetModificado(true);
+    x->Guardar(*e.s);
+    EXPECT_EQ(estado(), "S");
+    EXPECT_EQ(x->AplicarStock(*e.s), 0);
+    EXPECT_TRUE(x->GetStock());
+    EXPECT_EQ(Stock(e.t), "120 20 8/12");
+
+    // The reverse: Z still believes the stock applied after Y reverted it.
+    auto z = Cargada(e, n);
+    EXPECT_EQ(y->RevertirStock(*e.s), 1);
+    z->Guardar(*e.s);
+    EXPECT_EQ(estado(), "N");
+    EXPECT_EQ(z->RevertirStock(*e.s), 0);
+    EXPECT_FALSE(z->GetStock());
+    EXPECT_EQ(Stock(e.t), "0 20 8/12");
+    EXPECT_EQ(z->AplicarStock(*e.s), 1);
+    EXPECT_EQ(Stock(e.t), "120 20 8/12");
+
+    // A copy of a note whose stock is applied is stored as a new note that
+    // has moved nothing yet, and brings its own stock in once.
+    TAlbaranCompra copia;
+    copia.Asignar(*z);
+    copia.SetNumero(0);
+    copia.Guardar(*e.s);
+    ASSERT_NE(copia.GetNumero(), n);
+    EXPECT_EQ(e.t.Scalar("SELECT STOCK FROM ENTRADAALMACEN WHERE NUMEROENTRADA_=" + std::to_string(copia.GetNumero())),
+              "N");
+    EXPECT_EQ(copia.AplicarStock(*e.s), 1);
+    EXPECT_EQ(copia.AplicarStock(*e.s), 0);
+    EXPECT_EQ(Stock(e.t), "240 20 8/12");
+}
+
+TEST(AlbaranCompraBD, ServingOrdersIntoANoteInBoxesDividesEachVariantOnce) {
+    Entorno e;
+    // The T-shirt is counted in boxes of 6 and its colour takes any value.
+    e.t.Exec("INSERT INTO MAGNITUD VALUES ('CJ', 'Cajas', 'N', 'S', NULL);"
+             "UPDATE ARTICULO SET MAGNITUD_='CJ', FACTOR=6 WHERE ARTICULO_='CAMI';"
+             "UPDATE PROPIEDAD SET VALORESDINAMICOS=1 WHERE PROPIEDAD_='COLOR';"
+             "INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_, PROVEEDOR_, ALMACEN_) "
+             "VALUES (9, 1, 41, 'P001', '1');"
+             "INSERT INTO LINEAENTRADA (TIPO_, SERIE_, NUMERO_, NUM_LIN, ARTICULO_, CONCEPTO, CANTIDAD, CANT_SERVIDA, "
+             "CANT_PEDIDA, PRECIO, IVA_, IVA, SERVIDO, FACTORC) VALUES (9, 1, 41, 0, 'CAMI', 'Camiseta', 72, 0, 0, 4, "
+             "1, 21, 0, 1);");
+    PedidoGuardado(e, 42, 1, "P001");
+    auto pedido41 = PedidoCargado(e, 41);
+    ASSERT_TRUE(pedido41->GetLinea(0).GetArticulo().Magnitud);
+    ASSERT_TRUE(pedido41->GetLinea(0).GetArticulo().Magnitud->GetPorCajas());
+    // All 72 go to the red M.
+    TConjuntoDesgloses& variantes = pedido41->GetLinea(0).GetArticulo().GetDesgloses();
+    variantes.GetDesglose(variantes.BuscarPorNumero(1))->CantidadAsignada = 72;
+
+    TAlbaranCompra a;
+    ASSERT_EQ(a.ServirPedido(pedido41.get(), *e.q, *e.s), 1);
+    ASSERT_EQ(a.GetNumLineas(), 1);
+    auto asignada = [&] {
+        const TConjuntoDesgloses& d = a.GetLinea(0).GetArticulo().GetDesgloses();
+        return d.GetDesglose(d.BuscarPorNumero(1))->CantidadAsignada;
+    };
+    EXPECT_DOUBLE_EQ(a.GetLinea(0).GetCantidad(), 72);
+    EXPECT_DOUBLE_EQ(asignada(), 12);
+
+    // A second order served into the same note leaves the first line alone.
+    auto pedido42 = PedidoCargado(e, 42);
+    ASSERT_EQ(a.ServirPedido(pedido42.get(), *e.q, *e.s), 1);
+    ASSERT_EQ(a.GetNumLineas(), 2);
+    EXPECT_DOUBLE_EQ(a.GetLinea(0).GetCantidad(), 72);
+    EXPECT_DOUBLE_EQ(a.GetLinea(0).GetCantServida(), 72);
+    EXPECT_DOUBLE_EQ(asignada(), 12);
+    EXPECT_DOUBLE_EQ(a.GetLinea(1).GetCantidad(), 5);
+}
+
+TEST(AlbaranCompraBD, AnOrderOfAnotherSeriesOrSupplierIsNotServedIntoANoteWithLines) {
+    Entorno e;
+    e.t.Exec("INSERT INTO SERIE (SERIE_) VALUES (2);"
+             "INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE, TIPOIVA, ACTIVO) VALUES ('P002', 'Otro', 1, 'S');");
+    PedidoGuardado(e, 40, 1, "P001");
+    PedidoGuardado(e, 43, 2, "P001");
+    PedidoGuardado(e, 44, 1, "P002");
+    TAlbaranCompra a;
+    auto pedido40 = PedidoCargado(e, 40);
+    ASSERT_EQ(a.ServirPedido(pedido40.get(), *e.q, *e.s), 1);
+    const std::string antes = e.t.Scalar("SELECT LIST(NUMERO_ || ':' || CAST(CANT_SERVIDA AS INTEGER) || ':' || SERVIDO, "
+                                         "' ') FROM LINEAENTRADA") +
+                              "|" + std::to_string(e.t.Count("REFERENCIASENTRADA"));
+    for (auto [numero, serie] : {std::pair{43, 2}, std::pair{44, 1}}) {
+        SCOPED_TRACE(numero);
+        auto otro = PedidoCargado(e, numero, serie);
+        EXPECT_EQ(a.ServirPedido(otro.get(), *e.q, *e.s), 0);
+        EXPECT_EQ(a.GetNumLineas(), 1);
+        EXPECT_EQ(otro->GetLinea(0).GetServido(), 0);
+        EXPECT_EQ(e.t.Scalar("SELECT LIST(NUMERO_ || ':' || CAST(CANT_SERVIDA AS INTEGER) || ':' || SERVIDO, ' ') FROM "
+                             "LINEAENTRADA") +
+                      "|" + std::to_string(e.t.Count("REFERENCIASENTRADA")),
+                  antes);
+    }
+}
+
+TEST(AlbaranCompraBD, ARemovedLineTakesItsReferencesAndNoLaterLineInheritsThem) {
+    Entorno e;
+    TAlbaranCompra a;
+    Cabecera(a);
+    Linea(a, *e.q, "TORN", 1, 1).SetConcepto("primera");
+    Linea(a, *e.q, "TORN", 2, 1).SetConcepto("segunda");
+    a.Guardar(*e.s);
+    const std::string n = std::to_string(a.GetNumero());
+    // The second line served order 7's line 0; a sales line points at it.
+    e.t.Exec("INSERT INTO REFERENCIASENTRADA (TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, TIPO_, SERIE_, NUMERO_, "
+             "NUM_LIN, ES, ES_REF) VALUES (10, 1, " + n + ", 1, 9, 1, 7, 0, 'E', 'E');"
+             "INSERT INTO REFERENCIASENTRADA (TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, TIPO_, SERIE_, NUMERO_, "
+             "NUM_LIN, ES, ES_REF) VALUES (9, 1, 7, 0, 10, 1, " + n + ", 1, 'E', 'E');"
+             "INSERT INTO REFERENCIASSALIDA (TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, TIPO_, SERIE_, NUMERO_, "
+             "NUM_LIN, ES, ES_REF) VALUES (10, 1, " + n + ", 1, 3, 1, 9, 0, 'S', 'E');"
+             // The first line's reference stays.
+             "INSERT INTO REFERENCIASENTRADA (TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, TIPO_, SERIE_, NUMERO_, "
+             "NUM_LIN, ES, ES_REF) VALUES (9, 1, 8, 0, 10, 1, " + n + ", 0, 'E', 'E');");
+    auto referencias = [&] {
+        return e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASENTRADA") + "/" +
+               e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASSALIDA");
+    };
+
+    a.EliminarLinea(1);
+    a.Guardar(*e.s);
+    EXPECT_EQ(referencias(), "1/0");
+    // A new line saved under the removed line's number starts with no links.
+    Linea(a, *e.q, "TORN", 3, 1).SetConcepto("nueva");
+    a.Guardar(*e.s);
+    EXPECT_EQ(e.t.Scalar("SELECT CONCEPTO FROM LINEAENTRADA WHERE NUM_LIN=1"), "nueva");
+    EXPECT_EQ(referencias(), "1/0");
+    std::vector<std::unique_ptr<TAlbaranCompra>> origen;
+    a.ActualizarDocumentosOrigen(*e.s, origen);
+    ASSERT_EQ(origen.size(), 1u);
+    EXPECT_EQ(origen[0]->GetNumero(), 8);
+
+    // With no line left, no line, property value or reference stays.
+    Linea(a, *e.q, "CAMI", 1, 4, 1);
+    a.Guardar(*e.s);
+    ASSERT_EQ(e.t.Count("VAL_PROP_LIN_ENT"), 2);
+    while (a.GetNumLineas() > 0) a.EliminarLinea(0);
+    a.Guardar(*e.s);
+    EXPECT_EQ(e.t.Count("LINEAENTRADA") + e.t.Count("VAL_PROP_LIN_ENT") + e.t.Count("REFERENCIASENTRADA"), 0);
+    EXPECT_EQ(e.t.Scalar("SELECT NUMLINEAS FROM ENTRADAALMACEN"), "0");
+}
+
+TEST(AlbaranCompraBD, AFailureWritingTheOrdersServedStateIsReportedAndRaised) {
+    Entorno e;
+    PedidoGuardado(e, 40, 1, "P001");
+    auto pedido = PedidoCargado(e, 40);
+    TAlbaranCompra a;
+    ASSERT_EQ(a.ServirPedido(pedido.get(), *e.q, *e.s), 1);
+    a.Guardar(*e.s);
+    // The database refuses the served state the order would take.
+    e.t.Exec("ALTER TABLE ENTRADAALMACEN ADD CONSTRAINT SIN_SERVIR CHECK (TIPO_ <> 9 OR SERVIDO <> 1)");
+    std::vector<std::unique_ptr<TAlbaranCompra>> origen;
+    a.ActualizarDocumentosOrigen(*e.s, origen);
+    ASSERT_EQ(origen.size(), 1u);
+    Informes informes;
+    EXPECT_ANY_THROW(a.ActualizarServido(*e.s, origen));
+    ASSERT_EQ(informes.errores.size(), 1u);
+    EXPECT_EQ(informes.errores[0].rfind("Update - Albarán de Compra: \n\n", 0), 0u);
+}
+
+TEST(AlbaranCompraBD, AnArticleColumnThatCannotBeReadFailsTheLoadOfTheLine) {
+    Entorno e;
+    TAlbaranCompra a;
+    Cabecera(a);
+    Linea(a, *e.q, "TORN", 1, 1);
+    a.Guardar(*e.s);
+    // A database whose article table lacks a column the line reads.
+    e.t.Exec("ALTER TABLE ARTICULO DROP PUNTOVERDE");
+    Informes informes;
+    TAlbaranCompra leida;
+    leida.GetSerie().SetCodigo(1);
+    leida.SetNumero(a.GetNumero());
+    EXPECT_ANY_THROW(leida.Cargar(*e.q));
+    ASSERT_EQ(informes.errores.size(), 1u);
+    EXPECT_EQ(informes.errores[0].rfind("SetDatos - Albarán de Compra: \n\n", 0), 0u);
+}
+
+TEST(AlbaranCompraBD, APackLineBringsInItsComponentsStock) {
+    Entorno e;
+    e.t.Exec("INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, IVACOMPRA_, FACTOR, FACTORCOMPRA, AFECTA_STOCK) "
+             "VALUES ('LOTE', 'Lote de tornillos', 1, 1, 1, 1, 'S');"
+             "INSERT INTO PACK (PACK_, NOMBRE) VALUES ('LOTE', 'Lote de tornillos');"
+             "INSERT INTO ARTPACK (PACK_, ARTICULO_, FACTOR) VALUES ('LOTE', 'TORN', 3);"
+             "INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('TORN', '1', 10);"
+             // A component with no stock row in the warehouse yet.
+             "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, IVACOMPRA_, FACTOR, FACTORCOMPRA, AFECTA_STOCK) "
+             "VALUES ('ARAN', 'Arandela', 1, 1, 1, 1, 'S');"
+             "INSERT INTO ARTPACK (PACK_, ARTICULO_, FACTOR) VALUES ('LOTE', 'ARAN', 5);");
+    TAlbaranCompra a;
+    Cabecera(a);
+    Linea(a, *e.q, "LOTE", 2, 5);
+    a.Guardar(*e.s);
+    auto leida = Cargada(e, a.GetNumero());
+    ASSERT_TRUE(leida->GetLinea(0).Compuesto);
+    auto stock = [&](const char* articulo) {
+        return e.t.Scalar(std::string("SELECT CAST(STOCK AS INTEGER) FROM ARTALMACEN WHERE ALMACEN_='1' AND ARTICULO_='") +
+                          articulo + "'");
+    };
+    EXPECT_EQ(leida->AplicarStock(*e.s), 1);
+    EXPECT_EQ(stock("LOTE") + " " + stock("TORN") + " " + stock("ARAN"), "2 16 10");
+    EXPECT_EQ(leida->RevertirStock(*e.s), 1);
+    EXPECT_EQ(stock("LOTE") + " " + stock("TORN") + " " + stock("ARAN"), "0 10 0");
+}
+
+TEST(AlbaranCompra, TotalsFollowTheSuppliersVatAndWithholdingKinds) {
+    // One line of 100 at 1.00 (VAT 21 %, surcharge 5.2 %) withholding 15 %;
+    // carriage 10.00 and a special tax of 4 % both at 21 % / 5.2 %; a
+    // financial surcharge of 2 %.
+    struct Caso {
+        const char* nombre;
+        int tipoIva, tipoRetencion;
+        const char* tipoOper;
+        double totalBase, totalIva, totalRecargo, ivaPortes, recPortes, ivaEspecial, recEspecial, retencion, total;
+    } casos[] = {
+        {"ordinary VAT", 1, 0, "01", 110, 23.1, 0, 2.1, 0, 0.84, 0, 15, 139.94},
+        {"exempt (kind 2)", 2, 0, "01", 110, 0, 0, 0, 0, 0, 0, 15, 116},
+        {"with surcharge (kind 3)", 3, 0, "01", 110, 23.1, 5.72, 2.1, 0.52, 0.84, 0.208, 15, 145.868},
+        {"withholding kind 5 on the gross", 1, 5, "01", 110, 23.1, 0, 2.1, 0, 0.84, 0, 15, 139.94},
+        {"withholding kind 5 on the total", 1, 5, "02", 110, 23.1, 0, 2.1, 0, 0.84, 0, 18.15, 139.94},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        TAlbaranCompra a;
+        a.GetProveedor().SetTipoIva(c.tipoIva);
+        a.GetProveedor().SetTipoRetencion(c.tipoRetencion);
+        a.GetProveedor().SetTipoOper(c.tipoOper);
+        for (TIva* iva : {&a.GetIvaPortes(), &a.GetIvaImpEspecial()}) {
+            iva->SetIva(21);
+            iva->SetRecargo(5.2);
+        }
+        a.SetPortes(10);
+        a.SetPorImpEspecial(4);
+        a.SetPorRecFinanciero(2);
+        TLineaAlmacen& l = a.AgregarLinea(std::make_unique<TLineaAlmacen>());
+        l.GetArticulo().GetIvaCompra().SetIva(21);
+        l.GetArticulo().GetIvaCompra().SetRecargo(5.2);
+        l.SetCantidad(100);
+        l.SetPrecio(1);
+        l.SetPorRetencion(15);
+        a.CalcularTotales();
+        EXPECT_NEAR(a.GetSubtotal(), 100, 1e-9);
+        EXPECT_NEAR(a.GetImporteRecFinanciero(), 2, 1e-9);
+        EXPECT_NEAR(a.GetTotalImpEspecial(), 4, 1e-9);
+        EXPECT_NEAR(a.GetTotalBase(), c.totalBase, 1e-9);
+        EXPECT_NEAR(a.GetTotalIva(), c.totalIva, 1e-9);
+        EXPECT_NEAR(a.GetTotalRecargo(), c.totalRecargo, 1e-9);
+        EXPECT_NEAR(a.GetIvaPortesImporte(), c.ivaPortes, 1e-9);
+        EXPECT_NEAR(a.GetRecPortes(), c.recPortes, 1e-9);
+        EXPECT_NEAR(a.GetImpIvaImpEspecial(), c.ivaEspecial, 1e-9);
+        EXPECT_NEAR(a.GetRecImpEspecial(), c.recEspecial, 1e-9);
+        EXPECT_NEAR(a.GetImpRetencion(), c.retencion, 1e-9);
+        EXPECT_NEAR(a.GetTotal(), c.total, 1e-9);
+    }
 }

@@ -16,6 +16,7 @@
 #include "business/purchases/AlbaranCompra.h"
 #include "business/purchases/FacturaDirectaEntrada.h"
 #include "business/purchases/FacturaEntradaAlmacen.h"
+#include "business/purchases/PedidoCompra.h"
 #include "business/purchases/Proveedor.h"
 #include "business/receivables/AnticiposDocumento.h"
 #include "business/receivables/VencimientoPago.h"
@@ -616,5 +617,184 @@ TEST(FacturaCompraBD, AnInvoiceWithoutANumberASupplierOrADueDateForItsAdvancesIs
         }
         EXPECT_EQ(e.t.Count("FACTURACOMPRA") + e.t.Count("VENCIMIENTO"), 0);
         EXPECT_TRUE(f.GetNuevo());
+    }
+}
+
+namespace pruebafacturacompra {
+
+// The supplier's balance to four decimals: "DEBE/HABER/SALDO".
+std::string Saldo(TestDatabase& t) {
+    return t.Scalar("SELECT CAST(DEBE AS NUMERIC(18,4)) || '/' || CAST(HABER AS NUMERIC(18,4)) || '/' || CAST(SALDO AS "
+                    "NUMERIC(18,4)) FROM PROVEEDOR");
+}
+
+}  // namespace pruebafacturacompra
+
+TEST(FacturaCompraBD, DueDatesMoveTheBalanceByWhatTheyStoreAndTheDeletionGivesExactlyThatBack) {
+    struct Caso {
+        const char* nombre;
+        double anticipo;
+        std::vector<double> vencimientos;
+        const char* guardados;  // the stored due dates, by instalment
+        const char* saldo;      // DEBE/HABER/SALDO after the save
+    } casos[] = {
+        {"without advances every amount counts as it is", 0, {40, 30, 30.005}, "1:40.000 2:30.000 3:30.005",
+         "0.0000/100.0050/100.0050"},
+        {"with advances the others count rounded and a zero one is skipped", 50, {30.004, 0.004, 84.95},
+         "1:30.000 3:84.950", "50.0000/114.9500/64.9500"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        EntornoFactura e;
+        TAlbaranCompra nota;
+        NotaGuardada(e, nota, c.anticipo);
+        const std::string antes = Saldo(e.t);
+        {
+            TFacturaEntradaAlmacen f;
+            auto cargada = std::make_unique<TAlbaranCompra>();
+            cargada->GetSerie().SetCodigo(1);
+            cargada->SetNumero(nota.GetNumero());
+            ASSERT_EQ(cargada->Cargar(*e.q), 1);
+            ASSERT_EQ(f.AgregarAlbaran(cargada.get()), 1);
+            f.SetNumero(5);
+            f.SetAnticipoTotal(c.anticipo);
+            for (size_t i = 0; i < c.vencimientos.size(); ++i) Vencimiento(f, c.vencimientos[i], static_cast<int>(i + 1));
+            f.Guardar(*e.s);
+        }
+        EXPECT_EQ(e.t.Scalar("SELECT LIST(NUMERO || ':' || CAST(IMPORTE AS NUMERIC(18,3)), ' ') FROM (SELECT P.NUMERO, "
+                             "V.IMPORTE FROM VENCIMIENTO V JOIN VENCIMIENTOPAGO P ON P.VENCIMIENTO_=V.VENCIMIENTO_ "
+                             "WHERE P.FACTURA_=5 ORDER BY P.NUMERO)"),
+                  c.guardados);
+        EXPECT_EQ(Saldo(e.t), c.saldo);
+
+        TFacturaEntradaAlmacen leida;
+        leida.GetSerie().SetCodigo(1);
+        leida.SetNumero(5);
+        ASSERT_EQ(leida.Cargar(*e.q), 1);
+        EXPECT_EQ(leida.Eliminar(*e.s), 1);
+        EXPECT_EQ(Saldo(e.t), antes);
+    }
+}
+
+TEST(FacturaCompraBD, AnOrdersAdvanceTakenByTwoNotesIsAppliedOnceForBoth) {
+    EntornoFactura e;
+    // Order 40 with an advance of 30.00 of its own.
+    TPedidoCompra pedido;
+    pedido.GetSerie().SetCodigo(1);
+    pedido.GetProveedor().SetCodigo("P001");
+    pedido.GetAlmacen().SetCodigo("1");
+    pedido.SetNumero(40);
+    TLineaAlmacen& lp = pedido.AgregarLinea(std::make_unique<TLineaAlmacen>());
+    lp.GetArticulo().SetCodigo("TORN");
+    ASSERT_EQ(lp.GetArticulo().Cargar(*e.q), 1);
+    lp.SetCantidad(30);
+    lp.SetPrecio(1);
+    auto propio = pedido.GetAnticipos().NuevoAnticipo();
+    propio->SetImporte(30);
+    propio->SetFecha(rtl::EncodeDate(2026, 5, 4));
+    propio->SetConceptoCartera(5);
+    pedido.GetAnticipos().AnadirPropio(std::move(propio));
+    pedido.SetAnticipoTotal(30);
+    pedido.Guardar(*e.s);
+    TPedidoCompra cargado;
+    cargado.GetSerie().SetCodigo(1);
+    cargado.SetNumero(40);
+    ASSERT_EQ(cargado.Cargar(*e.q), 1);
+    ASSERT_EQ(cargado.GetAnticipos().GetPropios().size(), 1u);
+    const std::string anticipo = std::to_string(cargado.GetAnticipos().GetPropios()[0]->GetId());
+
+    // Two notes of 10 screws (12.10 each) each take 12.10 of it.
+    std::vector<std::unique_ptr<TAlbaranCompra>> notas;
+    for (int i = 0; i < 2; ++i) {
+        auto nota = std::make_unique<TAlbaranCompra>();
+        nota->GetSerie().SetCodigo(1);
+        nota->GetProveedor().SetCodigo("P001");
+        nota->GetAlmacen().SetCodigo("1");
+        TLineaAlmacen& l = nota->AgregarLinea(std::make_unique<TLineaAlmacen>());
+        l.GetArticulo().SetCodigo("TORN");
+        ASSERT_EQ(l.GetArticulo().Cargar(*e.q), 1);
+        l.SetCantidad(10);
+        l.SetPrecio(1);
+        nota->Guardar(*e.s);
+        nota->SetAnticipoTotal(cargado.GetAnticipos().PasarAAlbaran(*e.q, *cargado.DocumentoCartera(),
+                                                                    nota->GetAnticipos(), *nota->DocumentoCartera(),
+                                                                    nota->GetAnticipoTotal()));
+        EXPECT_DOUBLE_EQ(nota->GetAnticipoTotal(), 12.10);
+        nota->Guardar(*e.s);
+        auto cargada = std::make_unique<TAlbaranCompra>();
+        cargada->GetSerie().SetCodigo(1);
+        cargada->SetNumero(nota->GetNumero());
+        ASSERT_EQ(cargada->Cargar(*e.q), 1);
+        notas.push_back(std::move(cargada));
+    }
+
+    TFacturaEntradaAlmacen f;
+    for (auto& n : notas) ASSERT_EQ(f.AgregarAlbaran(n.get()), 1);
+    f.SetNumero(5);
+    f.SetAnticipoTotal(24.20);
+    Vencimiento(f, 24.20, 1);
+    f.Guardar(*e.s);
+
+    // One reference per note, one application of the sum, once used.
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) || '|' || CAST(SUM(IMPORTE_REF) AS NUMERIC(18,2)) FROM REFERENCIASVTO WHERE "
+                         "FACTURA_REF=5 AND VENCIMIENTO_=" + anticipo),
+              "2|24.20");
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) || '|' || CAST(SUM(M.DEBE) AS NUMERIC(18,2)) FROM MOVIMIENTOCARTERA M JOIN "
+                         "VENCIMIENTOPAGO P ON P.VENCIMIENTO_=M.VENCIMIENTO_ WHERE P.FACTURA_=5 AND M.NUMERO > 1"),
+              "1|24.20");
+    EXPECT_EQ(e.t.Scalar("SELECT CAST(USADO AS NUMERIC(18,2)) || '' FROM MOVIMIENTOCARTERA WHERE VENCIMIENTO_=" + anticipo +
+                         " AND NUMERO=2"),
+              "24.20");
+    EXPECT_EQ(Saldo(e.t), "24.2000/24.2000/0.0000");
+}
+
+TEST(FacturaCompraBD, ANoteKeepsNoPointerToAnInvoiceThatIsGone) {
+    EntornoFactura e;
+    TAlbaranCompra nota;
+    NotaGuardada(e, nota, 0);
+    {
+        auto f = std::make_unique<TFacturaEntradaAlmacen>();
+        ASSERT_EQ(f->AgregarAlbaran(&nota), 1);
+        EXPECT_TRUE(nota.GetFacturado());
+        f->SetNumero(5);
+        f->SetFecha(rtl::EncodeDate(2026, 6, 30));
+        Vencimiento(*f, 114.95, 1);
+        f->Guardar(*e.s);
+    }
+    // Reloading it must not read the freed invoice.
+    ASSERT_EQ(nota.FacturaCompra, nullptr);
+    ASSERT_EQ(nota.Cargar(*e.q), 1);
+    EXPECT_EQ(nota.GetSerieFac(), 1);
+    EXPECT_EQ(nota.GetFactura(), 5);
+    EXPECT_EQ(nota.GetFechaFac(), rtl::EncodeDate(2026, 6, 30));
+}
+
+TEST(FacturaCompraBD, ANoteTheInvoiceHoldsTakesTheInvoicesSeriesNumberAndDate) {
+    EntornoFactura e;
+    TAlbaranCompra nota;
+    NotaGuardada(e, nota, 0);
+    TFacturaEntradaAlmacen f;
+    ASSERT_EQ(f.AgregarAlbaran(&nota), 1);
+    f.SetNumero(5);
+    f.SetFecha(rtl::EncodeDate(2026, 6, 30));
+    Vencimiento(f, 114.95, 1);
+    f.Guardar(*e.s);
+
+    // In both of its loads, whatever its row says.
+    TFacturaEntradaAlmacen leida;
+    leida.GetSerie().SetCodigo(1);
+    leida.SetNumero(5);
+    ASSERT_EQ(leida.Cargar(*e.q), 1);
+    leida.SetFecha(rtl::EncodeDate(2026, 7, 1));
+    ASSERT_EQ(leida.GetNumAlbaranes(), 1);
+    auto& propia = dynamic_cast<TAlbaranCompra&>(leida.GetAlbaran(0));
+    EXPECT_EQ(propia.FacturaCompra, &leida);
+    EXPECT_EQ(propia.GetFechaFac(), rtl::EncodeDate(2026, 6, 30));
+    for (bool cabecera : {false, true}) {
+        SCOPED_TRACE(cabecera);
+        propia.SetFechaFac(0);
+        ASSERT_EQ(cabecera ? propia.RecargarCabecera(*e.q) : propia.Cargar(*e.q), 1);
+        EXPECT_EQ(propia.GetFactura(), 5);
+        EXPECT_EQ(propia.GetFechaFac(), rtl::EncodeDate(2026, 7, 1));
     }
 }

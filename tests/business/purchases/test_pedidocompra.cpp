@@ -377,3 +377,59 @@ TEST(PedidoCompraBD, OneQuoteLineOrOneCustomerOrderLineBecomesAnOrderLine) {
     p.Guardar(*e.s);
     EXPECT_EQ(e.t.Scalar("SELECT NUMLINEAS || '|' || PROVEEDOR_ FROM ENTRADAALMACEN WHERE TIPO_=9"), "2|P001");
 }
+
+TEST(PedidoCompraBD, QuotesAndOrdersStoreTheProspectsCodeAsText) {
+    for (bool pedido : {false, true}) {
+        SCOPED_TRACE(pedido ? "order" : "quote");
+        EntornoPedido e;
+        std::unique_ptr<TAlbaranCompra> d = pedido ? TAlbaranCompra::CrearPedido() : TAlbaranCompra::CrearPropuesta();
+        CabeceraPedido(*d);
+        LineaPedido(*d, *e.q, 1, 1);
+        d->Guardar(*e.s);
+        EXPECT_EQ(e.t.Scalar("SELECT COALESCE(POSIBLEPROVEEDOR_, 'NULL') || '|' FROM ENTRADAALMACEN"), "|");
+        d->PosibleProveedor()->SetCodigo("PX");
+        d->Guardar(*e.s);
+        EXPECT_EQ(e.t.Scalar("SELECT COALESCE(POSIBLEPROVEEDOR_, 'NULL') || '|' FROM ENTRADAALMACEN"), "PX|");
+    }
+}
+
+TEST(PedidoCompraBD, AFailedUpdateOfAQuoteOrAnOrderIsReportedRaisedAndLeavesItUnsaved) {
+    struct Caso {
+        const char* nombre;
+        bool pedido;
+        const char* restriccion;  // refuses the document's own columns
+        const char* mensaje;      // start of the error reported
+    } casos[] = {
+        {"quote", false, "CHECK (TIPO_ <> 8 OR ESTADOPROPUESTA <> 1)", "Update - Propuesta: \n\n"},
+        {"order", true, "CHECK (TIPO_ <> 9 OR ESTADOPEDIDO <> 1)", "Update - Pedido de Compra: \n\n"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        EntornoPedido e;
+        std::unique_ptr<TAlbaranCompra> d = c.pedido ? TAlbaranCompra::CrearPedido() : TAlbaranCompra::CrearPropuesta();
+        CabeceraPedido(*d);
+        LineaPedido(*d, *e.q, 1, 1);
+        d->Guardar(*e.s);
+        e.t.Tr().Commit();
+        e.t.Exec(std::string("ALTER TABLE ENTRADAALMACEN ADD CONSTRAINT SIN_ESTADO_1 ") + c.restriccion);
+        const std::string antes = e.t.Scalar("SELECT NUMLINEAS || '|' || COALESCE(REFERENCIA, '-') FROM ENTRADAALMACEN");
+
+        // Every line served (ordered): the document's state would become 1.
+        LineaPedido(*d, *e.q, 2, 1);
+        for (int i = 0; i < d->GetNumLineas(); ++i) {
+            if (c.pedido) d->GetLinea(i).SetServido(1);
+            else d->GetLinea(i).SetPedido(1);
+        }
+        d->SetReferencia("cambiada");
+        d->SetModificado(true);
+        InformesPedido informes;
+        EXPECT_ANY_THROW(d->Guardar(*e.s));
+        ASSERT_EQ(informes.errores.size(), 1u);
+        EXPECT_EQ(informes.errores[0].rfind(c.mensaje, 0), 0u) << informes.errores[0];
+        EXPECT_FALSE(d->GetNuevo());
+        EXPECT_TRUE(d->GetModificado());
+        e.t.Tr().Rollback();
+        EXPECT_EQ(e.t.Scalar("SELECT NUMLINEAS || '|' || COALESCE(REFERENCIA, '-') FROM ENTRADAALMACEN"), antes);
+        EXPECT_EQ(e.t.Count("LINEAENTRADA"), 1);
+    }
+}

@@ -1,0 +1,87 @@
+// Draws the PrestaShop association window and its pick-from-shop dialog
+// into build/screenshots/, and drives their widgets: the kind box, the
+// dialog's load button and its close in the middle of a load.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+
+#include "desktop/grid/FRejilla.h"
+#include "desktop/config/FPrestaShopAsociacionElementos.h"
+#include "desktop/config/FPrestaShopBusquedaGenerica.h"
+#include "tests/connectors/prestashop/CatalogoPrueba.h"
+#include "tests/desktop/ComunEscritorio.h"
+
+namespace prueba_capturas_asociacionps {
+
+const char* const kArticulos = R"(
+INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, SUBFAMILIA_, FAMILIA_, MARCA_) VALUES ('CAM-001', 'Camiseta algodón roja', 1, 'S1', 'F1', 'M1');
+INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, SUBFAMILIA_, FAMILIA_, MARCA_) VALUES ('CAM-002', 'Camiseta algodón azul', 1, 'S1', 'F1', 'M1');
+INSERT INTO PS_ARTICULO (ID_PRODUCT, ARTICULO_, ENLAZADO, PS_SINC) VALUES (7, 'CAM-001', 'S', 'S');
+)";
+
+class CapturasAsociacionPS : public catalogoprueba::CatalogoPrueba {
+protected:
+    void SetUp() override {
+        comunescritorio::Aplicacion();
+        Preparar("", kArticulos);
+        dm_->AlmacenDB.SetDatabaseName(bd_->Db().DatabaseName());
+        dm_->AlmacenDB.Open();
+    }
+    static void Guardar(QWidget& w, const QString& nombre) {
+        const QPixmap imagen = w.grab();
+        ASSERT_FALSE(imagen.isNull());
+        ASSERT_TRUE(QDir().mkpath(SHOPBRIDGE_SCREENSHOTS_DIR));
+        const QString ruta = QString(SHOPBRIDGE_SCREENSHOTS_DIR) + "/" + nombre + ".png";
+        ASSERT_TRUE(imagen.save(ruta, "PNG")) << ruta.toStdString();
+    }
+};
+
+TEST_F(CapturasAsociacionPS, WindowIsDrawnWithAKind) {
+    TFPrestaShopAsociacionElementos ventana(*dm_);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    EXPECT_EQ(ventana.cbTipoElemento->count(), 12);
+    Guardar(ventana, "TFPrestaShopAsociacionElementos");
+    ventana.cbTipoElemento->setCurrentIndex(1);
+    emit ventana.cbTipoElemento->activated(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ventana.Controlador().TipoElemento(), 0);
+    EXPECT_EQ(ventana.Controlador().Rejilla().Lista().NumFilas(), 2u);
+    Guardar(ventana, "TFPrestaShopAsociacionElementos_Productos");
+}
+
+TEST_F(CapturasAsociacionPS, PickDialogLoadsAndIsFreedCleanlyMidLoad) {
+    {
+        TFPrestaShopBusquedaGenerica d(*dm_, 7);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        QTest::mouseClick(d.bCargarDatos, Qt::LeftButton);
+        ASSERT_TRUE(d.Controlador().EsperarCarga());
+        EXPECT_EQ(d.bCargarDatos->text(), "Cargar datos");
+        EXPECT_GT(d.Controlador().Rejilla().Lista().NumFilas(), 0u);
+        Guardar(d, "TFPrestaShopBusquedaGenerica_manufacturers");
+    }
+    testsupport::Fault lento;
+    lento.pathPrefix = "/api/manufacturers";
+    lento.delay = std::chrono::milliseconds(3000);
+    shop_.AddFault(lento);
+    auto d = std::make_unique<TFPrestaShopBusquedaGenerica>(*dm_, 7);
+    d->show();
+    QTest::mouseClick(d->bCargarDatos, Qt::LeftButton);
+    EXPECT_EQ(d->bCargarDatos->text(), "Cancelar");
+    d->reject();  // closing does not stop the load
+    EXPECT_TRUE(d->Controlador().Cargando());
+    EXPECT_FALSE(d->Eleccion().has_value());
+    d.reset();  // freeing does
+    comunescritorio::Esperar([] { return false; }, 200);
+}
+
+}  // namespace prueba_capturas_asociacionps

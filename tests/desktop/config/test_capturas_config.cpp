@@ -1,0 +1,103 @@
+// The settings window with real widgets: every page drawn into
+// build/screenshots/, the shop kind switching its controls, and an
+// acceptance through the widgets.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTest>
+
+#include "desktop/config/ControladorConfig.h"
+#include "desktop/config/FPrestaShopConfig.h"
+#include "platform/rtl/IniFile.h"
+#include "tests/desktop/ComunEscritorio.h"
+#include "tests/desktop/config/ConfigPrueba.h"
+
+namespace capturas_config {
+
+void GuardarCaptura(QWidget& w, const std::string& nombre) {
+    w.ensurePolished();
+    QCoreApplication::processEvents();
+    const QPixmap imagen = w.grab();
+    ASSERT_FALSE(imagen.isNull()) << nombre;
+    const QImage img = imagen.toImage();
+    bool variado = false;
+    for (int y = 0; y < img.height() && !variado; y += 5)
+        for (int x = 0; x < img.width() && !variado; x += 5) variado = img.pixel(x, y) != img.pixel(0, 0);
+    EXPECT_TRUE(variado) << nombre;
+    ASSERT_TRUE(QDir().mkpath(SHOPBRIDGE_SCREENSHOTS_DIR));
+    const QString ruta = QString(SHOPBRIDGE_SCREENSHOTS_DIR) + "/" + QString::fromStdString(nombre) + ".png";
+    ASSERT_TRUE(imagen.save(ruta)) << ruta.toStdString();
+}
+
+const char* kExtra =
+    "URL PrestaShop=https://127.0.0.1:41234\nPedido minimo=1200\nPedidos estado=1\n"
+    "ArtComisiones=COMISION\nIntervalo pedidos=5\nTipo intervalo pedidos=0\n"
+    "[Email avisos]\nHabilitarEnvio=1\nCantidad=2\nMedida=1\nDestinatarios=admin@ejemplo.test\n"
+    "SMTP=smtp.ejemplo.test\nSMTPPort=587\nTLS=1\nVersion SSL=5\n"
+    "[No-Ip]\nHost=tienda.ddns.test\nUsuario=cuenta@ejemplo.test\n";
+
+TEST(CapturasConfig, EveryPageOfTheSettingsWindow) {
+    comunescritorio::Aplicacion();
+    configprueba::TEmpresa e("2.4.1.1", kExtra);
+    e.bd.Exec("INSERT INTO PS_CONFIG (OPTION_NAME, OPTION_VALUE) VALUES ('ESTADOSPEDIDOS', '2*Pago aceptado');");
+    e.bd.Exec("INSERT INTO PS_CONFIG (OPTION_NAME, OPTION_VALUE) VALUES ('ALMACEN_EXP', '01');");
+    TFPrestaShopConfig w(*e.dm);
+    w.show();
+    QCoreApplication::processEvents();
+    const char* nombres[] = {"BaseDatos", "TiendaGeneral", "Exportacion", "Importacion", "Adicional",
+                             "Servicio", "AvisosCorreo", "TestFuncionamiento", "Utilidades"};
+    const int nodos[] = {0, 2, 3, 4, 5, 7, 8, 9, 10};
+    for (size_t i = 0; i < std::size(nodos); ++i) {
+        w.MostrarPagina(nodos[i]);
+        GuardarCaptura(w, std::string("TFPrestaShopConfig_") + nombres[i]);
+    }
+    // The WooCommerce kind, on its general and import pages.
+    auto* cms = qobject_cast<QComboBox*>(w.Control("cbCMS"));
+    ASSERT_NE(cms, nullptr);
+    cms->setCurrentIndex(1);
+    w.MostrarPagina(2);
+    GuardarCaptura(w, "TFPrestaShopConfig_TiendaGeneral_WooCommerce");
+    w.MostrarPagina(4);
+    GuardarCaptura(w, "TFPrestaShopConfig_Importacion_WooCommerce");
+    w.close();
+}
+
+// The widgets drive the controller: the shop kind hides and shows its
+// controls, and an edited field is written by "&Aceptar".
+TEST(CapturasConfig, WidgetsEditAndAccept) {
+    comunescritorio::Aplicacion();
+    instalacion::TInstalacion inst;
+    inst.Ini("[Ecommerce]\nCMS=0\n[PrestaShop]\nURL PrestaShop=https://tienda.test\n");
+    TPrestaShopServerData dm(TTipoPrograma::Escritorio);
+    TFPrestaShopConfig w(dm);
+    w.show();
+    QCoreApplication::processEvents();
+    w.MostrarPagina(2);
+    auto* secreto = w.Control("edKeySecret");
+    auto* version = w.Control("cbVersionPrestaShop");
+    ASSERT_TRUE(secreto && version);
+    EXPECT_FALSE(secreto->isVisible());
+    EXPECT_TRUE(version->isVisible());
+    qobject_cast<QComboBox*>(w.Control("cbCMS"))->setCurrentIndex(1);
+    EXPECT_TRUE(secreto->isVisible());
+    EXPECT_FALSE(version->isVisible());
+    auto* url = qobject_cast<QLineEdit*>(w.Control("edURLPrestaShop"));
+    url->selectAll();
+    QTest::keyClicks(url, "https://otra.test");
+    auto* debug = qobject_cast<QCheckBox*>(w.Control("cbDebugMode"));
+    debug->setChecked(true);
+    QTest::mouseClick(w.findChild<QPushButton*>("btnAceptar"), Qt::LeftButton);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    rtl::IniFile ini(dm.FRutaIni);
+    EXPECT_EQ(ini.ReadString("PrestaShop", "URL PrestaShop", ""), "https://otra.test");
+    EXPECT_EQ(ini.ReadInteger("PrestaShop", "Debug", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("Ecommerce", "CMS", 0), 1);
+}
+
+}  // namespace capturas_config

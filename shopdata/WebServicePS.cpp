@@ -1,6 +1,8 @@
 #include "shopdata/WebServicePS.h"
 
+#include <algorithm>
 #include <sstream>
+#include <string_view>
 
 #include "platform/net/Url.h"
 #include "platform/rtl/Encoding.h"
@@ -186,35 +188,60 @@ std::string TextoXml(pugi::xml_node raiz) {
     return out.str();
 }
 
+namespace {
+
+// Whether a name of a query pair, as the shop's PHP reads it, names a key:
+// percent-encoding and '+' undone, leading blanks dropped, an index
+// ("ws_key[]") left out, and '.' and ' ' read as '_'; in any letter case.
+bool NombreDeClave(std::string_view crudo) {
+    std::string nombre = net::UrlDecode(crudo, true);
+    nombre.erase(0, std::min(nombre.find_first_not_of(' '), nombre.size()));
+    if (const auto corchete = nombre.find('['); corchete != std::string::npos) {
+        if (nombre.find(']', corchete) != std::string::npos)
+            nombre.erase(corchete);
+        else
+            nombre[corchete] = '_';
+    }
+    for (char& c : nombre)
+        if (c == '.' || c == ' ') c = '_';
+    return net::EqualsNoCase(nombre, "ws_key") || net::EqualsNoCase(nombre, "consumer_key") ||
+           net::EqualsNoCase(nombre, "consumer_secret");
+}
+
+}  // namespace
+
 std::string OcultarCredenciales(std::string_view url) {
     std::string texto(url);
-    // user and password of the address
-    const auto esquema = texto.find("://");
-    if (esquema != std::string::npos) {
+    // user and password of each address in the text
+    for (size_t esquema = texto.find("://"); esquema != std::string::npos; esquema = texto.find("://", esquema + 3)) {
         const auto inicio = esquema + 3;
-        const auto fin = texto.find_first_of("/?#", inicio);
+        const auto fin = texto.find_first_of("/?# \t\r\n", inicio);
         const auto arroba = texto.rfind('@', fin == std::string::npos ? std::string::npos : fin);
         if (arroba != std::string::npos && arroba >= inicio) texto.erase(inicio, arroba + 1 - inicio);
     }
-    const auto query = texto.find('?');
-    if (query == std::string::npos) return texto;
-    std::string resultado = texto.substr(0, query + 1);
-    size_t pos = query + 1;
-    bool primero = true;
-    while (pos <= texto.size()) {
-        size_t fin = texto.find('&', pos);
-        if (fin == std::string::npos) fin = texto.size();
-        std::string par = texto.substr(pos, fin - pos);
+    // Every "name=value" that follows a separator of pairs: '?', '&', ';'
+    // (which servers may read as '&', and of "&amp;" in a copied address),
+    // and '#'. The value runs to the next separator or blank.
+    static constexpr const char* kSeparadores = "?&;#";
+    std::string resultado;
+    resultado.reserve(texto.size());
+    size_t pos = texto.find_first_of(kSeparadores);
+    resultado.append(texto, 0, pos == std::string::npos ? texto.size() : pos);
+    while (pos != std::string::npos) {
+        resultado += texto[pos];
+        const size_t inicio = pos + 1;
+        pos = texto.find_first_of(kSeparadores, inicio);
+        const std::string_view par = std::string_view(texto).substr(inicio, (pos == std::string::npos ? texto.size() : pos) - inicio);
         const auto igual = par.find('=');
-        const std::string nombre = net::UrlDecode(par.substr(0, igual), true);
-        if (igual != std::string::npos &&
-            (net::EqualsNoCase(nombre, "ws_key") || net::EqualsNoCase(nombre, "consumer_key") ||
-             net::EqualsNoCase(nombre, "consumer_secret")))
-            par = par.substr(0, igual + 1) + "***";
-        if (!primero) resultado += "&";
-        resultado += par;
-        primero = false;
-        pos = fin + 1;
+        if (igual != std::string_view::npos && NombreDeClave(par.substr(0, igual))) {
+            resultado.append(par.substr(0, igual + 1));
+            resultado += "***";
+            // an address holds no blank: in a message, what follows one is text
+            const auto blanco = par.find_first_of(" \t\r\n", igual);
+            if (blanco != std::string_view::npos) resultado.append(par.substr(blanco));
+        } else {
+            resultado.append(par);
+        }
     }
     return resultado;
 }

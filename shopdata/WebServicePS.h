@@ -131,8 +131,11 @@ std::string Valor(pugi::xml_node registro, const char* campo);
 // stands, without XML declaration, UTF-8.
 std::string TextoXml(pugi::xml_node raiz);
 
-// The address for a message or a log record: no user or password, and the
-// values of "ws_key", "consumer_key" and "consumer_secret" replaced by "***".
+// The address (or a message holding addresses) for a message or a log
+// record: no user or password, and the values of "ws_key", "consumer_key"
+// and "consumer_secret" replaced by "***" in every form the shop reads as
+// that name (after '?', '&', ';' or '#'; any letter case; percent-encoded;
+// with an index as "ws_key[]"; '.' or a blank for the '_').
 std::string OcultarCredenciales(std::string_view url);
 
 }  // namespace WebServicePS

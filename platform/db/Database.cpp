@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <deque>
+#include <iterator>
 
 #include "platform/db/Counters.h"
 #include "platform/db/Query.h"
@@ -234,6 +236,7 @@ void Database::Detach(bool reportFailure) {
     ReleaseDependents();
     statements_.Clear();
     references_.Clear();
+    FreeStampStatement();
     Firebird::IAttachment* a = attachment_;
     attachment_ = nullptr;
     try {
@@ -251,6 +254,7 @@ void Database::Drop() {
     ReleaseDependents();
     statements_.Clear();
     references_.Clear();
+    FreeStampStatement();
     Firebird::IAttachment* a = attachment_;
     attachment_ = nullptr;
     try {
@@ -286,6 +290,66 @@ void Database::KeepStatement(unsigned generation, StatementCache::Entry entry) {
         return;
     }
     statements_.Keep(std::move(entry));
+}
+
+void Database::MetadataChanged() {
+    statements_.Clear();
+    references_.Clear();
+}
+
+namespace {
+
+// Every committed change of a table's columns gives the table a new format
+// (RDB$FORMAT) and so a new record version of its RDB$RELATIONS row; the
+// count sees tables made or dropped. The sums are cast so that every server
+// version answers three BIGINTs.
+const char* const kStampSql =
+    "SELECT CAST(COUNT(*) AS BIGINT), CAST(COALESCE(SUM(RDB$FORMAT), 0) AS BIGINT), "
+    "CAST(COALESCE(SUM(RDB$RECORD_VERSION), 0) AS BIGINT) FROM RDB$RELATIONS";
+
+}  // namespace
+
+void Database::CheckMetadata(Firebird::ITransaction* tra) {
+    int64_t now[3] = {0, 0, 0};
+    std::lock_guard<std::mutex> lock(stampMutex_);
+    try {
+        Status s;
+        if (!stampStatement_) {
+            // The layer's own look-up: not counted among the callers' statements.
+            stampStatement_ = Attachment()->prepare(&s, tra, 0, kStampSql, SQL_DIALECT_V6, 0);
+            stampOutput_ = stampStatement_->getOutputMetadata(&s);
+        }
+        std::vector<unsigned char> buf(stampOutput_->getMessageLength(&s));
+        Firebird::IResultSet* rs = stampStatement_->openCursor(&s, tra, nullptr, nullptr, stampOutput_, 0);
+        try {
+            if (rs->fetchNext(&s, buf.data()) == Firebird::IStatus::RESULT_OK)
+                for (unsigned i = 0; i < 3; ++i) {
+                    const auto* nul = reinterpret_cast<const short*>(buf.data() + stampOutput_->getNullOffset(&s, i));
+                    if (!*nul) std::memcpy(&now[i], buf.data() + stampOutput_->getOffset(&s, i), sizeof now[i]);
+                }
+            rs->close(&s);
+        } catch (...) {
+            rs->release();
+            throw;
+        }
+    } catch (const Firebird::FbException&) {
+        detail::RethrowFirebird();
+    }
+    // The first stamp of an attachment is a change too: statements held
+    // since before keeping was turned on were never checked.
+    if (stampRead_ && std::equal(std::begin(now), std::end(now), std::begin(stamp_))) return;
+    std::copy(std::begin(now), std::end(now), std::begin(stamp_));
+    stampRead_ = true;
+    MetadataChanged();
+}
+
+void Database::FreeStampStatement() {
+    std::lock_guard<std::mutex> lock(stampMutex_);
+    StatementCache::Entry e{kStampSql, stampStatement_, stampOutput_, 0, nullptr, 0};
+    StatementCache::Free(e);
+    stampStatement_ = nullptr;
+    stampOutput_ = nullptr;
+    stampRead_ = false;
 }
 
 void Database::Register(Transaction* t) {
@@ -364,6 +428,7 @@ void Transaction::StartTransaction() {
             else throw Error("Parámetro de transacción desconocido: " + raw);
         }
         handle_ = a->startTransaction(&s, b->getBufferLength(&s), b->getBuffer(&s));
+        metadataChecked_ = false;
     } catch (const Firebird::FbException&) {
         detail::RethrowFirebird();
     }
@@ -383,10 +448,7 @@ void Transaction::ThrowIfLost() {
 void Transaction::EndMetadataChange() {
     if (!metadataChanged_) return;
     metadataChanged_ = false;
-    if (db_) {
-        db_->ClearStatementCache();
-        db_->ClearReferenceReads();
-    }
+    if (db_) db_->MetadataChanged();
 }
 
 void Transaction::Commit() {
@@ -408,6 +470,7 @@ void Transaction::CommitRetaining() {
         Status s;
         handle_->commitRetaining(&s);
         detail::CountCommit();
+        metadataChecked_ = false;
     } catch (const Firebird::FbException&) {
         detail::RethrowFirebird();
     }
@@ -435,6 +498,7 @@ void Transaction::RollbackRetaining() {
     try {
         Status s;
         handle_->rollbackRetaining(&s);
+        metadataChecked_ = false;
     } catch (const Firebird::FbException&) {
         EndMetadataChange();
         detail::RethrowFirebird();

@@ -7,6 +7,7 @@
 // back their work when it closes, and from its destruction on they refuse
 // every use with a db::Error (their own destruction stays safe).
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -21,6 +22,8 @@ namespace Firebird {
 class IAttachment;
 class ITransaction;
 class IMaster;
+class IStatement;
+class IMessageMetadata;
 }  // namespace Firebird
 
 namespace db {
@@ -65,10 +68,11 @@ public:
     // statement of a text prepared before on this attachment takes the kept
     // one instead of preparing it again. Off (limit 0) until the owner turns
     // it on for a stretch of work, such as a job pass, and off again after:
-    // a kept statement holds the tables it reads, and another connection's
-    // metadata change on them waits for it. They go when the attachment
-    // ends, when a metadata change is run or ended here, on
-    // ClearStatementCache and when the limit is set to 0.
+    // a kept statement stands on the metadata of the tables it reads as it
+    // was when it was prepared. They go when the attachment ends, when a
+    // metadata change is run or ended here, when a transaction finds that
+    // the metadata changed (see CheckMetadata), on ClearStatementCache and
+    // when the limit is set to 0.
     void SetStatementCacheLimit(size_t limit) { statements_.SetLimit(limit); }
     size_t StatementCacheLimit() const { return statements_.Limit(); }
     size_t CachedStatements() const { return statements_.Size(); }
@@ -94,6 +98,20 @@ public:
     void KeepStatement(unsigned generation, StatementCache::Entry entry);
     // Changes whenever an attachment ends.
     unsigned AttachmentGeneration() const { return generation_.load(); }
+    // Changes whenever the kept statements are dropped: a statement prepared
+    // before is prepared again instead of run (see StatementCache::Epoch).
+    unsigned StatementEpoch() const { return statements_.Epoch(); }
+    // The metadata may have changed (a metadata change run or ended here, or
+    // seen by CheckMetadata, or a kept statement answered with an error of a
+    // changed format): the kept statements and reference reads go.
+    void MetadataChanged();
+    // Called once per transaction while statements are kept, before the
+    // first statement of the transaction is taken or run: reads in `tra` a
+    // stamp of the tables' definitions (their number, format versions and
+    // record versions in RDB$RELATIONS), which every committed change of a
+    // table's columns moves, whoever made it; when it differs from the one
+    // read last, MetadataChanged.
+    void CheckMetadata(Firebird::ITransaction* tra);
 
     // Registration of the objects that must let go of their handles before
     // the attachment closes.
@@ -121,6 +139,14 @@ private:
     std::atomic<unsigned> generation_{0};
     StatementCache statements_;
     ReferenceReads references_;
+    // The statement that reads the metadata stamp, and the stamp read last
+    // (none after the attachment ends).
+    void FreeStampStatement();
+    std::mutex stampMutex_;
+    Firebird::IStatement* stampStatement_ = nullptr;
+    Firebird::IMessageMetadata* stampOutput_ = nullptr;
+    bool stampRead_ = false;
+    int64_t stamp_[3] = {0, 0, 0};
     // Queries and transactions may be created and freed on several threads
     // (each using the connection in turn), so their registry has its own lock.
     std::mutex registryMutex_;
@@ -164,6 +190,11 @@ public:
     // statements were prepared on the metadata before.
     void MetadataChanged() { metadataChanged_ = true; }
     bool ChangesMetadata() const { return metadataChanged_; }
+    // Whether the database's metadata stamp has been read in this
+    // transaction (see Database::CheckMetadata); forgotten when it starts
+    // anew, retaining included.
+    bool MetadataChecked() const { return handle_ && metadataChecked_; }
+    void SetMetadataChecked() { metadataChecked_ = true; }
 
 private:
     void ThrowIfLost();
@@ -174,6 +205,7 @@ private:
     Firebird::ITransaction* handle_ = nullptr;
     bool lost_ = false;  // rolled back by the database closing, not yet reported
     bool metadataChanged_ = false;
+    bool metadataChecked_ = false;
 };
 
 namespace detail {

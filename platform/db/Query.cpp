@@ -82,7 +82,9 @@ bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) |
 bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
 
 // A character where a quote, a comment or a parameter may start.
-bool MayStartToken(char c) { return c == '\'' || c == '"' || c == '-' || c == '/' || c == ':'; }
+bool MayStartToken(char c) {
+    return c == '\'' || c == '"' || c == '-' || c == '/' || c == ':' || c == 'q' || c == 'Q';
+}
 
 // The room of a text parameter of `len` bytes: rounded up to a power of two,
 // so that texts of near lengths share one message description (the message
@@ -163,6 +165,86 @@ std::string CutUtf8(const std::string& s, size_t chars) {
         ++n;
     }
     return s.substr(0, std::min(i, s.size()));
+}
+
+// The end (one past the closing quote) of the quoted text that starts at
+// text[i]: '...' (a doubled quote inside is two texts in a row, which
+// comes to the same), "..." and the q'{...}' form, whose text ends only at
+// its closing delimiter followed by a quote, so that it may hold quotes.
+// npos when no quoted text starts there. An unclosed one runs to the end.
+size_t QuotedEnd(const std::string& text, size_t i) {
+    const char c = text[i];
+    if (c == '\'' || c == '"') {
+        const size_t end = text.find(c, i + 1);
+        return end == std::string::npos ? text.size() : end + 1;
+    }
+    if ((c != 'q' && c != 'Q') || i + 2 >= text.size() || text[i + 1] != '\'') return std::string::npos;
+    if (i > 0 && IsIdentChar(text[i - 1])) return std::string::npos;  // the end of a name
+    char close = text[i + 2];
+    switch (close) {
+        case '(': close = ')'; break;
+        case '{': close = '}'; break;
+        case '[': close = ']'; break;
+        case '<': close = '>'; break;
+        default: break;
+    }
+    for (size_t k = i + 3; k + 1 < text.size(); ++k)
+        if (text[k] == close && text[k + 1] == '\'') return k + 2;
+    return text.size();
+}
+
+// Whether the text runs dynamic SQL (EXECUTE STATEMENT, in an EXECUTE
+// BLOCK), which may change metadata unseen by the statement's type. Quoted
+// texts and comments do not count.
+bool RunsDynamicSql(const std::string& text) {
+    std::string previous;  // the last word read, upper case
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (size_t end = QuotedEnd(text, i); end != std::string::npos) {
+            previous.clear();
+            i = end;
+        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+            const size_t end = text.find('\n', i);
+            i = end == std::string::npos ? text.size() : end;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const size_t end = text.find("*/", i + 2);
+            i = end == std::string::npos ? text.size() : end + 2;
+        } else if (IsIdentStart(c)) {
+            size_t j = i + 1;
+            while (j < text.size() && IsIdentChar(text[j])) ++j;
+            std::string word = Upper(text.substr(i, j - i));
+            if (word == "STATEMENT" && previous == "EXECUTE") return true;
+            previous = std::move(word);
+            i = j;
+        } else {
+            if (!std::isspace(static_cast<unsigned char>(c))) previous.clear();
+            ++i;
+        }
+    }
+    return false;
+}
+
+// Errors with which the server answers a statement prepared before its
+// table changed: a value wider than the column was (string truncation,
+// numeric overflow), metadata obsolete, a table or column gone.
+bool FormatChanged(const Firebird::FbException& e) {
+    const ISC_STATUS* v = e.getStatus()->getErrors();
+    for (size_t i = 0; v && v[i] != isc_arg_end; i += v[i] == isc_arg_cstring ? 3 : 2) {
+        if (v[i] != isc_arg_gds) continue;
+        switch (v[i + 1]) {
+            case isc_string_truncation:
+            case isc_trunc_limits:
+            case isc_numeric_out_of_range:
+            case isc_obsolete_metadata:
+            case isc_relnotdef:
+            case isc_fldnotdef:
+            case isc_fldnotdef2:
+                return true;
+            default: break;
+        }
+    }
+    return false;
 }
 
 // What the scan of a statement text gives, kept for every later command of
@@ -429,11 +511,9 @@ void Command::ParseSql() {
     size_t i = 0;
     while (i < text.size()) {
         char c = text[i];
-        if (c == '\'' || c == '"') {
-            size_t end = text.find(c, i + 1);
-            if (end == std::string::npos) end = text.size() - 1;
-            out.append(text, i, end - i + 1);
-            i = end + 1;
+        if (size_t end = QuotedEnd(text, i); end != std::string::npos) {
+            out.append(text, i, end - i);
+            i = end;
         } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
             size_t end = text.find('\n', i);
             if (end == std::string::npos) end = text.size();
@@ -530,9 +610,18 @@ std::vector<std::string> Command::ParamNames() {
 
 bool Command::Prepared() const { return stmt_ != nullptr && preparedSql_ == sql_.Text(); }
 
+void Command::CheckMetadata() {
+    if (!db_ || !tr_ || tr_->MetadataChecked() || db_->StatementCacheLimit() == 0) return;
+    Firebird::ITransaction* tra = tr_->Handle();
+    db_->CheckMetadata(tra);
+    tr_->SetMetadataChecked();
+}
+
 void Command::Prepare() {
     ParseSql();
-    if (stmt_ && preparedSql_ == parsedFrom_) return;
+    CheckMetadata();
+    // A statement prepared before the metadata may have changed is not run.
+    if (stmt_ && preparedSql_ == parsedFrom_ && db_ && stmtEpoch_ == db_->StatementEpoch()) return;
     Unprepare();
     if (execSql_.find_first_not_of(" \t\r\n") == std::string::npos) throw Error("La sentencia SQL está vacía");
     Database& database = GetDatabase();
@@ -540,6 +629,8 @@ void Command::Prepare() {
     Transaction& transaction = GetTransaction();
     Firebird::ITransaction* tra = transaction.Handle();
     const unsigned generation = database.AttachmentGeneration();
+    // read before preparing: a change meanwhile leaves the statement unkept
+    const unsigned epoch = database.StatementEpoch();
     StatementCache::Entry kept;
     if (database.TakeStatement(execSql_, kept)) {
         stmt_ = kept.statement;
@@ -548,6 +639,9 @@ void Command::Prepare() {
         stmtKey_ = std::move(kept.sql);
         layout_ = std::move(kept.layout);
         stmtGeneration_ = generation;
+        stmtEpoch_ = kept.epoch;
+        stmtChangesMetadata_ = false;  // such statements are never kept
+        freshPrepare_ = false;
         keep_ = true;
         preparedSql_ = parsedFrom_;
         try {
@@ -566,7 +660,7 @@ void Command::Prepare() {
         Firebird::IStatement* st = attachment->prepare(&s, tra, 0, execSql_.c_str(), SQL_DIALECT_V6,
                                                       Firebird::IStatement::PREPARE_PREFETCH_METADATA);
         detail::CountPrepared();
-        StatementCache::Entry fresh{execSql_, st, nullptr, 0, nullptr};
+        StatementCache::Entry fresh{execSql_, st, nullptr, 0, nullptr, epoch};
         try {
             fresh.type = st->getType(&s);
         } catch (...) {
@@ -584,6 +678,9 @@ void Command::Prepare() {
         stmtType_ = fresh.type;
         stmtKey_ = std::move(fresh.sql);
         stmtGeneration_ = generation;
+        stmtEpoch_ = epoch;
+        stmtChangesMetadata_ = stmtType_ == isc_info_sql_stmt_ddl || RunsDynamicSql(execSql_);
+        freshPrepare_ = true;
         // A metadata change is run once; what a transaction that changes
         // metadata prepares may stand on a change that it then rolls back.
         keep_ = false;
@@ -592,7 +689,7 @@ void Command::Prepare() {
         layout_ = std::make_shared<StatementLayout>();
         DescribeStatement(*layout_);
         ResetFields();
-        keep_ = stmtType_ != isc_info_sql_stmt_ddl && !transaction.ChangesMetadata();
+        keep_ = !stmtChangesMetadata_ && !transaction.ChangesMetadata();
     } catch (const Firebird::FbException&) {
         detail::RethrowFirebird(&shifts_);
     }
@@ -608,7 +705,7 @@ void Command::Unprepare() {
         layout_.reset();
         return;
     }
-    StatementCache::Entry entry{std::move(stmtKey_), stmt_, outMeta_, stmtType_, std::move(layout_)};
+    StatementCache::Entry entry{std::move(stmtKey_), stmt_, outMeta_, stmtType_, std::move(layout_), stmtEpoch_};
     stmt_ = nullptr;
     outMeta_ = nullptr;
     stmtKey_.clear();
@@ -617,6 +714,7 @@ void Command::Unprepare() {
     else
         StatementCache::Free(entry);
     keep_ = false;
+    freshPrepare_ = false;
 }
 
 void Command::Close() {
@@ -980,91 +1078,110 @@ void Command::ReadRow(const unsigned char* buf, std::vector<Cell>& row, bool blo
 }
 
 void Command::Run() {
-    Prepare();
-    Close();
-    rowsAffected_ = 0;
-    try {
-        Status s;
-        std::vector<unsigned char> inBuf;
-        Firebird::IMessageMetadata* inMeta = nullptr;
-        // in place before BuildInput: it can fail after making the metadata
-        struct Releaser {
-            Firebird::IMessageMetadata*& m;
-            ~Releaser() {
-                if (m) m->release();
+    // A statement kept or held from an earlier run that the server answers
+    // with an error of a changed table (a value now wider than the column
+    // as it was prepared, a column or table gone) is prepared again and run
+    // once more: the failed run left nothing behind.
+    for (bool again = true;; again = false) {
+        Prepare();
+        const bool reused = !freshPrepare_;
+        freshPrepare_ = false;
+        Close();
+        rowsAffected_ = 0;
+        try {
+            Execute();
+            break;
+        } catch (const Firebird::FbException& e) {
+            rows_.clear();
+            if (again && reused && FormatChanged(e)) {
+                // nothing kept now may be trusted; this one is not kept
+                GetDatabase().MetadataChanged();
+                keep_ = false;
+                Unprepare();
+                continue;
             }
-        } rel{inMeta};
-        BuildInput(inBuf, inMeta);
-        const unsigned type = stmtType_;
-        if (type == isc_info_sql_stmt_ddl) {
-            // The kept statements may hold what the change alters or drops
-            // (the server refuses to drop a table a prepared statement uses),
-            // and they stand on the metadata as it was.
-            GetDatabase().ClearStatementCache();
-            GetDatabase().ClearReferenceReads();
-            GetTransaction().MetadataChanged();
+            detail::RethrowFirebird(&shifts_);
         }
-        detail::CountExecuted();
-        Firebird::ITransaction* tra = GetTransaction().Handle();
-        if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
-            auto fetchAll = [&](bool blobsAsText) {
-                Firebird::IMessageMetadata* out = blobsAsText ? layout_->textOut : outMeta_;
-                Firebird::IResultSet* rs = stmt_->openCursor(&s, tra, inMeta, inBuf.data(), out, 0);
-                std::vector<unsigned char> outBuf(blobsAsText ? layout_->textOutLength : layout_->outLength);
-                try {
-                    while (rs->fetchNext(&s, outBuf.data()) == Firebird::IStatus::RESULT_OK) {
-                        rows_.emplace_back();
-                        ReadRow(outBuf.data(), rows_.back(), blobsAsText);
-                    }
-                    rs->close(&s);
-                } catch (...) {
-                    rs->release();
-                    throw;
-                }
-            };
-            // Text blobs come as texts that the engine reads from the blobs
-            // itself: no blob handle and none of its calls per value. A value
-            // longer than a text holds is never cut: the engine refuses it,
-            // and the statement is read again, and from then on, with its
-            // blobs read through their handles.
-            if (layout_->hasTextBlobs && !layout_->textOutRefused) {
-                if (!layout_->textOut) DescribeTextOutput(*layout_);
-                try {
-                    fetchAll(true);
-                } catch (const Firebird::FbException& e) {
-                    if (!TextDidNotHoldValue(e.getStatus()->getErrors())) throw;
-                    layout_->textOutRefused = true;
-                    rows_.clear();
-                    // the values again: a parameter's blob may not outlive its run
-                    inMeta->release();
-                    inMeta = nullptr;
-                    BuildInput(inBuf, inMeta);
-                    detail::CountExecuted();
-                    fetchAll(false);
-                }
-            } else {
-                fetchAll(false);
-            }
-            rowsAffected_ = static_cast<int64_t>(rows_.size());
-        } else {
-            bool hasOut = !layout_->columns.empty();
-            std::vector<unsigned char> outBuf(hasOut ? layout_->outLength : 0);
-            stmt_->execute(&s, tra, inMeta, inBuf.data(), hasOut ? outMeta_ : nullptr,
-                           hasOut ? outBuf.data() : nullptr);
-            rowsAffected_ = static_cast<int64_t>(stmt_->getAffectedRecords(&s));
-            if (hasOut) {
-                rows_.emplace_back();
-                ReadRow(outBuf.data(), rows_.back(), false);
-            }
-        }
-    } catch (const Firebird::FbException&) {
-        rows_.clear();
-        detail::RethrowFirebird(&shifts_);
     }
     active_ = true;
     cur_ = 0;
     bof_ = true;
     eof_ = rows_.empty();
+}
+
+void Command::Execute() {
+    Status s;
+    std::vector<unsigned char> inBuf;
+    Firebird::IMessageMetadata* inMeta = nullptr;
+    // in place before BuildInput: it can fail after making the metadata
+    struct Releaser {
+        Firebird::IMessageMetadata*& m;
+        ~Releaser() {
+            if (m) m->release();
+        }
+    } rel{inMeta};
+    BuildInput(inBuf, inMeta);
+    const unsigned type = stmtType_;
+    if (stmtChangesMetadata_) {
+        // The kept statements may hold what the change alters or drops
+        // (the server refuses to drop a table a prepared statement uses),
+        // and they stand on the metadata as it was.
+        GetDatabase().MetadataChanged();
+        GetTransaction().MetadataChanged();
+    }
+    detail::CountExecuted();
+    Firebird::ITransaction* tra = GetTransaction().Handle();
+    if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
+        auto fetchAll = [&](bool blobsAsText) {
+            Firebird::IMessageMetadata* out = blobsAsText ? layout_->textOut : outMeta_;
+            Firebird::IResultSet* rs = stmt_->openCursor(&s, tra, inMeta, inBuf.data(), out, 0);
+            std::vector<unsigned char> outBuf(blobsAsText ? layout_->textOutLength : layout_->outLength);
+            try {
+                while (rs->fetchNext(&s, outBuf.data()) == Firebird::IStatus::RESULT_OK) {
+                    rows_.emplace_back();
+                    ReadRow(outBuf.data(), rows_.back(), blobsAsText);
+                }
+                rs->close(&s);
+            } catch (...) {
+                rs->release();
+                throw;
+            }
+        };
+        // Text blobs come as texts that the engine reads from the blobs
+        // itself: no blob handle and none of its calls per value. A value
+        // longer than a text holds is never cut: the engine refuses it,
+        // and the statement is read again, and from then on, with its
+        // blobs read through their handles.
+        if (layout_->hasTextBlobs && !layout_->textOutRefused) {
+            if (!layout_->textOut) DescribeTextOutput(*layout_);
+            try {
+                fetchAll(true);
+            } catch (const Firebird::FbException& e) {
+                if (!TextDidNotHoldValue(e.getStatus()->getErrors())) throw;
+                layout_->textOutRefused = true;
+                rows_.clear();
+                // the values again: a parameter's blob may not outlive its run
+                inMeta->release();
+                inMeta = nullptr;
+                BuildInput(inBuf, inMeta);
+                detail::CountExecuted();
+                fetchAll(false);
+            }
+        } else {
+            fetchAll(false);
+        }
+        rowsAffected_ = static_cast<int64_t>(rows_.size());
+    } else {
+        bool hasOut = !layout_->columns.empty();
+        std::vector<unsigned char> outBuf(hasOut ? layout_->outLength : 0);
+        stmt_->execute(&s, tra, inMeta, inBuf.data(), hasOut ? outMeta_ : nullptr,
+                       hasOut ? outBuf.data() : nullptr);
+        rowsAffected_ = static_cast<int64_t>(stmt_->getAffectedRecords(&s));
+        if (hasOut) {
+            rows_.emplace_back();
+            ReadRow(outBuf.data(), rows_.back(), false);
+        }
+    }
 }
 
 const Cell& Command::CurrentCell(size_t index) const {

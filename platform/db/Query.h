@@ -178,6 +178,8 @@ protected:
 
 private:
     friend class Field;
+    // One run of the prepared statement (Run's body).
+    void Execute();
     void ParseSql();
     // The text sent to the server and the parameters' values, as the key of
     // a reference read.
@@ -223,6 +225,17 @@ private:
     std::string stmtKey_;
     unsigned stmtGeneration_ = 0;
     bool keep_ = false;
+    // The database's statement epoch when the statement was prepared: in a
+    // later one the metadata may have changed under it.
+    unsigned stmtEpoch_ = 0;
+    // The statement changes metadata: data definition, or dynamic SQL
+    // (EXECUTE STATEMENT), which may be data definition.
+    bool stmtChangesMetadata_ = false;
+    // Prepared for the run about to be made, not taken or run before.
+    bool freshPrepare_ = false;
+    // Reads the metadata stamp when the transaction has not yet, while the
+    // database keeps statements.
+    void CheckMetadata();
     std::shared_ptr<StatementLayout> layout_;  // of the prepared statement
     std::vector<std::unique_ptr<Field>> fields_;  // one per result column, made when asked for
     int64_t rowsAffected_ = 0;

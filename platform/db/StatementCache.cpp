@@ -20,15 +20,14 @@ void StatementCache::SetLimit(size_t limit) {
     for (Entry& e : gone) Free(e);
 }
 
-size_t StatementCache::Limit() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return limit_;
-}
+size_t StatementCache::Limit() const { return limit_.load(); }
 
 size_t StatementCache::Size() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return entries_.size();
 }
+
+unsigned StatementCache::Epoch() const { return epoch_.load(); }
 
 bool StatementCache::Take(const std::string& sql, Entry& out) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -44,7 +43,7 @@ void StatementCache::Keep(Entry entry) {
     Entry gone;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (limit_ == 0) {
+        if (limit_ == 0 || entry.epoch != epoch_.load()) {
             gone = std::move(entry);
         } else {
             entries_.push_front(std::move(entry));
@@ -74,6 +73,7 @@ void StatementCache::Clear() {
         std::lock_guard<std::mutex> lock(mutex_);
         all.swap(entries_);
         index_.clear();
+        ++epoch_;
     }
     for (Entry& e : all) Free(e);
 }

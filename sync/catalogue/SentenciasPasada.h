@@ -1,8 +1,8 @@
 #pragma once
 // Keeps the statements a pass runs while the pass lasts: every element of a
 // pass runs the same statements, which are then prepared once for the pass
-// and let go of at its end (a kept statement holds the tables it reads, and
-// another connection's change of their metadata waits for it). A pass that
+// and let go of at its end (a kept statement holds the tables it reads:
+// another connection cannot drop them meanwhile). A pass that
 // already keeps them, as the order passes do from their first reading,
 // keeps its own setting.
 #include "platform/db/Database.h"

@@ -686,6 +686,23 @@ TEST(WebServicePS, AddressesForMessagesHideCredentials) {
         {"http://shop.example/api/orders/?WS_KEY=SECRETA&Consumer_Key=ck_1&CONSUMER_SECRET=cs_2",
          "http://shop.example/api/orders/?WS_KEY=***&Consumer_Key=***&CONSUMER_SECRET=***"},
         {"http://shop.example/api/orders/?ws%5Fkey=SECRETA", "http://shop.example/api/orders/?ws%5Fkey=***"},
+        // Every separator of pairs, and every spelling the shop reads as the name.
+        {"http://shop.example/api/orders/?display=full;ws_key=SECRETA;limit=5",
+         "http://shop.example/api/orders/?display=full;ws_key=***;limit=5"},
+        {"http://shop.example/api/orders;ws_key=SECRETA", "http://shop.example/api/orders;ws_key=***"},
+        {"http://shop.example/api/orders/?display=full&amp;ws_key=SECRETA",
+         "http://shop.example/api/orders/?display=full&amp;ws_key=***"},
+        {"http://shop.example/api/orders/#ws_key=SECRETA", "http://shop.example/api/orders/#ws_key=***"},
+        {"http://shop.example/api/orders/?a=1?ws_key=SECRETA", "http://shop.example/api/orders/?a=1?ws_key=***"},
+        {"http://shop.example/api/orders/?ws_key[]=SECRETA&ws.key=S2&ws+key=S3&%20ws_key=S4",
+         "http://shop.example/api/orders/?ws_key[]=***&ws.key=***&ws+key=***&%20ws_key=***"},
+        {"http://shop.example/wp-json/wc/v3/products/?per_page=1;consumer_key=ck_1;consumer_secret=cs_2",
+         "http://shop.example/wp-json/wc/v3/products/?per_page=1;consumer_key=***;consumer_secret=***"},
+        // Names that only look alike stay as they are.
+        {"http://shop.example/api/orders/?my_ws_key=1&ws_keys=2", "http://shop.example/api/orders/?my_ws_key=1&ws_keys=2"},
+        // A message holding two addresses.
+        {"fallo en https://u:p@a.example/api/?ws_key=K1 y en https://b.example/api/x;ws_key=K2",
+         "fallo en https://a.example/api/?ws_key=*** y en https://b.example/api/x;ws_key=***"},
     };
     for (const auto& [url, esperada] : casos) EXPECT_EQ(WebServicePS::OcultarCredenciales(url), esperada);
 }

@@ -69,6 +69,31 @@ TEST_F(DbTest, ColonsInsideLiteralsAndCommentsAreNotParameters) {
     q.Open();
     EXPECT_EQ(q.FieldByName("T").AsString(), ":NO");
     EXPECT_EQ(q.FieldByName("P").AsString(), "x");
+
+    // The q'...' form may hold quotes: it ends at its closing delimiter
+    // followed by a quote, with each delimiter pair and any other character.
+    struct Caso {
+        const char* literal;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {"q'{it's :x}'", "it's :x"},
+        {"Q'(a ' :y)'", "a ' :y"},
+        {"q'[:z ']'", ":z '"},
+        {"q'<':w>'", "':w"},
+        {"q'!don't :v!'", "don't :v"},
+        {"'it''s :a' || q'{:b}'", "it's :a:b"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.literal);
+        db::Query l(Db(), Tr());
+        l.SQL().Add(std::string("SELECT ") + c.literal + " AS T, CAST(:SI AS VARCHAR(5)) AS P FROM RDB$DATABASE");
+        EXPECT_EQ(l.ParamNames(), std::vector<std::string>{"SI"});
+        l.ParamByName("SI").SetString("y");
+        l.Open();
+        EXPECT_EQ(l.FieldByName("T").AsString(), c.texto);
+        EXPECT_EQ(l.FieldByName("P").AsString(), "y");
+    }
 }
 
 TEST_F(DbTest, NullInAndOut) {

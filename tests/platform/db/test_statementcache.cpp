@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/db/Counters.h"
 #include "platform/db/Query.h"
@@ -256,6 +258,137 @@ TEST_F(StatementCacheTest, MetadataChangesAreNeitherBlockedNorMissedByKeptStatem
     db::Query q(*d_, tr);
     q.SQL().Add("SELECT * FROM NOMBRES ORDER BY CODIGO");
     EXPECT_THROW(q.Open(), db::Error);
+}
+
+// Whichever way a table's metadata changes (a column added, dropped or
+// widened; here, inside EXECUTE STATEMENT, or by another attachment), the
+// next run of a text kept before reads the table as it is now: both the
+// statement kept when the change came and the one a query held through it
+// and handed back afterwards.
+TEST(StatementCacheMetadata, TheNextRunOfAKeptTextReadsTheTableAsItIsNow) {
+    enum class Via { Here, ExecuteStatement, OtherAttachment };
+    struct Cambio {
+        const char* nombre;
+        const char* ddl;
+        std::vector<std::string> columnas;  // of SELECT * afterwards
+        bool ensanchada;                    // NOMBRE now holds 30 characters
+    };
+    const Cambio cambios[] = {
+        {"column added", "ALTER TABLE CAMBIO ADD NOTA VARCHAR(10)", {"ID", "NOMBRE", "NOTA"}, false},
+        {"column dropped", "ALTER TABLE CAMBIO DROP NOMBRE", {"ID"}, false},
+        {"column widened", "ALTER TABLE CAMBIO ALTER NOMBRE TYPE VARCHAR(40)", {"ID", "NOMBRE"}, true},
+    };
+    const std::pair<Via, const char*> vias[] = {
+        {Via::Here, "here"}, {Via::ExecuteStatement, "execute statement"}, {Via::OtherAttachment, "other attachment"}};
+    const std::string largo(30, 'w');
+    const std::string kTodos = "SELECT * FROM CAMBIO ORDER BY ID";
+    for (const Cambio& c : cambios)
+        for (const auto& [via, nombreVia] : vias) {
+            SCOPED_TRACE(std::string(c.nombre) + ", " + nombreVia);
+            // a failed check ends its case only
+            [&, via = via] {
+            TestDatabase t(TestDatabase::Kind::Empty);
+            t.Exec("CREATE TABLE CAMBIO (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(10));"
+                   "INSERT INTO CAMBIO VALUES (1, 'uno');");
+            db::Database d;
+            d.SetDatabaseName(t.Path());
+            d.Open();
+            d.SetStatementCacheLimit(db::StatementCache::kDefaultLimit);
+            auto tr = std::make_unique<db::Transaction>(d, std::vector<std::string>{"read_committed", "rec_version", "nowait"});
+            auto vivo = std::make_unique<db::Query>(d, *tr);  // holds its statement through the change
+            vivo->SQL().Add(kTodos);
+            vivo->Open();
+            db::Query otra(d, *tr);  // and runs it again after
+            otra.SQL().Add(kTodos);
+            otra.Open();
+            {
+                db::Query q(d, *tr);
+                q.SQL().Add(kTodos);
+                q.Open();
+                ASSERT_EQ(q.FieldCount(), 2);
+            }
+            ASSERT_EQ(d.CachedStatements(), 1u);
+            tr->Commit();
+
+            switch (via) {
+                case Via::Here: {
+                    db::Statement s(d, *tr);
+                    s.SQL().Add(c.ddl);
+                    s.ExecQuery();
+                    tr->Commit();
+                    break;
+                }
+                case Via::ExecuteStatement: {
+                    db::Statement s(d, *tr);
+                    s.SQL().Add(std::string("EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT '") + c.ddl + "'; END");
+                    s.ExecQuery();
+                    tr->Commit();
+                    break;
+                }
+                case Via::OtherAttachment: t.Exec(std::string(c.ddl) + ";"); break;
+            }
+            if (c.ensanchada) t.Exec("UPDATE CAMBIO SET NOMBRE = '" + largo + "';");
+            vivo->Unprepare();  // handed back after the change
+            vivo.reset();
+
+            // two live queries of the text (one takes each statement kept)
+            // and the one that held its statement
+            db::Query a(d, *tr), b(d, *tr);
+            for (db::Query* q : {&a, &b, &otra}) {
+                q->SQL().SetText(kTodos);  // the same text: otra keeps its statement
+                ASSERT_NO_THROW(q->Open());
+                ASSERT_EQ(q->FieldCount(), static_cast<int>(c.columnas.size()));
+                for (size_t i = 0; i < c.columnas.size(); ++i)
+                    EXPECT_EQ(q->Fields(static_cast<int>(i)).FieldName(), c.columnas[i]);
+                EXPECT_EQ(q->FieldByName("ID").AsInteger(), 1);
+                if (c.ensanchada) {
+                    EXPECT_EQ(q->FieldByName("NOMBRE").AsString(), largo);
+                }
+            }
+            tr->Commit();
+            }();
+        }
+}
+
+// A change by another attachment committed while a transaction here is
+// under way: a kept statement that the server then answers with an error
+// of the old width is prepared again and run once more, writing once; an
+// error that stays is reported as it is.
+TEST_F(StatementCacheTest, AKeptStatementFailingOnAChangedFormatIsPreparedAgainOnce) {
+    db::Transaction tr(*d_, {"read_committed", "rec_version", "nowait"});
+    const std::string kInsertar = "INSERT INTO NOMBRES (CODIGO, NOMBRE) VALUES (:CODIGO, :NOMBRE)";
+    auto insertar = [&](int codigo, const std::string& nombre) {
+        db::Statement ins(*d_, tr);
+        ins.SQL().Add(kInsertar);
+        ins.ParamByName("CODIGO").SetInteger(codigo);
+        ins.ParamByName("NOMBRE").SetString(nombre);
+        ins.ExecQuery();
+    };
+    insertar(4, "cuatro");
+    EXPECT_EQ(Nombre(tr, 4), "cuatro");
+    ASSERT_EQ(d_->CachedStatements(), 2u);
+
+    t_->Exec("ALTER TABLE NOMBRES ALTER NOMBRE TYPE VARCHAR(40);");
+    const std::string largo(30, 'l');
+    t_->Exec("UPDATE NOMBRES SET NOMBRE = '" + largo + "' WHERE CODIGO = 1;");
+    insertar(5, largo);  // the kept insert knew 20 characters
+    EXPECT_EQ(Nombre(tr, 1), largo);
+    EXPECT_EQ(Nombre(tr, 5), largo);
+    tr.Commit();
+    EXPECT_EQ(t_->Count("NOMBRES"), 5);
+
+    // too long for the column as it is now: refused with the server's code,
+    // nothing written
+    EXPECT_EQ(Nombre(tr, 1), largo);
+    insertar(6, "seis");
+    try {
+        insertar(7, std::string(41, 'x'));
+        ADD_FAILURE() << "a text too long was stored";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.Code(), 335544321);
+    }
+    tr.Commit();
+    EXPECT_EQ(t_->Count("NOMBRES"), 6);
 }
 
 // A kept statement carries its description: values of every shape go through

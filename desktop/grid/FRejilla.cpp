@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -168,6 +169,11 @@ TFRejilla::TFRejilla(TControladorRejilla& controlador, QWidget* parent)
         if (FAplicandoColumnas || ancho <= 0) return;
         FControlador.AnchoColumna(static_cast<std::size_t>(columna), ancho);
     });
+    // The list's current row follows the view's, by mouse or keyboard.
+    connect(dbgPrestaShop->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& i) {
+                if (i.isValid()) FControlador.Lista().IrA(static_cast<std::size_t>(i.row()));
+            });
     connect(dbgPrestaShop, &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (!i.isValid()) return;
         FControlador.Lista().IrA(static_cast<std::size_t>(i.row()));

@@ -1,10 +1,14 @@
 #include "service/PrestaShopServerMethods.h"
 
+#include <future>
+
 #include "business/core/Ustringsutils.h"
+#include "platform/net/HttpClient.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "schema/ActualizacionBD.h"
 #include "service/ActualizacionServicio.h"
+#include "service/RecepcionPedidos.h"
 #include "sync/orders/PasadaPedidos.h"
 #include "service/ShopBridgeSessionData.h"
 #include "shopdata/TextoLog.h"
@@ -47,11 +51,45 @@ void TPrestaShopServerMethods::ErrorPedido(const std::string& idOrder, const std
     if (aviso) CorreoAviso::AgregarLineaCorreoAviso(FDm, limpio);
 }
 
+namespace {
+
+const char* const kOcupado = "El servicio está ocupado con otro trabajo. Vuelva a intentarlo más tarde.";
+
+// A place among the order calls that wait (for the job lock, or for another
+// call's look-up), held while it waits.
+struct Plaza {
+    std::atomic<int>* n;
+    explicit Plaza(std::atomic<int>* contador) : n(contador) {
+        if (n) ++*n;
+    }
+    ~Plaza() {
+        if (n) --*n;
+    }
+    Plaza(const Plaza&) = delete;
+    Plaza& operator=(const Plaza&) = delete;
+    bool Sobra() const { return n && n->load() > TContextoServidor::kMaxEsperando; }
+};
+
+}  // namespace
+
 bool TPrestaShopServerMethods::RecibirPedido(const std::string& idOrder) {
     if (!IdValido(idOrder)) {
         ErrorPedido(TextoLog::Limpio(idOrder.substr(0, 40)), "El identificador del pedido debe ser un número", false);
         return false;
     }
+    TRecepcionPedidos* recepcion = FContexto.recepcion;
+    if (!recepcion) return Consultar(idOrder);
+    return recepcion->Consultar(
+        idOrder, [&] { return Consultar(idOrder); },
+        [this](const std::shared_future<bool>& otra) {
+            const Plaza plaza(FContexto.esperandoPedido);
+            if (plaza.Sobra() || otra.wait_for(FContexto.esperaMaxima) != std::future_status::ready)
+                throw TOcupado(kOcupado);
+            return otra.get();
+        });
+}
+
+bool TPrestaShopServerMethods::Consultar(const std::string& idOrder) {
     // An error while the session is built (an unusable default connection
     // in the ERP's INI files) is not the order's: it reaches the caller.
     TShopBridgeSessionData sesion(FDm);
@@ -65,21 +103,10 @@ bool TPrestaShopServerMethods::RecibirPedido(const std::string& idOrder) {
     // threads while a long pass runs. The check inside the lock stays the
     // one that counts.
     if (abierta && FDm.ExistePedido(sesion.IBQuery, idOrder)) return true;
-    struct Plaza {
-        std::atomic<int>* n;
-        explicit Plaza(std::atomic<int>* contador) : n(contador) {
-            if (n) ++*n;
-        }
-        ~Plaza() {
-            if (n) --*n;
-        }
-        Plaza(const Plaza&) = delete;
-        Plaza& operator=(const Plaza&) = delete;
-    } plaza(FContexto.esperandoPedido);
-    const char* const ocupado = "El servicio está ocupado con otro trabajo. Vuelva a intentarlo más tarde.";
-    if (plaza.n && plaza.n->load() > TContextoServidor::kMaxEsperando) throw TOcupado(ocupado);
+    const Plaza plaza(FContexto.esperandoPedido);
+    if (plaza.Sobra()) throw TOcupado(kOcupado);
     std::unique_lock<std::timed_mutex> lock(*FContexto.bloqueoTrabajos, std::defer_lock);
-    if (!lock.try_lock_for(FContexto.esperaMaxima)) throw TOcupado(ocupado);
+    if (!lock.try_lock_for(FContexto.esperaMaxima)) throw TOcupado(kOcupado);
     // A call that waited for the last job of a stopping service imports
     // nothing: the pending-order job of the next start takes the order.
     if (FContexto.parada && FContexto.parada->load()) {
@@ -88,6 +115,14 @@ bool TPrestaShopServerMethods::RecibirPedido(const std::string& idOrder) {
     }
     try {
         ImportarPedido(idOrder, sesion);
+    } catch (const net::HttpError& e) {
+        // The shop does not have the order: a caller asking again soon is
+        // answered from memory, and a flood of such calls is counted.
+        if (e.Status() == 404 && FContexto.recepcion)
+            FContexto.recepcion->Rechazado(idOrder, "Error al recibir pedido " + idOrder + ":" +
+                                                        TextoLog::Limpio(e.what()));
+        else
+            ErrorPedido(idOrder, e.what(), false);
     } catch (const std::exception& e) {
         ErrorPedido(idOrder, e.what(), false);
     }

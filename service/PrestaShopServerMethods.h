@@ -15,6 +15,7 @@
 #include "sync/Trabajos.h"
 
 class TPrestaShopServerData;
+class TRecepcionPedidos;
 class TShopBridgeSessionData;
 
 // What the calls reach of the service.
@@ -30,6 +31,8 @@ struct TContextoServidor {
     // stay free for Conectado and for calls answered without the lock.
     std::atomic<int>* esperandoPedido = nullptr;
     static constexpr int kMaxEsperando = 2;
+    // Shared by the order calls (none: each call on its own).
+    TRecepcionPedidos* recepcion = nullptr;
     TTrabajos* trabajos = nullptr;
     const std::atomic<bool>* parada = nullptr;
     std::function<rtl::TDateTime()> ahora;  // empty: the clock
@@ -59,6 +62,10 @@ public:
     // reaches the caller; an order already in the ERP answers true at once;
     // the job lock not free within the context's wait raises TOcupado;
     // every other failure is logged and the call still answers true.
+    // Calls for one id at the same time share one look-up, and an id the
+    // shop does not have is answered from memory for a while (see
+    // TRecepcionPedidos); a call that would wait for another longer than the
+    // context's wait, or beside too many waiting calls, raises TOcupado.
     bool RecibirPedido(const std::string& idOrder);
 
     // 1 to 18 decimal digits and nothing else.
@@ -67,6 +74,7 @@ public:
     static std::string LineaImportado(const std::string& idPedido, const TPedidoImportado& pedido);
 
 private:
+    bool Consultar(const std::string& idOrder);
     void ImportarPedido(const std::string& idOrder, TShopBridgeSessionData& sesion);
     void ErrorPedido(const std::string& idOrder, const std::string& mensaje, bool aviso);
 

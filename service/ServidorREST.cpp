@@ -32,8 +32,12 @@ bool IgualesSeguro(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-TServidorREST::TServidorREST(TContextoServidor contexto) : FContexto(std::move(contexto)) {
+TServidorREST::TServidorREST(TContextoServidor contexto)
+    : FContexto(std::move(contexto)), FRecepcion([dm = FContexto.dm](const std::string& mensaje) {
+          if (dm) dm->EscribirLog(0, true, "RecibirPedido", "-", mensaje);
+      }) {
     FContexto.esperandoPedido = &FEsperandoPedido;
+    FContexto.recepcion = &FRecepcion;
 }
 
 TServidorREST::~TServidorREST() { Detener(); }
@@ -54,10 +58,15 @@ void TServidorREST::Iniciar() {
     // The methods take no body: a body of more than a few kilobytes is
     // refused (413) before it is read, so nobody can fill the service's
     // memory with requests it would refuse anyway. Connections are capped
-    // below the unit's descriptor limit, and a connection that does not
-    // send its request within a few seconds is dropped.
+    // below the unit's descriptor limit, in all and from one address, so
+    // that one caller cannot take every place; at a cap, connections that
+    // have not sent a whole request make room for the newcomer. A
+    // connection that does not send its request within a few seconds is
+    // dropped.
     o.bodyLimit = kLimiteCuerpo;
     o.maxConnections = kMaxConexiones;
+    o.maxConnectionsPerPeer = kMaxConexionesPorDireccion;
+    o.retryAfterSeconds = kReintentarTras;
     o.idleTimeoutSeconds = kSegundosCabeceras;
     if (FHttps) {
         const std::string carpeta = ini->ReadString(kSeccion, "Carpeta certificados", dm.FRutaDatos);
@@ -67,7 +76,7 @@ void TServidorREST::Iniciar() {
         // the machine can read is refused, with the way to mend it.
         struct stat st {};
         if (::stat(o.keyFile.c_str(), &st) == 0 && (st.st_mode & S_IROTH))
-            throw rtl::Exception("La clave privada " + o.keyFile +
+            throw TAjusteInvalido("La clave privada " + o.keyFile +
                                  " la pueden leer todos los usuarios del equipo. Quite ese permiso (chmod o-rwx " +
                                  o.keyFile + ") y vuelva a iniciar el servicio.");
     }
@@ -80,6 +89,15 @@ void TServidorREST::Iniciar() {
 void TServidorREST::Detener() {
     if (FServidor) FServidor->Stop();
     CerrarRechazos();
+    FRecepcion.Cerrar();
+}
+
+void TServidorREST::Pausar() {
+    if (FServidor) FServidor->Stop();
+}
+
+void TServidorREST::Continuar() {
+    if (FServidor && !FServidor->Running()) FServidor->Start();
 }
 
 bool TServidorREST::Activo() const { return FServidor && FServidor->Running(); }

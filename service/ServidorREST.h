@@ -8,7 +8,8 @@
 // A refused or failed call answers {"error":"<message>"} with 400 (bad
 // argument), 403 (refused), 404 (unknown method), 503 with "Retry-After"
 // (an order call while the job lock stays held, or while too many order
-// calls already wait for it) or 500 (failure; the caller gets a plain
+// calls already wait for it; any call on a connection over the server's
+// limits, in all or from one address) or 500 (failure; the caller gets a plain
 // message, the log "Server Error: " and the detail). The first refused call
 // of a minute is logged, the rest of that minute as one summary line.
 //
@@ -27,6 +28,7 @@
 
 #include "platform/net/HttpServer.h"
 #include "service/PrestaShopServerMethods.h"
+#include "service/RecepcionPedidos.h"
 
 class TServidorREST {
 public:
@@ -34,15 +36,30 @@ public:
     static constexpr const char* kClaveSecreto = "Clave servidor";
     static constexpr const char* kRuta = "/datasnap/rest/tprestashopservermethods/";
 
+    // A setting of the server that the service cannot use (a private key
+    // every account may read): the service does not start until it is
+    // corrected, as with the other settings faults.
+    class TAjusteInvalido : public rtl::Exception {
+    public:
+        using rtl::Exception::Exception;
+    };
+
     explicit TServidorREST(TContextoServidor contexto);
     ~TServidorREST();
 
     // Reads "Habilitar https", "HttpPort" (8085), "HttpsPort" (8086),
     // "Direccion" ("0.0.0.0") and "Carpeta certificados" (the data folder,
     // holding "server.crt" and "server.key"). Raises rtl::Exception when
-    // the address cannot be bound or the certificate cannot be loaded.
+    // the address cannot be bound or the certificate cannot be loaded,
+    // TAjusteInvalido when the private key is readable by every account.
     void Iniciar();
     void Detener();
+    // A pause stops the HTTP(S) server (no method answers, Conectado
+    // included) and a continue starts it again on the same port; both are
+    // harmless when there is nothing to do. Continuar raises rtl::Exception
+    // as Iniciar does.
+    void Pausar();
+    void Continuar();
     bool Activo() const;
     bool Https() const { return FHttps; }
     // The port as configured (before Iniciar) or as bound (after).
@@ -55,11 +72,20 @@ public:
     static constexpr int kReintentarTras = 60;  // seconds, in "Retry-After"
     static constexpr std::size_t kLimiteCuerpo = 8192;
     static constexpr std::size_t kMaxConexiones = 512;
+    static constexpr std::size_t kMaxConexionesPorDireccion = 64;
     static constexpr int kSegundosCabeceras = 10;
+    // Said once at the start when no secret is set.
+    static constexpr const char* kSinSecreto =
+        "No hay clave de servidor (\"Clave servidor\" de la sección \"DataSnap Server\"): cualquier equipo que "
+        "alcance el puerto puede pedir la importación de un pedido.";
     static constexpr const char* kErrorInterno = "Error interno del servicio. Consulte el registro del servicio.";
 
-    // The clock of the refused-call summary (tests).
-    void SetReloj(std::function<std::chrono::steady_clock::time_point()> reloj) { FReloj = std::move(reloj); }
+    // The clock of the refused-call summaries and of the refused orders'
+    // memory (tests).
+    void SetReloj(std::function<std::chrono::steady_clock::time_point()> reloj) {
+        FRecepcion.SetReloj(reloj);
+        FReloj = std::move(reloj);
+    }
 
 private:
     static net::HttpServer::Response Ocupado();
@@ -76,6 +102,7 @@ private:
 
     TContextoServidor FContexto;
     std::atomic<int> FEsperandoPedido{0};
+    TRecepcionPedidos FRecepcion;
     std::mutex FMutexRechazos;
     TRechazos FRechazos;
     std::function<std::chrono::steady_clock::time_point()> FReloj;

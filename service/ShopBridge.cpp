@@ -5,12 +5,14 @@
 
 #include <boost/asio/post.hpp>
 
+#include "platform/os/ServiceControl.h"
 #include "platform/rtl/Exception.h"
 #include "schema/ArranqueServicio.h"
 #include "service/ActualizacionServicio.h"
 #include "service/AjustesServicio.h"
 #include "service/CorreoAvisoServicio.h"
 #include "service/ServidorREST.h"
+#include "service/UnidadSystemd.h"
 #include "shopdata/TextoLog.h"
 #include "shopdata/IPExterna.h"
 #include "shopdata/PrestaShopServerData.h"
@@ -109,13 +111,7 @@ int TShopBridge::Ejecutar() {
     const TAjustesServicio::TResultado ajustes = TAjustesServicio::Comprobar(*FDm->Ini(), FDm->FRutaIni);
     for (const auto& aviso : ajustes.avisos) Log(1, true, aviso);
     if (!ajustes.errores.empty()) {
-        // Also on the standard error: the journal shows why the unit stopped.
-        for (const auto& error : ajustes.errores) {
-            Log(0, true, error);
-            std::fprintf(stderr, "%s\n", error.c_str());
-        }
-        Log(0, true, kNoIniciaAjustes);
-        std::fprintf(stderr, "%s\n", kNoIniciaAjustes);
+        AjustesNoValidos(ajustes.errores);
         Finalizar();
         return kSalidaAjustes;
     }
@@ -126,7 +122,13 @@ int TShopBridge::Ejecutar() {
         FSenales->async_wait([this](const boost::system::error_code& ec, int) {
             if (!ec) DetenerServicio(kSalidaNormal);
         });
+        if (!FOpciones.unaVez) {
+            FSenalesPausa = std::make_unique<boost::asio::signal_set>(FIo, os::kPauseSignal, os::kContinueSignal);
+            EsperarSenalPausa();
+        }
     }
+    // A mark left by a process that ended while paused is not this one's.
+    if (!FOpciones.unaVez) InformarPausa(false);
     boost::asio::post(FIo, [this] { ServiceStart(); });
     if (!FOpciones.unaVez) {
         if (FTimers.productos) Armar(FTimerActualizar, FTimers.intervaloProductos, &TShopBridge::TimerActualizarTimer);
@@ -142,14 +144,28 @@ int TShopBridge::Ejecutar() {
     return FCodigoSalida.load();
 }
 
+void TShopBridge::AjustesNoValidos(const std::vector<std::string>& errores) {
+    // Also on the standard error: the journal shows why the unit stopped.
+    for (const auto& error : errores) {
+        Log(0, true, error);
+        std::fprintf(stderr, "%s\n", error.c_str());
+    }
+    Log(0, true, kNoIniciaAjustes);
+    std::fprintf(stderr, "%s\n", kNoIniciaAjustes);
+    std::fflush(stderr);
+}
+
 void TShopBridge::Finalizar() {
     FParada = true;
     FParadaPeticiones->Raise();
     if (FServidor) FServidor->Detener();
     const bool estabaActivo = FServidorActivo.exchange(false);
+    // A stop while paused ends as any other; the pause ends with it.
+    const bool pausado = FPausado.exchange(false);
+    if (pausado) InformarPausa(false);
     FCola.Detener();
     FPool.WaitIdle();
-    if (estabaActivo || FOpciones.unaVez) Log(2, true, "Tendalia se ha detenido");
+    if (estabaActivo || (pausado && FServidor) || FOpciones.unaVez) Log(2, true, "Tendalia se ha detenido");
     {
         std::lock_guard<std::mutex> lock(FMutexEstado);
         FTerminado = true;
@@ -172,8 +188,71 @@ void TShopBridge::DetenerServicio(int codigo) {
         FTimerActualizarPedidos.cancel();
         FTimerMemoryStatus.cancel();
         if (FSenales) FSenales->cancel();
+        if (FSenalesPausa) FSenalesPausa->cancel();
         FIo.stop();
     });
+}
+
+// --- pause and continue ----------------------------------------------------------------
+
+void TShopBridge::Pausar() {
+    boost::asio::post(FIo, [this] { AplicarPausa(true); });
+}
+
+void TShopBridge::Continuar() {
+    boost::asio::post(FIo, [this] { AplicarPausa(false); });
+}
+
+void TShopBridge::EsperarSenalPausa() {
+    FSenalesPausa->async_wait([this](const boost::system::error_code& ec, int senal) {
+        if (ec || FParada) return;
+        AplicarPausa(senal == os::kPauseSignal);
+        EsperarSenalPausa();
+    });
+}
+
+void TShopBridge::InformarPausa(bool pausado) {
+    if (FOpciones.informarPausa)
+        FOpciones.informarPausa(pausado);
+    else
+        os::CreateServiceManager()->ReportPaused(TUnidadSystemd::kNombre, pausado);
+}
+
+// On the loop's thread. Only the server methods stop: the timers and their
+// jobs go on.
+void TShopBridge::AplicarPausa(bool pausar) {
+    if (FParada || FOpciones.unaVez || FPausado.load() == pausar) return;
+    FPausado = pausar;
+    if (!FServidor) {
+        // Not started yet: the start honours the pause.
+        InformarPausa(pausar);
+        return;
+    }
+    if (pausar) {
+        FServidor->Pausar();
+        {
+            std::lock_guard<std::mutex> lock(FMutexEstado);
+            FServidorActivo = false;
+        }
+        InformarPausa(true);
+    } else {
+        try {
+            FServidor->Continuar();
+            FPuerto = FServidor->Puerto();
+        } catch (const std::exception& e) {
+            // The port was taken meanwhile, say: the service stays paused,
+            // and a later continue tries again.
+            FPausado = true;
+            Log(0, true, std::string("Error iniciando servicio: ") + TextoLog::Limpio(e.what()));
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(FMutexEstado);
+            FServidorActivo = true;
+        }
+        InformarPausa(false);
+    }
+    FCambioEstado.notify_all();
 }
 
 void TShopBridge::Armar(boost::asio::steady_timer& timer, int64_t milisegundos, void (TShopBridge::*tick)()) {
@@ -209,6 +288,9 @@ void TShopBridge::ServiceStart() {
             FReintentos = 0;
             Armar(FTimerStart, FOpciones.intervaloReintento, &TShopBridge::TimerStartTimer);
         }
+    } catch (const TServidorREST::TAjusteInvalido& e) {
+        AjustesNoValidos({e.what()});
+        DetenerServicio(kSalidaAjustes);
     } catch (const std::exception& e) {
         Log(0, true, std::string("Error iniciando servicio: ") + TextoLog::Limpio(e.what()));
         DetenerServicio(kSalidaSinBaseDatos);
@@ -238,6 +320,10 @@ void TShopBridge::TimerStartTimer() {
             Log(2, true, "Conectado. Servicio activo y configurado.");
             return;
         }
+    } catch (const TServidorREST::TAjusteInvalido& e) {
+        AjustesNoValidos({e.what()});
+        DetenerServicio(kSalidaAjustes);
+        return;
     } catch (const std::exception& e) {
         Log(0, true, std::string("Error iniciando servicio: ") + TextoLog::Limpio(e.what()));
     }
@@ -275,10 +361,19 @@ void TShopBridge::IniciarServidor(bool conLineas) {
                          puerto);
     FServidor->Iniciar();
     FPuerto = FServidor->Puerto();
+    if (FPausado) {
+        // Paused before the start: the methods stay stopped until the
+        // continue.
+        FServidor->Pausar();
+    }
     if (conLineas) Log(2, true, "Tendalia se ha iniciado en el puerto " + std::to_string(FPuerto.load()));
+    // Without the secret any caller may ask for an order import; the
+    // administrator is told once, at the start.
+    if (FDm->LeerCredencial(TServidorREST::kSeccion, TServidorREST::kClaveSecreto).empty())
+        Log(1, true, TServidorREST::kSinSecreto);
     {
         std::lock_guard<std::mutex> lock(FMutexEstado);
-        FServidorActivo = true;
+        FServidorActivo = !FPausado;
     }
     FCambioEstado.notify_all();
 }

@@ -9,7 +9,9 @@
 // A job's timer is off while its job runs and starts its interval again when
 // the job ends. A stop request (SIGTERM, DoStop) lets the running job end
 // the element it is handling, then ends the loop; the exit code tells
-// systemd whether to start the service again.
+// systemd whether to start the service again. A pause (SIGUSR1, Pausar)
+// stops only the server methods' HTTP(S) server, while the timers and their
+// jobs go on; a continue (SIGUSR2, Continuar) starts it again.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -61,6 +64,9 @@ struct TOpcionesServicio {
     std::function<std::unique_ptr<TPrestaShopServerData>(bool& terminar)> crearServerData;
     // Empty: /proc.
     TVigilanteMemoria::TLector leerMemoria;
+    // Tells the system that the service is paused (true) or no longer
+    // (false). Empty: the service manager's record (os::ServiceManager).
+    std::function<void(bool pausado)> informarPausa;
     TTrabajos* trabajos = nullptr;  // required
     rtl::TaskPool* pool = nullptr;  // empty: the process's pool
 };
@@ -92,9 +98,15 @@ public:
     // running job ends after its element, then the loop ends. The first
     // non-zero code asked for is the exit code.
     void DetenerServicio(int codigo = kSalidaNormal);
+    // Pause and continue requests, from any thread (the signal handler
+    // calls them). A pause before the server methods have started holds
+    // them from the start.
+    void Pausar();
+    void Continuar();
 
     // Observers (any thread).
-    bool ServidorActivo() const;
+    bool ServidorActivo() const;  // false while paused
+    bool Pausado() const { return FPausado.load(); }
     uint16_t PuertoServidor() const;
     int Reintentos() const { return FReintentos.load(); }
     std::timed_mutex& BloqueoTrabajos() { return FBloqueoTrabajos; }
@@ -120,7 +132,13 @@ private:
     void NuevoServerData(std::unique_ptr<TPrestaShopServerData> dm);
     void Armar(boost::asio::steady_timer& timer, int64_t milisegundos, void (TShopBridge::*tick)());
     void Armar(boost::asio::steady_timer& timer, std::chrono::microseconds espera, void (TShopBridge::*tick)());
+    void AplicarPausa(bool pausar);
+    void EsperarSenalPausa();
+    void InformarPausa(bool pausado);
     void Log(uint8_t nivel, bool alUsuario, const std::string& mensaje);
+    // Each error in the log and on the standard error, then the line that
+    // the service does not start.
+    void AjustesNoValidos(const std::vector<std::string>& errores);
     void Finalizar();
 
     TOpcionesServicio FOpciones;
@@ -133,6 +151,7 @@ private:
     boost::asio::steady_timer FTimerActualizarPedidos;
     boost::asio::steady_timer FTimerMemoryStatus;
     std::unique_ptr<boost::asio::signal_set> FSenales;
+    std::unique_ptr<boost::asio::signal_set> FSenalesPausa;
     TConfiguracionTimers FTimers;
 
     // The current data module, and the ones that start-up retries replaced
@@ -151,6 +170,7 @@ private:
     std::atomic<int> FCodigoSalida{kSalidaNormal};
     std::atomic<int> FReintentos{0};
     std::atomic<bool> FServidorActivo{false};
+    std::atomic<bool> FPausado{false};
     std::atomic<uint16_t> FPuerto{0};
     mutable std::mutex FMutexEstado;
     std::condition_variable FCambioEstado;

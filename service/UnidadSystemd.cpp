@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "platform/rtl/Exception.h"
+#include "service/PlantillaUnidadSystemd.h"
 
 namespace fs = std::filesystem;
 
@@ -13,36 +15,24 @@ TUnidadSystemd::TUnidadSystemd(os::CommandRunner& runner, std::string carpetaUni
 std::string TUnidadSystemd::Texto(const std::string& ejecutable, const std::string& usuario) {
     if (ejecutable.empty() || ejecutable.front() != '/' || ejecutable.find_first_of(" \t\n\"'\\%$") != std::string::npos)
         throw rtl::Exception("La ruta del programa no es válida para la unidad de systemd: " + ejecutable);
+    // The unit's lines as the repository holds them, with the executable and
+    // the account put in.
     std::string t;
-    t += "# " + std::string(kNombreVisible) + "\n";
-    t += "[Unit]\n";
-    t += "Description=" + std::string(kNombreVisible) + " - " + kDescripcion + "\n";
-    t += "After=network-online.target\n";
-    t += "Wants=network-online.target\n\n";
-    t += "[Service]\n";
-    t += "Type=simple\n";
-    t += "ExecStart=" + ejecutable + "\n";
-    t += "User=" + usuario + "\n";
-    t += "Group=" + usuario + "\n";
-    // The data folder (/var/lib/Varnelia/<ERP>), created for the account.
-    t += "StateDirectory=Varnelia\n";
-    t += "StateDirectoryMode=0770\n";
-    t += "WorkingDirectory=/var/lib/Varnelia\n";
-    // SIGTERM lets the running job finish its element; exit codes 2 (the ERP
-    // database's version cannot be used) and 4 (a setting cannot be used)
-    // need the administrator and are not retried.
-    // The stop ends the shop requests in flight at once; what may still run
-    // is the element's rollback and a notice mail (150 s at most to connect
-    // and send), so 180 s is met.
-    t += "KillSignal=SIGTERM\n";
-    t += "TimeoutStopSec=180\n";
-    // Room for the server's capped connections, the databases and the shops.
-    t += "LimitNOFILE=65536\n";
-    t += "Restart=on-failure\n";
-    t += "RestartSec=10\n";
-    t += "RestartPreventExitStatus=2 4\n";
-    t += "\n[Install]\n";
-    t += "WantedBy=multi-user.target\n";
+    std::string_view resto = kPlantillaUnidadSystemd;
+    while (!resto.empty()) {
+        const size_t fin = resto.find('\n');
+        std::string_view linea = resto.substr(0, fin);
+        resto = fin == std::string_view::npos ? std::string_view() : resto.substr(fin + 1);
+        if (linea.starts_with("ExecStart="))
+            t += "ExecStart=" + ejecutable;
+        else if (linea.starts_with("User="))
+            t += "User=" + usuario;
+        else if (linea.starts_with("Group="))
+            t += "Group=" + usuario;
+        else
+            t += linea;
+        if (fin != std::string_view::npos) t += '\n';
+    }
     return t;
 }
 

@@ -2,9 +2,9 @@
 // The service's systemd unit ("shopbridge.service") and its installation:
 // the unit runs the daemon under its own account, keeps its data folder
 // under /var/lib/Varnelia, stops it with SIGTERM (the running element is
-// finished first) and starts it again after a failure exit. The repository
-// holds the same unit for the default place of the program
-// (service/systemd/shopbridge.service).
+// finished first) and starts it again after a failure exit. Its text is the
+// repository's service/systemd/shopbridge.service (the unit for the default
+// place of the program), compiled in; the install rules install the same.
 #include <string>
 
 #include "platform/os/ServiceControl.h"

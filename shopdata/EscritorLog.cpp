@@ -129,7 +129,8 @@ std::string NombreCopia(const std::string& carpeta, const std::string& codigo, c
 // What could not go to the file goes to the standard error (the journal of
 // the service's unit), so that no record is lost without a trace.
 void AlErrorEstandar(const std::string& ruta, const std::string& registro, int error) noexcept {
-    std::string texto = registro;
+    // The record is in the file's encoding; the journal reads UTF-8.
+    std::string texto = rtl::Win1252ToUtf8(registro);
     while (!texto.empty() && (texto.back() == ' ' || texto.back() == '\n' || texto.back() == '\r')) texto.pop_back();
     std::fprintf(stderr, "No se puede escribir en %s (%s): %s\n", ruta.c_str(), std::strerror(error), texto.c_str());
     std::fflush(stderr);
@@ -151,6 +152,7 @@ void TEscritorLog::Abrir(const std::string& carpeta, const std::string& codigoAp
     FRutaLogUsuario = carpeta + "/user_" + codigoAplicacion + ".log";
     if (!os::FolderExists(carpeta)) os::CreateFolder(carpeta);
     FHandleLog = AbrirFichero(FRutaLog);
+    FErrorLog = FHandleLog < 0 ? errno : 0;
     FHandleLogUsuario = AbrirFichero(FRutaLogUsuario);
     Vaciar(FHandleLogUsuario);
 }
@@ -216,10 +218,14 @@ void TEscritorLog::EscribirLog(uint8_t nivel, bool alUsuario, const std::string&
         // The service opens a log that could not be opened before (its folder
         // was missing, say) at the next record, the user log empty as at the
         // start.
-        if (FConRotacion && FHandleLog < 0) FHandleLog = AbrirFichero(FRutaLog);
+        if (FConRotacion && FHandleLog < 0) {
+            FHandleLog = AbrirFichero(FRutaLog);
+            FErrorLog = FHandleLog < 0 ? errno : 0;
+        }
         bool escrito = false;
-        int error = errno = 0;
+        int error = 0;
         if (FHandleLog >= 0) {
+            errno = 0;
             Bloqueo bloqueo(FHandleLog);
             if (FConRotacion) RotarLogSiHaceFalta(ahora);
             if (FPerdidos > 0) {
@@ -235,7 +241,8 @@ void TEscritorLog::EscribirLog(uint8_t nivel, bool alUsuario, const std::string&
             escrito = FPerdidos == 0 && Anadir(FHandleLog, registro);
             error = errno;
         } else {
-            error = errno ? errno : ENOENT;
+            // Why the file could not be opened, as the opening found it.
+            error = FErrorLog;
         }
         if (!escrito) {
             if (FPerdidos++ == 0) FPrimerPerdido = ahora;

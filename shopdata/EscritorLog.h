@@ -70,6 +70,7 @@ private:
     std::string FRutaLogUsuario;
     int FHandleLog = -1;
     int FHandleLogUsuario = -1;
+    int FErrorLog = 0;  // errno of the last failed opening of the log
     uint64_t FLimite = kLimitePorDefecto;
     // Records of the application log that could not be written since the
     // last one that could, and the time of the first of them.

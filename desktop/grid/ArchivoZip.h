@@ -18,7 +18,8 @@ public:
 
     // Adds an entry (deflated). Throws rtl::Exception.
     void Agregar(const std::string& nombre, std::string_view contenido);
-    // Writes the archive. Throws rtl::Exception.
+    // Writes the archive; pending window messages are processed while the
+    // entries are deflated. Throws rtl::Exception.
     void Cerrar();
 
 private:

@@ -1,12 +1,22 @@
 #include "desktop/grid/ControladorRejilla.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "desktop/grid/DisposicionRejilla.h"
 #include "desktop/grid/FiltroRejilla.h"
 #include "desktop/grid/InterfazRejilla.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Reporter.h"
+
+namespace {
+
+// How often pending window messages are processed while a file is written:
+// often enough for the window to paint, rarely enough to cost nothing.
+constexpr std::chrono::milliseconds kIntervaloMensajes{20};
+
+}  // namespace
 
 TControladorRejilla::TControladorRejilla(TConfiguracionRejilla config, const std::string& rutaIniConfig)
     : FConfig(std::move(config)),
@@ -273,11 +283,30 @@ TTablaExportable TControladorRejilla::TablaVisible() const {
 }
 
 bool TControladorRejilla::Exportar(int tipo, const std::string& fichero, const TProgresoExportacion& progreso) {
+    // Pending window messages are processed while the file is written; a
+    // second export asked for meanwhile is not started.
+    if (FExportando) return false;
+    struct TEnExportacion {
+        bool& f;
+        ~TEnExportacion() { f = false; }
+    } enExportacion{FExportando = true};
     bool ok = false;
     std::string error;
-    if (tipo >= 1 && tipo <= 5)
-        ok = ExportadorTabla::Exportar(TablaVisible(), static_cast<TFormatoExportacion>(tipo), fichero, progreso,
-                                       &error);
+    if (tipo >= 1 && tipo <= 5) {
+        // The rows are copied first: what happens in the window meanwhile
+        // does not change what is written.
+        const TTablaExportable tabla = TablaVisible();
+        auto ultimo = std::chrono::steady_clock::now();
+        const TProgresoExportacion avance = [&](int posicion, int total) {
+            if (progreso) progreso(posicion, total);
+            const auto ahora = std::chrono::steady_clock::now();
+            if (ahora - ultimo >= kIntervaloMensajes || posicion == total) {
+                rtl::ProcessMessages();
+                ultimo = std::chrono::steady_clock::now();
+            }
+        };
+        ok = ExportadorTabla::Exportar(tabla, static_cast<TFormatoExportacion>(tipo), fichero, avance, &error);
+    }
     if (ok) {
         MostrarInfo("La tabla se ha exportado correctamente");
     } else {

@@ -117,8 +117,11 @@ public:
     // the filter leaves, in the grid's order.
     TTablaExportable TablaVisible() const;
     // The grid export for file type 1 to 5 of the save dialog; reports the
-    // outcome in the memo. True on success.
+    // outcome in the memo. True on success. The progress goes row by row and
+    // pending window messages are processed meanwhile; an export asked for
+    // while one is being written is refused (false, nothing said).
     bool Exportar(int tipo, const std::string& fichero, const TProgresoExportacion& progreso = {});
+    bool Exportando() const { return FExportando; }
 
 private:
     void Avisar(void (TInterfazRejilla::*aviso)());
@@ -142,4 +145,5 @@ private:
     bool FOrdenAscendente = true;
     bool FClickTitulo = false;
     bool FMarcasPendientes = false;
+    bool FExportando = false;
 };

@@ -423,6 +423,8 @@ bool TFRejilla::DialogoGuardar(QString& fichero, int& tipo) {
 }
 
 void TFRejilla::acExportExecute() {
+    // The window keeps processing its messages while a file is written.
+    if (FControlador.Exportando()) return;
     QString fichero;
     int tipo = 0;
     const bool elegido = FPedirFichero ? FPedirFichero(fichero, tipo) : DialogoGuardar(fichero, tipo);

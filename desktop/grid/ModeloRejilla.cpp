@@ -65,8 +65,14 @@ std::size_t TModeloRejilla::Agregar(const std::vector<std::string>& valores) {
 void TModeloRejilla::Asignar(std::size_t fila, std::string_view campo, std::string_view valor) {
     const int c = IndiceCampo(campo);
     if (c < 0) throw rtl::Exception("La lista no tiene el campo " + std::string(campo));
-    FFilas.at(fila)[static_cast<std::size_t>(c)] = Cortar(valor, FCampos[static_cast<std::size_t>(c)].Longitud);
-    Invalidar();
+    const auto i = static_cast<std::size_t>(c);
+    FFilas.at(fila)[i] = Cortar(valor, FCampos[i].Longitud);
+    // Only the indexes on that field must be sorted again (a mark changed
+    // on every row leaves the sort by any other column as it was); the view
+    // is rebuilt in any case.
+    for (auto& [nombre, indice] : FIndices)
+        if (indice.Campo == i) indice.Vigente = false;
+    FVistaVigente = false;
 }
 
 const std::string& TModeloRejilla::Valor(std::size_t fila, std::string_view campo) const {
@@ -154,6 +160,11 @@ std::size_t TModeloRejilla::NumVisibles() const {
 std::size_t TModeloRejilla::FilaVisible(std::size_t posicion) const {
     Preparar();
     return FVista.at(posicion);
+}
+
+std::vector<std::size_t> TModeloRejilla::FilasVisibles() const {
+    Preparar();
+    return FVista;
 }
 
 int TModeloRejilla::PosicionVisible(std::size_t fila) const {

@@ -56,6 +56,10 @@ public:
     // The view: rows the filter leaves, in the selected order.
     std::size_t NumVisibles() const;
     std::size_t FilaVisible(std::size_t posicion) const;
+    // The view's rows, in its order, as they stand now. A change to many
+    // rows walks this copy: the view is rebuilt (filter and sort) once
+    // afterwards instead of after every row.
+    std::vector<std::size_t> FilasVisibles() const;
     // Position of a row in the view; -1 when the filter hides it.
     int PosicionVisible(std::size_t fila) const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "business/core/Ustringsutils.h"
@@ -101,6 +102,7 @@ std::vector<TColumnaRejilla> TControladorPrestaShopImportacion::ColumnasTipo(int
 bool TControladorPrestaShopImportacion::CambiarTipoElemento(int tipo) {
     if (FOcupado || tipo < kSeleccionar || tipo > kPedidos) return false;
     TEnCurso enCurso(*this);
+    TCargaCancelable carga(*this);
     // A refresh keeps the rows shown until the shop has answered with the
     // new list: a failed request leaves them in place.
     const bool refresco = tipo == FRejilla.TipoElemento() && FRejilla.Lista().Abierta();
@@ -136,13 +138,35 @@ bool TControladorPrestaShopImportacion::CampoEnLista(const std::string& campo) c
     return FRejilla.Lista().IndiceCampo(campo) >= 0;
 }
 
+bool TControladorPrestaShopImportacion::PedirLista(const std::string& ruta, net::HttpResponse& r) {
+    const std::string direccion = WebServicePS::ConClave(WebServicePS::Direccion(FAjustes, ruta), FAjustes);
+    FUltimaDireccion = WebServicePS::OcultarCredenciales(direccion);
+    Info("Enviando petición al servicio web en la url: " + FUltimaDireccion + ".");
+    try {
+        WebServicePS::TPeticion p = WebServicePS::Preparar(FDm, FHttp, WebServicePS::TUso::Lectura, FAjustes);
+        p.fallaPorEstado = false;
+        r = WebServicePS::Enviar(FHttp, p, net::Method::Get, direccion);
+    } catch (const net::HttpError& e) {
+        if (e.GetCause() == net::HttpError::Cause::Timeout)
+            Info(std::string("Error enviando petición al servicio web: tiempo de espera superado. ") + e.what());
+        else
+            Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - ");
+        return false;
+    } catch (const std::exception& e) {
+        Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - ");
+        return false;
+    }
+    if (r.status != 200) {
+        Info("Error enviando petición al servicio web: " + r.body);
+        return false;
+    }
+    return true;
+}
+
 void TControladorPrestaShopImportacion::CargarListaTienda(const std::string& recurso, const std::string& display) {
+    if (recurso == "orders") return CargarPedidosTienda(display);
     std::string ruta = recurso + "/?display=";
-    if (recurso == "orders") {
-        // The range comes from the settings only; it travels encoded all the
-        // same (a hand-edited value must not change the request).
-        ruta += display + "&filter[id]=[" + net::UrlEncode(FPedidoMinimo) + "," + net::UrlEncode(FPedidoMaximo) + "]";
-    } else if (recurso == "combinations") {
+    if (recurso == "combinations") {
         ruta += display;
         TControlesFiltro controles = FRejilla.Controles();
         const std::string texto = rtl::Trim(controles.Buscar);
@@ -161,29 +185,8 @@ void TControladorPrestaShopImportacion::CargarListaTienda(const std::string& rec
         ruta += "[" + display + "]";
     }
     ruta += "&sort=[id_ASC]";
-    const std::string direccion = WebServicePS::ConClave(WebServicePS::Direccion(FAjustes, ruta), FAjustes);
-    FUltimaDireccion = WebServicePS::OcultarCredenciales(direccion);
-    Info("Enviando petición al servicio web en la url: " + FUltimaDireccion + ".");
-
     net::HttpResponse r;
-    try {
-        WebServicePS::TPeticion p = WebServicePS::Preparar(FDm, FHttp, WebServicePS::TUso::Lectura, FAjustes);
-        p.fallaPorEstado = false;
-        r = WebServicePS::Enviar(FHttp, p, net::Method::Get, direccion);
-    } catch (const net::HttpError& e) {
-        if (e.GetCause() == net::HttpError::Cause::Timeout)
-            Info(std::string("Error enviando petición al servicio web: tiempo de espera superado. ") + e.what());
-        else
-            Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - ");
-        return;
-    } catch (const std::exception& e) {
-        Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - ");
-        return;
-    }
-    if (r.status != 200) {
-        Info("Error enviando petición al servicio web: " + r.body);
-        return;
-    }
+    if (!PedirLista(ruta, r)) return;
 
     TFinCarga fin(*this);
     try {
@@ -193,26 +196,94 @@ void TControladorPrestaShopImportacion::CargarListaTienda(const std::string& rec
         const pugi::xml_node lista = doc.child("prestashop").child(recurso.c_str());
         // The list is rebuilt only from an answer that is the shop's list.
         ConfigurarColumnas();
+        // Each element's link is looked up once; the window keeps painting
+        // while a long list is looked through.
+        std::vector<pugi::xml_node> nuevos;
         int pendientes = 0;
-        for (pugi::xml_node e : lista.children())
-            if (e.type() == pugi::node_element && !EstaEnlazado(Texto(e, "id")) &&
-                (recurso != "combinations" || ProductoEnlazado(Texto(e, "id_product"))))
-                ++pendientes;
-        Progreso(0, pendientes);
-        int posicion = 0;
         for (pugi::xml_node e : lista.children()) {
             if (e.type() != pugi::node_element) continue;
             if (!EstaEnlazado(Texto(e, "id"))) {
-                const std::size_t antes = FRejilla.Lista().NumFilas();
-                AgregarFila(recurso, e);
-                if (FRejilla.Lista().NumFilas() != antes) Progreso(++posicion, pendientes);
+                nuevos.push_back(e);
+                if (recurso != "combinations" || ProductoEnlazado(Texto(e, "id_product"))) ++pendientes;
             }
+            rtl::ProcessMessages();
+        }
+        Progreso(0, pendientes);
+        int posicion = 0;
+        for (pugi::xml_node e : nuevos) {
+            const std::size_t antes = FRejilla.Lista().NumFilas();
+            AgregarFila(recurso, e);
+            if (FRejilla.Lista().NumFilas() != antes) Progreso(++posicion, pendientes);
             rtl::ProcessMessages();
         }
         Info("Datos cargados correctamente.");
     } catch (const std::exception& e) {
         Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - " + r.body);
     }
+}
+
+std::map<int, std::string> TControladorPrestaShopImportacion::LeerNombresEstados() {
+    net::HttpResponse r;
+    if (!PedirLista("order_states/?display=full", r)) throw rtl::Exception("No se han podido leer los estados de pedido");
+    pugi::xml_document doc;
+    WebServicePS::CargarXml(doc, r.body);
+    WebServicePS::ComprobarRegistro(doc, "order_states/");
+    std::map<int, std::string> estados;
+    for (pugi::xml_node e : doc.child("prestashop").child("order_states").children("order_state"))
+        if (const auto id = rtl::TryStrToInt(Texto(e, "id"))) estados[*id] = GetNodoIdioma("name", e);
+    return estados;
+}
+
+void TControladorPrestaShopImportacion::CargarPedidosTienda(const std::string& display) {
+    // The range comes from the settings only; it travels encoded all the
+    // same (a hand-edited value must not change the request).
+    const std::string base = "orders/?display=" + display + "&filter[id]=[" + net::UrlEncode(FPedidoMinimo) + "," +
+                             net::UrlEncode(FPedidoMaximo) + "]&sort=[id_ASC]&limit=";
+    // State names do not change within a load: one request for all of them
+    // instead of one per order.
+    std::map<int, std::string> estados;
+    try {
+        estados = LeerNombresEstados();
+    } catch (const std::exception& e) {
+        Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - ");
+        return;
+    }
+    std::optional<TFinCarga> fin;
+    int leidos = 0;
+    for (std::size_t desde = 0;; desde += kPedidosPorPagina) {
+        // The pages read stay when the user cancels between two pages.
+        if (desde > 0 && CargaCancelada()) return;
+        net::HttpResponse r;
+        if (!PedirLista(base + std::to_string(desde) + "," + std::to_string(kPedidosPorPagina), r)) return;
+        try {
+            pugi::xml_document doc;
+            WebServicePS::CargarXml(doc, r.body);
+            WebServicePS::ComprobarRegistro(doc, "orders/");
+            // The list is rebuilt only once the first page is the shop's
+            // list: a failed first request leaves the rows shown in place.
+            if (!fin) {
+                fin.emplace(*this);
+                ConfigurarColumnas();
+            }
+            std::size_t enPagina = 0;
+            for (pugi::xml_node e : doc.child("prestashop").child("orders").children()) {
+                if (e.type() != pugi::node_element) continue;
+                ++enPagina;
+                if (!EstaEnlazado(Texto(e, "id"))) AgregarPedido(e, estados);
+                rtl::ProcessMessages();
+            }
+            leidos += static_cast<int>(enPagina);
+            const bool ultima = enPagina < kPedidosPorPagina;
+            // The total is not known before the last page: the bar shows the
+            // orders read against those read plus a page while more may come.
+            Progreso(leidos, ultima ? leidos : leidos + static_cast<int>(kPedidosPorPagina));
+            if (ultima) break;
+        } catch (const std::exception& e) {
+            Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - " + r.body);
+            return;
+        }
+    }
+    Info("Datos cargados correctamente.");
 }
 
 std::string TControladorPrestaShopImportacion::GetNodoIdioma(const std::string& nombre, pugi::xml_node nodo) const {
@@ -231,7 +302,7 @@ void TControladorPrestaShopImportacion::AgregarFila(const std::string& recurso, 
     TModeloRejilla& lista = FRejilla.Lista();
     const int tipo = FRejilla.TipoElemento();
     if (tipo == kCombinaciones) return AgregarCombinacion(e);
-    if (tipo == kPedidos) return AgregarPedido(e);
+    if (tipo == kPedidos) return;
     const std::size_t fila = lista.Agregar({"N", Texto(e, "id")});
     auto poner = [&](const char* campo, const std::string& valor) { lista.Asignar(fila, campo, valor); };
     switch (tipo) {
@@ -306,13 +377,14 @@ void TControladorPrestaShopImportacion::AgregarCombinacion(pugi::xml_node e) {
     lista.Asignar(fila, "quantity", FDm.ObtenerStockCombinacion(Texto(e, "id")));
 }
 
-void TControladorPrestaShopImportacion::AgregarPedido(pugi::xml_node e) {
+void TControladorPrestaShopImportacion::AgregarPedido(pugi::xml_node e, const std::map<int, std::string>& estados) {
     const std::string estado = Texto(e, "current_state");
     const int idEstado = rtl::StrToInt(estado);
     if (FPedidosEstado && !FDm.EstadoPedidoImportable(FQuery, idEstado)) return;
     TModeloRejilla& lista = FRejilla.Lista();
     const std::size_t fila = lista.Agregar({"N", Texto(e, "id")});
-    lista.Asignar(fila, "current_state", estado + " - " + FDm.ObtenerNombreEstadoPedido(FHttp, idEstado));
+    const auto nombre = estados.find(idEstado);
+    lista.Asignar(fila, "current_state", estado + " - " + (nombre != estados.end() ? nombre->second : std::string()));
     for (const char* c : {"reference", "id_customer", "id_carrier", "id_address_delivery"})
         lista.Asignar(fila, c, Texto(e, c));
     std::string fecha = Texto(e, "date_add");

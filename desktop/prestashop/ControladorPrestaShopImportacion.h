@@ -15,6 +15,7 @@
 // The kinds, marks, locks and the walk of a run are the import windows'
 // shared part (TControladorImportacion).
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ class TPrestaShopServerData;
 
 class TControladorPrestaShopImportacion : public TControladorImportacion {
 public:
+    // Orders a page of the order list holds.
+    static constexpr std::size_t kPedidosPorPagina = 100;
+
     TControladorPrestaShopImportacion(TPrestaShopServerData& dm, TInterfazVentana* ui = nullptr);
     ~TControladorPrestaShopImportacion() override;
 
@@ -49,9 +53,19 @@ private:
     std::vector<TColumnaRejilla> ColumnasTipo(int tipo) const override;
     void CargarElementos();
     void CargarListaTienda(const std::string& recurso, const std::string& display);
+    // The order list: a page of kPedidosPorPagina orders at a time, in the
+    // order of their ids, as the service's order pass reads it; the state
+    // names are read once, before the first page.
+    void CargarPedidosTienda(const std::string& display);
+    // One list request as the memo shows it; false (and the memo says why)
+    // when it fails or the shop answers other than 200.
+    bool PedirLista(const std::string& ruta, net::HttpResponse& respuesta);
+    // Every order state's name in the language "Id lang", by its id: one
+    // request. Raises on a failed request or an answer that is not the list.
+    std::map<int, std::string> LeerNombresEstados();
     void AgregarFila(const std::string& recurso, pugi::xml_node entrada);
     void AgregarCombinacion(pugi::xml_node entrada);
-    void AgregarPedido(pugi::xml_node entrada);
+    void AgregarPedido(pugi::xml_node entrada, const std::map<int, std::string>& estados);
     std::string GetNodoIdioma(const std::string& nombre, pugi::xml_node nodo) const;
     std::string Precio(pugi::xml_node entrada, const char* campo) const;
 

@@ -129,10 +129,8 @@ void TControladorExportacion::PulsarCelda(std::size_t fila, const std::string& c
     if (TipoElemento() == Valores) {
         // Every value of the same property that the list shows.
         const std::string propiedad = l.Valor(fila, "PROPIEDAD_");
-        for (std::size_t p = 0; p < l.NumVisibles(); ++p) {
-            const std::size_t f = l.FilaVisible(p);
+        for (const std::size_t f : l.FilasVisibles())
             if (l.Valor(f, "PROPIEDAD_") == propiedad) l.Asignar(f, "EXPORTAR", Invertida(l.Valor(f, "EXPORTAR")));
-        }
     } else if (l.Valor(fila, "PS_SINC") != "S") {
         l.Asignar(fila, "EXPORTAR", Invertida(l.Valor(fila, "EXPORTAR")));
     }
@@ -152,8 +150,9 @@ void TControladorExportacion::PulsarTituloMarca(const std::string& campo) {
     if (FOcupado || (campo != "EXPORTAR" && campo != "ACTIVO")) return;
     TModeloRejilla& l = FRejilla.Lista();
     bool& todos = campo == "EXPORTAR" ? FTodosMarcados : FTodosActivo;
-    for (std::size_t p = 0; p < l.NumVisibles(); ++p) {
-        const std::size_t f = l.FilaVisible(p);
+    // The rows shown when the title was clicked; the view is rebuilt once,
+    // after the last of them.
+    for (const std::size_t f : l.FilasVisibles()) {
         if (todos)
             l.Asignar(f, campo, "N");
         else if ((campo == "EXPORTAR" && TipoElemento() == Valores) || l.Valor(f, "PS_SINC") != "S")

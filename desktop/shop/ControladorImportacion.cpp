@@ -8,6 +8,7 @@
 #include "desktop/window/InterfazVentana.h"
 #include "desktop/shop/RecorridoImportacion.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Reporter.h"
 #include "platform/rtl/Strings.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/TextoLog.h"
@@ -26,6 +27,9 @@ TControladorImportacion::TControladorImportacion(TPrestaShopServerData& dm, TInt
       FQuery(dm.AlmacenDB, FTransaccion) {
     FRejilla.Reloj([] { return rtl::FormatDateTime("hh:nn:ss", rtl::Now()); });
     FHttp.SetConnectionShare(dm.FConexiones);
+    // A long list arrives in many pieces: the window keeps painting (and
+    // hears "Cancelar") while it does.
+    FHttp.SetProgress([](std::uint64_t, std::uint64_t) { rtl::ProcessMessages(); });
     auto ini = dm.Ini();
     FPedidoMinimo = rtl::Trim(ini->ReadString("PrestaShop", "Pedido minimo", "1"));
     FPedidosEstado = ini->ReadInteger("PrestaShop", "Pedidos estado", 0) != 0;
@@ -56,6 +60,24 @@ TControladorImportacion::TFinCarga::~TFinCarga() {
     } catch (...) {
     }
     FC.FRejilla.ListaModificada();
+}
+
+TControladorImportacion::TCargaCancelable::~TCargaCancelable() {
+    FC.FCargando = false;
+    FC.FCancelar = FC.FCancelacionAvisada = false;
+    if (FC.FUI) FC.FUI->Habilitar(kGrupoCancelar, false);
+}
+
+void TControladorImportacion::CancelarCarga() {
+    if (FCargando) FCancelar = true;
+}
+
+bool TControladorImportacion::CargaCancelada() {
+    rtl::ProcessMessages();
+    if (!FCargando || !FCancelar) return false;
+    if (!FCancelacionAvisada) Info("Carga de datos cancelada por el usuario");
+    FCancelacionAvisada = true;
+    return true;
 }
 
 // --- enabling, memo, log -------------------------------------------------------
@@ -112,10 +134,8 @@ void TControladorImportacion::ClickCelda(std::size_t fila, const std::string& ca
     if (FRejilla.TipoElemento() == kValores) {
         // Every value of the option changes with the one clicked.
         const std::string opcion = lista.Valor(fila, "id_attribute_group");
-        for (std::size_t p = 0; p < lista.NumVisibles(); ++p) {
-            const std::size_t f = lista.FilaVisible(p);
+        for (const std::size_t f : lista.FilasVisibles())
             if (lista.Valor(f, "id_attribute_group") == opcion) alternar(f);
-        }
     } else {
         alternar(fila);
     }
@@ -126,8 +146,9 @@ void TControladorImportacion::ClickTituloMarca() {
     TModeloRejilla& lista = FRejilla.Lista();
     if (FOcupado || !lista.Abierta() || lista.IndiceCampo("importar") < 0) return;
     FTodosMarcados = !FTodosMarcados;
-    for (std::size_t p = 0; p < lista.NumVisibles(); ++p)
-        lista.Asignar(lista.FilaVisible(p), "importar", FTodosMarcados ? "S" : "N");
+    // The rows shown when the title was clicked; the view is rebuilt once,
+    // after the last of them.
+    for (const std::size_t f : lista.FilasVisibles()) lista.Asignar(f, "importar", FTodosMarcados ? "S" : "N");
     if (lista.NumVisibles() > 0) lista.IrA(0);
     FRejilla.ListaModificada();
 }

@@ -21,6 +21,7 @@
 #include "desktop/grid/ControladorRejilla.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "desktop/window/InterfazVentana.h"
 #include "platform/net/HttpClient.h"
 
 class TArticulo;
@@ -46,6 +47,8 @@ public:
     static constexpr const char* kGrupoBuscar = "acBuscar";
     static constexpr const char* kGrupoImportar = "bImportar";
     static constexpr const char* kGrupoRejilla = "dbgPrestaShop";
+    // Enabled only while a list loads.
+    static constexpr const char* kGrupoCancelar = "bCancelar";
 
     // The kind box's items, "-- SELECCIONAR --" first.
     static const std::vector<std::string>& Tipos();
@@ -73,6 +76,12 @@ public:
     // A click on the "importar" title: marks every row the filter shows,
     // the next click unmarks them.
     void ClickTituloMarca();
+
+    // The "Cancelar" button while a list loads: the load stops before its
+    // next page and keeps the rows of the pages read; the window stays
+    // usable. Nothing happens when no load is in progress.
+    void CancelarCarga();
+    bool Cargando() const { return FCargando; }
 
     // The import button: imports the marked rows of the kind shown and
     // loads the list again. Refused (false) while a load or a run is in
@@ -120,6 +129,27 @@ protected:
     private:
         TControladorImportacion& FC;
     };
+
+    // A list load that can be cancelled between its pages: the "Cancelar"
+    // button is enabled while it lasts.
+    class TCargaCancelable {
+    public:
+        explicit TCargaCancelable(TControladorImportacion& c) : FC(c) {
+            FC.FCargando = true;
+            FC.FCancelar = FC.FCancelacionAvisada = false;
+            if (FC.FUI) FC.FUI->Habilitar(kGrupoCancelar, true);
+        }
+        ~TCargaCancelable();
+        TCargaCancelable(const TCargaCancelable&) = delete;
+        TCargaCancelable& operator=(const TCargaCancelable&) = delete;
+
+    private:
+        TControladorImportacion& FC;
+    };
+    // Between two pages of a load: pending window messages are processed
+    // (the "Cancelar" click among them); true when the user cancelled, which
+    // the memo then says.
+    bool CargaCancelada();
 
     // A marked row as the run reads it.
     struct TMarcada {
@@ -182,5 +212,8 @@ protected:
 
     bool FTodosMarcados = false;
     bool FOcupado = false;
+    bool FCargando = false;
+    bool FCancelar = false;
+    bool FCancelacionAvisada = false;
     std::string FUltimaDireccion;
 };

@@ -50,6 +50,10 @@ TFImportacion::TFImportacion(const TTienda& tienda, QWidget* parent)
     FFilaTipos->addWidget(new QLabel("Tipo de elemento:", this));
     FFilaTipos->addWidget(cbTipoElemento, 1);
     FFilaTipos->addWidget(bRefresh);
+    bCancelar = new QPushButton("Cancelar", this);
+    bCancelar->setObjectName("bCancelar");
+    bCancelar->setEnabled(false);
+    FFilaTipos->addWidget(bCancelar);
     FFilaTipos->addStretch(2);
     raiz->addLayout(FFilaTipos);
 
@@ -68,6 +72,7 @@ TFImportacion::TFImportacion(const TTienda& tienda, QWidget* parent)
         }
     });
     connect(bRefresh, &QPushButton::clicked, this, [this] { FControlador->Refrescar(); });
+    connect(bCancelar, &QPushButton::clicked, this, [this] { FControlador->CancelarCarga(); });
     connect(bImportar, &QPushButton::clicked, this, [this] { FControlador->ImportarElementos(); });
     connect(FRejilla, &TFRejilla::CeldaPulsada, this, [this](int fila, const QString& campo) {
         if (fila >= 0) FControlador->ClickCelda(static_cast<std::size_t>(fila), campo.toStdString());
@@ -127,6 +132,7 @@ void TFImportacion::Habilitar(const std::string& grupo, bool habilitado) {
     if (grupo == C::kGrupoTipo && cbTipoElemento) cbTipoElemento->setEnabled(habilitado);
     if (grupo == C::kGrupoRefrescar && bRefresh) bRefresh->setEnabled(habilitado);
     if (grupo == C::kGrupoImportar && bImportar) bImportar->setEnabled(habilitado);
+    if (grupo == C::kGrupoCancelar && bCancelar) bCancelar->setEnabled(habilitado);
     if (!FRejilla) return;
     if (grupo == C::kGrupoBuscar) {
         FRejilla->acBuscar->setEnabled(habilitado);

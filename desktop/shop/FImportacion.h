@@ -32,6 +32,8 @@ public:
     TControladorImportacion& Controlador() { return *FControlador; }
     QComboBox* cbTipoElemento = nullptr;
     QPushButton* bRefresh = nullptr;
+    // Stops a list load between two pages; enabled only while one runs.
+    QPushButton* bCancelar = nullptr;
     QPushButton* bImportar = nullptr;
     TFRejilla* Rejilla() { return FRejilla; }
 

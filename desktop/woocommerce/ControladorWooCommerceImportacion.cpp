@@ -87,6 +87,7 @@ std::string TControladorWooCommerceImportacion::Limpio(std::string texto) const 
 bool TControladorWooCommerceImportacion::CambiarTipoElemento(int tipo) {
     if (FOcupado || tipo < kSeleccionar || tipo > kPedidos) return false;
     TEnCurso enCurso(*this);
+    TCargaCancelable carga(*this);
     if (FUI) FUI->Habilitar(kGrupoIva, tipo == kProductos);
     FRejilla.CambiarTipoElemento(tipo, Tipos()[static_cast<std::size_t>(tipo + 1)], [this](TControladorRejilla&) {
         ConfigurarColumnas();

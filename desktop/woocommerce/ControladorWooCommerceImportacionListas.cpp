@@ -41,6 +41,9 @@ private:
     bool FTiempo;
 };
 
+// The user cancelled the load between two pages; the memo has said so.
+struct TCargaInterrumpida {};
+
 // "yyyy-mm-ddT..." as "dd/mm/yyyy".
 std::string FechaLegible(const std::string& iso) {
     if (iso.size() < 10) return iso;
@@ -83,6 +86,9 @@ bool TControladorWooCommerceImportacion::RecorrerLista(const std::string& direcc
     const RestWC::TPeticion p = Peticion();
     int total = 1;
     for (int pagina = 1; pagina <= total; ++pagina) {
+        // Between two pages (of this list, or of the lists a load walks one
+        // after the other) the user may cancel: the rows read stay.
+        if ((pagina > 1 || !primeraLista) && CargaCancelada()) throw TCargaInterrumpida{};
         const std::string url =
             pagina == 1 ? direccion : RestWC::ConParametro(direccion, "page", std::to_string(pagina));
         const std::string cual = pagina == 1 ? std::string("primera página") : "página " + std::to_string(pagina) +
@@ -198,6 +204,8 @@ void TControladorWooCommerceImportacion::CargarElementos() {
         FUltimaDireccion = WebServicePS::OcultarCredenciales(direccion);
         Info("Enviando petición al servicio web en la url: " + FUltimaDireccion + ".");
         if (RecorrerLista(direccion, alElemento, true)) Info("Datos cargados correctamente.");
+    } catch (const TCargaInterrumpida&) {
+        // The rows of the pages read stay.
     } catch (const TErrorPagina& e) {
         // The rows of the pages read stay.
         if (e.TiempoAgotado())

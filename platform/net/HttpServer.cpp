@@ -6,6 +6,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl/context.hpp>
@@ -53,6 +54,85 @@ HttpServer::Response detail::SessionShared::Call(const HttpServer::Request& requ
     }
 }
 
+namespace {
+
+// Connections over a limit that are given a few seconds for a request head
+// to answer 503; beyond these, they are closed at once.
+constexpr std::size_t kMaxRefusing = 64;
+
+}  // namespace
+
+detail::SessionShared::Admission detail::SessionShared::Admit(const std::string& peer,
+                                                              const asio::any_io_executor& executor,
+                                                              std::shared_ptr<ConnectionSlot>& slot) {
+    std::vector<std::shared_ptr<ConnectionSlot>> evict;
+    Admission admission = Admission::Serve;
+    {
+        std::lock_guard lock(slotsMutex);
+        // The oldest connection not in the middle of a request, of `of` or
+        // of any peer, leaves its place.
+        auto makeRoom = [&](const std::string* of) {
+            for (auto it = slots.begin(); it != slots.end(); ++it) {
+                ConnectionSlot& s = **it;
+                if (s.busy || (of && s.peer != *of)) continue;
+                s.evicted = true;
+                if (--perPeer[s.peer] == 0) perPeer.erase(s.peer);
+                evict.push_back(*it);
+                slots.erase(it);
+                return true;
+            }
+            return false;
+        };
+        const auto fromPeer = perPeer.find(peer);
+        if (options.maxConnectionsPerPeer > 0 && fromPeer != perPeer.end() &&
+            fromPeer->second >= options.maxConnectionsPerPeer && !makeRoom(&peer))
+            admission = Admission::Refuse;
+        if (admission == Admission::Serve && options.maxConnections > 0 && slots.size() >= options.maxConnections &&
+            !makeRoom(nullptr))
+            admission = Admission::Refuse;
+        if (admission == Admission::Serve) {
+            slot = std::make_shared<ConnectionSlot>();
+            slot->peer = peer;
+            slot->executor = executor;
+            slots.push_back(slot);
+            ++perPeer[peer];
+        }
+    }
+    Close(evict);
+    if (admission == Admission::Refuse) {
+        if (refusing.load() >= kMaxRefusing) return Admission::Close;
+        ++refusing;  // the session's OpenConnection gives it back
+    }
+    return admission;
+}
+
+void detail::SessionShared::Release(const std::shared_ptr<ConnectionSlot>& slot) {
+    std::lock_guard lock(slotsMutex);
+    if (slot->evicted) return;  // its place was given away already
+    slot->evicted = true;
+    if (--perPeer[slot->peer] == 0) perPeer.erase(slot->peer);
+    for (auto it = slots.begin(); it != slots.end(); ++it)
+        if (it->get() == slot.get()) {
+            slots.erase(it);
+            break;
+        }
+}
+
+bool detail::SessionShared::MarkBusy(ConnectionSlot& slot, bool busy) {
+    std::lock_guard lock(slotsMutex);
+    if (slot.evicted) return false;
+    slot.busy = busy;
+    return true;
+}
+
+void detail::SessionShared::Close(const std::vector<std::shared_ptr<ConnectionSlot>>& slots) {
+    for (const auto& slot : slots)
+        asio::post(slot->executor, [slot] {
+            boost::system::error_code ec;
+            if (slot->socket) slot->socket->close(ec);
+        });
+}
+
 struct HttpServer::Impl {
     // The handler, the options and the TLS counters, which the sessions use.
     detail::SessionShared shared;
@@ -90,11 +170,17 @@ struct HttpServer::Impl {
                 continue;
             }
             ++accepted;
-            if (options().maxConnections > 0 && shared.open.load() >= options().maxConnections) {
-                socket.close(ec);  // over the limit: the peer sees the connection close
+            const auto remote = socket.remote_endpoint(ec);
+            if (ec) {
+                socket.close(ec);  // gone already
                 continue;
             }
-            ++shared.open;  // the session's OpenConnection gives it back
+            std::shared_ptr<detail::ConnectionSlot> slot;
+            const auto admission = shared.Admit(remote.address().to_string(), socket.get_executor(), slot);
+            if (admission == detail::SessionShared::Admission::Close) {
+                socket.close(ec);  // far over the limits: the peer sees the connection close
+                continue;
+            }
             tcp::socket plain(std::move(socket));
             // Answers go out as soon as they are written: without this, the
             // last short segment of an answer waits for the peer's delayed
@@ -103,9 +189,11 @@ struct HttpServer::Impl {
             plain.set_option(tcp::no_delay(true), ec);
             auto executor = plain.get_executor();
             if (Tls())
-                asio::co_spawn(executor, detail::TlsSession(std::move(plain), *sslContext, shared), asio::detached);
+                asio::co_spawn(executor, detail::TlsSession(std::move(plain), *sslContext, shared, std::move(slot)),
+                               asio::detached);
             else
-                asio::co_spawn(executor, detail::PlainSession(std::move(plain), shared), asio::detached);
+                asio::co_spawn(executor, detail::PlainSession(std::move(plain), shared, std::move(slot)),
+                               asio::detached);
         }
     }
 };
@@ -144,7 +232,9 @@ void HttpServer::Start() {
     boost::system::error_code ec;
     const auto address = asio::ip::make_address(d.options().address, ec);
     if (!ec) {
-        const tcp::endpoint endpoint(address, d.options().port);
+        // Started again after a stop, a server whose port the system chose
+        // listens where it did.
+        const tcp::endpoint endpoint(address, d.options().port != 0 ? d.options().port : d.port.load());
         acceptor->open(endpoint.protocol(), ec);
         if (!ec) acceptor->set_option(asio::socket_base::reuse_address(true), ec);
         if (!ec) acceptor->bind(endpoint, ec);

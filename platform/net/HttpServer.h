@@ -58,9 +58,16 @@ public:
         // A request whose body is larger is answered 413 without reading the
         // body; headers larger than 64 KiB are answered 431.
         std::size_t bodyLimit = 64 * 1024 * 1024;
-        // Connections open at once; one more is closed as soon as it is
-        // accepted. 0: no limit.
+        // Connections open at once, in all and from one peer address; 0: no
+        // limit. At a limit the oldest connection that is not in the middle
+        // of a request (still sending its first request head, or idle
+        // between requests; of the same address for the address's limit) is
+        // closed to make room for the newcomer. When every one is in the
+        // middle of a request, the newcomer's request head is answered 503
+        // with "Retry-After" and its connection closed.
         std::size_t maxConnections = 0;
+        std::size_t maxConnectionsPerPeer = 0;
+        int retryAfterSeconds = 5;  // in the 503 answer of a connection over a limit
     };
 
     explicit HttpServer(Handler handler);
@@ -70,7 +77,9 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
 
     // Binds and starts the threads; raises rtl::Exception when the address
-    // cannot be bound or the certificate or key cannot be loaded.
+    // cannot be bound or the certificate or key cannot be loaded. Started
+    // again after Stop, it binds the same port, the one the system chose
+    // included.
     void Start();
     // Closes the listener and every connection and joins the threads; a
     // handler that is running is waited for. Harmless when not running.

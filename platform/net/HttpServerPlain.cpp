@@ -6,14 +6,16 @@
 
 namespace net::detail {
 
-boost::asio::awaitable<void> PlainSession(boost::asio::ip::tcp::socket socket, SessionShared& shared) {
-    const OpenConnection counted(shared.open);
+boost::asio::awaitable<void> PlainSession(boost::asio::ip::tcp::socket socket, SessionShared& shared,
+                                          std::shared_ptr<ConnectionSlot> slot) {
+    const OpenConnection counted(shared, std::move(slot));
     try {
         boost::beast::error_code ec;
         const boost::asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);
         boost::beast::tcp_stream stream(std::move(socket));
+        const SlotSocket known(counted.Slot(), stream.socket());
         HttpServerStreamOver<boost::beast::tcp_stream> over(stream);
-        co_await Serve(over, peer, shared);
+        co_await Serve(over, peer, shared, counted.Slot());
         stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ec);
     } catch (...) {
     }

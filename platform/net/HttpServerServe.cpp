@@ -8,6 +8,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,7 +65,7 @@ bool WantsClose(const Headers& headers) {
 }  // namespace
 
 boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::ip::tcp::endpoint& peer,
-                                   const SessionShared& shared) {
+                                   SessionShared& shared, ConnectionSlot* slot) {
     namespace asio = boost::asio;
     namespace beast = boost::beast;
     namespace http = beast::http;
@@ -76,7 +78,10 @@ boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::
         parser.body_limit(shared.options.bodyLimit);
         parser.header_limit(64 * 1024);
 
-        stream.ExpiresAfter(shared.Idle());
+        // Between requests the connection may be closed to make room.
+        if (slot && !shared.MarkBusy(*slot, false)) co_return;
+        // Over a limit: a few seconds for a head, which is answered 503.
+        stream.ExpiresAfter(slot ? shared.Idle() : std::min(shared.Idle(), std::chrono::seconds(2)));
         co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(kUseAwaitable, ec));
         // A body announced beyond the limit, or headers beyond theirs, get
         // their status and the connection ends, before any of the body is
@@ -93,6 +98,16 @@ boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::
         }
         if (ec) co_return;
         const unsigned version = parser.get().version();
+        if (!slot) {
+            http::response<http::string_body> busy{http::status::service_unavailable, version};
+            busy.set(http::field::retry_after, std::to_string(shared.options.retryAfterSeconds));
+            busy.keep_alive(false);
+            busy.prepare_payload();
+            stream.ExpiresAfter(std::chrono::seconds(2));
+            co_await http::async_write(stream, busy, asio::redirect_error(kUseAwaitable, ec));
+            co_return;
+        }
+        if (!shared.MarkBusy(*slot, true)) co_return;
         if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
             http::response<http::empty_body> proceed{http::status::continue_, version};
             co_await http::async_write(stream, proceed, asio::redirect_error(kUseAwaitable, ec));

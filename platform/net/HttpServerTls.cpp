@@ -11,14 +11,15 @@
 namespace net::detail {
 
 boost::asio::awaitable<void> TlsSession(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& context,
-                                        SessionShared& shared) {
+                                        SessionShared& shared, std::shared_ptr<ConnectionSlot> slot) {
     namespace asio = boost::asio;
     namespace beast = boost::beast;
-    const OpenConnection counted(shared.open);
+    const OpenConnection counted(shared, std::move(slot));
     try {
         beast::error_code ec;
         const asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);
         beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), context);
+        const SlotSocket known(counted.Slot(), beast::get_lowest_layer(stream).socket());
         beast::get_lowest_layer(stream).expires_after(shared.Idle());
         co_await stream.async_handshake(asio::ssl::stream_base::server,
                                         asio::redirect_error(asio::use_awaitable, ec));
@@ -26,7 +27,7 @@ boost::asio::awaitable<void> TlsSession(boost::asio::ip::tcp::socket socket, boo
         ++shared.tlsHandshakes;
         if (SSL_session_reused(stream.native_handle())) ++shared.tlsResumed;
         HttpServerStreamOver<beast::ssl_stream<beast::tcp_stream>> over(stream);
-        co_await Serve(over, peer, shared);
+        co_await Serve(over, peer, shared, counted.Slot());
         beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(5));
         co_await stream.async_shutdown(asio::redirect_error(asio::use_awaitable, ec));
     } catch (...) {

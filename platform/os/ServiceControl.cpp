@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+static_assert(os::kPauseSignal == SIGUSR1 && os::kContinueSignal == SIGUSR2);
+
 #include "platform/os/KnownFolders.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/IniFile.h"
@@ -205,8 +207,9 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
 
 // --------------------------------------------------------------- systemd ---
 
-SystemdServiceManager::SystemdServiceManager(CommandRunner& runner, std::string unitFolder)
-    : runner_(runner), unitFolder_(std::move(unitFolder)) {}
+SystemdServiceManager::SystemdServiceManager(CommandRunner& runner, std::string unitFolder,
+                                             std::string runtimeFolder)
+    : runner_(runner), unitFolder_(std::move(unitFolder)), runtimeFolder_(std::move(runtimeFolder)) {}
 
 std::string SystemdServiceManager::UnitPath(const std::string& name) const {
     return (fs::path(unitFolder_) / Unit(name)).string();
@@ -273,7 +276,10 @@ ServiceState SystemdServiceManager::QueryState(const std::string& name) noexcept
         if (load.empty() || load == "not-found" || load == "error" || load == "bad-setting")
             return ServiceState::NotInstalled;
         const std::string active = ShowValue(r.output, "ActiveState");
-        if (active == "active" || active == "reloading") return ServiceState::Running;
+        if (active == "active" || active == "reloading") {
+            std::error_code ec;
+            return fs::exists(PausedMarkPath(name), ec) ? ServiceState::Paused : ServiceState::Running;
+        }
         if (active == "activating") return ServiceState::StartPending;
         if (active == "deactivating") return ServiceState::StopPending;
         return ServiceState::Stopped;
@@ -295,6 +301,37 @@ std::string SystemdServiceManager::ExecutablePath(const std::string& name) noexc
     } catch (...) {
         return {};
     }
+}
+
+void SystemdServiceManager::Pause(const std::string& name) {
+    Systemctl({"kill", "--kill-whom=main", "--signal=" + std::to_string(kPauseSignal), Unit(name)}, true);
+}
+
+void SystemdServiceManager::Continue(const std::string& name) {
+    Systemctl({"kill", "--kill-whom=main", "--signal=" + std::to_string(kContinueSignal), Unit(name)}, true);
+}
+
+std::string SystemdServiceManager::PausedMarkPath(const std::string& name) const {
+    return (fs::path(runtimeFolder_) / name / "paused").string();
+}
+
+namespace {
+
+// The mark of a pause: an empty file, there while the service is paused.
+void MarkPaused(const std::string& path, bool paused) noexcept {
+    std::error_code ec;
+    if (!paused) {
+        fs::remove(path, ec);
+        return;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
+void SystemdServiceManager::ReportPaused(const std::string& name, bool paused) noexcept {
+    MarkPaused(PausedMarkPath(name), paused);
 }
 
 // -------------------------------------------------------------- pid file ---
@@ -368,10 +405,33 @@ void PidFileServiceManager::RegisterRunningProcess(const std::string& name, pid_
 ServiceState PidFileServiceManager::QueryState(const std::string& name) noexcept {
     try {
         if (!fs::exists(DefinitionPath(name))) return ServiceState::NotInstalled;
-        return RunningPid(name) != 0 ? ServiceState::Running : ServiceState::Stopped;
+        if (RunningPid(name) == 0) return ServiceState::Stopped;
+        std::error_code ec;
+        return fs::exists(PausedMarkPath(name), ec) ? ServiceState::Paused : ServiceState::Running;
     } catch (...) {
         return ServiceState::NotInstalled;
     }
+}
+
+std::string PidFileServiceManager::PausedMarkPath(const std::string& name) const {
+    return (fs::path(folder_) / (name + ".paused")).string();
+}
+
+void PidFileServiceManager::ReportPaused(const std::string& name, bool paused) noexcept {
+    MarkPaused(PausedMarkPath(name), paused);
+}
+
+void PidFileServiceManager::Pause(const std::string& name) {
+    const pid_t pid = RunningPid(name);
+    if (pid == 0) throw rtl::Exception("El servicio " + name + " no está en ejecución");
+    if (::kill(pid, kPauseSignal) != 0) throw rtl::Exception("No se puede pausar el servicio " + name + ": " + std::strerror(errno));
+}
+
+void PidFileServiceManager::Continue(const std::string& name) {
+    const pid_t pid = RunningPid(name);
+    if (pid == 0) throw rtl::Exception("El servicio " + name + " no está en ejecución");
+    if (::kill(pid, kContinueSignal) != 0)
+        throw rtl::Exception("No se puede reanudar el servicio " + name + ": " + std::strerror(errno));
 }
 
 void PidFileServiceManager::Start(const std::string& name) {

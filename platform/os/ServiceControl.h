@@ -72,11 +72,25 @@ public:
     // Path of the installed service's executable; empty when the service is
     // not installed or its configuration cannot be read. Never throws.
     virtual std::string ExecutablePath(const std::string& name) noexcept = 0;
+    // Pause and continue: the running service's main process is sent
+    // kPauseSignal or kContinueSignal, and does the rest itself.
+    virtual void Pause(const std::string& name) = 0;
+    virtual void Continue(const std::string& name) = 0;
+    // For the running service itself: records that it is paused (or no
+    // longer), so that QueryState answers Paused while it runs. Never throws.
+    virtual void ReportPaused(const std::string& name, bool paused) noexcept = 0;
 };
+
+// The signals of a pause and of a continue.
+inline constexpr int kPauseSignal = 10;     // SIGUSR1
+inline constexpr int kContinueSignal = 12;  // SIGUSR2
 
 class SystemdServiceManager : public ServiceManager {
 public:
-    explicit SystemdServiceManager(CommandRunner& runner, std::string unitFolder = "/etc/systemd/system");
+    // runtimeFolder: where the units' runtime folders are ("RuntimeDirectory"
+    // of the unit, named after it); the pause is marked in it.
+    explicit SystemdServiceManager(CommandRunner& runner, std::string unitFolder = "/etc/systemd/system",
+                                   std::string runtimeFolder = "/run");
 
     void Install(const ServiceDefinition& definition) override;
     void Uninstall(const std::string& name) override;
@@ -85,6 +99,10 @@ public:
     void Restart(const std::string& name) override;
     ServiceState QueryState(const std::string& name) noexcept override;
     std::string ExecutablePath(const std::string& name) noexcept override;
+    void Pause(const std::string& name) override;
+    void Continue(const std::string& name) override;
+    void ReportPaused(const std::string& name, bool paused) noexcept override;
+    std::string PausedMarkPath(const std::string& name) const;
 
     // The unit file that Install writes.
     static std::string UnitText(const ServiceDefinition& definition);
@@ -95,6 +113,7 @@ private:
 
     CommandRunner& runner_;
     std::string unitFolder_;
+    std::string runtimeFolder_;
 };
 
 class PidFileServiceManager : public ServiceManager {
@@ -112,10 +131,15 @@ public:
     // time-out.
     void Stop(const std::string& name) override;
     void Restart(const std::string& name) override;
-    // NotInstalled, Stopped or Running: a process counts as the service's
-    // only while its pid is alive and runs the service's executable.
+    // NotInstalled, Stopped, Running or Paused: a process counts as the
+    // service's only while its pid is alive and runs the service's
+    // executable.
     ServiceState QueryState(const std::string& name) noexcept override;
     std::string ExecutablePath(const std::string& name) noexcept override;
+    void Pause(const std::string& name) override;
+    void Continue(const std::string& name) override;
+    void ReportPaused(const std::string& name, bool paused) noexcept override;
+    std::string PausedMarkPath(const std::string& name) const;
 
     void SetStopTimeout(std::chrono::milliseconds timeout) { stopTimeout_ = timeout; }
     std::string DefinitionPath(const std::string& name) const;

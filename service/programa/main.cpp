@@ -4,6 +4,8 @@
 //   ShopSyncSvc --once       starts up as the service does, runs each enabled job once, stops
 //   ShopSyncSvc --install    installs the systemd unit "shopbridge.service" (as root)
 //   ShopSyncSvc --uninstall  removes it
+//   ShopSyncSvc --pause      pauses the running service: its server methods stop answering, its timers go on
+//   ShopSyncSvc --continue   lets a paused service answer again
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -18,7 +20,7 @@
 namespace {
 
 int Uso() {
-    std::cerr << "Uso: ShopSyncSvc [--once | --install | --uninstall]\n";
+    std::cerr << "Uso: ShopSyncSvc [--once | --install | --uninstall | --pause | --continue]\n";
     return 64;
 }
 
@@ -56,6 +58,24 @@ int Instalar(bool instalar) {
     }
 }
 
+// Sends the pause or the continue to the running service.
+int Pausar(bool pausar) {
+    try {
+        auto gestor = os::CreateServiceManager();
+        if (pausar) {
+            gestor->Pause(TUnidadSystemd::kNombre);
+            std::cout << "Pausa pedida al servicio\n";
+        } else {
+            gestor->Continue(TUnidadSystemd::kNombre);
+            std::cout << "Continuación pedida al servicio\n";
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +87,8 @@ int main(int argc, char** argv) {
     const std::string opcion = argc == 2 ? argv[1] : "";
     if (opcion == "--install") return Instalar(true);
     if (opcion == "--uninstall") return Instalar(false);
+    if (opcion == "--pause") return Pausar(true);
+    if (opcion == "--continue") return Pausar(false);
     if (!opcion.empty() && opcion != "--once") return Uso();
 
     TTrabajosServicio trabajos;

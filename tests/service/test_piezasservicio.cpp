@@ -214,6 +214,10 @@ TEST(UnidadSystemd, InstallWritesTheUnitAndEnablesIt) {
     EXPECT_THAT(texto, ::testing::HasSubstr("ExecStart=/opt/shopbridge/bin/ShopSyncSvc\n"));
     EXPECT_THAT(texto, ::testing::HasSubstr("Restart=on-failure\n"));
     EXPECT_THAT(texto, ::testing::HasSubstr("User=shopbridge\n"));
+    // systemd sets the data folder's mode at every start: the set-group-id
+    // bit must be part of it, or the administrators' group loses the files
+    // that the desktop program creates there.
+    EXPECT_THAT(texto, ::testing::HasSubstr("\nStateDirectoryMode=2770\n"));
     EXPECT_THAT(ordenes.ordenes, ElementsAre("systemctl daemon-reload", "systemctl enable shopbridge.service"));
 
     ordenes.ordenes.clear();

@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <nlohmann/json.hpp>
 
 #include "platform/net/HttpClient.h"
@@ -401,4 +404,91 @@ TEST(ServidorREST, ALargeBodyIsRefusedBeforeItIsRead) {
                                 grande, "application/octet-stream");
     EXPECT_EQ(r.status, 413);
     EXPECT_EQ(b.Llamar("Conectado").status, 200);
+}
+
+// A caller that repeats RecibirPedido for an order the shop does not have
+// costs one shop request and one record, not one each: calls at the same
+// time share the look-up, later ones are answered from memory for a while,
+// and the refusals of a minute are written as one count.
+TEST(ServidorREST, AFloodOfCallsForAMissingOrderCostsOneShopRequestAndACount) {
+    Banco b;
+    std::atomic<int> segundos{0};
+    const auto origen = std::chrono::steady_clock::now();
+    b.servidor->SetReloj([&] { return origen + std::chrono::seconds(segundos.load()); });
+    b.shop.ClearRequests();
+    std::atomic<int> respondidas{0}, ocupadas{0};
+    std::vector<std::thread> hilos;
+    for (int t = 0; t < 8; ++t)
+        hilos.emplace_back([&] {
+            for (int i = 0; i < 125; ++i) {
+                const int status = b.Llamar("RecibirPedido/999").status;
+                if (status == 200) ++respondidas;
+                if (status == 503) ++ocupadas;
+            }
+        });
+    for (auto& h : hilos) h.join();
+    EXPECT_EQ(respondidas + ocupadas, 1000);
+    EXPECT_EQ(b.shop.Requests().size(), 1u);
+    EXPECT_THAT(b.env->Nuevos(),
+                ElementsAre(TRegistro{0, "RecibirPedido", "-", "Error al recibir pedido 999:HTTP/1.1 404 Not Found"}));
+
+    // Once the memory is over the shop is asked again; the count of the
+    // minute is written once a refusal comes after it, or at the stop.
+    segundos = 40;
+    EXPECT_EQ(b.Llamar("RecibirPedido/999").status, 200);
+    EXPECT_EQ(b.shop.Requests().size(), 2u);
+    EXPECT_EQ(b.env->Nuevos().size(), 1u);
+    segundos = 61;
+    b.env->Marcar();
+    EXPECT_EQ(b.Llamar("RecibirPedido/999").status, 200);
+    EXPECT_EQ(b.shop.Requests().size(), 2u);
+    const auto resumen = b.env->Nuevos();
+    ASSERT_EQ(resumen.size(), 1u);
+    EXPECT_EQ(resumen[0].usuario, "RecibirPedido");
+    EXPECT_EQ(resumen[0].mensaje, "Se han rechazado " + std::to_string(respondidas.load()) +
+                                      " llamadas más en ese minuto por pedidos que la tienda no tiene (la última, "
+                                      "del pedido 999)");
+    b.env->Marcar();
+    b.servidor->Detener();
+    EXPECT_THAT(avisos::Mensajes(b.env->Nuevos()),
+                ElementsAre("Se han rechazado 1 llamadas más en ese minuto por pedidos que la tienda no tiene (la "
+                            "última, del pedido 999)"));
+    EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+}
+
+// One address that holds 600 half-sent requests (more than the service's
+// connections in all) does not shut out another caller: its Conectado is
+// answered within a second.
+TEST(ServidorREST, OneAddressHoldingHalfSentRequestsDoesNotShutOutAnother) {
+    namespace asio = boost::asio;
+    Banco b;
+    asio::io_context io;
+    auto desde = [&](const std::string& origen) {
+        asio::ip::tcp::socket s(io);
+        s.open(asio::ip::tcp::v4());
+        s.bind({asio::ip::make_address(origen), 0});
+        s.connect({asio::ip::make_address("127.0.0.1"), b.servidor->Puerto()});
+        return s;
+    };
+    const std::string medio = std::string("GET ") + kRuta + "Conectado HTTP/1.1\r\nHost: tienda\r\n";
+    std::vector<asio::ip::tcp::socket> inundacion;
+    for (int i = 0; i < 600; ++i) {
+        inundacion.push_back(desde("127.0.0.1"));
+        boost::system::error_code ec;
+        asio::write(inundacion.back(), asio::buffer(medio), ec);
+    }
+    const auto inicio = std::chrono::steady_clock::now();
+    auto otro = desde("127.0.0.2");
+    boost::system::error_code ec;
+    asio::write(otro, asio::buffer(medio + "Connection: close\r\n\r\n"), ec);
+    std::string respuesta;
+    char trozo[4096];
+    for (;;) {
+        const size_t n = otro.read_some(asio::buffer(trozo), ec);
+        if (ec) break;
+        respuesta.append(trozo, n);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(1));
+    EXPECT_THAT(respuesta, ::testing::StartsWith("HTTP/1.1 200 "));
+    EXPECT_THAT(respuesta, HasSubstr(R"({"result":[true]})"));
 }

@@ -10,18 +10,21 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpServer.h"
 #include "schema/ArranqueServicio.h"
 #include "service/CorreoAvisoServicio.h"
+#include "service/ServidorREST.h"
 #include "service/ShopBridge.h"
 #include "shopdata/CorreoAviso.h"
 #include "tests/support/EsquemaPrueba.h"
 #include "tests/service/TrabajosFalsos.h"
 #include "tests/shopdata/EntornoAvisos.h"
 #include "tests/support/SmtpStandIn.h"
+#include "tests/support/TestPki.h"
 
 using avisos::Mensajes;
 using avisos::Registros;
@@ -156,6 +159,8 @@ TEST(ShopBridge, StartedServiceLogsItsPortAndAnswers) {
     EXPECT_THAT(m.Log(), Contains("Iniciando servicio Tendalia en el puerto 0"));
     EXPECT_THAT(m.Log(), Contains("Tendalia se ha iniciado en el puerto " + puerto));
     EXPECT_EQ(h.creados.load(), 1);
+    // No secret is set: the start says so, once.
+    EXPECT_EQ(m.Veces(TServidorREST::kSinSecreto), 1);
 }
 
 TEST(ShopBridge, OnceRunsEachEnabledJobByCms) {
@@ -204,6 +209,91 @@ TEST(ShopBridge, SettingsTheServiceCannotUseAreNamedAtTheStart) {
         EXPECT_THAT(m.Log(), Contains(HasSubstr("de \"CMS\" (sección \"Ecommerce\") no es válido")));
         EXPECT_THAT(trabajos.Ejecutados(), IsEmpty());
     }
+}
+
+// A private key every account may read is a setting to correct: the service
+// ends with the settings' code (not restarted by its unit), naming the file
+// and the mend on the standard error and in the log.
+TEST(ShopBridge, AKeyReadableByAllEndsTheServiceAsASettingsFault) {
+    namespace fs = std::filesystem;
+    testsupport::TestPki pki;
+    const std::string carpeta = testsupport::NewTempPath("-certificados");
+    fs::create_directories(carpeta);
+    fs::copy_file(pki.serverCert, carpeta + "/server.crt");
+    fs::copy_file(pki.serverKey, carpeta + "/server.key");
+    fs::permissions(carpeta + "/server.key", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    Maquina m("", "", true, "Habilitar https=1\nHttpsPort=0\nCarpeta certificados=" + carpeta + "\n");
+    TTrabajosFalsos trabajos;
+    Host h(trabajos);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(h.Ejecutar(), TShopBridge::kSalidaAjustes);
+    const std::string salida = ::testing::internal::GetCapturedStderr();
+    const std::string motivo = "chmod o-rwx " + carpeta + "/server.key";
+    EXPECT_THAT(salida, HasSubstr(motivo));
+    EXPECT_THAT(salida, HasSubstr(TShopBridge::kNoIniciaAjustes));
+    EXPECT_THAT(m.Log(), Contains(HasSubstr(motivo)));
+    EXPECT_EQ(m.Veces(TShopBridge::kNoIniciaAjustes), 1);
+    EXPECT_FALSE(h.host->ServidorActivo());
+}
+
+// A pause (SIGUSR1 or Pausar) stops only the server methods: no method
+// answers, Conectado included, while the orders timer still runs its job; a
+// continue (SIGUSR2 or Continuar) lets them answer again on the same port;
+// a stop while paused ends cleanly. Each change is reported to the system.
+TEST(ShopBridge, APauseStopsOnlyTheServerMethods) {
+    Maquina m("Intervalo pedidos=1\nTipo intervalo productos=1\n");
+    TTrabajosFalsos trabajos;
+    Host h(trabajos, false, true);
+    std::mutex mutex;
+    std::vector<bool> informes;
+    h.opciones.informarPausa = [&](bool pausado) {
+        std::lock_guard<std::mutex> lock(mutex);
+        informes.push_back(pausado);
+    };
+    h.Arrancar();
+    ASSERT_TRUE(h.host->EsperarServidor(std::chrono::seconds(60)));
+    const std::string url = "http://127.0.0.1:" + std::to_string(h.host->PuertoServidor()) +
+                            "/datasnap/rest/TPrestaShopServerMethods/Conectado";
+    auto responde = [&url] {
+        try {
+            net::HttpClient cliente;
+            return cliente.Get(url).status == 200;
+        } catch (const net::HttpError&) {
+            return false;
+        }
+    };
+    auto espera = [](const std::function<bool()>& condicion) {
+        for (int i = 0; i < 1000 && !condicion(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return condicion();
+    };
+    auto pedidos = [&trabajos] {
+        const auto t = trabajos.Ejecutados();
+        return std::count(t.begin(), t.end(), TTrabajo::PedidosPS);
+    };
+    EXPECT_TRUE(responde());
+
+    ::kill(::getpid(), SIGUSR1);
+    ASSERT_TRUE(espera([&] { return h.host->Pausado() && !h.host->ServidorActivo(); }));
+    EXPECT_FALSE(responde());
+    const auto antes = pedidos();
+    EXPECT_TRUE(espera([&] { return pedidos() >= antes + 2; }));  // the orders timer goes on
+    EXPECT_FALSE(responde());
+
+    ::kill(::getpid(), SIGUSR2);
+    ASSERT_TRUE(espera([&] { return !h.host->Pausado() && h.host->ServidorActivo(); }));
+    EXPECT_TRUE(responde());
+
+    h.host->Pausar();
+    ASSERT_TRUE(espera([&] { return h.host->Pausado(); }));
+    EXPECT_FALSE(responde());
+    h.host->DetenerServicio();
+    EXPECT_EQ(h.Esperar(), TShopBridge::kSalidaNormal);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(informes, (std::vector<bool>{false, true, false, true, false}));
+    }
+    EXPECT_EQ(m.Veces("Tendalia se ha detenido"), 1);
+    EXPECT_EQ(m.Veces(TServidorREST::kSinSecreto), 1);  // said at the start only
 }
 
 TEST(ShopBridge, AJobErrorIsLoggedByItsTimerAndSkipsTheSecondExport) {

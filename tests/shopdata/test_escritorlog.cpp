@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +91,18 @@ private:
     int salida_[2] = {-1, -1};
     pid_t pid_ = -1;
 };
+
+bool Utf8Valido(const std::string& texto) {
+    for (size_t i = 0; i < texto.size();) {
+        const auto c = static_cast<unsigned char>(texto[i]);
+        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > texto.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(texto[i + k]) >> 6) != 2) return false;
+        i += n;
+    }
+    return true;
+}
 
 // Splits a log into its records; a tail that is not a whole record is
 // returned as a record of its own, so that the test sees it.
@@ -233,6 +246,43 @@ TEST_F(EscritorLogTest, RecordsThatCannotBeWrittenGoToStandardErrorAndTheGapIsTo
               Relleno("03/03/2024 23:59:58, 1, Sistema, -, No se pudieron escribir 2 registros del log desde el "
                       "03/03/2024 23:59:58 (se enviaron a la salida de errores).") +
                   Relleno("03/03/2024 23:59:58, 2, Sistema, -, escrito"));
+}
+
+// The standard error is read as UTF-8 (the journal), and it names the real
+// reason the file could not be written. Run as another program, as an
+// account that may not write the folder (root may write anywhere).
+TEST_F(EscritorLogTest, TheStandardErrorGetsUtf8AndTheRealReason) {
+    const std::string cerrada = carpeta_ + "/cerrada";
+    fs::create_directories(cerrada);
+    fs::permissions(cerrada, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::string salida = carpeta_ + "/stderr.txt";
+    for (const bool servicio : {true, false}) {
+        SCOPED_TRACE(servicio ? "service" : "desktop");
+        OtroPrograma otro([&] {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(5);
+            const int fd = ::open(salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (fd < 0 || ::dup2(fd, 2) < 0) ::_exit(6);
+            TEscritorLog w(servicio);
+            w.SetReloj([] { return k3Marzo; });
+            w.Abrir(cerrada, "QSYN");
+            w.EscribirLog(0, false, "Sistema", "-", "Año de pedidos: señal recibida");
+            ::_exit(0);
+        });
+        // The other account reaches the test's folders.
+        fs::permissions(fs::path(carpeta_).parent_path(), fs::perms::others_exec, fs::perm_options::add);
+        fs::permissions(carpeta_, fs::perms::all);
+        instalacion::Escribir(salida, "");
+        fs::permissions(salida, fs::perms::all);
+        ASSERT_TRUE(otro.Lanzado());
+        otro.Empezar();
+        ASSERT_EQ(otro.Esperar(), 0);
+        const std::string texto = instalacion::Leer(salida);
+        EXPECT_NE(texto.find("(Permission denied)"), std::string::npos) << texto;
+        EXPECT_NE(texto.find("Año de pedidos: señal recibida"), std::string::npos) << texto;
+        EXPECT_TRUE(Utf8Valido(texto)) << texto;
+        EXPECT_FALSE(fs::exists(cerrada + "/QSYN.log"));
+    }
 }
 
 TEST_F(EscritorLogTest, ALogThatCouldNotBeOpenedIsOpenedByTheNextRecord) {

@@ -492,6 +492,11 @@ TEST(ServerData, ServiceStateAndVersion) {
     EXPECT_EQ(dm.ObtenerVersionServicio(), "");  // a program without a version block
     m.Start("shopbridge");
     EXPECT_EQ(dm.ObtenerEstadoServicio(), 4);
+    // The running service marks its pause: paused, as the main window shows it.
+    m.ReportPaused("shopbridge", true);
+    EXPECT_EQ(dm.ObtenerEstadoServicio(), 7);
+    m.ReportPaused("shopbridge", false);
+    EXPECT_EQ(dm.ObtenerEstadoServicio(), 4);
     m.Stop("shopbridge");
     EXPECT_EQ(dm.ObtenerEstadoServicio(), 1);
 

@@ -241,6 +241,33 @@ TEST(RejillaLista, FieldsCutLongValuesToTheirLength) {
     EXPECT_THROW(l.Asignar(0, "otro", "x"), rtl::Exception);
 }
 
+TEST(RejillaLista, AChangedValueReordersTheIndexOnItsFieldOnly) {
+    TModeloRejilla l;
+    l.Abrir({{"codigo"}, {"marca"}});
+    for (const char* c : {"b", "c", "a"}) l.Agregar({c, "N"});
+    auto vista = [&l] {
+        std::vector<std::string> v;
+        for (const std::size_t f : l.FilasVisibles()) v.push_back(l.Valor(f, "codigo"));
+        return v;
+    };
+    ASSERT_TRUE(l.SeleccionarIndice("codigo", true));
+    EXPECT_EQ(vista(), (std::vector<std::string>{"a", "b", "c"}));
+    // A mark on every row keeps the order by another field.
+    for (const std::size_t f : l.FilasVisibles()) l.Asignar(f, "marca", "S");
+    EXPECT_EQ(vista(), (std::vector<std::string>{"a", "b", "c"}));
+    // A change to the sorted field sorts that index again, also when it is
+    // selected later.
+    l.Asignar(0, "codigo", "z");
+    EXPECT_EQ(vista(), (std::vector<std::string>{"a", "c", "z"}));
+    ASSERT_TRUE(l.SeleccionarIndice("marca", true));
+    l.Asignar(2, "marca", "A");
+    ASSERT_TRUE(l.SeleccionarIndice("codigo", false));
+    l.Asignar(1, "codigo", "0");
+    EXPECT_EQ(vista(), (std::vector<std::string>{"z", "a", "0"}));
+    ASSERT_TRUE(l.SeleccionarIndice("marca", true));
+    EXPECT_EQ(vista(), (std::vector<std::string>{"a", "z", "0"}));
+}
+
 struct TCasoEntrada {
     const char* valor;
     std::vector<std::string> orden;  // fields in grid order afterwards

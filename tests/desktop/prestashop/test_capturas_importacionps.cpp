@@ -59,6 +59,7 @@ TEST_F(CapturasImportacionPS, TheKindBoxLoadsTheListAndTheWindowIsDrawn) {
     EXPECT_TRUE(ventana.cbTipoElemento->isEnabled());
     EXPECT_TRUE(ventana.bImportar->isEnabled());
     EXPECT_TRUE(ventana.bRefresh->isEnabled());
+    EXPECT_FALSE(ventana.bCancelar->isEnabled());  // only while a list loads
     EXPECT_TRUE(ventana.Rejilla()->dbgPrestaShop->isEnabled());
     EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"), (std::vector<std::string>{"104", "105"}));
     EXPECT_EQ(modelo->rowCount(), 0);

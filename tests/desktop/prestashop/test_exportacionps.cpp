@@ -16,6 +16,7 @@
 #include "shopdata/CarpetaArticulo.h"
 #include "tests/connectors/prestashop/CatalogoPrueba.h"
 #include "tests/shopdata/Instalacion.h"
+#include "tests/desktop/grid/ComunRejilla.h"
 #include "tests/support/FallosTienda.h"
 
 using ::testing::Contains;
@@ -167,6 +168,41 @@ TEST_F(ExportacionPS, AClickOnAValueMarksEveryValueOfItsProperty) {
     c_->PulsarEspacio(1, "EXPORTAR");
     EXPECT_EQ(Lista().Valor(0, "EXPORTAR"), "S");
     EXPECT_EQ(Lista().Valor(1, "EXPORTAR"), "N");
+}
+
+// The title's mark over many sorted, filtered rows: the view is rebuilt
+// once after the rows change, never once per row.
+TEST_F(ExportacionPS, MarkingEveryRowRebuildsTheViewOnceAndTellsTheGridOnce) {
+    Preparar();
+    ASSERT_TRUE(c_->CambiarTipoElemento(TControladorExportacionPS::Productos));
+    for (int i = 0; i < 300; ++i) {
+        const std::size_t f = Lista().Agregar({});
+        Lista().Asignar(f, "ARTICULO_", "X" + std::to_string(1000 + i));
+        Lista().Asignar(f, "PS_SINC", "N");
+    }
+    c_->Rejilla().OrdenarPorCampo("ARTICULO_");
+    int llamadas = 0;
+    Lista().Filtrar([&llamadas](const TModeloRejilla& l, std::size_t f) {
+        ++llamadas;
+        return l.Valor(f, "ARTICULO_") != "X1000";
+    });
+    const std::size_t filas = Lista().NumFilas();
+    ASSERT_EQ(Lista().NumVisibles(), filas - 1);
+    const auto rejillaFalsa = std::make_unique<comunrejilla::TRejillaFalsa>();
+    comunrejilla::TRejillaFalsa& grid = *rejillaFalsa;
+    c_->Rejilla().Interfaz(rejillaFalsa.get());
+    for (const char* marca : {"S", "N"}) {
+        SCOPED_TRACE(marca);
+        llamadas = 0;
+        grid.lista = 0;
+        c_->PulsarTituloMarca("EXPORTAR");
+        EXPECT_LE(llamadas, static_cast<int>(2 * filas));
+        EXPECT_EQ(grid.lista, 1);
+        EXPECT_EQ(Celda("ARTICULO_", "X1299", "EXPORTAR"), marca);
+        EXPECT_EQ(Celda("ARTICULO_", "X1000", "EXPORTAR"), "");  // hidden by the filter
+        EXPECT_NE(Celda("ARTICULO_", "W1", "EXPORTAR"), "S");     // synchronised
+    }
+    c_->Rejilla().Interfaz(nullptr);
 }
 
 TEST_F(ExportacionPS, ListsNeedTheDefaultWarehouseAndAStockRule) {

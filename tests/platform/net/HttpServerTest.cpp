@@ -169,32 +169,126 @@ TEST(HttpServer, OversizedRequestsAreAnsweredWithTheirStatusBeforeTheBody) {
                 StartsWith("HTTP/1.1 200 "));
 }
 
-// Connections beyond the limit are closed as soon as they are accepted; one
-// that sends no headers is closed after the idle time, which frees its place.
-TEST(HttpServer, ConnectionsBeyondTheLimitAreClosedAndSilentOnesDropped) {
+// A connection of the test from a given local address (127.0.0.x) to the
+// server's port.
+boost::asio::ip::tcp::socket ConnectFrom(boost::asio::io_context& io, const std::string& from, std::uint16_t port) {
+    namespace asio = boost::asio;
+    asio::ip::tcp::socket socket(io);
+    socket.open(asio::ip::tcp::v4());
+    socket.bind({asio::ip::make_address(from), 0});
+    socket.connect({asio::ip::make_address("127.0.0.1"), port});
+    return socket;
+}
+
+// Sends `text` on the socket and reads the answer until the server closes.
+std::string Exchange(boost::asio::ip::tcp::socket& socket, const std::string& text) {
+    namespace asio = boost::asio;
+    boost::system::error_code ec;
+    asio::write(socket, asio::buffer(text), ec);
+    std::string answer;
+    char chunk[4096];
+    for (;;) {
+        const size_t n = socket.read_some(asio::buffer(chunk), ec);
+        if (ec) break;
+        answer.append(chunk, n);
+    }
+    return answer;
+}
+
+// True when the server closed the connection (within the read's wait).
+bool Closed(boost::asio::ip::tcp::socket& socket) {
+    char c;
+    boost::system::error_code ec;
+    socket.read_some(boost::asio::buffer(&c, 1), ec);
+    return static_cast<bool>(ec);
+}
+
+const char* const kGetClose = "GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n";
+
+// At the limit a newcomer is served: the oldest connection that has not
+// sent a whole request head makes room, at once, not after the idle time.
+// When every connection is inside a request, the newcomer's request is
+// answered 503 with "Retry-After".
+TEST(HttpServer, AtTheLimitSilentConnectionsMakeRoomAndBusyOnesGetA503) {
     net::HttpServer::Options o;
     o.maxConnections = 2;
-    o.idleTimeoutSeconds = 2;
+    o.idleTimeoutSeconds = 30;
+    o.retryAfterSeconds = 7;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> inside{0};
+    RecordingServer server(
+        [&](const Request& r) {
+            if (r.path == "/slow") {
+                ++inside;
+                released.wait();
+            }
+            return Reply(200, "ok");
+        },
+        o);
+    namespace asio = boost::asio;
+    asio::io_context io;
+    const auto port = server.Server().Port();
+    auto silent1 = ConnectFrom(io, "127.0.0.1", port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto silent2 = ConnectFrom(io, "127.0.0.1", port);
+    asio::write(silent2, asio::buffer(std::string("GET /x HTTP/1.1\r\nHost: a\r\n")));  // half a head
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto start = std::chrono::steady_clock::now();
+    auto third = ConnectFrom(io, "127.0.0.2", port);
+    EXPECT_THAT(Exchange(third, kGetClose), StartsWith("HTTP/1.1 200 "));
+    EXPECT_TRUE(Closed(silent1));  // the oldest made room
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    // Two requests inside the handler fill the places; the next request is
+    // told to come back.
+    auto slow1 = ConnectFrom(io, "127.0.0.1", port);
+    asio::write(slow1, asio::buffer(std::string("GET /slow HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n")));
+    auto slow2 = ConnectFrom(io, "127.0.0.1", port);
+    asio::write(slow2, asio::buffer(std::string("GET /slow HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n")));
+    for (int i = 0; i < 500 && inside.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(inside.load(), 2);
+    EXPECT_TRUE(Closed(silent2));  // its half head did not keep its place
+    auto refused = ConnectFrom(io, "127.0.0.3", port);
+    const std::string answer = Exchange(refused, kGetClose);
+    EXPECT_THAT(answer, StartsWith("HTTP/1.1 503 "));
+    EXPECT_THAT(answer, HasSubstr("Retry-After: 7\r\n"));
+    release.set_value();
+    auto rest = [](asio::ip::tcp::socket& s) { return Exchange(s, ""); };
+    EXPECT_THAT(rest(slow1), StartsWith("HTTP/1.1 200 "));
+    EXPECT_THAT(rest(slow2), StartsWith("HTTP/1.1 200 "));
+    auto after = ConnectFrom(io, "127.0.0.3", port);
+    EXPECT_THAT(Exchange(after, kGetClose), StartsWith("HTTP/1.1 200 "));
+}
+
+// One address that keeps opening connections and never finishes a request
+// holds at most its own share: another address is answered at once.
+TEST(HttpServer, OneAddressCannotTakeEveryPlace) {
+    net::HttpServer::Options o;
+    o.maxConnections = 50;
+    o.maxConnectionsPerPeer = 10;
+    o.idleTimeoutSeconds = 30;
     RecordingServer server([](const Request&) { return Reply(200, "ok"); }, o);
     namespace asio = boost::asio;
     asio::io_context io;
-    const asio::ip::tcp::endpoint at{asio::ip::make_address("127.0.0.1"), server.Server().Port()};
-    asio::ip::tcp::socket silent1(io), silent2(io);
-    silent1.connect(at);
-    silent2.connect(at);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const auto inicio = std::chrono::steady_clock::now();
-    EXPECT_EQ(SendRaw(at.port(), "GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n"), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(1));
-    // The silent ones are dropped after the idle time; then there is room.
-    char c;
+    const auto port = server.Server().Port();
+    std::vector<asio::ip::tcp::socket> flood;
+    for (int i = 0; i < 80; ++i) {
+        flood.push_back(ConnectFrom(io, "127.0.0.1", port));
+        boost::system::error_code ec;
+        asio::write(flood.back(), asio::buffer(std::string("GET /x HTTP/1.1\r\nHost: a\r\n")), ec);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto other = ConnectFrom(io, "127.0.0.2", port);
+    EXPECT_THAT(Exchange(other, kGetClose), StartsWith("HTTP/1.1 200 "));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // The flooding address kept its newest connections only: one of those
+    // still gets its answer when it finishes its request.
     boost::system::error_code ec;
-    silent1.read_some(asio::buffer(&c, 1), ec);
-    EXPECT_TRUE(ec) << "a silent connection was kept";
-    silent2.read_some(asio::buffer(&c, 1), ec);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_THAT(SendRaw(at.port(), "GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n"),
-                StartsWith("HTTP/1.1 200 "));
+    asio::write(flood.back(), asio::buffer(std::string("Connection: close\r\n\r\n")), ec);
+    EXPECT_THAT(Exchange(flood.back(), ""), StartsWith("HTTP/1.1 200 "));
+    EXPECT_TRUE(Closed(flood.front()));
+    EXPECT_TRUE(server.Requests().size() == 2u);
 }
 
 TEST(HttpServer, PortInUseIsReported) {

@@ -23,7 +23,9 @@ namespace {
 
 // This test program is also the test daemon: started with "--test-daemon"
 // it waits for SIGTERM; with "--test-daemon-stubborn <file>" it ignores
-// SIGTERM and then creates the file. It never reaches the tests.
+// SIGTERM and then creates the file; with "--test-daemon-pausable <folder>
+// <name>" it marks its pause and continue as the service does. It never
+// reaches the tests.
 int RunAsDaemonWhenAsked() {
     std::ifstream in("/proc/self/cmdline", std::ios::binary);
     std::stringstream ss;
@@ -34,6 +36,20 @@ int RunAsDaemonWhenAsked() {
         const size_t end = all.find('\0', pos);
         args.push_back(all.substr(pos, end - pos));
         pos = end == std::string::npos ? all.size() : end + 1;
+    }
+    if (args.size() > 3 && args[1] == "--test-daemon-pausable") {
+        // Marks its pause as the service does, from the signals it gets.
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, os::kPauseSignal);
+        sigaddset(&set, os::kContinueSignal);
+        ::sigprocmask(SIG_BLOCK, &set, nullptr);
+        os::PidFileServiceManager m(args[2]);
+        std::ofstream(args[2] + "/ready") << "ready";
+        for (;;) {
+            int signal = 0;
+            if (::sigwait(&set, &signal) == 0) m.ReportPaused(args[3], signal == os::kPauseSignal);
+        }
     }
     if (args.size() < 2 || (args[1] != "--test-daemon" && args[1] != "--test-daemon-stubborn")) return 0;
     if (args[1] == "--test-daemon-stubborn") {
@@ -147,6 +163,34 @@ TEST(SystemdService, StatesFromSystemctlShow) {
     }
 }
 
+// A pause and a continue are signals to the unit's main process; the
+// service marks its pause in the unit's runtime folder, and the state
+// follows the mark while the unit is active.
+TEST(SystemdService, PauseContinueAndThePausedState) {
+    const std::string run = testsupport::ProcessTempDir() + "/run";
+    fs::create_directories(run + "/shopbridge");
+    FakeRunner runner;
+    os::SystemdServiceManager m(runner, testsupport::ProcessTempDir(), run);
+    m.Pause("shopbridge");
+    m.Continue("shopbridge");
+    EXPECT_EQ(runner.commands,
+              (std::vector<std::string>{"systemctl kill --kill-whom=main --signal=10 shopbridge.service",
+                                        "systemctl kill --kill-whom=main --signal=12 shopbridge.service"}));
+    const std::string query = "systemctl show shopbridge.service --property=LoadState,ActiveState,SubState";
+    runner.answers[query] = {0, "LoadState=loaded\nActiveState=active\nSubState=running\n", ""};
+    EXPECT_EQ(m.QueryState("shopbridge"), os::ServiceState::Running);
+    m.ReportPaused("shopbridge", true);
+    EXPECT_EQ(m.QueryState("shopbridge"), os::ServiceState::Paused);
+    runner.answers[query] = {0, "LoadState=loaded\nActiveState=inactive\nSubState=dead\n", ""};
+    EXPECT_EQ(m.QueryState("shopbridge"), os::ServiceState::Stopped);  // a mark left behind does not count
+    runner.answers[query] = {0, "LoadState=loaded\nActiveState=active\nSubState=running\n", ""};
+    m.ReportPaused("shopbridge", false);
+    EXPECT_EQ(m.QueryState("shopbridge"), os::ServiceState::Running);
+    runner.answers["systemctl kill --kill-whom=main --signal=10 shopbridge.service"] = {
+        1, "", "Failed to kill unit shopbridge.service: Unit shopbridge.service is not loaded.\n"};
+    EXPECT_THROW(m.Pause("shopbridge"), rtl::Exception);
+}
+
 TEST(SystemdService, ExecutablePathFromExecStart) {
     const std::string query = "systemctl show shopbridge.service --property=LoadState,ExecStart";
     FakeRunner runner;
@@ -240,6 +284,32 @@ TEST_F(PidFileServiceTest, APidThatIsNotTheServiceCountsAsStopped) {
     EXPECT_FALSE(fs::exists(m.PidFilePath("shopbridge-test")));
     // A pid that no longer exists.
     m.RegisterRunningProcess("shopbridge-test", 999999999);
+    EXPECT_EQ(m.QueryState("shopbridge-test"), os::ServiceState::Stopped);
+}
+
+TEST_F(PidFileServiceTest, PauseAndContinueReachTheServiceAndItsStateFollows) {
+    auto& m = *manager_;
+    m.Install(Definicion(os::ExecutablePath(), {"--test-daemon-pausable", folder_, "shopbridge-test"}));
+    EXPECT_THROW(m.Pause("shopbridge-test"), rtl::Exception);  // not running
+    m.Start("shopbridge-test");
+    for (int i = 0; i < 500 && !fs::exists(folder_ + "/ready"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(folder_ + "/ready"));
+    auto becomes = [&m](os::ServiceState state) {
+        for (int i = 0; i < 500 && m.QueryState("shopbridge-test") != state; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return m.QueryState("shopbridge-test") == state;
+    };
+    EXPECT_EQ(m.QueryState("shopbridge-test"), os::ServiceState::Running);
+    m.Pause("shopbridge-test");
+    EXPECT_TRUE(becomes(os::ServiceState::Paused));
+    EXPECT_EQ(static_cast<int>(m.QueryState("shopbridge-test")), 7);
+    m.Continue("shopbridge-test");
+    EXPECT_TRUE(becomes(os::ServiceState::Running));
+    m.Pause("shopbridge-test");
+    EXPECT_TRUE(becomes(os::ServiceState::Paused));
+    // Stopped while paused: stopped, whatever mark it left.
+    m.Stop("shopbridge-test");
     EXPECT_EQ(m.QueryState("shopbridge-test"), os::ServiceState::Stopped);
 }
 

@@ -81,8 +81,8 @@ bool TPrestaShopServerMethods::RecibirPedido(const std::string& idOrder) {
     if (!recepcion) return Consultar(idOrder);
     return recepcion->Consultar(
         idOrder, [&] { return Consultar(idOrder); },
-        [this](const std::shared_future<bool>& otra) {
-            const Plaza plaza(FContexto.esperandoPedido);
+        [this, recepcion](const std::shared_future<bool>& otra) {
+            const Plaza plaza(recepcion->Esperando());
             if (plaza.Sobra() || otra.wait_for(FContexto.esperaMaxima) != std::future_status::ready)
                 throw TOcupado(kOcupado);
             return otra.get();

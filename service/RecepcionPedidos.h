@@ -8,6 +8,7 @@
 //   memory for a short time after;
 // - the first refusal of a minute is logged as it always was, the others of
 //   that minute as one record with their count.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -47,6 +48,11 @@ public:
 
     void SetReloj(TReloj reloj);
 
+    // The calls now waiting for another call's look-up. They have a cap of
+    // their own: counted with the calls that wait for the job lock, a crowd
+    // of them would refuse the very look-up they wait for.
+    std::atomic<int>* Esperando() { return &FEsperando; }
+
 private:
     // Consultar's memory; the mutex is held. `resumen`: a count to write.
     bool Recordado(const std::string& id, std::string& resumen);
@@ -57,6 +63,7 @@ private:
     TRegistrar FRegistrar;
     TReloj FReloj;
     std::mutex FMutex;
+    std::atomic<int> FEsperando{0};
     std::map<std::string, std::shared_future<bool>> FEnCurso;
     std::map<std::string, std::chrono::steady_clock::time_point> FRecordados;  // id -> refused at
     // The minute of the last refusal logged, and those counted since.

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/grid/FRejilla.h"
+#include "desktop/dialogs/CajaMensaje.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -158,20 +159,20 @@ void TFAsociacionElementos::done(int r) {
 
 void TFAsociacionElementos::Informacion(const std::string& texto) { FControlador->Rejilla().MostrarInfo(texto); }
 bool TFAsociacionElementos::Pregunta(const std::string& texto) {
-    return QMessageBox::question(this, QApplication::applicationName(), Q(texto)) == QMessageBox::Yes;
+    return TCajaMensaje::Pregunta(this, QApplication::applicationName(), texto) == QMessageBox::Yes;
 }
 void TFAsociacionElementos::Error(const std::string& texto) {
-    QMessageBox::critical(this, QApplication::applicationName(), Q(texto));
+    TCajaMensaje::Error(this, QApplication::applicationName(), texto);
 }
 void TFAsociacionElementos::Mensaje(const std::string& texto) {
-    QMessageBox::information(this, QApplication::applicationName(), Q(texto));
+    TCajaMensaje::Informacion(this, QApplication::applicationName(), texto);
 }
 void TFAsociacionElementos::Progreso(int posicion, int total) { FRejilla->Progreso(posicion, total); }
 void TFAsociacionElementos::Habilitar(const std::string&, bool) {}
 
 TInterfazAsociacion::TRespuesta TFAsociacionElementos::PreguntaGuardar(const std::string& texto) {
-    const auto r = QMessageBox::information(this, QApplication::applicationName(), Q(texto),
-                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const auto r = TCajaMensaje::Mostrar(this, QMessageBox::Information, QApplication::applicationName(), texto,
+                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton);
     return r == QMessageBox::Yes ? Si : r == QMessageBox::No ? No : Cancelar;
 }
 

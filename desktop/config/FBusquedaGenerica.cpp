@@ -32,6 +32,7 @@ void TFBusquedaGenerica::Construir(TControladorRejilla& rejilla, const std::stri
     fila->addWidget(bCargarDatos);
     fila->addWidget(new QLabel(QStringLiteral("Resultados de la búsqueda:"), this));
     lAvisoFiltro = new QLabel(this);
+    lAvisoFiltro->setTextFormat(Qt::PlainText);
     lAvisoFiltro->setStyleSheet("color: red;");
     fila->addStretch(1);
     fila->addWidget(lAvisoFiltro);

@@ -31,6 +31,7 @@
 #include "desktop/config/UtilidadesConfig.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/TablaAjustes.h"
+#include "desktop/dialogs/CajaMensaje.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ TFPrestaShopConfig::TFPrestaShopConfig(TPrestaShopServerData& dm, QWidget* propi
     centro->addWidget(FPaginas, 1);
     raiz->addLayout(centro, 1);
     FInformacion = new QLabel(this);
+    FInformacion->setTextFormat(Qt::PlainText);
     raiz->addWidget(FInformacion);
     auto* botones = new QHBoxLayout;
     auto* recargar = Boton(this, "btnRefresh", QStringLiteral("&Recargar"));
@@ -238,6 +240,7 @@ QWidget* TFPrestaShopConfig::ConstruirPagina(int pagina) {
             form->addRow(w);
         } else {
             auto* l = new QLabel(Q(a.etiqueta));
+            l->setTextFormat(Qt::PlainText);
             FEtiquetas[a.control] = l;
             form->addRow(l, w);
         }
@@ -348,6 +351,7 @@ QWidget* TFPrestaShopConfig::ConstruirPagina(int pagina) {
             auto* estado = new QLabel;
             estado->setObjectName("lbSMTPEstado");
             estado->setWordWrap(true);
+            estado->setTextFormat(Qt::PlainText);
             estado->hide();
             registrar(estado);
             FEtiquetas["lbSMTPEstado"] = estado;
@@ -467,16 +471,16 @@ void TFPrestaShopConfig::Refrescar() {
 void TFPrestaShopConfig::Informacion(const std::string& texto) { FInformacion->setText(Q(texto)); }
 
 bool TFPrestaShopConfig::Pregunta(const std::string& texto) {
-    return QMessageBox::question(this, windowTitle(), Q(texto), QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+    return TCajaMensaje::Pregunta(this, windowTitle(), texto, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
 }
 
 void TFPrestaShopConfig::Error(const std::string& texto) {
-    QMessageBox::critical(this, QApplication::applicationName(), Q(texto));
+    TCajaMensaje::Error(this, QApplication::applicationName(), texto);
 }
 
 void TFPrestaShopConfig::Mensaje(const std::string& texto) {
-    QMessageBox::information(this, QApplication::applicationName(), Q(texto));
+    TCajaMensaje::Informacion(this, QApplication::applicationName(), texto);
 }
 
 void TFPrestaShopConfig::Progreso(int posicion, int total) {

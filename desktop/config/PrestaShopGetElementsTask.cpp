@@ -4,6 +4,7 @@
 
 #include "platform/net/Url.h"
 #include "platform/rtl/Exception.h"
+#include "shopdata/TextoRespuesta.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ void TPrestaShopGetElementsTask::Ejecutar(net::HttpClient& cliente, const WebSer
     try {
         const net::HttpResponse r = WebServicePS::Enviar(cliente, peticion, net::Method::Get, direccion);
         if (r.status != 200) {
-            info("Error enviando petición al servicio web: " + r.body);
+            info("Error enviando petición al servicio web: " + TextoRespuesta::SinClaves(r.body, {FP.clave}));
             return;
         }
         pugi::xml_document doc;
@@ -164,11 +165,14 @@ void TPrestaShopGetElementsTask::Ejecutar(net::HttpClient& cliente, const WebSer
     } catch (const net::HttpError& e) {
         if (leyendo) filas(std::move(leidas));
         if (e.GetCause() == net::HttpError::Cause::Timeout)
-            info(std::string("Error enviando petición al servicio web: tiempo de espera superado. ") + e.what());
+            info(std::string("Error enviando petición al servicio web: tiempo de espera superado. ") +
+                 TextoRespuesta::SinClaves(e.what(), {FP.clave}));
         else
-            info(std::string("Excepción enviando petición al servicio web: ") + e.what());
+            info(std::string("Excepción enviando petición al servicio web: ") +
+                 TextoRespuesta::SinClaves(e.what(), {FP.clave}));
     } catch (const std::exception& e) {
         if (leyendo) filas(std::move(leidas));
-        info(std::string("Excepción enviando petición al servicio web: ") + e.what());
+        info(std::string("Excepción enviando petición al servicio web: ") +
+                 TextoRespuesta::SinClaves(e.what(), {FP.clave}));
     }
 }

@@ -10,6 +10,7 @@
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Strings.h"
 #include "shopdata/PrestaShopServerData.h"
+#include "shopdata/TextoRespuesta.h"
 #include "shopdata/WebServicePS.h"
 
 namespace {
@@ -38,13 +39,9 @@ void CargarXml(pugi::xml_document& doc, std::string cuerpo) {
 TPruebasConexion::TPruebasConexion(TControladorConfig& config) : FConfig(config) {}
 
 std::string TPruebasConexion::Ocultar(std::string texto) const {
-    for (const char* control : {"edWebserviceAPIKey", "edKeySecret", "edPassWP"}) {
-        const std::string& secreto = FConfig.Valor(control);
-        if (secreto.size() < 3) continue;
-        for (auto p = texto.find(secreto); p != std::string::npos; p = texto.find(secreto, p + 3))
-            texto.replace(p, secreto.size(), "***");
-    }
-    return WebServicePS::OcultarCredenciales(texto);
+    std::vector<std::string> claves;
+    for (const char* control : {"edWebserviceAPIKey", "edKeySecret", "edPassWP"}) claves.push_back(FConfig.Valor(control));
+    return TextoRespuesta::SinClaves(std::move(texto), claves);
 }
 
 std::unique_ptr<net::HttpClient> TPruebasConexion::Cliente(int timeout) {

@@ -2,6 +2,7 @@
 
 #include "platform/net/Url.h"
 #include "platform/rtl/Exception.h"
+#include "shopdata/TextoRespuesta.h"
 
 namespace {
 
@@ -17,11 +18,6 @@ std::string IdEntero(const nlohmann::json& e) {
     return id;
 }
 
-void Reemplazar(std::string& t, const std::string& de) {
-    if (de.empty()) return;
-    for (std::size_t p = t.find(de); p != std::string::npos; p = t.find(de, p + 3)) t.replace(p, de.size(), "***");
-}
-
 }  // namespace
 
 std::string TWooCommerceGetElementsTask::Direccion() const {
@@ -29,11 +25,7 @@ std::string TWooCommerceGetElementsTask::Direccion() const {
 }
 
 std::string TWooCommerceGetElementsTask::SinClaves(std::string texto) const {
-    for (const std::string& k : {FAjustes.secreto, FAjustes.clave}) {
-        Reemplazar(texto, k);
-        Reemplazar(texto, net::UrlEncode(k));
-    }
-    return texto;
+    return TextoRespuesta::SinClaves(std::move(texto), {FAjustes.secreto, FAjustes.clave, FAjustes.passwordWP});
 }
 
 std::vector<TWooCommerceGetElementsTask::TFila> TWooCommerceGetElementsTask::Filas(int tipo, const std::string& idPadre,

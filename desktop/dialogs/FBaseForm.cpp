@@ -1,4 +1,5 @@
 #include "desktop/dialogs/FBaseForm.h"
+#include "desktop/dialogs/CajaMensaje.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -113,6 +114,7 @@ TFBaseForm::TFBaseForm(QWidget* padre) : QDialog(padre) {
     pbProgreso->setFixedSize(96, 15);
     pbProgreso->setVisible(false);
     panelTexto = new QLabel(sbBaseMain);
+    panelTexto->setTextFormat(Qt::PlainText);
     sbBaseMain->addWidget(pbProgreso);
     sbBaseMain->addWidget(panelTexto, 1);
     raiz->addWidget(sbBaseMain);
@@ -137,15 +139,15 @@ void TFBaseForm::SetTitulo(const QString& titulo) { lbBaseCaption->setText(titul
 void TFBaseForm::Informacion(const std::string& texto) { panelTexto->setText(Q(texto)); }
 
 bool TFBaseForm::Pregunta(const std::string& texto) {
-    return QMessageBox::question(this, QApplication::applicationName(), Q(texto)) == QMessageBox::Yes;
+    return TCajaMensaje::Pregunta(this, QApplication::applicationName(), texto) == QMessageBox::Yes;
 }
 
 void TFBaseForm::Error(const std::string& texto) {
-    QMessageBox::critical(this, QApplication::applicationName(), Q(texto));
+    TCajaMensaje::Error(this, QApplication::applicationName(), texto);
 }
 
 void TFBaseForm::Mensaje(const std::string& texto) {
-    QMessageBox::information(this, QApplication::applicationName(), Q(texto));
+    TCajaMensaje::Informacion(this, QApplication::applicationName(), texto);
 }
 
 void TFBaseForm::Progreso(int posicion, int total) {

@@ -25,6 +25,7 @@
 #include "business/masterdata/ConfigAlmacen.h"
 #include "business/sales/AlbaranVenta.h"
 #include "platform/rtl/Number.h"
+#include "desktop/dialogs/CajaMensaje.h"
 
 namespace {
 
@@ -363,7 +364,7 @@ void TFSeleccionarDesglose::Actualizar() {
 bool TFSeleccionarDesglose::PuedeCerrar() {
     const std::string aviso = FSeleccion->ComprobarTotal();
     if (aviso.empty()) return true;
-    QMessageBox::warning(this, "Advertencia", Q(aviso));
+    TCajaMensaje::Aviso(this, "Advertencia", aviso);
     FBase->Cancelar();
     return false;
 }

@@ -9,6 +9,7 @@
 #include "desktop/grid/InterfazRejilla.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Reporter.h"
+#include "shopdata/TextoRespuesta.h"
 
 namespace {
 
@@ -89,7 +90,8 @@ void TControladorRejilla::ListaModificada() {
 // --- information memo ----------------------------------------------------------
 
 void TControladorRejilla::MostrarInfo(const std::string& texto) {
-    FUltimaLinea = FReloj() + " - " + texto;
+    // A line may carry a shop's answer: the memo shows its start.
+    FUltimaLinea = FReloj() + " - " + TextoRespuesta::Recortado(texto);
     FLineasInfo.push_front(FUltimaLinea);
     Avisar(&TInterfazRejilla::InfoCambiada);
 }

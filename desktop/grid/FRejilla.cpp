@@ -197,6 +197,7 @@ TFRejilla::TFRejilla(TControladorRejilla& controlador, QWidget* parent)
 
     // The status line and the information panel.
     StatusBar1 = new QLabel(this);
+    StatusBar1->setTextFormat(Qt::PlainText);
     StatusBar1->setObjectName("StatusBar1");
     StatusBar1->setFrameShape(QFrame::StyledPanel);
     raiz->addWidget(StatusBar1);

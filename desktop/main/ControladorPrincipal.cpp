@@ -9,6 +9,7 @@
 #include "desktop/main/ControlServicio.h"
 #include "desktop/main/IPLocal.h"
 #include "desktop/main/InterfazPrincipal.h"
+#include "desktop/update/CopiaInstalador.h"
 #include "desktop/update/VerificadorFirma.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"
@@ -409,11 +410,19 @@ void TControladorPrincipal::ComprobarActualizacion() {
             FComprobacion->Comprobar(*FDM.Ini(), FDM.FCodigoAplicacion, *FDM.FVersionPrograma);
         std::error_code ec;
         if (!ruta.empty() && std::filesystem::is_regular_file(ruta, ec)) {
-            if (FVerificador && FVerificador->Verificar(ruta)) {
-                if (EjecutarInstalador(ruta)) FUI.Terminar();
+            // The copy that is verified is the file that runs.
+            std::string copia, motivo;
+            try {
+                copia = TCopiaInstalador::Crear(ruta);
+            } catch (const std::exception& e) {
+                motivo = e.what();
+            }
+            if (!copia.empty() && FVerificador && FVerificador->Verificar(copia)) {
+                if (EjecutarInstalador(copia)) FUI.Terminar();
             } else {
                 // Refused, and the administrator is told why.
-                const std::string motivo = FVerificador ? FVerificador->Motivo() : "no hay con qué comprobarla";
+                if (motivo.empty()) motivo = FVerificador ? FVerificador->Motivo() : "no hay con qué comprobarla";
+                if (!copia.empty()) std::filesystem::remove_all(std::filesystem::path(copia).parent_path(), ec);
                 const std::string texto = "La firma del instalador " + ruta + " no es válida: no se ejecuta." +
                                           (motivo.empty() ? "" : " (" + motivo + ")");
                 Log(0, texto);

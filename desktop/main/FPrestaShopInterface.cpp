@@ -25,6 +25,7 @@
 #include "desktop/main/FSplash.h"
 #include "desktop/main/PaginaPedidos.h"
 #include "desktop/main/ProxyIconosLog.h"
+#include "desktop/dialogs/CajaMensaje.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -123,6 +124,7 @@ TFPrestaShopInterface::TFPrestaShopInterface(TPrestaShopServerData& dm, TControl
     FPaginas->setCurrentIndex(0);
     vl->addWidget(FPaginas, 1);
     FInformacion = new QLabel(central);
+    FInformacion->setTextFormat(Qt::PlainText);
     FInformacion->setObjectName("lbInformacion");
     vl->addWidget(FInformacion);
     setCentralWidget(central);
@@ -130,8 +132,10 @@ TFPrestaShopInterface::TFPrestaShopInterface(TPrestaShopServerData& dm, TControl
     // Status bar: the service's state and the shop; a click opens the
     // service's availability address.
     FPanel0 = new QLabel(this);
+    FPanel0->setTextFormat(Qt::PlainText);
     FPanel0->setFixedWidth(436);
     FPanel1 = new QLabel(this);
+    FPanel1->setTextFormat(Qt::PlainText);
     FProgreso = new QProgressBar(this);
     FProgreso->setVisible(false);
     statusBar()->addWidget(FPanel0);
@@ -259,15 +263,15 @@ bool TFPrestaShopInterface::eventFilter(QObject* objeto, QEvent* e) {
 void TFPrestaShopInterface::Informacion(const std::string& texto) { FInformacion->setText(Q(texto)); }
 
 bool TFPrestaShopInterface::Pregunta(const std::string& texto) {
-    return QMessageBox::question(this, QStringLiteral("Tendalia"), Q(texto)) == QMessageBox::Yes;
+    return TCajaMensaje::Pregunta(this, QStringLiteral("Tendalia"), texto) == QMessageBox::Yes;
 }
 
 void TFPrestaShopInterface::Error(const std::string& texto) {
-    QMessageBox::critical(this, QStringLiteral("Tendalia"), Q(texto));
+    TCajaMensaje::Error(this, QStringLiteral("Tendalia"), texto);
 }
 
 void TFPrestaShopInterface::Mensaje(const std::string& texto) {
-    QMessageBox::information(this, QStringLiteral("Tendalia"), Q(texto));
+    TCajaMensaje::Informacion(this, QStringLiteral("Tendalia"), texto);
 }
 
 void TFPrestaShopInterface::Progreso(int posicion, int total) {

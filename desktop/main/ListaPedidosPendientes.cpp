@@ -17,6 +17,7 @@
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/RestWC.h"
 #include "shopdata/TextoLog.h"
+#include "shopdata/TextoRespuesta.h"
 #include "shopdata/WebServicePS.h"
 #include "sync/catalogue/RecorridoElementos.h"
 #include "sync/orders/ImportarPedidosWC.h"
@@ -56,7 +57,12 @@ TListaPedidosPendientes::TListaPedidosPendientes(TPrestaShopServerData& dm, db::
     : FDM(dm), FBD(bd), FUI(ui), FAlOcupar(std::move(alOcupar)), FTran(bd, kParametros), FQuery(bd, FTran) {}
 
 void TListaPedidosPendientes::Log(uint8_t nivel, const std::string& bbdd, const std::string& texto) noexcept {
-    FDM.EscribirLog(nivel, true, "Sistema", bbdd, TextoLog::Limpio(texto));
+    try {
+        FDM.EscribirLog(nivel, true, "Sistema", bbdd,
+                        TextoLog::Limpio(TextoRespuesta::SinClaves(texto, TextoRespuesta::Claves(FDM))));
+    } catch (...) {
+        // The log is best effort: its failure never ends the work.
+    }
 }
 
 void TListaPedidosPendientes::Ocupar(bool ocupada) {
@@ -232,7 +238,10 @@ void TListaPedidosPendientes::RefrescarWC() {
         } catch (const net::HttpError& e) {
             if (e.Status() == 0) throw;
             FFilas.clear();
-            FUI.MensajeLista("Error enviando petición al servicio web: " + e.Body());
+            // The box shows the start of the shop's answer; the log keeps it whole.
+            const std::string texto = "Error enviando petición al servicio web: " + e.Body();
+            Log(0, "-", texto);
+            FUI.MensajeLista(TextoRespuesta::ParaMostrar(texto, TextoRespuesta::Claves(FDM)));
             return;
         }
         Log(2, "-", "Lista de pedidos pendientes actualizada correctamente.");

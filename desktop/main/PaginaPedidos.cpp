@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "shopdata/PrestaShopServerData.h"
+#include "desktop/dialogs/CajaMensaje.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -39,6 +40,7 @@ TPaginaPedidos::TPaginaPedidos(TPrestaShopServerData& dm, std::function<void(boo
     auto* hl = new QHBoxLayout();
     hl->addWidget(new QLabel(QStringLiteral("Última actualización lista: "), this));
     lbUltimaActualizacion = new QLabel(this);
+    lbUltimaActualizacion->setTextFormat(Qt::PlainText);
     lbUltimaActualizacion->setObjectName("lbUltimaActualizacion");
     hl->addWidget(lbUltimaActualizacion);
     pbPedidos = new QProgressBar(this);
@@ -63,7 +65,7 @@ TPaginaPedidos::TPaginaPedidos(TPrestaShopServerData& dm, std::function<void(boo
             try {
                 (FLista.get()->*accion)();
             } catch (const std::exception& e) {
-                QMessageBox::critical(this, QStringLiteral("Tendalia"), QString::fromStdString(e.what()));
+                TCajaMensaje::Error(this, QStringLiteral("Tendalia"), e.what());
             }
         };
     };
@@ -91,7 +93,7 @@ void TPaginaPedidos::MostrarIncidencias() {
 }
 
 void TPaginaPedidos::MensajeLista(const std::string& texto) {
-    QMessageBox::information(this, QStringLiteral("Tendalia"), Q(texto));
+    TCajaMensaje::Informacion(this, QStringLiteral("Tendalia"), texto);
 }
 
 void TPaginaPedidos::ProgresoLista(int posicion, int total) {

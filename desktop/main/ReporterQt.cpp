@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "shopdata/PrestaShopServerData.h"
+#include "desktop/dialogs/CajaMensaje.h"
 
 namespace {
 QString TextoReporter(const std::string& s) { return QString::fromStdString(s); }
@@ -12,15 +13,15 @@ QString TextoReporter(const std::string& s) { return QString::fromStdString(s); 
 void TReporterQt::Error(const std::string& title, const std::string& text, const std::string& detail) {
     if (PrestaShopServerData)
         PrestaShopServerData->EscribirLog(0, false, "Sistema", "-", detail.empty() ? text : text + ": " + detail);
-    QMessageBox::critical(QApplication::activeWindow(), TextoReporter(title), TextoReporter(text));
+    TCajaMensaje::Error(QApplication::activeWindow(), TextoReporter(title), text);
 }
 
 void TReporterQt::Warning(const std::string& title, const std::string& text) {
-    QMessageBox::warning(QApplication::activeWindow(), TextoReporter(title), TextoReporter(text));
+    TCajaMensaje::Aviso(QApplication::activeWindow(), TextoReporter(title), text);
 }
 
 void TReporterQt::Info(const std::string& title, const std::string& text) {
-    QMessageBox::information(QApplication::activeWindow(), TextoReporter(title), TextoReporter(text));
+    TCajaMensaje::Informacion(QApplication::activeWindow(), TextoReporter(title), text);
 }
 
 rtl::Answer TReporterQt::Ask(const std::string& title, const std::string& text, rtl::Answer defaultAnswer,
@@ -30,6 +31,6 @@ rtl::Answer TReporterQt::Ask(const std::string& title, const std::string& text, 
     const auto defecto = defaultAnswer == rtl::Answer::Yes  ? QMessageBox::Yes
                          : defaultAnswer == rtl::Answer::No ? QMessageBox::No
                                                             : QMessageBox::Cancel;
-    const auto r = QMessageBox::question(QApplication::activeWindow(), TextoReporter(title), TextoReporter(text), botones, defecto);
+    const auto r = TCajaMensaje::Pregunta(QApplication::activeWindow(), TextoReporter(title), text, botones, defecto);
     return r == QMessageBox::Yes ? rtl::Answer::Yes : r == QMessageBox::No ? rtl::Answer::No : rtl::Answer::Cancel;
 }

@@ -22,6 +22,7 @@
 #include "desktop/update/VerificadorFirmaOpenSSL.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"
+#include "desktop/dialogs/CajaMensaje.h"
 
 namespace {
 void ProcesarMensajes() { QCoreApplication::processEvents(); }
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
         // A start-up that failed is no success: the box says why, the exit
         // code says it failed.
         std::cerr << "ShopSyncGui: " << e.what() << "\n";
-        QMessageBox::critical(nullptr, QStringLiteral("Tendalia"), QString::fromStdString(e.what()));
+        TCajaMensaje::Error(nullptr, QStringLiteral("Tendalia"), e.what());
         codigo = 1;
     }
     rtl::SetProcessMessagesHook(nullptr);

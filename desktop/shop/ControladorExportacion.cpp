@@ -6,6 +6,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"
+#include "shopdata/TextoRespuesta.h"
 
 namespace {
 
@@ -77,10 +78,13 @@ TControladorExportacion::~TControladorExportacion() {
     }
 }
 
-void TControladorExportacion::Info(const std::string& texto) { FRejilla.MostrarInfo(texto); }
+// A memo line may carry a shop's answer: without the keys, and short.
+void TControladorExportacion::Info(const std::string& texto) {
+    FRejilla.MostrarInfo(TextoRespuesta::ParaMostrar(texto, TextoRespuesta::Claves(FDm)));
+}
 
 void TControladorExportacion::Log(uint8_t nivel, const std::string& texto) {
-    FDm.EscribirLog(nivel, true, "Sistema", "-", texto);
+    FDm.EscribirLog(nivel, true, "Sistema", "-", TextoRespuesta::SinClaves(texto, TextoRespuesta::Claves(FDm)));
 }
 
 const std::string& TControladorExportacion::Valor(std::size_t fila, const char* campo) const {

@@ -12,6 +12,7 @@
 #include "platform/rtl/Strings.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/TextoLog.h"
+#include "shopdata/TextoRespuesta.h"
 
 const std::vector<std::string>& TControladorImportacion::Tipos() {
     static const std::vector<std::string> tipos{"-- SELECCIONAR --",      "Productos", "Propiedades",
@@ -92,12 +93,15 @@ void TControladorImportacion::Progreso(int posicion, int total) {
     if (FUI) FUI->Progreso(posicion, total);
 }
 
-void TControladorImportacion::Info(const std::string& texto) { FRejilla.MostrarInfo(Limpio(texto)); }
+// A memo line may carry a shop's answer: without the keys, and short.
+void TControladorImportacion::Info(const std::string& texto) {
+    FRejilla.MostrarInfo(TextoRespuesta::ParaMostrar(Limpio(texto), TextoRespuesta::Claves(FDm)));
+}
 
 void TControladorImportacion::Log(int nivel, const std::string& texto) {
     // Shop and database messages may hold commas and line breaks, which
     // would split the log's records.
-    FDm.EscribirLog(static_cast<uint8_t>(nivel), true, "Sistema", "-", TextoLog::Limpio(Limpio(texto)));
+    FDm.EscribirLog(static_cast<uint8_t>(nivel), true, "Sistema", "-", TextoLog::Limpio(TextoRespuesta::SinClaves(Limpio(texto), TextoRespuesta::Claves(FDm))));
 }
 
 // --- columns -------------------------------------------------------------------

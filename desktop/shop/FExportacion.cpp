@@ -17,6 +17,7 @@
 
 #include "desktop/grid/FRejilla.h"
 #include "desktop/grid/ModeloTablaRejilla.h"
+#include "desktop/dialogs/CajaMensaje.h"
 
 namespace {
 
@@ -196,16 +197,16 @@ void TFExportacion::done(int resultado) {
 void TFExportacion::Informacion(const std::string& texto) { FControlador->Rejilla().MostrarInfo(texto); }
 
 bool TFExportacion::Pregunta(const std::string& texto) {
-    return QMessageBox::question(this, windowTitle(), Q(texto), QMessageBox::Yes | QMessageBox::No,
+    return TCajaMensaje::Pregunta(this, windowTitle(), texto, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TFExportacion::Error(const std::string& texto) {
-    QMessageBox::critical(this, QApplication::applicationDisplayName(), Q(texto));
+    TCajaMensaje::Error(this, QApplication::applicationDisplayName(), texto);
 }
 
 void TFExportacion::Mensaje(const std::string& texto) {
-    QMessageBox::information(this, QApplication::applicationDisplayName(), Q(texto));
+    TCajaMensaje::Informacion(this, QApplication::applicationDisplayName(), texto);
 }
 
 void TFExportacion::Progreso(int posicion, int total) {

@@ -16,6 +16,7 @@
 
 #include "desktop/shop/ControladorImportacion.h"
 #include "desktop/grid/FRejilla.h"
+#include "desktop/dialogs/CajaMensaje.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -112,15 +113,15 @@ bool TFImportacion::eventFilter(QObject* objeto, QEvent* e) {
 void TFImportacion::Informacion(const std::string& texto) { FControlador->Rejilla().MostrarInfo(texto); }
 
 bool TFImportacion::Pregunta(const std::string& texto) {
-    return QMessageBox::question(this, QApplication::applicationName(), Q(texto)) == QMessageBox::Yes;
+    return TCajaMensaje::Pregunta(this, QApplication::applicationName(), texto) == QMessageBox::Yes;
 }
 
 void TFImportacion::Error(const std::string& texto) {
-    QMessageBox::critical(this, QApplication::applicationName(), Q(texto));
+    TCajaMensaje::Error(this, QApplication::applicationName(), texto);
 }
 
 void TFImportacion::Mensaje(const std::string& texto) {
-    QMessageBox::information(this, QApplication::applicationName(), Q(texto));
+    TCajaMensaje::Informacion(this, QApplication::applicationName(), texto);
 }
 
 void TFImportacion::Progreso(int posicion, int total) {

@@ -1,11 +1,17 @@
 #include "desktop/update/Actualizacion.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
+#include "desktop/update/PermisosFichero.h"
+#include "platform/net/Headers.h"
 #include "platform/net/Url.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/rtl/Exception.h"
@@ -16,21 +22,38 @@ namespace {
 int32_t Entero(const TValoresServidor& v, const char* nombre) { return rtl::StrToInt(v.Valor(nombre)); }
 
 // Writes the bytes to the file, replacing one already there, readable by
-// the user alone; nothing of the old file is left half-replaced.
+// the user alone; nothing of the old file is left half-replaced. The
+// temporary file is made new: a link or anything else planted in its place
+// is refused, never written through.
 void Guardar(const std::string& ruta, const std::string& datos) {
     const std::string temporal = ruta + ".descarga";
-    {
-        std::ofstream f(temporal, std::ios::binary | std::ios::trunc);
-        if (!f) throw rtl::Exception("No se puede escribir el fichero " + ruta);
-        f.write(datos.data(), static_cast<std::streamsize>(datos.size()));
-        f.close();
-        if (!f) throw rtl::Exception("No se puede escribir el fichero " + ruta);
+    const int banderas = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(temporal.c_str(), banderas, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        // What an interrupted download left is removed; nothing else is.
+        struct stat st {};
+        if (::lstat(temporal.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            throw rtl::Exception("El fichero temporal " + temporal +
+                                 " no es un fichero normal (¿un enlace?): no se escribe en él.");
+        ::unlink(temporal.c_str());
+        fd = ::open(temporal.c_str(), banderas, 0600);
     }
-    ::chmod(temporal.c_str(), 0600);
+    if (fd < 0) throw rtl::Exception("No se puede escribir el fichero " + ruta + ": " + std::strerror(errno));
+    bool escrito = true;
+    for (std::size_t hecho = 0; hecho < datos.size();) {
+        const ssize_t n = ::write(fd, datos.data() + hecho, datos.size() - hecho);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            escrito = false;
+            break;
+        }
+        hecho += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) escrito = false;
     std::error_code ec;
-    std::filesystem::rename(temporal, ruta, ec);
-    if (ec) {
-        std::filesystem::remove(temporal, ec);
+    if (escrito) std::filesystem::rename(temporal, ruta, ec);
+    if (!escrito || ec) {
+        ::unlink(temporal.c_str());
         throw rtl::Exception("No se puede escribir el fichero " + ruta);
     }
 }
@@ -51,6 +74,14 @@ void TActualizacion::LeerValores(const TValoresServidor& v) {
     minor = Entero(v, "minor");
     release = Entero(v, "release");
     build = Entero(v, "build");
+}
+
+std::string TActualizacion::EnlaceNovedades() const {
+    const std::string& url = urlInstruccionesInstalacion;
+    if (url.size() <= 8 || !net::EqualsNoCase(url.substr(0, 8), "https://")) return "";
+    for (char c : url)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return "";
+    return url;
 }
 
 std::string TActualizacion::NombreFichero(const std::string& url, const TVersion& version) {
@@ -107,15 +138,20 @@ std::string TActualizacion::Bajar(const std::string& url, bool conProgreso) {
             if (empezada && a.alTerminar) a.alTerminar();
         }
     } alAcabar{*this, empezada};
-    return cliente->Get(url).body;
+    net::HttpResponse r = cliente->Get(url);
+    // Only the file itself is a download: a redirect's page, or any other
+    // answer without an error status, is not the installer.
+    if (r.status != 200)
+        throw rtl::Exception("el servidor ha respondido " + std::to_string(r.status) + " en lugar de 200 a " +
+                             net::RedactUrl(url));
+    return std::move(r.body);
 }
 
 bool TActualizacion::Descargar(std::string& destino, const std::string& carpeta) {
     std::string datos;
     try {
         const std::string nombre = NombreFichero(urlInstalacion, Version());
-        std::error_code ec;
-        std::filesystem::create_directories(carpeta, ec);
+        TPermisosFichero::CarpetaPrivada(carpeta);
         const std::string objetivo = (carpeta.empty() || carpeta.back() == '/' ? carpeta : carpeta + "/") + nombre;
         FCancelada = false;
         FParada->Lower();

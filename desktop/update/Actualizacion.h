@@ -5,8 +5,9 @@
 // by ".sig"), into the per-user folder <application data>/Varnelia/
 // VXUpdates/<programme code>/, under the installer's name with a blank and
 // the version before its extension, and reports the outcome as status
-// lines. The download follows no redirect and goes over HTTPS only; the
-// signature is what decides whether the file may ever run.
+// lines. The download follows no redirect and goes over HTTPS only, and
+// only an answer 200 is the file; the signature is what decides whether the
+// file may ever run.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,8 +44,12 @@ public:
     // is not a whole number (or a date) raises rtl::ConvertError.
     void LeerValores(const TValoresServidor& valores);
     TVersion Version() const { return TVersion(major, minor, release, build); }
+    // The release notes' address when it may be opened in the browser: an
+    // https:// address without blanks or control characters; "" otherwise.
+    std::string EnlaceNovedades() const;
 
-    // Downloads the installer into `carpeta` (created when missing); true
+    // Downloads the installer into `carpeta` (created for this user alone
+    // when missing, refused when another account may write it); true
     // when it was saved, and `destino` is then its full path. Failures and
     // a cancellation write their lines and leave `destino` as it was.
     bool Descargar(std::string& destino, const std::string& carpeta);

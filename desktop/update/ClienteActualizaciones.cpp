@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/update/PermisosFichero.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Number.h"
@@ -46,6 +47,8 @@ std::string TClienteActualizaciones::LeerAjustes(const std::string& rutaIni, TAj
     a = TAjustes{};
     std::error_code ec;
     if (!std::filesystem::is_regular_file(rutaIni, ec)) return "";
+    // It chooses the server the program trusts for its updates.
+    if (std::string ajeno = TPermisosFichero::Ajeno(rutaIni, "el fichero zema.ini"); !ajeno.empty()) return ajeno;
     rtl::IniFile ini(rutaIni, rtl::IniFile::Mode::Buffered);
     std::string error;
     a.host = ini.ReadString(kSeccion, "HostName", "");
@@ -130,7 +133,12 @@ std::string TClienteActualizaciones::Llamar(const std::string& metodo, const std
     FCliente.SetRaiseOnErrorStatus(true);
     FCliente.SetCaFile(FAjustes.ficheroCA);
     const std::string url = "https://" + FAjustes.host + ":" + std::to_string(FAjustes.puerto) + kRuta + metodo;
-    return FCliente.Post(url, cuerpo, "application/json").body;
+    net::HttpResponse r = FCliente.Post(url, cuerpo, "application/json");
+    // Redirects are not followed: any answer but 200 is a failure, never a result.
+    if (r.status != 200)
+        throw rtl::Exception("El servidor de actualizaciones ha respondido " + std::to_string(r.status) + " a " +
+                             metodo + ".");
+    return std::move(r.body);
 }
 
 TValoresServidor TClienteActualizaciones::Valores(const std::string& metodo, const std::string& codigo) {

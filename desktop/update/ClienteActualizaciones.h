@@ -13,7 +13,9 @@
 // name or address, no default), "Port" (2112), "ConnectTimeout" (2000 ms),
 // "CommunicationTimeout" (3000 ms), "URL" (the probe; https://<HostName>:8081
 // /datasnap/rest/TZEMA/IsAlive) and "FicheroCA" (an extra PEM file of trusted
-// CA certificates; none by default). Certificates are always verified.
+// CA certificates; none by default). Certificates are always verified. A
+// "zema.ini" that another account of the machine may write is refused.
+// Only an answer 200 of the server is a result.
 #include <functional>
 #include <memory>
 #include <string>

@@ -10,6 +10,7 @@
 #include "desktop/update/Programa.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Number.h"
+#include "shopdata/TextoRespuesta.h"
 
 namespace {
 class TLibre {
@@ -68,7 +69,9 @@ std::string TControladorActualizar::Pregunta(const std::string& nombre, const TV
 }
 
 void TControladorActualizar::EscribirEstado(const std::string& texto, int tipo) {
-    FUI.AgregarEstado(tipo == -1 ? std::string() : rtl::FormatDateTime("hh:nn:ss", Ahora()), texto, tipo);
+    // The server's words (a name, an error) are shown at a readable length.
+    FUI.AgregarEstado(tipo == -1 ? std::string() : rtl::FormatDateTime("hh:nn:ss", Ahora()),
+                      TextoRespuesta::Recortado(texto), tipo);
     FUI.ProcesarMensajes();
 }
 

@@ -27,6 +27,7 @@ TFYesNoDialog::TFYesNoDialog(QWidget* parent) : QDialog(parent) {
     auto* gl = new QVBoxLayout(pnMain);
     auto* fila = new QHBoxLayout();
     lbMensaje = new QLabel(pnMain);
+    lbMensaje->setTextFormat(Qt::PlainText);
     QFont negrita = lbMensaje->font();
     negrita.setBold(true);
     lbMensaje->setFont(negrita);
@@ -90,7 +91,8 @@ void TFYesNoDialog::keyPressEvent(QKeyEvent* e) {
 void TFYesNoDialog::Preparar(const TActualizacion& a, const std::string& mensaje, const std::string& titulo) {
     setWindowTitle(QString::fromStdString(titulo));
     lbMensaje->setText(QString::fromStdString(mensaje));
-    const QString url = QString::fromStdString(a.urlInstruccionesInstalacion);
+    // Only an https:// address becomes a link the browser opens.
+    const QString url = QString::fromStdString(a.EnlaceNovedades());
     const bool conNotas = !url.isEmpty();
     lbNovedades->setVisible(conNotas);
     lbURLDocumento->setVisible(conNotas);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 
+#include "desktop/update/PermisosFichero.h"
 #include "platform/rtl/IniFile.h"
 
 namespace {
@@ -45,6 +46,15 @@ std::string TVerificadorFirmaOpenSSL::RutaClave() const {
 bool TVerificadorFirmaOpenSSL::Verificar(const std::string& ruta) noexcept {
     try {
         FMotivo.clear();
+        // The settings name the key, and the key decides what may run: both
+        // must be out of reach of the machine's other accounts.
+        for (const auto& [ruta, que] : {std::pair{FCarpeta + "zema.ini", std::string("el fichero zema.ini")},
+                                        std::pair{RutaClave(), std::string("la clave pública de las actualizaciones")}}) {
+            if (std::string ajeno = TPermisosFichero::Ajeno(ruta, que); !ajeno.empty()) {
+                FMotivo = ajeno;
+                return false;
+            }
+        }
         const std::string rutaClave = RutaClave();
         std::string pem, firma, datos;
         if (!Leer(rutaClave, pem)) {

@@ -5,8 +5,9 @@
 // installed with the program. The key's path is "ClavePublica" of section
 // "Firma" of "zema.ini" in the program's folder (default: the file
 // "actualizaciones.pem" there). Fails closed: no key, no signature, a key or
-// signature that cannot be read, or a signature that does not match, and
-// the file is refused, with the reason in Motivo().
+// signature that cannot be read, a "zema.ini" or key that another account
+// of the machine may write, or a signature that does not match, and the file
+// is refused, with the reason in Motivo().
 #include <string>
 
 #include "desktop/update/VerificadorFirma.h"

@@ -46,6 +46,11 @@ void ServidorActualizacionesStandIn::Fichero(const std::string& nombre, std::str
     ficheros_[nombre] = std::move(contenido);
 }
 
+void ServidorActualizacionesStandIn::Redirigir(const std::string& nombre, std::string destino) {
+    std::lock_guard l(mutex_);
+    redirecciones_[nombre] = std::move(destino);
+}
+
 void ServidorActualizacionesStandIn::SondaCaida(bool caida) {
     std::lock_guard l(mutex_);
     caida_ = caida;
@@ -75,8 +80,15 @@ net::HttpServer::Response ServidorActualizacionesStandIn::Atender(const net::Htt
         return Json({{"result", true}});
     }
     if (r.method == "GET" && r.path.rfind("/descargas/", 0) == 0) {
-        auto it = ficheros_.find(r.path.substr(11));
         net::HttpServer::Response resp;
+        if (auto red = redirecciones_.find(r.path.substr(11)); red != redirecciones_.end()) {
+            resp.status = 302;
+            resp.headers.Set("Location", red->second);
+            resp.body = "<html><body><a href=\"" + red->second + "\">Moved</a></body></html>";
+            resp.contentType = "text/html";
+            return resp;
+        }
+        auto it = ficheros_.find(r.path.substr(11));
         if (it == ficheros_.end()) {
             resp.status = 404;
             return resp;

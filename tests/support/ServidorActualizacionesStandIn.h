@@ -38,6 +38,9 @@ public:
     void Actualizacion(const std::string& codigo, Valores datos);
     // A file served at /descargas/<name>.
     void Fichero(const std::string& nombre, std::string contenido);
+    // /descargas/<name> answers 302 to `destino`, with a small HTML page, as
+    // a web server does for a moved file.
+    void Redirigir(const std::string& nombre, std::string destino);
     // The probe answers 503 from now on (or 200 again).
     void SondaCaida(bool caida);
 
@@ -53,6 +56,7 @@ private:
     std::map<std::string, Valores> programas_;
     std::map<std::string, Valores> actualizaciones_;
     std::map<std::string, std::string> ficheros_;
+    std::map<std::string, std::string> redirecciones_;
     bool caida_ = false;
     int sondeos_ = 0;
     std::vector<std::vector<std::string>> registros_;

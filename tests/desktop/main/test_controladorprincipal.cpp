@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -448,6 +449,65 @@ TEST(ControladorPrincipal, AnInstallerRunsOnlyWithAValidSignature) {
     e.c->BuscarActualizacion();
     ASSERT_EQ(e.ui.mensajes.size(), 1u);
     EXPECT_EQ(e.EnLog("Buscando actualizaciones..."), 0);
+}
+
+// What runs is what was verified: the installer is copied, without
+// following links, into a folder of this user's before the check, and the
+// copy is run; a file changed after the check is not, nor a link.
+TEST(ControladorPrincipal, TheFileThatRunsIsTheOneThatWasVerified) {
+    struct TVerificadorQueCambia : TVerificadorFirma {
+        std::string original, verificado, contenido;
+        bool Verificar(const std::string& r) noexcept override {
+            verificado = r;
+            contenido = instalacion::Leer(r);
+            std::ofstream(original, std::ios::trunc) << "cambiado";  // replaced once checked
+            return true;
+        }
+    };
+    const std::string instalador = testsupport::NewTempPath(".run");
+    std::ofstream(instalador) << "verificado";
+    std::ofstream(instalador + ".sig") << "firma";
+    TEntorno e("[PrestaShop]\n");
+    TComprobacionFalsa comprobacion;
+    comprobacion.instalador = instalador;
+    TVerificadorQueCambia verificador;
+    verificador.original = instalador;
+    e.c->SetComprobacionActualizacion(&comprobacion);
+    e.c->SetVerificadorFirma(&verificador);
+    std::vector<std::string> ejecutados;
+    std::string ejecutado;
+    e.c->SetEjecutorInstalador([&](const std::string& r) {
+        ejecutados.push_back(r);
+        ejecutado = instalacion::Leer(r);
+        return true;
+    });
+    e.c->BuscarActualizacion();
+    ASSERT_EQ(ejecutados.size(), 1u);
+    EXPECT_EQ(ejecutados[0], verificador.verificado);
+    EXPECT_EQ(verificador.contenido, "verificado");
+    EXPECT_EQ(ejecutado, "verificado");
+    EXPECT_EQ(instalacion::Leer(verificador.verificado + ".sig"), "firma");
+    struct stat st {};
+    ASSERT_EQ(::stat(std::filesystem::path(ejecutados[0]).parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+
+    // A link where the installer should be is refused, not followed.
+    const std::string enlace = testsupport::NewTempPath(".run");
+    std::filesystem::create_symlink(instalador, enlace);
+    TEntorno e2("[PrestaShop]\n");
+    comprobacion.instalador = enlace;
+    verificador.verificado.clear();
+    e2.c->SetComprobacionActualizacion(&comprobacion);
+    e2.c->SetVerificadorFirma(&verificador);
+    e2.c->SetEjecutorInstalador([&](const std::string& r) {
+        ejecutados.push_back(r);
+        return true;
+    });
+    e2.c->BuscarActualizacion();
+    EXPECT_EQ(ejecutados.size(), 1u);
+    EXPECT_TRUE(verificador.verificado.empty());
+    ASSERT_EQ(e2.ui.errores.size(), 1u);
+    EXPECT_NE(e2.ui.errores[0].find("no se ejecuta"), std::string::npos) << e2.ui.errores[0];
 }
 
 TEST(ControladorPrincipal, LogListIsLeftAloneWhileTheWindowIsHidden) {

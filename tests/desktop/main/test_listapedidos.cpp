@@ -11,15 +11,19 @@
 #include <mutex>
 #include <thread>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "desktop/main/FPrestaShopInterface.h"
 #include "desktop/main/ListaPedidosPendientes.h"
 #include "desktop/main/PaginaPedidos.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "platform/rtl/DateTime.h"
+#include "shopdata/TextoRespuesta.h"
 #include "sync/orders/ImportarPedidosPS.h"
 #include "tests/connectors/prestashop/PedidoPrueba.h"
 #include "tests/connectors/woocommerce/PedidosWC.h"
@@ -409,6 +413,75 @@ TEST_F(ListaWC, EveryPageIsAskedAndEveryOrderListedOnce) {
     for (const auto& r : LogUsuario())
         if (r.nivel == 1 && r.mensaje == C::AvisoSinPedidoMinimo("7")) ++avisos;
     EXPECT_EQ(avisos, 1);
+}
+
+// A hostile or broken shop answers the list with a 4 MB page that holds a
+// link and repeats the request's address with its keys: the box shows the
+// start of it as the shop wrote it (no keys), the log takes it whole (no
+// keys either).
+TEST_F(ListaWC, AFailingShopsPageIsShownCutAndNeitherBoxNorLogHoldsTheKeys) {
+    Preparar();
+    dm_->AlmacenDB.SetDatabaseName(bd_->Db().DatabaseName());
+    dm_->AlmacenDB.Open();
+    Ajuste("Ecommerce", "CMS", "1");
+    const auto& o = tienda_.shop->GetOptions();
+    const std::string cabeza = "<a href=\"https://malo.example/\">Pulse aquí</a> " + tienda_.shop->SiteUrl() +
+                               "/wp-json/wc/v3/orders?consumer_key=" + o.consumerKey +
+                               "&consumer_secret=" + o.consumerSecret + " {\"secret\":\"" + o.consumerSecret +
+                               "\",\"key\":\"" + o.consumerKey + "\"}";
+    const std::string cuerpo = cabeza + std::string(4 * 1024 * 1024, 'x') + " FIN";
+    testsupport::Fault f = fallostienda::Fallo("GET", "/wp-json/wc/v3/orders", 500);
+    f.body = cuerpo;
+    f.contentType = "text/html";
+    f.times = -1;
+    tienda_.shop->AddFault(f);
+    TPestanaFalsa ui;
+    C lista(*dm_, dm_->AlmacenDB, ui);
+    lista.ActualizarLista();
+
+    ASSERT_EQ(ui.mensajes.size(), 1u);
+    const std::string& caja = ui.mensajes[0];
+    EXPECT_LT(caja.size(), TextoRespuesta::kLargoMostrado + 200);
+    EXPECT_THAT(caja, HasSubstr("<a href=\"https://malo.example/\">"));
+    EXPECT_THAT(caja, HasSubstr("texto cortado"));
+    EXPECT_EQ(caja.find(o.consumerKey), std::string::npos) << caja;
+    EXPECT_EQ(caja.find(o.consumerSecret), std::string::npos) << caja;
+    // The log takes the answer as the service's lines do: a record of the
+    // log's width, not the box's cut, and no key in it.
+    int registros = 0;
+    for (const auto& r : LogUsuario()) {
+        EXPECT_EQ(r.mensaje.find(o.consumerKey), std::string::npos);
+        EXPECT_EQ(r.mensaje.find(o.consumerSecret), std::string::npos);
+        if (r.mensaje.rfind("Error enviando petición al servicio web: <a href=", 0) != 0) continue;
+        ++registros;
+        EXPECT_EQ(r.mensaje.find("texto cortado"), std::string::npos);
+        EXPECT_THAT(r.mensaje, HasSubstr("consumer_key=***&consumer_secret=***"));
+        EXPECT_GT(r.mensaje.size(), 400u);
+    }
+    EXPECT_EQ(registros, 1);
+}
+
+// The order tab's boxes show a shop's markup as written: never a link.
+TEST_F(ListaPS, TheTabsBoxShowsMarkupAsPlainText) {
+    comunescritorio::Aplicacion();
+    Preparar("");
+    comunescritorio::TServicioFalso servicio;
+    TFPrestaShopInterface ventana(*dm_, servicio);
+    TPaginaPedidos* pagina = ventana.PaginaPedidosPendientes();
+    ASSERT_NE(pagina, nullptr);
+    const std::string texto = "Error: <a href=\"https://malo.example/\">pulse</a><img src=\"/etc/x.png\">";
+    Qt::TextFormat formato = Qt::RichText;
+    QString mostrado;
+    QTimer::singleShot(0, [&] {
+        auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!caja) return;
+        formato = caja->textFormat();
+        mostrado = caja->text();
+        caja->done(0);
+    });
+    pagina->MensajeLista(texto);
+    EXPECT_EQ(formato, Qt::PlainText);
+    EXPECT_EQ(mostrado.toStdString(), texto);
 }
 
 }  // namespace prueba_listapedidos

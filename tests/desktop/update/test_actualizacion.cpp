@@ -7,6 +7,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -337,12 +338,180 @@ struct TComprobacionDescarga : TComprobacionActualizacion {
     std::string Comprobar(rtl::IniFile&, const std::string&, const TVersion&) override { return ruta; }
 };
 
+TEST(Actualizacion, SettingsOthersMayWriteAreRefused) {
+    const std::string carpeta = testsupport::NewTempPath("-zema") + "/";
+    fs::create_directories(carpeta);
+    const std::string ini = carpeta + "zema.ini";
+    instalacion::Escribir(ini, "[Server]\nHostName=act.example\n");
+    for (const auto& [modo, aceptado] : {std::pair{0644, true}, std::pair{0600, true}, std::pair{0664, false},
+                                        std::pair{0646, false}, std::pair{0666, false}}) {
+        SCOPED_TRACE(modo);
+        fs::permissions(ini, fs::perms(modo));
+        TClienteActualizaciones::TAjustes a;
+        const std::string error = TClienteActualizaciones::LeerAjustes(ini, a);
+        EXPECT_EQ(error.empty(), aceptado) << error;
+        if (aceptado) {
+            EXPECT_EQ(a.host, "act.example");
+            continue;
+        }
+        EXPECT_THAT(error, HasSubstr("otros usuarios del equipo pueden modificar el fichero zema.ini"));
+        EXPECT_THAT(error, HasSubstr("chmod go-w " + ini));
+        EXPECT_TRUE(a.host.empty());
+        TClienteActualizaciones c(carpeta);
+        try {
+            c.Conectar();
+            ADD_FAILURE() << "accepted";
+        } catch (const std::exception& e) {
+            EXPECT_THAT(e.what(), HasSubstr("Error abriendo conexión remota:\r\n"));
+        }
+        // Nothing is asked of a server such a file names.
+        EXPECT_FALSE(c.ServidorDisponible());
+        EXPECT_EQ(c.Sondeos(), 0);
+    }
+}
+
+TEST(Actualizacion, ReleaseNotesOpenOnlyOverHttps) {
+    struct Caso {
+        const char* url;
+        bool enlace;
+    } casos[] = {
+        {"https://act.example/novedades.html", true},
+        {"HTTPS://act.example/novedades.html", true},
+        {"http://act.example/novedades.html", false},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"https://act.example/a b", false},
+        {"https://", false},
+        {"", false},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.url);
+        TActualizacion a;
+        a.urlInstruccionesInstalacion = k.url;
+        EXPECT_EQ(a.EnlaceNovedades(), k.enlace ? std::string(k.url) : std::string());
+    }
+}
+
+// A redirect is no download: with redirects off, the answer 302 (and its
+// page) of the installer's address ends in an error; nothing is saved and
+// the server is not told the update was delivered.
+TEST(ComprobarActualizaciones, ARedirectIsNoDownload) {
+    instalacion::Raiz();
+    struct Caso {
+        const char* nombre;
+        const char* redirigido;
+        bool instalador;  // saved
+    } casos[] = {
+        {"the installer", "Setup.sh", false},
+        {"its signature", "Setup.sh.sig", true},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nombre);
+        TEntornoActualizacion e;
+        e.servidor.Redirigir(k.redirigido, e.servidor.BaseUrl() + "/descargas/otro.sh");
+        const std::string carpeta = testsupport::NewTempPath("-descargas") + "/";
+        const std::string objetivo = carpeta + "Setup 9.9.9.9.sh";
+        TClienteActualizaciones cliente(e.carpeta);
+        TControladorActualizar c(e.ui, cliente, e.ini.get(), e.destino, "QSYN", TVersion(2, 4, 1, 7), "QSYN");
+        c.SetCarpetaDescargas(carpeta);
+        c.SetSilencioso(true);
+        c.ComprobarActualizaciones();
+        const std::string motivo = "-1 el servidor ha respondido 302 en lugar de 200 a " + e.servidor.BaseUrl() +
+                                   "/descargas/" + k.redirigido;
+        EXPECT_THAT(e.ui.lineas, Contains(motivo));
+        EXPECT_FALSE(fs::exists(objetivo + ".sig"));
+        if (k.instalador) {
+            EXPECT_THAT(e.ui.lineas, Contains("1 No se ha podido descargar la firma del instalador:"));
+            EXPECT_EQ(instalacion::Leer(objetivo), e.instalador);
+            continue;
+        }
+        EXPECT_THAT(e.ui.lineas, Contains("1 Error descargando actualización:"));
+        EXPECT_THAT(e.ui.lineas, testing::Not(Contains("0 Descarga completa")));
+        EXPECT_TRUE(e.destino.empty());
+        EXPECT_FALSE(fs::exists(objetivo));
+        EXPECT_TRUE(e.servidor.Registros().empty());
+        EXPECT_EQ(e.ui.cierres, 0);
+    }
+}
+
+// The download folder is this user's alone, made so whatever the umask,
+// and refused when others may write it; the temporary file is made new,
+// never written through a link planted in its place.
+TEST(ComprobarActualizaciones, TheDownloadFolderIsPrivateAndNoLinkIsWrittenThrough) {
+    instalacion::Raiz();
+    const std::string victima = testsupport::NewTempPath("-victima");
+    instalacion::Escribir(victima, "intacto");
+    struct Caso {
+        const char* nombre;
+        std::function<void(const std::string&)> preparar;  // the folder's path
+        const char* error;                                 // "" when the download succeeds
+    } casos[] = {
+        {"made under umask 000", [](const std::string&) {}, ""},
+        {"a folder others may write",
+         [](const std::string& c) {
+             fs::create_directories(c);
+             fs::permissions(c, fs::perms(0777));
+         },
+         "la pueden modificar otros usuarios del equipo (permisos 0777)"},
+        {"a link in place of the folder",
+         [](const std::string& c) {
+             const std::string otra = testsupport::NewTempPath("-otra");
+             fs::create_directories(otra);
+             fs::permissions(otra, fs::perms(0700));
+             const fs::path enlace = c.substr(0, c.size() - 1);
+             fs::create_directories(enlace.parent_path());
+             fs::create_directory_symlink(otra, enlace);
+         },
+         "no es una carpeta"},
+        {"a link planted as the temporary file",
+         [&victima](const std::string& c) {
+             fs::create_directories(c);
+             fs::permissions(c, fs::perms(0700));
+             fs::create_symlink(victima, c + "Setup 9.9.9.9.sh.descarga");
+         },
+         "no es un fichero normal"},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nombre);
+        TEntornoActualizacion e;
+        const std::string carpeta = testsupport::NewTempPath("-descargas") + "/sub/";
+        k.preparar(carpeta);
+        TClienteActualizaciones cliente(e.carpeta);
+        TControladorActualizar c(e.ui, cliente, e.ini.get(), e.destino, "QSYN", TVersion(2, 4, 1, 7), "QSYN");
+        c.SetCarpetaDescargas(carpeta);
+        c.SetSilencioso(true);
+        const mode_t antes = ::umask(0);
+        c.ComprobarActualizaciones();
+        ::umask(antes);
+        EXPECT_EQ(instalacion::Leer(victima), "intacto");
+        if (std::string(k.error).empty()) {
+            EXPECT_EQ(e.destino, carpeta + "Setup 9.9.9.9.sh");
+            EXPECT_EQ(instalacion::Leer(e.destino), e.instalador);
+            for (const std::string& ruta : {carpeta, carpeta + "..", e.destino, e.destino + ".sig"}) {
+                struct stat st {};
+                ASSERT_EQ(::stat(ruta.c_str(), &st), 0) << ruta;
+                EXPECT_EQ(st.st_mode & 077, 0u) << ruta;
+            }
+            EXPECT_EQ(e.servidor.Registros().size(), 1u);
+            continue;
+        }
+        EXPECT_THAT(e.ui.lineas, Contains("1 Error descargando actualización:"));
+        bool motivo = false;
+        for (const auto& l : e.ui.lineas) motivo = motivo || l.find(k.error) != std::string::npos;
+        EXPECT_TRUE(motivo) << testing::PrintToString(e.ui.lineas);
+        EXPECT_TRUE(e.destino.empty());
+        EXPECT_TRUE(e.servidor.Registros().empty());
+    }
+}
+
 TEST(ComprobarActualizaciones, TheInstallerRunsOnlyWhenItsSignatureVerifies) {
     comunescritorio::Aplicacion();
     struct Caso {
         const char* nombre;
         std::function<void(TEntornoActualizacion&)> cambio;
         const char* motivo;  // "" when it runs
+        // Applied once the installer is saved, before it is checked.
+        std::function<void(TEntornoActualizacion&)> tras = [](TEntornoActualizacion&) {};
     } casos[] = {
         {"good signature", [](TEntornoActualizacion&) {}, ""},
         {"tampered installer",
@@ -352,6 +521,15 @@ TEST(ComprobarActualizaciones, TheInstallerRunsOnlyWhenItsSignatureVerifies) {
          "el instalador no tiene firma"},
         {"no key installed", [](TEntornoActualizacion& e) { fs::remove(e.carpeta + "actualizaciones.pem"); },
          "no se encuentra la clave pública"},
+        {"a key others may write", [](TEntornoActualizacion&) {},
+         "otros usuarios del equipo pueden modificar la clave pública de las actualizaciones",
+         [](TEntornoActualizacion& e) { fs::permissions(e.carpeta + "actualizaciones.pem", fs::perms(0666)); }},
+        {"a key its group may write", [](TEntornoActualizacion&) {},
+         "otros usuarios del equipo pueden modificar la clave pública de las actualizaciones",
+         [](TEntornoActualizacion& e) { fs::permissions(e.carpeta + "actualizaciones.pem", fs::perms(0664)); }},
+        {"a zema.ini others may write", [](TEntornoActualizacion&) {},
+         "otros usuarios del equipo pueden modificar el fichero zema.ini",
+         [](TEntornoActualizacion& e) { fs::permissions(e.carpeta + "zema.ini", fs::perms(0646)); }},
     };
     for (const auto& k : casos) {
         SCOPED_TRACE(k.nombre);
@@ -369,6 +547,7 @@ TEST(ComprobarActualizaciones, TheInstallerRunsOnlyWhenItsSignatureVerifies) {
         c.SetSilencioso(true);
         c.ComprobarActualizaciones();
         ASSERT_FALSE(e.destino.empty());
+        k.tras(e);
 
         TComprobacionDescarga comprobacion;
         comprobacion.ruta = e.destino;

@@ -150,6 +150,7 @@ TBancoTrabajo::TResultado TBancoTrabajo::Ejecutar(int latenciaMs) {
     net::CaCertificates::For(FTiendas.FicheroCA());
     r.picoDelPase = TMedida::ReiniciarPico();
     const double servidorAntes = FServidor ? TMedida::CpuProcesoMs(FServidor->Proceso()) : -1;
+    const TMedida::TEnvios enviosAntes = FServidor ? TMedida::EnviosA(FServidor->puerto) : TMedida::TEnvios{};
     r.antes = TMedida::Ahora();
     try {
         trabajos.Ejecutar(FTrabajo, *dm_, parada);
@@ -160,6 +161,10 @@ TBancoTrabajo::TResultado TBancoTrabajo::Ejecutar(int latenciaMs) {
     if (FServidor && servidorAntes >= 0) {
         const double servidorDespues = TMedida::CpuProcesoMs(FServidor->Proceso());
         if (servidorDespues >= 0) r.servidorMs = servidorDespues - servidorAntes;
+        const TMedida::TEnvios enviosDespues = TMedida::EnviosA(FServidor->puerto);
+        r.idasServidor = static_cast<long long>(enviosDespues.segmentos) - static_cast<long long>(enviosAntes.segmentos);
+        r.conexionesServidorAntes = enviosAntes.conexiones;
+        r.conexionesServidorDespues = enviosDespues.conexiones;
     }
     r.picoKb = TMedida::PicoKb();
 

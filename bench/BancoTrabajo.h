@@ -32,6 +32,12 @@ public:
         TTiendasBanco::TCuenta ps, wc;
         std::string desglose;  // the job's shop's requests by method and resource
         double servidorMs = -1;  // CPU of the database server during the pass; -1 without one
+        // Requests sent to the database server during the pass (each a
+        // round trip); -1 without one. conexionesServidor: the connections
+        // to it open before and after the pass (a connection opened and
+        // closed within it would be missed).
+        long long idasServidor = -1;
+        int conexionesServidorAntes = 0, conexionesServidorDespues = 0;
     };
 
     explicit TBancoTrabajo(TTiendasBanco& tiendas) : FTiendas(tiendas) {}

@@ -1,13 +1,21 @@
 #include "bench/Medida.h"
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "business/core/ObjetoGestion.h"
 #include "platform/db/Counters.h"
 
 namespace {
@@ -40,6 +48,10 @@ TMedida::TMuestra TMedida::Ahora() {
     m.sql = sql.executed;
     m.preparadas = sql.prepared;
     m.commits = sql.commits;
+    m.blobs = sql.blobs;
+    const auto libres = TObjetoGestion::CosteBusquedaCodigosLibres();
+    m.busquedasLibres = libres.busquedas;
+    m.busquedasLibresMs = static_cast<double>(libres.cpuNs) / 1e6;
     m.rssKb = Estado("VmRSS");
     return m;
 }
@@ -70,4 +82,29 @@ double TMedida::CpuProcesoMs(int pid) {
     }
     const double tic = static_cast<double>(sysconf(_SC_CLK_TCK));
     return tic > 0 ? (usuario + sistema) * 1000.0 / tic : -1;
+}
+
+TMedida::TEnvios TMedida::EnviosA(int puerto) {
+    TEnvios e;
+    DIR* d = opendir("/proc/self/fd");
+    if (!d) return e;
+    const int propio = dirfd(d);
+    while (const dirent* f = readdir(d)) {
+        if (f->d_name[0] == '.') continue;
+        const int fd = std::atoi(f->d_name);
+        struct stat st {};
+        if (fd == propio || fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+        sockaddr_in par{};
+        socklen_t largo = sizeof par;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&par), &largo) != 0 || par.sin_family != AF_INET ||
+            ntohs(par.sin_port) != puerto)
+            continue;
+        tcp_info info{};
+        socklen_t li = sizeof info;
+        if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &li) != 0) continue;
+        e.segmentos += info.tcpi_data_segs_out;
+        ++e.conexiones;
+    }
+    closedir(d);
+    return e;
 }

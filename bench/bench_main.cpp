@@ -35,7 +35,7 @@ bool Trabajo(const std::string& nombre, TTrabajo& t) {
 
 const char* kCabecera =
     "job            N  lat  done   wall_s    cpu_ms cpu/el thr/el   reqs req/el     sql sql/el  prep "
-    "tcp tls res  rss_MB peak_MB wall/(req*lat) commits 401 lat_share own/el srv/el";
+    "tcp tls res  rss_MB peak_MB wall/(req*lat) commits 401 lat_share own/el srv/el blob/el walk/el rest/el rt/el";
 
 void Imprimir(const std::string& nombre, const TBancoTrabajo::TResultado& r) {
     const double n = r.hechos > 0 ? r.hechos : 1;
@@ -61,16 +61,36 @@ void Imprimir(const std::string& nombre, const TBancoTrabajo::TResultado& r) {
     // The database server's CPU per element, when the job ran against one.
     char servidor[16] = "-";
     if (r.servidorMs >= 0) std::snprintf(servidor, sizeof servidor, "%.2f", r.servidorMs / n);
-    std::printf("%-12s %5d %4d %5d %8.2f %9.0f %6.2f %6.2f %6.0f %6.2f %7.0f %6.1f %5llu %3llu %3llu %3llu %7.1f %7.1f %14s %7llu %3llu %9s %6s %6s\n",
+    // Blob handles the pass created or opened, per element.
+    const double blobs = static_cast<double>(r.despues.blobs - r.antes.blobs) / n;
+    // The walks for a first free code (a due date's id, a new customer's
+    // code): the ERP's numbering walks every code below the first gap, so
+    // their CPU grows with the rows stored. Shown per element, with the rest
+    // of the pass's CPU per element beside it. Against a server the walk is
+    // the server's work, and the rest is the pass's own CPU.
+    const double busqueda = r.despues.busquedasLibresMs - r.antes.busquedasLibresMs;
+    char busquedaEl[16] = "-", resto[16] = "-";
+    if (r.despues.busquedasLibres > r.antes.busquedasLibres) {
+        std::snprintf(busquedaEl, sizeof busquedaEl, "%.3f", busqueda / n);
+        std::snprintf(resto, sizeof resto, "%.2f", (cpu - busqueda) / n);
+    }
+    // Requests (round trips) to the database server per element.
+    char idas[16] = "-";
+    if (r.idasServidor >= 0) std::snprintf(idas, sizeof idas, "%.1f", static_cast<double>(r.idasServidor) / n);
+    std::printf("%-12s %5d %4d %5d %8.2f %9.0f %6.2f %6.2f %6.0f %6.2f %7.0f %6.1f %5llu %3llu %3llu %3llu %7.1f %7.1f %14s %7llu %3llu %9s %6s %6s %7.2f %7s %7s %6s\n",
                 nombre.c_str(), r.n, r.latenciaMs, r.hechos, pared / 1000.0, cpu, cpu / n, hilo / n, pet, pet / n,
                 sql, sql / n, static_cast<unsigned long long>(r.despues.preparadas - r.antes.preparadas),
                 static_cast<unsigned long long>(tienda.conexiones), static_cast<unsigned long long>(tienda.tls),
                 static_cast<unsigned long long>(tienda.reanudadas), r.antes.rssKb / 1024.0, r.picoKb / 1024.0, ratio,
                 static_cast<unsigned long long>(r.despues.commits - r.antes.commits),
-                static_cast<unsigned long long>(tienda.sinCredenciales), parte, propia, servidor);
+                static_cast<unsigned long long>(tienda.sinCredenciales), parte, propia, servidor, blobs, busquedaEl, resto,
+                idas);
     std::printf("  requests: %s\n", r.desglose.c_str());
     if (otra.peticiones > 0)
         std::printf("  (the other shop received %llu requests)\n", static_cast<unsigned long long>(otra.peticiones));
+    if (r.idasServidor >= 0 && (r.conexionesServidorAntes != 1 || r.conexionesServidorDespues != 1))
+        std::printf("  (connections to the database server: %d before the pass, %d after: rt/el counts those open)\n",
+                    r.conexionesServidorAntes, r.conexionesServidorDespues);
     if (!r.picoDelPase) std::printf("  (the peak could not be set back: peak_MB covers the whole process)\n");
     if (!r.error.empty()) std::printf("  pass ended: %s\n", r.error.c_str());
     if (r.hechos != r.n) {

@@ -1,6 +1,9 @@
 #include "business/core/ObjetoGestion.h"
 
+#include <time.h>
+
 #include <algorithm>
+#include <atomic>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
@@ -42,6 +45,16 @@ size_t Digitos(const std::string& s) {
 db::Query& Preparada(db::Query& q) {
     if (!q.Prepared()) q.Prepare();
     return q;
+}
+
+// What the walks for a first free code cost (CosteBusquedaCodigosLibres).
+std::atomic<uint64_t> busquedasCodigoLibre{0};
+std::atomic<uint64_t> cpuCodigoLibreNs{0};
+
+uint64_t CpuHiloNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
 }
 
 }  // namespace
@@ -199,6 +212,10 @@ rtl::Variant TObjetoGestion::SiguienteCodigoNumerico(db::Query& q, const std::st
     return rtl::Variant(std::min<int64_t>(PrimerCodigoNumericoLibre(q, tabla, clave, 1, 2147483647), 2147483647));
 }
 
+TObjetoGestion::CosteCodigosLibres TObjetoGestion::CosteBusquedaCodigosLibres() {
+    return {busquedasCodigoLibre.load(std::memory_order_relaxed), cpuCodigoLibreNs.load(std::memory_order_relaxed)};
+}
+
 int64_t TObjetoGestion::PrimerCodigoNumericoLibre(db::Query& q, const std::string& tabla,
                                                   const std::string& clave, int64_t desde, int64_t hasta) {
     // The bounds are whole numbers written into the block: its :K and :C are
@@ -212,6 +229,7 @@ int64_t TObjetoGestion::PrimerCodigoNumericoLibre(db::Query& q, const std::strin
                 " <= " + h + " ORDER BY " + clave + " INTO :K DO");
     q.SQL().Add("  BEGIN IF (K > C) THEN LEAVE; C = K + 1; END");
     q.SQL().Add("  SUSPEND; END");
+    const uint64_t inicio = CpuHiloNs();
     try {
         q.Open();
     } catch (...) {
@@ -219,6 +237,8 @@ int64_t TObjetoGestion::PrimerCodigoNumericoLibre(db::Query& q, const std::strin
         throw;
     }
     q.SetParamCheck(true);
+    busquedasCodigoLibre.fetch_add(1, std::memory_order_relaxed);
+    cpuCodigoLibreNs.fetch_add(CpuHiloNs() - inicio, std::memory_order_relaxed);
     const int64_t libre = q.Fields(0).AsLargeInt();
     q.Close();
     return libre;

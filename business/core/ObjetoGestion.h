@@ -63,6 +63,16 @@ public:
     const std::string& GetTipo() const { return FTipo; }
     const std::string& GetCID() const { return FCID; }
 
+    // The CPU time (of the calling threads, in nanoseconds) and the number of
+    // the walks for a first free numeric code since the process started: the
+    // ERP's numbering walks every code stored below the first gap, a cost
+    // that grows with the rows. The job benchmark shows it apart.
+    struct CosteCodigosLibres {
+        uint64_t busquedas = 0;
+        uint64_t cpuNs = 0;
+    };
+    static CosteCodigosLibres CosteBusquedaCodigosLibres();
+
 protected:
     // The first whole number from `desde` that no row of `tabla` holds in
     // `clave`: the server walks the key's index in order from `desde` to

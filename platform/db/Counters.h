@@ -9,6 +9,7 @@ struct StatementCounts {
     std::uint64_t executed = 0;  // statements run (selects opened, others executed)
     std::uint64_t prepared = 0;  // statements prepared by the server
     std::uint64_t commits = 0;   // transactions committed (retaining or not)
+    std::uint64_t blobs = 0;     // blob handles created or opened
 };
 
 // The counts since the process started.
@@ -18,6 +19,7 @@ namespace detail {
 void CountExecuted();
 void CountPrepared();
 void CountCommit();
+void CountBlob();
 }  // namespace detail
 
 }  // namespace db

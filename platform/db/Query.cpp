@@ -25,6 +25,12 @@ constexpr unsigned kCharsetOctets = 1;
 constexpr unsigned kCharsetUnicodeFss = 3;
 constexpr unsigned kCharsetUtf8 = 4;
 constexpr size_t kMaxVarChar = 32765;  // bytes of the longest VARCHAR
+// Bytes of the text a text blob is read into (a quarter of it in characters,
+// in UTF8). Most text blobs the system reads are short notes and comments;
+// a longer value is read through its blob handle. Not the longest text:
+// against a server the client copies every row's message at its full room
+// (32 KB per text blob column doubled the service's CPU per order).
+constexpr unsigned kTextReadRoom = 1024;
 constexpr int kDateOffset = 15018;  // ISC_DATE of 1899-12-30 (days since 1858-11-17)
 
 struct Status {
@@ -33,6 +39,37 @@ struct Status {
     ~Status() { st->dispose(); }
     ThrowStatusWrapper* operator&() { return &w; }
 };
+
+// Whether a database name reaches the database through a server
+// ("host:path", "host/port:path", "inet://...") rather than the embedded
+// engine: a local path starts with its folder or holds no colon (a single
+// letter before one is a drive).
+bool ThroughServer(const std::string& name) {
+    for (const char* protocol : {"inet://", "inet4://", "inet6://", "xnet://", "wnet://"})
+        if (name.rfind(protocol, 0) == 0) return true;
+    if (name.empty() || name[0] == '/' || name[0] == '.') return false;
+    const size_t colon = name.find(':');
+    return colon != std::string::npos && colon >= 2;
+}
+
+// Whether a read of text blobs as texts failed because a value did not fit
+// in a text (too long, or not convertible to one): the blobs are then read
+// through their handles, which hold any value.
+bool TextDidNotHoldValue(const ISC_STATUS* v) {
+    for (size_t i = 0; v && v[i] != isc_arg_end; i += v[i] == isc_arg_cstring ? 3 : 2) {
+        if (v[i] != isc_arg_gds) continue;
+        switch (v[i + 1]) {
+            case isc_arith_except:
+            case isc_string_truncation:
+            case isc_trunc_limits:
+            case isc_transliteration_failed:
+            case isc_malformed_string:
+                return true;
+            default: break;
+        }
+    }
+    return false;
+}
 
 // Names of parameters and columns are ASCII: no locale is needed to fold them.
 std::string Upper(std::string s) {
@@ -46,6 +83,15 @@ bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) ||
 
 // A character where a quote, a comment or a parameter may start.
 bool MayStartToken(char c) { return c == '\'' || c == '"' || c == '-' || c == '/' || c == ':'; }
+
+// The room of a text parameter of `len` bytes: rounded up to a power of two,
+// so that texts of near lengths share one message description (the message
+// carries each text's own length, so the room changes nothing the server sees).
+unsigned TextRoom(size_t len) {
+    size_t room = 16;
+    while (room < len) room *= 2;
+    return static_cast<unsigned>(std::min(room, kMaxVarChar));
+}
 
 int64_t Pow10(int n) {
     int64_t r = 1;
@@ -617,6 +663,7 @@ void Command::DescribeStatement(StatementLayout& layout) {
         ColumnLayout c{unique, ft, scale, t, outMeta_->getOffset(&s, i), outMeta_->getNullOffset(&s, i),
                        outMeta_->getLength(&s, i), outMeta_->getCharSet(&s, i)};
         layout.columns.push_back(std::move(c));
+        if (ft == FieldType::TextBlob) layout.hasTextBlobs = true;
     }
     layout.outLength = outMeta_->getMessageLength(&s);
     std::unique_ptr<Firebird::IMessageMetadata, MetadataReleaser> in(stmt_->getInputMetadata(&s));
@@ -678,6 +725,18 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
             pl.kind = Plan::Keep;
             columns[i].type = t == 0 ? SQL_NULL : t;
             columns[i].describedOnly = true;
+        } else if (t == SQL_BLOB && v.kind() == K::Text && !p.Binary() && described[i].subType == isc_blob_text &&
+                   v.AsString().size() <= kMaxVarChar && ThroughServer(GetDatabase().DatabaseName())) {
+            // Against a server a text bound for a text blob goes as a text,
+            // and the server makes the blob itself: no blob handle on this
+            // side, none of the round trips that writing through one takes.
+            // An empty text still makes an empty blob, not NULL. Longer texts
+            // than a text parameter holds go through a blob. The embedded
+            // engine is left to the handle: making the blob from a text costs
+            // it more (some fifty more system calls per blob) than the
+            // handle's calls do.
+            pl.kind = Plan::Text;
+            set(SQL_VARYING, TextRoom(v.AsString().size()), 0, kCharsetUtf8, 0);
         } else if (t == SQL_BLOB && (v.kind() == K::Text)) {
             pl.kind = Plan::Blob;
             set(SQL_BLOB, sizeof(ISC_QUAD), 0, p.Binary() ? kCharsetOctets : kCharsetUtf8, described[i].subType);
@@ -732,10 +791,7 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
                     if (len > kMaxVarChar)
                         throw Error("Texto demasiado largo para el parámetro " + params_[slots_[i]]->Name() + ": " +
                                     std::to_string(len) + " bytes; el máximo es " + std::to_string(kMaxVarChar));
-                    size_t room = 16;
-                    while (room < len) room *= 2;
-                    set(SQL_VARYING, static_cast<unsigned>(std::min(room, kMaxVarChar)), 0,
-                        p.Binary() ? kCharsetOctets : kCharsetUtf8, 0);
+                    set(SQL_VARYING, TextRoom(len), 0, p.Binary() ? kCharsetOctets : kCharsetUtf8, 0);
                 }
             }
         }
@@ -814,6 +870,7 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
             case Plan::Blob: {
                 std::string t = v.AsString();
                 ISC_QUAD id{};
+                detail::CountBlob();
                 Firebird::IBlob* blob = GetDatabase().Attachment()->createBlob(&s, GetTransaction().Handle(), &id, 0, nullptr);
                 size_t pos = 0;
                 while (pos < t.size()) {
@@ -830,7 +887,26 @@ void Command::BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageM
     }
 }
 
-void Command::ReadRow(const unsigned char* buf, std::vector<Cell>& row) {
+void Command::DescribeTextOutput(StatementLayout& layout) {
+    Status s;
+    std::unique_ptr<Firebird::IMetadataBuilder, BuilderReleaser> b(outMeta_->getBuilder(&s));
+    for (unsigned i = 0; i < layout.columns.size(); ++i) {
+        if (layout.columns[i].type != FieldType::TextBlob) continue;
+        b->setType(&s, i, SQL_VARYING | 1);
+        b->setSubType(&s, i, 0);
+        b->setScale(&s, i, 0);
+        b->setLength(&s, i, kTextReadRoom);
+        b->setCharSet(&s, i, kCharsetUtf8);
+    }
+    std::unique_ptr<Firebird::IMessageMetadata, MetadataReleaser> meta(b->getMetadata(&s));
+    layout.textOffsets.clear();
+    for (unsigned i = 0; i < layout.columns.size(); ++i)
+        layout.textOffsets.push_back({meta->getOffset(&s, i), meta->getNullOffset(&s, i)});
+    layout.textOutLength = meta->getMessageLength(&s);
+    layout.textOut = meta.release();
+}
+
+void Command::ReadRow(const unsigned char* buf, std::vector<Cell>& row, bool blobsAsText) {
     auto* util = detail::Master()->getUtilInterface();
     const std::vector<ColumnLayout>& columns = layout_->columns;
     const size_t n = columns.size();
@@ -838,11 +914,14 @@ void Command::ReadRow(const unsigned char* buf, std::vector<Cell>& row) {
     for (size_t i = 0; i < n; ++i) {
         const ColumnLayout& col = columns[i];
         Cell& c = row[i];
-        const short* nul = reinterpret_cast<const short*>(buf + col.nullOffset);
+        const unsigned offset = blobsAsText ? layout_->textOffsets[i].first : col.offset;
+        const unsigned nullOffset = blobsAsText ? layout_->textOffsets[i].second : col.nullOffset;
+        const short* nul = reinterpret_cast<const short*>(buf + nullOffset);
         if (*nul) continue;
         c.null = false;
-        const unsigned char* data = buf + col.offset;
-        switch (col.sqlType) {
+        const unsigned char* data = buf + offset;
+        const unsigned sqlType = blobsAsText && col.type == FieldType::TextBlob ? SQL_VARYING : col.sqlType;
+        switch (sqlType) {
             case SQL_TEXT: {
                 unsigned len = col.length;
                 c.s.assign(reinterpret_cast<const char*>(data), len);
@@ -881,6 +960,7 @@ void Command::ReadRow(const unsigned char* buf, std::vector<Cell>& row) {
                 ISC_QUAD id;
                 std::memcpy(&id, data, sizeof id);
                 Status s;
+                detail::CountBlob();
                 Firebird::IBlob* blob = GetDatabase().Attachment()->openBlob(&s, GetTransaction().Handle(), &id, 0, nullptr);
                 char chunk[32768];
                 for (;;) {
@@ -927,17 +1007,43 @@ void Command::Run() {
         detail::CountExecuted();
         Firebird::ITransaction* tra = GetTransaction().Handle();
         if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
-            Firebird::IResultSet* rs = stmt_->openCursor(&s, tra, inMeta, inBuf.data(), outMeta_, 0);
-            std::vector<unsigned char> outBuf(layout_->outLength);
-            try {
-                while (rs->fetchNext(&s, outBuf.data()) == Firebird::IStatus::RESULT_OK) {
-                    rows_.emplace_back();
-                    ReadRow(outBuf.data(), rows_.back());
+            auto fetchAll = [&](bool blobsAsText) {
+                Firebird::IMessageMetadata* out = blobsAsText ? layout_->textOut : outMeta_;
+                Firebird::IResultSet* rs = stmt_->openCursor(&s, tra, inMeta, inBuf.data(), out, 0);
+                std::vector<unsigned char> outBuf(blobsAsText ? layout_->textOutLength : layout_->outLength);
+                try {
+                    while (rs->fetchNext(&s, outBuf.data()) == Firebird::IStatus::RESULT_OK) {
+                        rows_.emplace_back();
+                        ReadRow(outBuf.data(), rows_.back(), blobsAsText);
+                    }
+                    rs->close(&s);
+                } catch (...) {
+                    rs->release();
+                    throw;
                 }
-                rs->close(&s);
-            } catch (...) {
-                rs->release();
-                throw;
+            };
+            // Text blobs come as texts that the engine reads from the blobs
+            // itself: no blob handle and none of its calls per value. A value
+            // longer than a text holds is never cut: the engine refuses it,
+            // and the statement is read again, and from then on, with its
+            // blobs read through their handles.
+            if (layout_->hasTextBlobs && !layout_->textOutRefused) {
+                if (!layout_->textOut) DescribeTextOutput(*layout_);
+                try {
+                    fetchAll(true);
+                } catch (const Firebird::FbException& e) {
+                    if (!TextDidNotHoldValue(e.getStatus()->getErrors())) throw;
+                    layout_->textOutRefused = true;
+                    rows_.clear();
+                    // the values again: a parameter's blob may not outlive its run
+                    inMeta->release();
+                    inMeta = nullptr;
+                    BuildInput(inBuf, inMeta);
+                    detail::CountExecuted();
+                    fetchAll(false);
+                }
+            } else {
+                fetchAll(false);
             }
             rowsAffected_ = static_cast<int64_t>(rows_.size());
         } else {
@@ -948,7 +1054,7 @@ void Command::Run() {
             rowsAffected_ = static_cast<int64_t>(stmt_->getAffectedRecords(&s));
             if (hasOut) {
                 rows_.emplace_back();
-                ReadRow(outBuf.data(), rows_.back());
+                ReadRow(outBuf.data(), rows_.back(), false);
             }
         }
     } catch (const Firebird::FbException&) {

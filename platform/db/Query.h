@@ -188,7 +188,9 @@ private:
     // The field objects of the result (made when first asked for).
     void ResetFields();
     Field& FieldAt(size_t index);
-    void ReadRow(const unsigned char* buffer, std::vector<Cell>& row);
+    // The result message with the text blob columns as texts.
+    void DescribeTextOutput(StatementLayout& layout);
+    void ReadRow(const unsigned char* buffer, std::vector<Cell>& row, bool blobsAsText);
     const Cell& CurrentCell(size_t index) const;
 
     Database* db_;

@@ -6,6 +6,7 @@ namespace db {
 
 StatementLayout::~StatementLayout() {
     for (Input& in : inputs_) in.meta->release();
+    if (textOut) textOut->release();
 }
 
 Firebird::IMessageMetadata* StatementLayout::FindInput(const std::string& shape) const {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Firebird {
@@ -74,6 +75,17 @@ public:
     NameIndex index;  // name (any case) -> column
     unsigned outLength = 0;                          // bytes of a result row
     std::vector<ParamLayout> params;
+
+    // A result with text blob columns is read with each of them as a text
+    // that the engine fills from the blob: this message's description (made
+    // when first needed), its length and every column's data and null
+    // offsets in it. Refused once a value of this statement did not fit in a
+    // text: from then on its blobs are read through their handles.
+    bool hasTextBlobs = false;
+    bool textOutRefused = false;
+    Firebird::IMessageMetadata* textOut = nullptr;
+    unsigned textOutLength = 0;
+    std::vector<std::pair<unsigned, unsigned>> textOffsets;
 
     // Input messages built before for this statement, by the shape of their
     // values (types, lengths, scales, character sets): a statement run again

@@ -5,13 +5,21 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/db/Counters.h"
 #include "platform/db/Query.h"
 #include "platform/db/Script.h"
+#include "tests/service/ServidorFirebird.h"
 #include "tests/support/ErpDatabase.h"
 
 using testsupport::TestDatabase;
 
 namespace {
+
+int64_t Utf8Characters(const std::string& s) {
+    int64_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
 
 class DbTest : public ::testing::Test {
 protected:
@@ -130,6 +138,144 @@ TEST_F(DbTest, EveryTypeRoundTrips) {
     EXPECT_EQ(q.FieldByName("TX").AsString(), longText);
     EXPECT_EQ(q.FieldByName("BI").AsString(), std::string("\x00\x01\xff", 3));
     EXPECT_TRUE(q.FieldByName("BO").AsBoolean());
+}
+
+// Text blob values written and read back whole, whatever their length: an
+// empty text stays an empty text (not NULL); a value longer than a text read
+// holds comes whole through its handle, the short ones beside it too.
+void TextBlobsRoundTripWhole(db::Database& db, db::Transaction& tr) {
+    const std::string accents = "Añil € ñÑ";
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"empty", ""},
+        {"short", accents},
+        {"256 characters, as long as a text read holds", std::string(250, 'a') + "ñ€ñ€ñ€"},
+        {"257 characters", std::string(257, 'a')},
+        {"8,191 characters", std::string(8191, 'a')},
+        {"a text's longest", std::string(32765, 'b')},
+        {"multi-byte, 32,000 bytes", [] {
+             std::string t;
+             while (t.size() < 32000) t += "ñ";
+             return t;
+         }()},
+        {"one byte past a text", std::string(32766, 'c')},
+        {"40,000 characters", std::string(39990, 'd') + "ñ€ 12345 "},
+    };
+    const int n = static_cast<int>(std::size(cases));
+    {
+        db::Statement st(db, tr);
+        st.SQL().Add("INSERT INTO TIPOS (ID, TX) VALUES (:ID, :TX)");
+        for (int i = 0; i < n; ++i) {
+            st.ParamByName("ID").SetInteger(i + 1);
+            st.ParamByName("TX").SetString(cases[i].text);
+            st.ExecQuery();
+        }
+    }
+    // Each value as stored, by the server: an empty text is an empty blob.
+    db::Query q(db, tr);
+    q.SQL().Add("SELECT ID, TX IS NULL AS NULO, CHAR_LENGTH(TX) AS LARGO FROM TIPOS ORDER BY ID");
+    q.Open();
+    for (int i = 0; i < n; ++i, q.Next()) {
+        SCOPED_TRACE(cases[i].what);
+        ASSERT_FALSE(q.Eof());
+        EXPECT_FALSE(q.FieldByName("NULO").AsBoolean());
+        EXPECT_EQ(q.FieldByName("LARGO").AsInteger(), Utf8Characters(cases[i].text));
+    }
+    // Read back one at a time, and all at once with the long values among
+    // short ones (a value longer than a text read holds reads the statement
+    // again through the blobs' handles), twice.
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        db::Query one(db, tr);
+        one.SQL().Add("SELECT TX FROM TIPOS WHERE ID = :ID");
+        one.ParamByName("ID").SetInteger(i + 1);
+        one.Open();
+        EXPECT_FALSE(one.FieldByName("TX").IsNull());
+        EXPECT_EQ(one.FieldByName("TX").AsString(), cases[i].text);
+        EXPECT_EQ(one.FieldByName("TX").DataType(), db::FieldType::TextBlob);
+    }
+    for (int round = 0; round < 2; ++round) {
+        db::Query all(db, tr);
+        all.SQL().Add("SELECT ID, TX FROM TIPOS ORDER BY ID");
+        all.Open();
+        ASSERT_EQ(all.RecordCount(), n);
+        for (int i = 0; i < n; ++i, all.Next()) {
+            SCOPED_TRACE(cases[i].what);
+            EXPECT_EQ(all.FieldByName("ID").AsInteger(), i + 1);
+            EXPECT_FALSE(all.FieldByName("TX").IsNull());
+            EXPECT_EQ(all.FieldByName("TX").AsString(), cases[i].text);
+        }
+    }
+}
+
+// Blob handles taken to write an empty and a short text and read them back.
+uint64_t HandlesForShortTexts(db::Database& db, db::Transaction& tr) {
+    const db::StatementCounts before = db::CountStatements();
+    db::Statement st(db, tr);
+    st.SQL().Add("INSERT INTO TIPOS (ID, TX) VALUES (:ID, :TX)");
+    st.ParamByName("ID").SetInteger(100);
+    st.ParamByName("TX").SetString("");
+    st.ExecQuery();
+    st.ParamByName("ID").SetInteger(101);
+    st.ParamByName("TX").SetString("Añil €");
+    st.ExecQuery();
+    db::Query again(db, tr);
+    again.SQL().Add("SELECT TX FROM TIPOS WHERE ID IN (100, 101) ORDER BY ID");
+    again.Open();
+    EXPECT_EQ(again.RecordCount(), 2);
+    EXPECT_EQ(again.FieldByName("TX").AsString(), "");
+    again.Next();
+    EXPECT_EQ(again.FieldByName("TX").AsString(), "Añil €");
+    return db::CountStatements().blobs - before.blobs;
+}
+
+TEST_F(DbTest, TextBlobsRoundTripWhole) {
+    TextBlobsRoundTripWhole(Db(), Tr());
+    // The embedded engine writes through handles (making a blob from a
+    // text costs it more); short values are read as texts.
+    EXPECT_EQ(HandlesForShortTexts(Db(), Tr()), 2u);
+}
+
+// Against a server, as production runs: texts written as text parameters,
+// read as texts, the same values whole.
+TEST_F(DbTest, TextBlobsRoundTripWholeThroughAServer) {
+    servidorfb::ServidorFirebird server;
+    if (!server.Disponible()) GTEST_SKIP() << "no Firebird server here";
+    Tr().Commit();
+    Db().Close();
+    db::Database remote;
+    remote.SetDatabaseName(server.Direccion(t_->Path()));
+    remote.SetUser("SYSDBA");
+    remote.SetPassword(servidorfb::kPassword);
+    remote.Open();
+    db::Transaction tr(remote);
+    TextBlobsRoundTripWhole(remote, tr);
+    EXPECT_EQ(HandlesForShortTexts(remote, tr), 0u);
+    tr.Commit();
+}
+
+TEST_F(DbTest, BinaryBlobsKeepEveryByte) {
+    std::string bytes;
+    for (int i = 0; i < 40000; ++i) bytes += static_cast<char>(i * 7 % 256);
+    const std::string cases[] = {std::string("\x00\x01\xff", 3), std::string(), bytes, "\xc3(invalid utf-8\xff"};
+    db::Statement st(Db(), Tr());
+    st.SQL().Add("INSERT INTO TIPOS (ID, BI) VALUES (:ID, :BI)");
+    for (int i = 0; i < 4; ++i) {
+        st.ParamByName("ID").SetInteger(i + 1);
+        st.ParamByName("BI").SetBlob(cases[i]);
+        st.ExecQuery();
+    }
+    db::Query q(Db(), Tr());
+    q.SQL().Add("SELECT BI, BI IS NULL AS NULO FROM TIPOS ORDER BY ID");
+    q.Open();
+    for (int i = 0; i < 4; ++i, q.Next()) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(q.FieldByName("NULO").AsBoolean());
+        EXPECT_EQ(q.FieldByName("BI").AsString(), cases[i]);
+        EXPECT_EQ(q.FieldByName("BI").DataType(), db::FieldType::BinaryBlob);
+    }
 }
 
 TEST_F(DbTest, ScaledNumericsAreExact) {

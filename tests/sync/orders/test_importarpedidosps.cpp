@@ -70,6 +70,11 @@ TEST_F(ImportarPedidosPS, OnlyANewAcceptedOrderOldEnoughIsImported) {
     EXPECT_THAT(Aviso(), HasSubstr(exito));
     EXPECT_EQ(Aviso().find("103"), std::string::npos);
     EXPECT_EQ(Minimo(), 1);  // the state test keeps it where it is
+    // The lines of the order and of its delivery note keep an empty comment
+    // as an empty text, as the ERP has always found it, not as NULL.
+    EXPECT_NE(Filas("SELECT COUNT(*) FROM LINEASALIDA"), std::vector<std::string>{"0"});
+    EXPECT_EQ(Filas("SELECT COUNT(*) FROM LINEASALIDA WHERE COMENTARIO IS NULL OR CHAR_LENGTH(COMENTARIO) <> 0"),
+              std::vector<std::string>{"0"});
 }
 
 TEST_F(ImportarPedidosPS, AFailedOrderIsTakenByTheNextPassOnceAndTheMinimumWaitsForIt) {

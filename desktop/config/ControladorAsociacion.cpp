@@ -170,6 +170,11 @@ bool TControladorAsociacion::EditarClave(std::size_t fila, const std::string& va
     return true;
 }
 
+bool TControladorAsociacion::CambiarFila(std::size_t fila) {
+    if (!Editando() || static_cast<int>(fila) == FFilaEditada) return true;
+    return Guardar();
+}
+
 void TControladorAsociacion::CancelarEdicion() {
     if (!Editando()) return;
     const auto fila = static_cast<std::size_t>(FFilaEditada);

@@ -51,9 +51,14 @@ public:
     // Posts the row being edited: conflict check, then the kind's write
     // statement. False (the row stays in editing) when refused.
     bool Guardar();
+    // The user moved to another row: the row being edited (a typed or
+    // picked id) is posted. False when the post was refused (the edited row
+    // stays in editing).
+    bool CambiarFila(std::size_t fila);
     // Drops the row's edit, its values back.
     void CancelarEdicion();
-    // Asked before a kind change, a sort or closing.
+    // Asked before a kind change, a sort or closing (Esc, the close box or
+    // any other way out).
     TInterfazAsociacion::TRespuesta PreguntarGuardarCambios();
     bool PuedeCerrar();
 

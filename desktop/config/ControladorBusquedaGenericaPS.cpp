@@ -68,7 +68,8 @@ void TControladorBusquedaGenericaPS::Construir() {
     FRejilla.CambiarTipoElemento(FTipo, FRecurso, [&columnas](TControladorRejilla& r) {
         r.DefinirColumnas(columnas);
         std::vector<TCampoLista> campos;
-        for (const auto& c : columnas) campos.push_back({c.Campo, 255});
+        // The id is an integer: it sorts as a number.
+        for (const auto& c : columnas) campos.push_back({c.Campo, 255, c.Campo == "id"});
         r.Lista().Abrir(campos);
     });
     if (FUnProducto) {

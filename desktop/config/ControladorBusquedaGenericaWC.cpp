@@ -70,10 +70,13 @@ void TControladorBusquedaGenericaWC::Construir() {
     }
     std::vector<TColumnaRejilla> columnas{{"id", "Id", 60, true}};
     columnas.insert(columnas.end(), t.columnas.begin(), t.columnas.end());
-    FRejilla.CambiarTipoElemento(FTipo, FRecurso, [&columnas](TControladorRejilla& r) {
+    // The id sorts as a number, except the kinds whose ids are texts (tax
+    // classes, payment gateways, shipping methods).
+    const bool idNumerico = FTipo != 5 && FTipo != 7 && FTipo != 8;
+    FRejilla.CambiarTipoElemento(FTipo, FRecurso, [&columnas, idNumerico](TControladorRejilla& r) {
         r.DefinirColumnas(columnas);
         std::vector<TCampoLista> campos;
-        for (const auto& c : columnas) campos.push_back({c.Campo, 255});
+        for (const auto& c : columnas) campos.push_back({c.Campo, 255, idNumerico && c.Campo == "id"});
         r.Lista().Abrir(campos);
     });
     if (!FIdPadre.empty()) {

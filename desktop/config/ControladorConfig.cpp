@@ -70,7 +70,15 @@ TControladorConfig::~TControladorConfig() {
 
 bool TControladorConfig::Conectada() const { return const_cast<db::Database&>(FBD).Connected(); }
 
+void TControladorConfig::ComprobarConexion() const {
+    if (Conectada()) return;
+    throw db::Error(FErrorApertura.empty() ? std::string("No hay conexión con la base de datos de la empresa.")
+                                           : FErrorApertura,
+                    0);
+}
+
 void TControladorConfig::AbrirBaseDatos(const std::string& ip, const std::string& puerto, const std::string& ruta) {
+    FErrorApertura.clear();
     try {
         FBD.Close();
         const std::string servidor = (ip == "0.0.0.0" || ip.empty()) ? "127.0.0.1" : ip;
@@ -82,6 +90,7 @@ void TControladorConfig::AbrirBaseDatos(const std::string& ip, const std::string
             FBD.Close();
         } catch (...) {
         }
+        FErrorApertura = e.what();
         FDm.EscribirLog(0, true, "Sistema", "-", std::string("Error abriendo BD: ") + e.what());
     }
 }
@@ -104,7 +113,15 @@ void TControladorConfig::Cargar() {
             EsCredencial(a) ? FDm.LeerCredencial(a.seccion, a.clave, Antiguo(a)) : TablaAjustes::Leer(*ini, a);
     }
     FRutaCargada = Valor("edRutaBDQuiltoERPPrestaShop");
-    if (!FRutaCargada.empty()) CargarListas();
+    if (!FRutaCargada.empty()) {
+        CargarListas();
+    } else {
+        // Without a database the lists of the one read before are gone too:
+        // accepting must not store their codes.
+        FAlmacenes.clear();
+        FSeries.clear();
+        FAlmacenesMarcados.clear();
+    }
     CargarStockExportar();
     CargarEstadosYAlmacenes();
     AplicarEstado();
@@ -115,7 +132,7 @@ void TControladorConfig::CargarListas() {
     FAlmacenes.clear();
     FSeries.clear();
     try {
-        if (!Conectada()) throw db::Error("No hay conexión con la base de datos de la empresa.", 0);
+        ComprobarConexion();
         db::Transaction tr(FBD, {"read_committed", "rec_version", "nowait"});
         db::Query q(FBD, tr);
         q.SQL().Add("SELECT ALMACEN_ FROM ALMACEN");
@@ -153,9 +170,11 @@ void TControladorConfig::CargarEstadosYAlmacenes() {
     TConfigPS cfg(FBD);
     TVersionEsquema::TLectura version;
     try {
-        if (!Conectada()) throw db::Error("No hay conexión con la base de datos de la empresa.", 0);
+        ComprobarConexion();
         version = cfg.LeerVersion();
     } catch (const std::exception& e) {
+        // Neither the states nor the warehouses can be loaded: each says so.
+        FUI.Error(e.what());
         FUI.Error(e.what());
         return;
     }
@@ -337,7 +356,7 @@ bool TControladorConfig::Aceptar() {
 void TControladorConfig::GuardarPSConfig() {
     TConfigPS cfg(FBD);
     try {
-        if (!Conectada()) throw db::Error("No hay conexión con la base de datos de la empresa.", 0);
+        ComprobarConexion();
         const auto version = cfg.LeerVersion();
         if (version.estado == TVersionEsquema::TEstado::SinTabla) {
             FUI.Error(kMensajeSinTabla);

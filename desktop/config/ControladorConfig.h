@@ -109,6 +109,10 @@ private:
     db::Database FBD;
     std::map<std::string, std::string> FValores;
     std::string FRutaCargada;  // "BD Quilto ERP" as loaded
+    std::string FErrorApertura;  // the database's message when it could not be opened
+    // Raises, with the database's own message when it gave one, when the
+    // connection is not open.
+    void ComprobarConexion() const;
     std::vector<std::string> FAlmacenes;
     std::vector<std::string> FSeries;
     std::vector<bool> FAlmacenesMarcados;

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,14 @@ void TFAsociacionElementos::Construir(std::unique_ptr<TControladorAsociacion> co
         const int f = FilaActual();
         if (f >= 0) FControlador->BuscarEnTienda(static_cast<std::size_t>(f));
     });
+    // Leaving an edited row posts it (a picked id is not lost on the way).
+    connect(FRejilla->dbgPrestaShop->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& actual) {
+                if (!FControlador->Editando() || !actual.isValid()) return;
+                const TModeloRejilla& l = FControlador->Rejilla().Lista();
+                if (static_cast<std::size_t>(actual.row()) >= l.NumVisibles()) return;
+                FControlador->CambiarFila(l.FilaVisible(static_cast<std::size_t>(actual.row())));
+            });
     connect(FRejilla->dbgPrestaShop, &QTableView::doubleClicked, this, [this] { EditarActual(); });
     connect(FRejilla, &TFRejilla::CeldaPulsada, this, [this](int fila, const QString& campo) {
         if (fila < 0) return;
@@ -143,12 +152,9 @@ bool TFAsociacionElementos::eventFilter(QObject* objeto, QEvent* e) {
     return QDialog::eventFilter(objeto, e);
 }
 
-void TFAsociacionElementos::closeEvent(QCloseEvent* e) {
-    if (!FControlador->PuedeCerrar()) {
-        e->ignore();
-        return;
-    }
-    QDialog::closeEvent(e);
+void TFAsociacionElementos::done(int r) {
+    if (FControlador && !FControlador->PuedeCerrar()) return;
+    QDialog::done(r);
 }
 
 void TFAsociacionElementos::Informacion(const std::string& texto) { FControlador->Rejilla().MostrarInfo(texto); }

@@ -42,7 +42,9 @@ protected:
     // title bar; tipos: the kind box's items.
     void Construir(std::unique_ptr<TControladorAsociacion> controlador, const QString& tienda, const QString& color,
                    const std::vector<std::string>& tipos);
-    void closeEvent(QCloseEvent* e) override;
+    // Every way out (Esc, the close box, the owner closing it) asks the
+    // save question for a row still in editing; Cancel keeps it open.
+    void done(int r) override;
     bool eventFilter(QObject* objeto, QEvent* e) override;
 
 private:

@@ -146,6 +146,10 @@ void TPrestaShopGetElementsTask::Ejecutar(net::HttpClient& cliente, const WebSer
     }
     info("Enviando petición al servicio web en la url: " + SinClave(direccion) + ".");
     std::vector<TFila> leidas;
+    // The list loaded before is replaced only once the answer's items are
+    // being read: a request that fails or is cancelled keeps it, a failure
+    // while reading keeps the rows read until then.
+    bool leyendo = false;
     try {
         const net::HttpResponse r = WebServicePS::Enviar(cliente, peticion, net::Method::Get, direccion);
         if (r.status != 200) {
@@ -154,11 +158,12 @@ void TPrestaShopGetElementsTask::Ejecutar(net::HttpClient& cliente, const WebSer
         }
         pugi::xml_document doc;
         WebServicePS::CargarXml(doc, r.body);
+        leyendo = true;
         LeerElementos(doc, &cliente, &peticion, leidas);
         filas(std::move(leidas));
         info("Datos cargados correctamente.");
     } catch (const net::HttpError& e) {
-        filas(std::move(leidas));
+        if (leyendo) filas(std::move(leidas));
         if (e.GetCause() == net::HttpError::Cause::Timeout)
             info(std::string("Error enviando petición al servicio web: tiempo de espera superado. ") +
                  TextoRespuesta::SinClaves(e.what(), {FP.clave}));
@@ -166,7 +171,7 @@ void TPrestaShopGetElementsTask::Ejecutar(net::HttpClient& cliente, const WebSer
             info(std::string("Excepción enviando petición al servicio web: ") +
                  TextoRespuesta::SinClaves(e.what(), {FP.clave}));
     } catch (const std::exception& e) {
-        filas(std::move(leidas));
+        if (leyendo) filas(std::move(leidas));
         info(std::string("Excepción enviando petición al servicio web: ") +
                  TextoRespuesta::SinClaves(e.what(), {FP.clave}));
     }

@@ -6,17 +6,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTextEdit>
@@ -34,6 +38,14 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 const char* kFiltros[] = {"MS Excel (*.xlsx)", "MS Word (*.docx)", "HTML (*.htm *.html)", "CSV (*.csv *.txt)",
                           "XML (*.xml)"};
 const char* kExtensiones[] = {".xlsx", ".docx", ".htm", ".csv", ".xml"};
+
+// The numeric edit with decimals that holds the control (the edit of a
+// spin box is its child), or null.
+QDoubleSpinBox* EditDecimal(QWidget* control) {
+    auto* numero = qobject_cast<QDoubleSpinBox*>(control);
+    if (!numero && control) numero = qobject_cast<QDoubleSpinBox*>(control->parentWidget());
+    return numero && numero->decimals() > 0 ? numero : nullptr;
+}
 
 }  // namespace
 
@@ -185,6 +197,16 @@ void TFBaseForm::showEvent(QShowEvent* e) {
     Controlador().Mostrar();
     const int ancho = Controlador().LeerEntero("Width", 0), alto = Controlador().LeerEntero("Height", 0);
     if (ancho > 100 && alto > 100) resize(ancho, alto);
+    // The stored place, when it still lies on a screen.
+    const int izquierda = Controlador().LeerEntero("Left", -100000), arriba = Controlador().LeerEntero("Top", -100000);
+    if (izquierda != -100000 && arriba != -100000) {
+        const QPoint sitio(izquierda, arriba);
+        for (QScreen* pantalla : QGuiApplication::screens())
+            if (pantalla->availableGeometry().contains(sitio)) {
+                move(sitio);
+                break;
+            }
+    }
     // Every list of the dialog offers "Exportar" in its menu.
     for (QWidget* lista : findChildren<QWidget*>()) {
         if (!qobject_cast<QAbstractItemView*>(lista) && !qobject_cast<QPlainTextEdit*>(lista)) continue;
@@ -234,6 +256,40 @@ bool TFBaseForm::eventFilter(QObject* objeto, QEvent* evento) {
 bool TFBaseForm::ProcesarTecla(QWidget* control, QKeyEvent* tecla) {
     if (Tecla(control, tecla)) return true;
     const int k = tecla->key();
+    // In a numeric edit with decimals the point, the keypad's decimal key
+    // and the comma all type the decimal separator: under a comma locale the
+    // point would otherwise be taken as a thousands mark ("1.5" read as 15),
+    // and the comma likewise under a point locale.
+    if (QDoubleSpinBox* numero = EditDecimal(control); numero && (k == Qt::Key_Period || k == Qt::Key_Comma)) {
+        const QString separador = numero->locale().decimalPoint();
+        if (tecla->text() != separador) {
+            QKeyEvent decimal(QEvent::KeyPress, separador == "," ? Qt::Key_Comma : Qt::Key_Period,
+                              tecla->modifiers() & ~Qt::KeypadModifier, separador);
+            QCoreApplication::sendEvent(control, &decimal);
+            return true;
+        }
+        return false;
+    }
+    // The main keyboard's plus is the keypad's.
+    if (k == Qt::Key_Plus && !(tecla->modifiers() & Qt::KeypadModifier)) {
+        QKeyEvent mas(QEvent::KeyPress, Qt::Key_Plus, tecla->modifiers() | Qt::KeypadModifier, tecla->text());
+        QCoreApplication::sendEvent(control, &mas);
+        return true;
+    }
+    // F3 in an edit runs the search button that follows it.
+    if (k == Qt::Key_F3 && qobject_cast<QLineEdit*>(control)) {
+        // The next control of the focus chain (labels and frames take no
+        // focus and are no control of it).
+        QWidget* siguiente = control->nextInFocusChain();
+        while (siguiente && siguiente != control && siguiente->focusPolicy() == Qt::NoFocus)
+            siguiente = siguiente->nextInFocusChain();
+        auto* boton = qobject_cast<QAbstractButton*>(siguiente);
+        if (boton && boton->property(kBotonBusqueda).toBool()) {
+            boton->click();
+            return true;
+        }
+        return false;
+    }
     if ((k == Qt::Key_Return || k == Qt::Key_Enter) && tecla->modifiers() == Qt::NoModifier) {
         if (auto* boton = qobject_cast<QAbstractButton*>(control)) {
             if (qobject_cast<QCheckBox*>(control)) {
@@ -244,6 +300,9 @@ bool TFBaseForm::ProcesarTecla(QWidget* control, QKeyEvent* tecla) {
             return true;
         }
         if (qobject_cast<QPlainTextEdit*>(control) || qobject_cast<QTextEdit*>(control)) return false;
+        // A list view keeps the focus: Enter there is the list's own (a
+        // dialog that wants it handles it first).
+        if (qobject_cast<QTreeView*>(control) || qobject_cast<QListView*>(control)) return true;
         focusNextChild();
         return true;
     }
@@ -255,10 +314,13 @@ bool TFBaseForm::ProcesarTecla(QWidget* control, QKeyEvent* tecla) {
         }
         return true;
     }
-    if (k == Qt::Key_End && tecla->modifiers() == Qt::NoModifier && btnOk->isEnabled() && btnOk->isVisible() &&
-        !qobject_cast<QPlainTextEdit*>(control) && !qobject_cast<QTextEdit*>(control)) {
-        btnOk->setFocus();
-        return true;
+    // End goes to OK, or to Close when OK cannot take the focus; the key
+    // still reaches the control.
+    if (k == Qt::Key_End && tecla->modifiers() == Qt::NoModifier && !qobject_cast<QPlainTextEdit*>(control) &&
+        !qobject_cast<QTextEdit*>(control)) {
+        if (btnOk->isEnabled() && btnOk->isVisible()) btnOk->setFocus();
+        else if (btnClose->isEnabled() && btnClose->isVisible()) btnClose->setFocus();
+        return false;
     }
     if (auto* caja = qobject_cast<QCheckBox*>(control)) {
         if (k == Qt::Key_S) caja->setChecked(true);

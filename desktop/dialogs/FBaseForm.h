@@ -25,6 +25,10 @@ class QVBoxLayout;
 class TFBaseForm : public QDialog, public TInterfazVentana {
     Q_OBJECT
 public:
+    // A button with this property set, right after an edit in tab order,
+    // runs when F3 is pressed in the edit (the edit's search).
+    static constexpr const char* kBotonBusqueda = "botonBusqueda";
+
     explicit TFBaseForm(QWidget* padre = nullptr);
     ~TFBaseForm() override;
 

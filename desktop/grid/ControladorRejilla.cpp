@@ -72,10 +72,14 @@ void TControladorRejilla::AnchoColumna(std::size_t columna, int ancho) {
     FColumnas[columna].Ancho = ancho;
 }
 
-void TControladorRejilla::VisibleColumna(std::size_t columna, bool visible) {
-    if (columna >= FColumnas.size()) return;
+bool TControladorRejilla::VisibleColumna(std::size_t columna, bool visible) {
+    if (columna >= FColumnas.size()) return false;
+    if (!visible && FColumnas[columna].Visible &&
+        std::count_if(FColumnas.begin(), FColumnas.end(), [](const TColumnaRejilla& c) { return c.Visible; }) <= 1)
+        return false;
     FColumnas[columna].Visible = visible;
     Avisar(&TInterfazRejilla::ColumnasCambiadas);
+    return true;
 }
 
 void TControladorRejilla::ListaModificada() {
@@ -227,6 +231,33 @@ void TControladorRejilla::GuardarConfiguracionGrid() {
                                     FColumnas);
     } catch (const std::exception& e) {
         MostrarInfo(std::string("No se ha podido guardar la configuración de la lista: ") + e.what());
+    }
+}
+
+std::optional<TColocacionVentana> TControladorRejilla::LeerColocacion(const std::string& ventana) const {
+    try {
+        TColocacionVentana c;
+        c.Ancho = FIni->ReadInteger(ventana, "Width", 0);
+        c.Alto = FIni->ReadInteger(ventana, "Height", 0);
+        if (c.Ancho <= 0 || c.Alto <= 0) return std::nullopt;
+        c.Izquierda = FIni->ReadInteger(ventana, "Left", 0);
+        c.Arriba = FIni->ReadInteger(ventana, "Top", 0);
+        c.Maximizada = FIni->ReadInteger(ventana, "Maximized", 0) == 1;
+        return c;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void TControladorRejilla::GuardarColocacion(const std::string& ventana, const TColocacionVentana& c) {
+    try {
+        FIni->WriteInteger(ventana, "Left", c.Izquierda);
+        FIni->WriteInteger(ventana, "Top", c.Arriba);
+        FIni->WriteInteger(ventana, "Width", c.Ancho);
+        FIni->WriteInteger(ventana, "Height", c.Alto);
+        FIni->WriteInteger(ventana, "Maximized", c.Maximizada ? 1 : 0);
+    } catch (const std::exception& e) {
+        MostrarInfo(std::string("No se ha podido guardar la posición de la ventana: ") + e.what());
     }
 }
 

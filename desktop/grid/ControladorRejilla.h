@@ -7,10 +7,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "desktop/grid/CampoLista.h"
+#include "desktop/grid/ColocacionVentana.h"
 #include "desktop/grid/ColumnaRejilla.h"
 #include "desktop/grid/ConfiguracionRejilla.h"
 #include "desktop/grid/ControlesFiltro.h"
@@ -54,7 +56,11 @@ public:
     // Moves the column at `desde` to `hasta` (the user dragged its title).
     void MoverColumna(std::size_t desde, std::size_t hasta);
     void AnchoColumna(std::size_t columna, int ancho);
-    void VisibleColumna(std::size_t columna, bool visible);
+    // Shows or hides a column (the column chooser); false, with nothing
+    // changed, when it would hide the last column shown.
+    bool VisibleColumna(std::size_t columna, bool visible);
+    static constexpr const char* kTituloSelectorColumnas = "Seleccione las columnas a mostrar";
+    static constexpr const char* kAvisoUnaColumna = "Debe seleccionar al menos una columna";
     // The list changed outside the controller (rows added by the window).
     void ListaModificada();
 
@@ -97,6 +103,11 @@ public:
     // --- layout ----------------------------------------------------------
     void CargarConfiguracionGrid();
     void GuardarConfiguracionGrid();
+    // The window's placement, in the layout file's section named after the
+    // window; nothing when none (or none usable) is stored. A placement
+    // that cannot be written is reported in the information memo.
+    std::optional<TColocacionVentana> LeerColocacion(const std::string& ventana) const;
+    void GuardarColocacion(const std::string& ventana, const TColocacionVentana& colocacion);
     // The kind section the layout is read from and saved to; "" while no
     // kind's layout is shown.
     const std::string& SeccionActual() const { return FSeccion; }

@@ -1,5 +1,7 @@
 #include "desktop/grid/FRejilla.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,12 +9,16 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStyle>
 #include <QTableView>
 #include <QTextCursor>
@@ -140,6 +146,10 @@ TFRejilla::TFRejilla(TControladorRejilla& controlador, QWidget* parent)
     FLayoutPanelGrid->addWidget(dbgPrestaShop);
     raiz->addWidget(panelGrid, 1);
 
+    // The column chooser: the titles' menu.
+    titulos->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(titulos, &QHeaderView::customContextMenuRequested, this,
+            [this, titulos](const QPoint& punto) { SelectorColumnas(titulos->mapToGlobal(punto)); });
     connect(titulos, &QHeaderView::sectionClicked, this, [this](int columna) {
         if (columna < 0) return;
         if (!FControlador.ClickTitulo(static_cast<std::size_t>(columna)))
@@ -159,6 +169,11 @@ TFRejilla::TFRejilla(TControladorRejilla& controlador, QWidget* parent)
         if (FAplicandoColumnas || ancho <= 0) return;
         FControlador.AnchoColumna(static_cast<std::size_t>(columna), ancho);
     });
+    // The list's current row follows the view's, by mouse or keyboard.
+    connect(dbgPrestaShop->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& i) {
+                if (i.isValid()) FControlador.Lista().IrA(static_cast<std::size_t>(i.row()));
+            });
     connect(dbgPrestaShop, &QTableView::clicked, this, [this](const QModelIndex& i) {
         if (!i.isValid()) return;
         FControlador.Lista().IrA(static_cast<std::size_t>(i.row()));
@@ -223,6 +238,64 @@ TFRejilla::TFRejilla(TControladorRejilla& controlador, QWidget* parent)
 TFRejilla::~TFRejilla() { FControlador.Interfaz(nullptr); }
 
 // --- controls ----------------------------------------------------------------
+
+void TFRejilla::RestaurarColocacion(QWidget& ventana) {
+    const auto c = FControlador.LeerColocacion(ventana.objectName().toStdString());
+    if (!c) return;
+    const QRect sitio(c->Izquierda, c->Arriba, std::max(c->Ancho, ventana.minimumWidth()),
+                      std::max(c->Alto, ventana.minimumHeight()));
+    // A place on a screen no longer there is not taken: the window stays
+    // where it opens, with the stored size.
+    bool visible = false;
+    for (QScreen* pantalla : QGuiApplication::screens()) visible = visible || pantalla->availableGeometry().intersects(sitio);
+    ventana.resize(sitio.size());
+    if (visible) ventana.move(sitio.topLeft());
+    if (c->Maximizada) ventana.setWindowState(ventana.windowState() | Qt::WindowMaximized);
+}
+
+void TFRejilla::GuardarColocacion(const QWidget& ventana) {
+    const bool maximizada = ventana.isMaximized();
+    // The frame's place (what move() takes) and the client's size.
+    const QRect sitio = maximizada ? ventana.normalGeometry() : QRect(ventana.pos(), ventana.size());
+    FControlador.GuardarColocacion(ventana.objectName().toStdString(),
+                                   {sitio.x(), sitio.y(), sitio.width(), sitio.height(), maximizada});
+}
+
+void TFRejilla::SelectorColumnas(const QPoint& donde) {
+    QMenu menu(this);
+    menu.setObjectName("mnSelectorColumnas");
+    menu.setTitle(TControladorRejilla::kTituloSelectorColumnas);
+    menu.addSection(TControladorRejilla::kTituloSelectorColumnas);
+    QAction* nombreReal = menu.addAction("Con el nombre real");
+    nombreReal->setCheckable(true);
+    nombreReal->setChecked(FNombreReal);
+    menu.addSeparator();
+    const auto& columnas = FControlador.Columnas();
+    auto texto = [this](const TColumnaRejilla& c) {
+        return QString::fromStdString(FNombreReal || c.Titulo.empty() ? c.Campo : c.Titulo);
+    };
+    std::vector<QAction*> entradas;
+    connect(nombreReal, &QAction::toggled, this, [this, &entradas, &columnas, texto](bool real) {
+        FNombreReal = real;
+        for (std::size_t i = 0; i < entradas.size() && i < columnas.size(); ++i) entradas[i]->setText(texto(columnas[i]));
+    });
+    for (std::size_t i = 0; i < columnas.size(); ++i) {
+        QAction* a = menu.addAction(texto(columnas[i]));
+        entradas.push_back(a);
+        a->setCheckable(true);
+        a->setChecked(columnas[i].Visible);
+        connect(a, &QAction::triggered, this, [this, i, a](bool visible) {
+            if (FControlador.VisibleColumna(i, visible)) return;
+            a->setChecked(true);
+            QMessageBox::information(this, window()->windowTitle(), TControladorRejilla::kAvisoUnaColumna);
+        });
+    }
+    if (PrepararSelectorColumnas) {
+        PrepararSelectorColumnas(menu);
+        return;
+    }
+    menu.exec(donde);
+}
 
 void TFRejilla::ControlesAlControlador() {
     TControlesFiltro c = FControlador.Controles();

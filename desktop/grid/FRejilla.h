@@ -22,6 +22,8 @@ class QProgressBar;
 class QPushButton;
 class QTableView;
 class QToolButton;
+class QMenu;
+class QPoint;
 class QVBoxLayout;
 class TControladorRejilla;
 class TModeloTablaRejilla;
@@ -72,6 +74,16 @@ public:
     bool InfoAmpliada() const { return FInfoAmpliada; }
     // The progress bar of a long operation; total 0 hides it.
     void Progreso(int posicion, int total);
+    // The placement of the window that holds the grid, stored under the
+    // window's object name: restored when it still fits on a screen, and
+    // saved when the window closes.
+    void RestaurarColocacion(QWidget& ventana);
+    void GuardarColocacion(const QWidget& ventana);
+    // The column chooser (the titles' menu): one tick per column, listed by
+    // title or, with "Con el nombre real", by field name.
+    void SelectorColumnas(const QPoint& donde);
+    // Replaces showing the chooser's menu (tests): gets it filled.
+    std::function<void(QMenu& menu)> PrepararSelectorColumnas;
 
     // TInterfazRejilla
     void InfoCambiada() override;
@@ -97,5 +109,6 @@ private:
     TPedirFichero FPedirFichero;
     bool FInfoAmpliada = false;
     bool FAplicandoColumnas = false;
+    bool FNombreReal = false;
     int FAlturaInfo = 0;
 };

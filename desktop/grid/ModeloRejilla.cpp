@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"
@@ -15,6 +16,17 @@ std::string Cortar(std::string_view valor, std::size_t longitud) {
 }
 
 const std::string kVacio;
+
+// The value of an integer field's text; nothing when it holds none.
+std::optional<long long> Entero(const std::string& texto) {
+    const std::string t = rtl::Trim(texto);
+    if (t.empty()) return std::nullopt;
+    std::size_t i = t[0] == '-' || t[0] == '+' ? 1 : 0;
+    if (i == t.size() || t.size() - i > 18) return std::nullopt;
+    for (std::size_t k = i; k < t.size(); ++k)
+        if (t[k] < '0' || t[k] > '9') return std::nullopt;
+    return std::stoll(t);
+}
 
 }  // namespace
 
@@ -113,12 +125,18 @@ void TModeloRejilla::Preparar() const {
         TIndice& indice = FIndices.at(FIndiceActivo);
         if (!indice.Vigente) {
             const std::size_t c = indice.Campo;
+            const bool numerico = c < FCampos.size() && FCampos[c].Numerico;
+            auto menor = [&](std::size_t a, std::size_t b) {
+                if (!numerico) return FFilas[a][c] < FFilas[b][c];
+                const std::optional<long long> x = Entero(FFilas[a][c]), y = Entero(FFilas[b][c]);
+                if (x && y) return *x < *y;
+                if (x || y) return !x;  // no value first
+                return FFilas[a][c] < FFilas[b][c];
+            };
             if (indice.Ascendente)
-                std::stable_sort(orden.begin(), orden.end(),
-                                 [&](std::size_t a, std::size_t b) { return FFilas[a][c] < FFilas[b][c]; });
+                std::stable_sort(orden.begin(), orden.end(), [&](std::size_t a, std::size_t b) { return menor(a, b); });
             else
-                std::stable_sort(orden.begin(), orden.end(),
-                                 [&](std::size_t a, std::size_t b) { return FFilas[b][c] < FFilas[a][c]; });
+                std::stable_sort(orden.begin(), orden.end(), [&](std::size_t a, std::size_t b) { return menor(b, a); });
             indice.Orden = orden;
             indice.Vigente = true;
         }

@@ -8,12 +8,24 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/os/FileVersion.h"
+#include "platform/rtl/DateTime.h"
+
+class TCustomVersionInfoLabel;
 
 class TAppVersionInfo {
 public:
     TAppVersionInfo() = default;
+    // The attached labels forget it.
+    ~TAppVersionInfo();
+    TAppVersionInfo(const TAppVersionInfo&) = delete;
+    TAppVersionInfo& operator=(const TAppVersionInfo&) = delete;
+
+    // The labels that show this component and are told of its changes.
+    void Adjuntar(TCustomVersionInfoLabel* etiqueta);
+    void Separar(TCustomVersionInfoLabel* etiqueta);
 
     const std::string& FileName() const { return FFileName; }
     // Trimmed; read again when enabled; then OnChange.
@@ -25,8 +37,24 @@ public:
     std::function<void(TAppVersionInfo&)> OnChange;
 
     bool HasVersionInfo() const { return FInfo.has_value(); }
-    // 0 after a read, -1 while there is none.
-    int LanguageCharsetIndex() const { return FInfo ? 0 : -1; }
+    // The string table in use: its index in the translation table; 0 after
+    // a read, -1 while there is none. A string value asked for with an
+    // index outside the table raises.
+    int LanguageCharsetIndex() const { return FIndiceIdioma; }
+    void SetLanguageCharsetIndex(int indice) { FIndiceIdioma = indice; }
+    // One entry per language and code page of the block ("0C0A04E4"); the
+    // one entry "000004B0" when it lists none; empty without a block.
+    const std::vector<std::string>& TranslationTable() const { return FTraducciones; }
+
+    // The fixed part's flags and file type.
+    bool IsDebugBuild() const { return Bandera(0); }
+    bool IsPreRelease() const { return Bandera(1); }
+    bool IsPatched() const { return Bandera(2); }
+    bool IsPrivateBuild() const { return Bandera(3); }
+    bool IsSpecialBuild() const { return Bandera(5); }
+    bool IsDll() const { return FEnabled && FInfo && (FInfo->fileType & 2u) != 0; }
+    // The file date of the fixed part; 1 January 1601 when it holds none.
+    rtl::TDateTime FileDate() const;
 
     uint32_t FileVersionMajor() const { return Parte(true, 0); }
     uint32_t FileVersionMinor() const { return Parte(true, 1); }
@@ -55,6 +83,12 @@ public:
     // trademarks; "\n\n" company; "\n\n" description; "\n" comments: the
     // parts that are not empty.
     std::string GetAboutBoxString() const;
+    // That text in an information box.
+    void ShowAboutBox() const;
+
+    // The name of a Windows language id (0x0C0A "Spanish (Spain)"); empty
+    // for one this program knows no name of.
+    static std::string TranslateVersionLanguageName(uint16_t idioma);
 
     // The running program's file.
     static std::string GetCurrentModuleFileName();
@@ -66,11 +100,16 @@ public:
 
 private:
     void ReadVersionInfoFromFile();
-    void ClearVersionInfoData() { FInfo.reset(); }
+    void ClearVersionInfoData();
+    void LeerBloque();
     void DoChanged();
     uint32_t Parte(bool fichero, int i) const;
+    bool Bandera(int bit) const { return FEnabled && FInfo && (FInfo->fileFlags >> bit & 1u) != 0; }
 
     std::string FFileName;
     bool FEnabled = false;
     std::optional<os::FileVersionInfo> FInfo;
+    std::vector<std::string> FTraducciones;
+    std::vector<TCustomVersionInfoLabel*> FEtiquetas;
+    int FIndiceIdioma = -1;
 };

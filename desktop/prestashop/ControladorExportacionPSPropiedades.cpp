@@ -29,7 +29,9 @@ void TControladorExportacionPS::ExportarFilaPropiedad(std::size_t fila, pugi::xm
         FQuery.Close();
         if (FTransaccion.InTransaction()) FTransaccion.Commit();
         const auto pendiente = EnlacePendiente("P:" + codigo);
-        if (idOpcion >= 0) {
+        // A link row without a shop id (read as 0) is completed by creating
+        // the option, as a property without a row is.
+        if (idOpcion > 0) {
             // Linked already: its option is refilled and written back.
             const std::string id = std::to_string(idOpcion);
             pugi::xml_document doc;

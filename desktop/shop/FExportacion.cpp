@@ -170,6 +170,14 @@ bool TFExportacion::eventFilter(QObject* objeto, QEvent* e) {
     return QDialog::eventFilter(objeto, e);
 }
 
+void TFExportacion::showEvent(QShowEvent* e) {
+    if (!FColocada) {
+        FColocada = true;
+        FRejilla->RestaurarColocacion(*this);
+    }
+    QDialog::showEvent(e);
+}
+
 void TFExportacion::closeEvent(QCloseEvent* e) {
     if (FControlador->Ocupado()) {
         e->ignore();
@@ -182,6 +190,7 @@ void TFExportacion::done(int resultado) {
     // A load or a run walks the list: the window stays until it ends.
     if (FControlador->Ocupado()) return;
     FControlador->Rejilla().GuardarConfiguracionGrid();
+    FRejilla->GuardarColocacion(*this);
     QDialog::done(resultado);
 }
 

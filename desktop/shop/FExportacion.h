@@ -52,10 +52,14 @@ public:
 protected:
     bool eventFilter(QObject* objeto, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    // Closing by any way (the close box, Esc) stores the grid's layout.
+    // The first showing restores the stored placement.
+    void showEvent(QShowEvent* e) override;
+    // Closing by any way (the close box, Esc) stores the grid's layout and
+    // the window's placement.
     void done(int resultado) override;
 
 private:
     std::unique_ptr<TControladorExportacion> FControlador;
     TFRejilla* FRejilla = nullptr;
+    bool FColocada = false;
 };

@@ -88,6 +88,19 @@ TFImportacion::~TFImportacion() {
     FRejilla = nullptr;
 }
 
+void TFImportacion::showEvent(QShowEvent* e) {
+    if (!FColocada) {
+        FColocada = true;
+        FRejilla->RestaurarColocacion(*this);
+    }
+    QDialog::showEvent(e);
+}
+
+void TFImportacion::done(int resultado) {
+    FRejilla->GuardarColocacion(*this);
+    QDialog::done(resultado);
+}
+
 bool TFImportacion::eventFilter(QObject* objeto, QEvent* e) {
     // The arrow keys never change the kind: only a pick or typing does.
     if (objeto == cbTipoElemento && e->type() == QEvent::KeyPress) {

@@ -47,6 +47,10 @@ public:
 
 protected:
     bool eventFilter(QObject* objeto, QEvent* e) override;
+    // The first showing restores the stored placement; closing by any way
+    // stores it.
+    void showEvent(QShowEvent* e) override;
+    void done(int resultado) override;
     // The row of the kind box: label, box, refresh button, then a stretch
     // (a shop's own fields go before the stretch).
     QHBoxLayout* FFilaTipos = nullptr;
@@ -54,4 +58,5 @@ protected:
 private:
     std::unique_ptr<TControladorImportacion> FControlador;
     TFRejilla* FRejilla = nullptr;
+    bool FColocada = false;
 };

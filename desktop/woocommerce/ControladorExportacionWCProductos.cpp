@@ -174,6 +174,7 @@ void TControladorExportacionWC::ExportarImagenes(const std::string& articulo) {
     // The service's WordPress upload, its lines also shown in the memo; the
     // link rows it writes are committed here.
     TExportadorImagenesWP exportador(FDm);
+    exportador.UnaVezPorProducto();
     exportador.Salida([this](const std::string& linea) { Info(linea); });
     exportador.ExportarImagenesWP(FQuery, articulo);
     try {

@@ -48,9 +48,12 @@ private:
     void CargarElementos();
     // Requests every page of the list at `direccion` (its first page with
     // the address as it is, page n with "page=n") and hands each element
-    // of each page to alElemento. Raises on a failed page, naming it; the
-    // rows added from earlier pages stay.
-    void RecorrerLista(const std::string& direccion, const std::function<void(const nlohmann::json&)>& alElemento,
+    // of each page to alElemento. An answer without "X-WP-TotalPages" is
+    // the whole list (the shop sends none on lists it does not page).
+    // Raises on a failed page, naming it; the rows added from earlier pages
+    // stay. False when the first list's first answer was a success other
+    // than 200 (its error line written, nothing read).
+    bool RecorrerLista(const std::string& direccion, const std::function<void(const nlohmann::json&)>& alElemento,
                        bool primeraLista);
     std::string DireccionLista(const std::string& recurso, const std::vector<RestWC::TParametro>& parametros) const;
     std::string InicioPedidos();

@@ -80,7 +80,7 @@ bool TControladorWooCommerceImportacion::ElementoEnlazado(const std::string& id)
     return Enlazado(TEnlacesImportacion::Sql(FRejilla.TipoElemento()), id);
 }
 
-void TControladorWooCommerceImportacion::RecorrerLista(const std::string& direccion,
+bool TControladorWooCommerceImportacion::RecorrerLista(const std::string& direccion,
                                                        const std::function<void(const nlohmann::json&)>& alElemento,
                                                        bool primeraLista) {
     const RestWC::TPeticion p = Peticion();
@@ -103,24 +103,37 @@ void TControladorWooCommerceImportacion::RecorrerLista(const std::string& direcc
         if (pagina == 1) {
             if (r.status != 200 && primeraLista) {
                 Info("Error enviando petición al servicio web: " + r.body);
-                return;
+                return false;
             }
-            const auto paginas = rtl::TryStrToInt(rtl::Trim(r.headers.Get("X-WP-TotalPages")));
-            if (!paginas || *paginas < 0)
-                throw TErrorPagina("La respuesta de la tienda no indica su número de páginas (X-WP-TotalPages)",
-                                   r.body, false);
-            total = *paginas;
-            if (primeraLista) {
+            const bool paginada = r.headers.Has("X-WP-TotalPages");
+            if (paginada) {
+                const auto paginas = rtl::TryStrToInt(rtl::Trim(r.headers.Get("X-WP-TotalPages")));
+                if (!paginas || *paginas < 0)
+                    throw TErrorPagina("La respuesta de la tienda no indica su número de páginas (X-WP-TotalPages)",
+                                       r.body, false);
+                total = *paginas;
+            }
+            if (paginada && primeraLista) {
                 FTotalProgreso = rtl::TryStrToInt(rtl::Trim(r.headers.Get("X-WP-Total"))).value_or(0);
                 Progreso(0, FTotalProgreso);
             }
-            if (total == 0) return;
+            if (total == 0) return true;
+            const nlohmann::json elementos = RestWC::LeerJson(r.body);
+            if (!elementos.is_array())
+                throw TErrorPagina("La " + cual + " de la lista no es una lista JSON", r.body, false);
+            if (!paginada && primeraLista) {
+                FTotalProgreso = static_cast<int>(elementos.size());
+                Progreso(0, FTotalProgreso);
+            }
+            for (const auto& e : elementos) alElemento(e);
+            continue;
         }
         const nlohmann::json elementos = RestWC::LeerJson(r.body);
         if (!elementos.is_array())
             throw TErrorPagina("La " + cual + " de la lista no es una lista JSON", r.body, false);
         for (const auto& e : elementos) alElemento(e);
     }
+    return true;
 }
 
 std::string TControladorWooCommerceImportacion::InicioPedidos() {
@@ -190,8 +203,7 @@ void TControladorWooCommerceImportacion::CargarElementos() {
         }
         FUltimaDireccion = WebServicePS::OcultarCredenciales(direccion);
         Info("Enviando petición al servicio web en la url: " + FUltimaDireccion + ".");
-        RecorrerLista(direccion, alElemento, true);
-        Info("Datos cargados correctamente.");
+        if (RecorrerLista(direccion, alElemento, true)) Info("Datos cargados correctamente.");
     } catch (const TCargaInterrumpida&) {
         // The rows of the pages read stay.
     } catch (const TErrorPagina& e) {

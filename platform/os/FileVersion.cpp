@@ -150,6 +150,9 @@ std::optional<FileVersionInfo> ParseVersionBlock(const std::string& b) {
                             uint16_t(fileLS & 0xFFFF)};
         info.productVersion = {uint16_t(prodMS >> 16), uint16_t(prodMS & 0xFFFF), uint16_t(prodLS >> 16),
                                uint16_t(prodLS & 0xFFFF)};
+        info.fileFlags = Le32(b, v + 28);
+        info.fileType = Le32(b, v + 36);
+        info.fileDate = (uint64_t(Le32(b, v + 44)) << 32) | Le32(b, v + 48);
     }
     std::vector<std::pair<std::string, std::map<std::string, std::string>>> tables;
     std::string translation;
@@ -165,14 +168,17 @@ std::optional<FileVersionInfo> ParseVersionBlock(const std::string& b) {
             });
         } else if (n.key == "VarFileInfo") {
             ForEachChild(b, n, [&](const Node& var) {
-                if (var.key == "Translation" && translation.empty() && var.valueEnd - var.valueOff >= 4) {
+                if (var.key != "Translation") return;
+                for (size_t p = var.valueOff; p + 4 <= var.valueEnd; p += 4) {
                     char buf[9];
-                    std::snprintf(buf, sizeof buf, "%04X%04X", Le16(b, var.valueOff), Le16(b, var.valueOff + 2));
-                    translation = buf;
+                    std::snprintf(buf, sizeof buf, "%04X%04X", Le16(b, p), Le16(b, p + 2));
+                    info.translations.emplace_back(buf);
+                    if (translation.empty()) translation = buf;
                 }
             });
         }
     });
+    for (const auto& [clave, valores] : tables) info.tables.emplace(clave, valores);
     if (!tables.empty()) {
         auto it = std::find_if(tables.begin(), tables.end(), [&](const auto& t) { return t.first == translation; });
         info.strings = (it != tables.end() ? it : tables.begin())->second;

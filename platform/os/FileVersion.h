@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace os {
 
@@ -17,6 +18,19 @@ struct FileVersionInfo {
     // major, minor, release, build
     std::array<uint16_t, 4> fileVersion{};
     std::array<uint16_t, 4> productVersion{};
+    // The rest of the fixed part: the flags (debug, pre-release, patched,
+    // private, special build), the file type (1 application, 2 DLL ...) and
+    // the file date as a file time (100 ns since 1601, most significant
+    // word high); zero without it.
+    uint32_t fileFlags = 0;
+    uint32_t fileType = 0;
+    uint64_t fileDate = 0;
+    // The translations the block lists, each as language and code page in
+    // upper-case hexadecimal ("0C0A04E4"), in order; empty when it lists
+    // none.
+    std::vector<std::string> translations;
+    // Every string table of the block by its key, upper-cased.
+    std::map<std::string, std::map<std::string, std::string>> tables;
     // The string table of the first translation (or the first table):
     // "ProductName", "FileDescription", "CompanyName" ..., as UTF-8; keys
     // compared as they stand.

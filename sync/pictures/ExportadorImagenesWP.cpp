@@ -21,8 +21,15 @@ public:
 
 }  // namespace
 
+bool TExportadorImagenesWP::NombreDemasiadoLargo(const std::string& nombre) {
+    std::size_t caracteres = 0;
+    for (unsigned char c : nombre)
+        if ((c & 0xC0) != 0x80) ++caracteres;  // UTF-8: continuation bytes are no character of their own
+    return caracteres > kMaxNombre;
+}
+
 void TExportadorImagenesWP::Linea(uint8_t nivel, const std::string& mensaje) noexcept {
-    FDm.EscribirLog(nivel, true, kCategoria, "-", mensaje);
+    if (!FUnaVez) FDm.EscribirLog(nivel, true, kCategoria, "-", mensaje);
     if (FSalida) {
         try {
             FSalida(mensaje);
@@ -36,6 +43,11 @@ void TExportadorImagenesWP::ExportarImagenesWP(db::Query& query, const std::stri
     const TRecorridoImagenes::TLinea linea{0, true, kCategoria};
     TRecorridoImagenes::TLineas lineas{linea, linea, linea, linea, linea};
     lineas.noCompatible.nivel = 2;
+    if (FUnaVez) {
+        lineas.noExiste.registrar = lineas.miniatura.registrar = lineas.noCompatible.registrar =
+            lineas.error.registrar = false;
+        lineas.miniaturaInicio = "El fichero ";
+    }
     RestWC::TAjustes ajustes;
     TRecorridoImagenes recorrido(FDm, lineas);
     recorrido.Salida(FSalida);
@@ -92,7 +104,19 @@ void TExportadorImagenesWP::Imagen(db::Query& query, const TImagenesArticulo::TF
     std::string respuesta;
     try {
         fecha = TImagenesArticulo::FechaArchivo(f.ruta);
-        if (TEnlacesImagen::Enviada(query, idProducto, f.nombre, fecha)) return;
+        if (FUnaVez) {
+            // Its link row could not be written: every run would upload
+            // and append it again.
+            if (NombreDemasiadoLargo(f.nombre)) {
+                Linea(0, "La imagen " + f.nombre + " no se traspasa: su nombre supera los " +
+                             std::to_string(kMaxNombre) + " caracteres.");
+                return;
+            }
+            if (TEnlacesImagen::BuscarEnlaceImagen(query, idProducto, f.nombre) != TEnlacesImagen::kSinEnlace)
+                return;
+        } else if (TEnlacesImagen::Enviada(query, idProducto, f.nombre, fecha)) {
+            return;
+        }
         idMedio = TEnlacesImagen::SubidaPendiente(query, idProducto, f.nombre, fecha);
         if (idMedio == TEnlacesImagen::kSinEnlace) respuesta = Subir(FDm, f, ajustes);
     } catch (const std::exception& e) {

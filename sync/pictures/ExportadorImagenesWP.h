@@ -28,6 +28,18 @@ public:
     using TSalida = std::function<void(const std::string& linea)>;
     void Salida(TSalida salida) { FSalida = std::move(salida); }
 
+    // The export window's rule: a file is sent at most once per product,
+    // whatever its date (a changed file under the same name stays as it
+    // was sent); a name too long for the link row is refused before any
+    // upload; the lines go to the output only, except the empty documents
+    // folder and a link row that cannot be written, which are also logged.
+    void UnaVezPorProducto() { FUnaVez = true; }
+
+    // The longest file name (in characters) a link row holds, and whether a
+    // name is longer.
+    static constexpr std::size_t kMaxNombre = 150;
+    static bool NombreDemasiadoLargo(const std::string& nombre);
+
     static constexpr const char* kCategoria = "ExportarImagenesWP";
 
     // Uploads one file of an article's folder to the site's media library
@@ -46,4 +58,5 @@ private:
 
     TPrestaShopServerData& FDm;
     TSalida FSalida;
+    bool FUnaVez = false;
 };

@@ -4,7 +4,7 @@
 #include "shopdata/PrestaShopServerData.h"
 
 void TRecorridoImagenes::Escribir(const TLinea& linea, const std::string& mensaje) noexcept {
-    FDm.EscribirLog(linea.nivel, linea.alUsuario, linea.categoria, "-", mensaje);
+    if (linea.registrar) FDm.EscribirLog(linea.nivel, linea.alUsuario, linea.categoria, "-", mensaje);
     if (FSalida) {
         try {
             FSalida(mensaje);
@@ -39,7 +39,7 @@ void TRecorridoImagenes::Recorrer(db::Query& query, const std::string& articulo,
                     Escribir(FLineas.noExiste, "Error al exportar: la imagen " + f.ruta + " no existe");
                     continue;
                 case TImagenesArticulo::TClase::Miniatura:
-                    Escribir(FLineas.miniatura, "La imagen " + f.nombre + " no se traspasa.");
+                    Escribir(FLineas.miniatura, FLineas.miniaturaInicio + f.nombre + " no se traspasa.");
                     continue;
                 case TImagenesArticulo::TClase::NoCompatible:
                     Escribir(FLineas.noCompatible, TImagenesArticulo::kNoCompatible);

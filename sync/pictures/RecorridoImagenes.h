@@ -23,13 +23,15 @@ public:
         uint8_t nivel = 0;
         bool alUsuario = true;
         std::string categoria;
+        bool registrar = true;  // false: the line goes to the output only
     };
     struct TLineas {
         TLinea rutaVacia;     // TImagenesArticulo::kRutaVacia
         TLinea noExiste;      // "Error al exportar: la imagen <path> no existe"
-        TLinea miniatura;     // "La imagen <name> no se traspasa."
+        TLinea miniatura;     // miniaturaInicio + "<name> no se traspasa."
         TLinea noCompatible;  // TImagenesArticulo::kNoCompatible
         TLinea error;         // "Error al exportar imagen: <message>"
+        std::string miniaturaInicio = "La imagen ";
     };
     // The steps of one picture; they log their own failures.
     using TImagen = std::function<void(const TImagenesArticulo::TFichero& fichero, int32_t idProducto)>;

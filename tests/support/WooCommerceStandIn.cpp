@@ -590,6 +590,13 @@ struct WooCommerceStandIn::Impl {
             return order == "desc" ? kb < ka : ka < kb;
         });
 
+        // The attribute list is not paged: the real shop answers every
+        // attribute in one array and sends no paging headers.
+        if (pattern == "products/attributes") {
+            json all = json::array();
+            for (const json* row : rows) all.push_back(*row);
+            return Json(200, all);
+        }
         const int total = static_cast<int>(rows.size());
         const int pages = (total + perPage - 1) / perPage;
         json out = json::array();

@@ -19,7 +19,8 @@
 //   /wp-json/wp/v2/media[/<id>]                         POST upload, GET, DELETE ?force=true
 //
 // Lists are paged with "per_page" (1 to 100, 10 by default) and "page",
-// and answer "X-WP-Total" and "X-WP-TotalPages". Errors are the REST
+// and answer "X-WP-Total" and "X-WP-TotalPages", except the attribute list,
+// which the real shop answers whole without paging headers. Errors are the REST
 // interface's bodies {"code":..,"message":..,"data":{"status":..}}.
 //
 // Credentials: the consumer key and secret as Basic user and password or

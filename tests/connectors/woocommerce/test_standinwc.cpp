@@ -56,6 +56,7 @@ TEST_F(StandInWC, ListParameters) {
         {"products?orderby=id&order=asc", {1201, 1210, 1211}, "3", "1"},
         {"products/1201/variations", {1203, 1202}, "2", "1"},
         {"products/attributes/3/terms", {120, 121, 122}, "3", "1"},  // by name: L M S
+        {"products/attributes?per_page=1", {3, 4}, "", ""},  // whole, without paging headers
         {"products/categories?parent=0", {113, 112, 15}, "3", "1"},
         {"orders?after=2024-03-01T18:20:00", {1303, 1302}, "2", "1"},
         {"orders?product=1210", {1303, 1302}, "2", "1"},
@@ -76,6 +77,7 @@ TEST_F(StandInWC, ListParameters) {
         }
         EXPECT_EQ(r.headers.Get("X-WP-Total"), c.total);
         EXPECT_EQ(r.headers.Get("X-WP-TotalPages"), c.paginas);
+        EXPECT_EQ(r.headers.Has("X-WP-TotalPages"), !c.paginas.empty());
     }
     for (const char* ruta : {"products?per_page=101", "products?per_page=0", "products?page=0", "orders?after=ayer",
                              "orders?order=up"}) {

@@ -280,6 +280,36 @@ TEST_F(AsociacionPS, EnterWhileEditingPostsAndTheCountFollowsTheSearch) {
 
 namespace prueba_asociacionps {
 
+// A picked id is posted when the user moves to another row, and a way out
+// with a row still in editing asks the save question.
+TEST_F(AsociacionPS, APickedIdIsPostedOnLeavingTheRowAndClosingAsks) {
+    Preparar();
+    ASSERT_TRUE(c_->CambiarTipoElemento(TTipoAsociacionPS::Productos));
+    const std::size_t w3 = Fila("ARTICULO_", "W3");
+    selector_.eleccion = "9";
+    c_->BuscarEnTienda(w3);
+    ASSERT_TRUE(c_->Editando());
+    EXPECT_TRUE(c_->CambiarFila(w3));  // the same row: still editing
+    EXPECT_TRUE(c_->Editando());
+    EXPECT_TRUE(c_->CambiarFila(Fila("ARTICULO_", "W2")));
+    EXPECT_FALSE(c_->Editando());
+    EXPECT_THAT(Confirmadas("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_ = 'W3'"), ElementsAre("9"));
+
+    // Closing with an edit pending: Cancel keeps the window and the edit,
+    // Yes posts it.
+    selector_.eleccion = "11";
+    c_->BuscarEnTienda(Fila("ARTICULO_", "W3"));
+    ASSERT_TRUE(c_->Editando());
+    ui_.preguntas.clear();
+    ui_.guardar = TInterfazAsociacionPS::Cancelar;
+    EXPECT_FALSE(c_->PuedeCerrar());
+    EXPECT_TRUE(c_->Editando());
+    ui_.guardar = TInterfazAsociacionPS::Si;
+    EXPECT_TRUE(c_->PuedeCerrar());
+    EXPECT_EQ(ui_.preguntas.size(), 2u);
+    EXPECT_THAT(Confirmadas("SELECT ID_PRODUCT FROM PS_ARTICULO WHERE ARTICULO_ = 'W3'"), ElementsAre("11"));
+}
+
 TEST_F(AsociacionPS, AKindChangeAsksToSaveAnEditedRowFirst) {
     Preparar();
     ASSERT_TRUE(c_->CambiarTipoElemento(TTipoAsociacionPS::Productos));

@@ -130,6 +130,31 @@ TEST_F(BusquedaPS, OkOnAnEmptyOrWhollyFilteredListIsNoChoice) {
     EXPECT_FALSE(c.Cerrar(true).has_value());
 }
 
+// "Id" sorts as a number ("9" before "10"), and a reload that fails keeps
+// the list loaded before.
+TEST_F(BusquedaPS, IdsSortAsNumbersAndAFailedReloadKeepsTheList) {
+    shop_.Seed("<prestashop><manufacturers><manufacturer><id>10</id><name>Diez</name></manufacturer>"
+               "<manufacturer><id>9</id><name>Nueve</name></manufacturer>"
+               "<manufacturer><id>100</id><name>Cien</name></manufacturer></manufacturers></prestashop>");
+    TControladorBusquedaGenericaPS c(*dm_, 7);
+    c.PulsarCargar();
+    ASSERT_TRUE(c.EsperarCarga());
+    c.Rejilla().OrdenarPorCampo("id");
+    EXPECT_THAT(Filas(c, {"id"}), ElementsAre("1", "9", "10", "100"));
+    c.Rejilla().OrdenarPorCampo("id");  // a second click: descending
+    EXPECT_THAT(Filas(c, {"id"}), ElementsAre("100", "10", "9", "1"));
+
+    auto fallo = testsupport::Fault();
+    fallo.pathPrefix = "/api/manufacturers";
+    fallo.status = 500;
+    fallo.body = "<prestashop><errors><error><message>Error interno</message></error></errors></prestashop>";
+    shop_.AddFault(fallo);
+    c.PulsarCargar();
+    ASSERT_TRUE(c.EsperarCarga());
+    EXPECT_THAT(c.Rejilla().Info(), HasSubstr("Excepción enviando petición al servicio web"));
+    EXPECT_THAT(Filas(c, {"id"}), ElementsAre("100", "10", "9", "1"));
+}
+
 TEST_F(BusquedaPS, CancellingALoadReturnsToIdleAndFreeingItMidLoadIsClean) {
     testsupport::Fault lento;
     lento.pathPrefix = "/api/manufacturers";

@@ -6,9 +6,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
@@ -56,6 +59,56 @@ TEST_F(CapturasAsociacionPS, WindowIsDrawnWithAKind) {
     EXPECT_EQ(ventana.Controlador().TipoElemento(), 0);
     EXPECT_EQ(ventana.Controlador().Rejilla().Lista().NumFilas(), 2u);
     Guardar(ventana, "TFPrestaShopAsociacionElementos_Productos");
+}
+
+// Answers the save question that shows next with the button; its text in
+// `texto`.
+void ResponderGuardar(QMessageBox::StandardButton boton, QString* texto, int intentos = 100) {
+    if (intentos == 0) return;
+    QTimer::singleShot(30, [boton, texto, intentos] {
+        if (auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            *texto = caja->text();
+            caja->button(boton)->click();
+            return;
+        }
+        ResponderGuardar(boton, texto, intentos - 1);
+    });
+}
+
+// Esc with a row in editing asks the save question as the close box does:
+// Cancel keeps the window and the edit, No drops the edit and closes.
+TEST_F(CapturasAsociacionPS, EscAsksTheSaveQuestion) {
+    TFPrestaShopAsociacionElementos ventana(*dm_);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+    ASSERT_TRUE(ventana.Controlador().CambiarTipoElemento(0));
+    auto& l = ventana.Controlador().Rejilla().Lista();
+    std::size_t fila = 0;
+    while (fila < l.NumFilas() && l.Valor(fila, "ARTICULO_") != "CAM-002") ++fila;
+    ASSERT_LT(fila, l.NumFilas());
+    auto* rejilla = ventana.findChild<QTableView*>();
+    ASSERT_NE(rejilla, nullptr);
+    // The edited row is the current one (moving to another would post it).
+    rejilla->setFocus();
+    rejilla->setCurrentIndex(rejilla->model()->index(l.PosicionVisible(fila), 1));
+    ASSERT_TRUE(ventana.Controlador().EditarClave(fila, "12"));
+
+    QString pregunta;
+    ResponderGuardar(QMessageBox::Cancel, &pregunta);
+    QTest::keyClick(rejilla, Qt::Key_Escape);
+    EXPECT_EQ(pregunta, "El último registro editado no se ha guardado.\n¿Desea guardarlo?");
+    EXPECT_TRUE(ventana.isVisible());
+    EXPECT_TRUE(ventana.Controlador().Editando());
+
+    pregunta.clear();
+    ResponderGuardar(QMessageBox::No, &pregunta);
+    QTest::keyClick(rejilla, Qt::Key_Escape);
+    EXPECT_FALSE(pregunta.isEmpty());
+    EXPECT_FALSE(ventana.isVisible());
+    EXPECT_FALSE(ventana.Controlador().Editando());
+    EXPECT_EQ(l.Valor(fila, "ID"), "");
 }
 
 TEST_F(CapturasAsociacionPS, PickDialogLoadsAndIsFreedCleanlyMidLoad) {

@@ -371,3 +371,34 @@ TEST(ControladorConfig, AChangedPathNeverStoresAnUnreadList) {
     EXPECT_THAT(e.Config(), ElementsAre("ALMACEN_EXP|02"));
     EXPECT_EQ(e.dm->Ini()->ReadString("PrestaShop", "BD Quilto ERP", ""), "\"/no/existe/OTRA.FDB\"");
 }
+
+// An ERP database that cannot be opened: filling the lists, loading the
+// states and loading the warehouses each show the database's own message.
+// A reload with the path emptied drops the lists of the database read
+// before.
+TEST(ControladorConfig, AnUnopenableDatabaseSaysWhyAndAnEmptyPathEmptiesTheLists) {
+    TEmpresa e("2.4.1.1");
+    {
+        TUIConfigFalsa ui;
+        TControladorConfig c(*e.dm, ui);
+        c.Cargar();
+        EXPECT_EQ(c.Almacenes().size(), 3u);
+        EXPECT_EQ(c.Series().size(), 2u);
+        // "&Recargar" after the stored path was emptied.
+        e.dm->Ini()->WriteString("PrestaShop", "BD Quilto ERP", "");
+        c.Cargar();
+        EXPECT_TRUE(c.Almacenes().empty());
+        EXPECT_TRUE(c.Series().empty());
+    }
+    e.dm->Ini()->WriteString("PrestaShop", "BD Quilto ERP", "/no/existe/EMPRESA.FDB");
+    TUIConfigFalsa ui;
+    TControladorConfig c(*e.dm, ui);
+    c.Cargar();
+    ASSERT_EQ(ui.errores.size(), 3u);
+    for (const std::string& error : ui.errores) {
+        EXPECT_EQ(error, ui.errores[0]);
+        EXPECT_NE(error, "No hay conexión con la base de datos de la empresa.");
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_TRUE(c.Almacenes().empty());
+}

@@ -9,6 +9,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -106,6 +107,72 @@ TEST(BaseForm, ExportWritesTheListWithUniqueTitles) {
     ASSERT_EQ(ui.errores.size(), 1u);
     EXPECT_EQ(ui.errores[0].rfind("No se ha podido exportar la lista a " + mala, 0), 0u);
     EXPECT_FALSE(std::filesystem::exists(mala));
+}
+
+// Records the keys a widget is given.
+class TeclasRecibidas : public QObject {
+public:
+    std::vector<std::pair<int, bool>> Teclas;  // key, from the keypad
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            Teclas.emplace_back(k->key(), (k->modifiers() & Qt::KeypadModifier) != 0);
+        }
+        return false;
+    }
+};
+
+// F3 runs an edit's search button, the main keyboard's plus is the
+// keypad's, Enter keeps the focus in a list view and End goes to OK, or to
+// Close when OK is disabled.
+TEST(BaseFormVentana, SearchKeyPlusListViewsAndEnd) {
+    comunescritorio::Aplicacion();
+    const std::string carpeta = testsupport::NewTempPath("_datos");
+    std::filesystem::create_directories(carpeta);
+    TFPideApellidos v(carpeta);
+    QWidget* zona = v.edApellido2->parentWidget();
+    auto* buscar = new QPushButton("...", zona);
+    buscar->setProperty(TFBaseForm::kBotonBusqueda, true);
+    auto* lista = new QTreeWidget(zona);
+    lista->setObjectName("lvLista");
+    new QTreeWidgetItem(lista, QStringList{"uno"});
+    zona->layout()->addWidget(buscar);
+    zona->layout()->addWidget(lista);
+    QWidget::setTabOrder(v.edApellido2, buscar);
+    QWidget::setTabOrder(buscar, lista);
+    int buscado = 0;
+    QObject::connect(buscar, &QPushButton::clicked, [&] { ++buscado; });
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    v.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+
+    v.edApellido2->setFocus();
+    QTest::keyClick(v.edApellido2, Qt::Key_F3);
+    EXPECT_EQ(buscado, 1);
+    v.edNombrePila->setFocus();
+    QTest::keyClick(v.edNombrePila, Qt::Key_F3);
+    EXPECT_EQ(buscado, 1);
+
+    TeclasRecibidas recibidas;
+    v.edNombrePila->installEventFilter(&recibidas);
+    QTest::keyClick(v.edNombrePila, Qt::Key_Plus);
+    v.edNombrePila->removeEventFilter(&recibidas);
+    ASSERT_FALSE(recibidas.Teclas.empty());
+    EXPECT_EQ(recibidas.Teclas.back(), std::make_pair(static_cast<int>(Qt::Key_Plus), true));
+
+    lista->setFocus();
+    QTest::keyClick(lista, Qt::Key_Return);
+    EXPECT_TRUE(lista->hasFocus());
+
+    v.edNombrePila->setFocus();
+    QTest::keyClick(v.edNombrePila, Qt::Key_End);
+    EXPECT_TRUE(v.BotonOk()->hasFocus());
+    v.Habilitar("acOk", false);
+    v.edNombrePila->setFocus();
+    QTest::keyClick(v.edNombrePila, Qt::Key_End);
+    EXPECT_TRUE(v.BotonCerrar()->hasFocus());
+    v.BotonCerrar()->click();
 }
 
 // The keys of the ERP dialogs on the name prompt, and the lists it exports.

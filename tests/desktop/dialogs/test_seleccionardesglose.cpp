@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -477,6 +479,56 @@ TEST(SeleccionarDesgloseVentana, TheGridWarnsStaysOpenAndAcceptsThroughTheWindow
     EXPECT_EQ(v.result(), QDialog::Accepted);
     v.Seleccion().Aplicar(*q);
     EXPECT_EQ(Conjunto(a->GetDesgloses()), "1:S 2:M 3:L 1:S*-1 2:M*-2 3:L");
+}
+
+// A quantity typed with a point, the keypad's decimal key or a comma is the
+// same quantity under either kind of locale, never ten times more.
+TEST(SeleccionarDesgloseVentana, TheDecimalKeysTypeTheDecimalSeparator) {
+    comunescritorio::Aplicacion();
+    TestDatabase t;
+    t.Exec(kLotes);
+    auto q = t.NewQuery();
+    auto a = Articulo(*q, "VIN");
+    const std::string carpeta = testsupport::NewTempPath("_dlg");
+    std::filesystem::create_directories(carpeta);
+    const QLocale antes;
+    struct Caso {
+        QLocale idioma;
+        const char* escrito;
+        Qt::KeyboardModifiers teclado;
+    };
+    const Caso casos[] = {
+        {QLocale(QLocale::Spanish, QLocale::Spain), "1.5", Qt::NoModifier},
+        {QLocale(QLocale::Spanish, QLocale::Spain), "1.5", Qt::KeypadModifier},
+        {QLocale(QLocale::Spanish, QLocale::Spain), "1,5", Qt::NoModifier},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1,5", Qt::NoModifier},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1.5", Qt::NoModifier},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.idioma.name().toStdString() + " " + caso.escrito);
+        QLocale::setDefault(caso.idioma);
+        {
+            TFSeleccionarDesglose v(*a, nullptr, 3, 3, "", carpeta);
+            v.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+            v.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+            auto* cantidad = v.findChild<QDoubleSpinBox*>("e_cantsel_");
+            ASSERT_NE(cantidad, nullptr);
+            cantidad->setFocus();
+            cantidad->selectAll();
+            QWidget* foco = QApplication::focusWidget();
+            ASSERT_NE(foco, nullptr);
+            QTest::keyClick(foco, Qt::Key_1);
+            const char separador = caso.escrito[1];
+            QTest::keyClick(foco, separador == '.' ? Qt::Key_Period : Qt::Key_Comma, caso.teclado);
+            QTest::keyClick(foco, Qt::Key_5);
+            EXPECT_DOUBLE_EQ(v.Seleccion().Cantidad(), 1.5);
+            EXPECT_DOUBLE_EQ(cantidad->value(), 1.5);
+            v.BotonCerrar()->click();
+        }
+        QLocale::setDefault(antes);
+    }
 }
 
 // Types a lot into the picker that shows next and cancels it.

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QToolButton>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -97,6 +98,40 @@ TEST(FRejilla, TitleClicksSortAndDraggedTitlesMoveColumns) {
     EXPECT_EQ(v.rejilla.dbgPrestaShop->model()->headerData(0, Qt::Horizontal).toString(), "Descripción");
     titulos->resizeSection(0, 260);
     EXPECT_EQ(v.controlador.Columnas()[0].Ancho, 260);
+}
+
+// The column chooser of the titles' menu hides a column and brings it back
+// (its layout stored with the kind's), never the last one shown.
+TEST(FRejilla, TheColumnChooserHidesAndShowsColumnsButNotTheLastOne) {
+    TVentana v;
+    QHeaderView* titulos = v.rejilla.dbgPrestaShop->horizontalHeader();
+    // Ticks or unticks the chooser's entry with the text.
+    const auto elegir = [&](const QString& texto, bool real = false) {
+        bool hallada = false;
+        v.rejilla.PrepararSelectorColumnas = [&](QMenu& menu) {
+            for (QAction* a : menu.actions())
+                if (a->text() == "Con el nombre real" && a->isChecked() != real) a->trigger();
+            for (QAction* a : menu.actions())
+                if (a->isCheckable() && a->text() == texto) {
+                    hallada = true;
+                    a->trigger();
+                }
+        };
+        v.rejilla.SelectorColumnas(QPoint());
+        return hallada;
+    };
+    ASSERT_TRUE(elegir("Descripción"));
+    EXPECT_TRUE(titulos->isSectionHidden(2));
+    EXPECT_FALSE(v.controlador.Columnas()[2].Visible);
+    ASSERT_TRUE(elegir("DESCRIPCION", true));  // by its field name
+    EXPECT_FALSE(titulos->isSectionHidden(2));
+    EXPECT_TRUE(v.controlador.Columnas()[2].Visible);
+
+    // The controller keeps at least one column shown.
+    for (std::size_t i = 1; i < v.controlador.Columnas().size(); ++i) v.controlador.VisibleColumna(i, false);
+    EXPECT_FALSE(v.controlador.VisibleColumna(0, false));
+    EXPECT_TRUE(v.controlador.Columnas()[0].Visible);
+    EXPECT_FALSE(titulos->isSectionHidden(0));
 }
 
 TEST(FRejilla, InformationPanelEnlargesAndComesBack) {

@@ -393,6 +393,29 @@ UPDATE PS_VALOR_PROP SET ID_PRODUCT_OPTION_VALUE = ID_PRODUCT_OPTION_VALUE + 900
     EXPECT_EQ(shop_.Ids("product_option_values").size(), valores + 3);
 }
 
+// A property whose link row holds no shop id is completed by creating its
+// option, never written to option 0.
+TEST_F(ExportacionPS, APropertyWithALinkRowWithoutIdIsCreatedAndTheRowCompleted) {
+    Preparar(R"(
+INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE, DESCRIPCION, VALORESDINAMICOS) VALUES ('MANGA', 'Manga', 'Tipo de manga', 0);
+INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_, PS_SINC) VALUES (NULL, 'MANGA', 'N');
+UPDATE PS_PROPIEDAD SET ID_PRODUCT_OPTION = 95 WHERE PROPIEDAD_ = 'COLOR';
+)");
+    c_->CambiarTipoElemento(TControladorExportacionPS::Propiedades);
+    Marcar("PROPIEDAD_", "MANGA");
+    const auto opciones = shop_.Ids("product_options").size();
+    c_->Exportar();
+    EXPECT_EQ(Peticiones("PUT", "/api/product_options/0"), 0);
+    EXPECT_EQ(shop_.Ids("product_options").size(), opciones + 1) << c_->Rejilla().Info();
+    const std::string id = Fila("SELECT ID_PRODUCT_OPTION FROM PS_PROPIEDAD WHERE PROPIEDAD_ = 'MANGA'");
+    ASSERT_NE(id, "<ninguna>");
+    EXPECT_EQ(shop_.Field("product_options", std::stoi(id), "name"), "Manga");
+    EXPECT_EQ(Fila("SELECT COUNT(*) FROM PS_PROPIEDAD WHERE PROPIEDAD_ = 'MANGA'"), "1");
+    EXPECT_EQ(Fila("SELECT PS_SINC FROM PS_PROPIEDAD WHERE PROPIEDAD_ = 'MANGA'"), "S");
+    EXPECT_TRUE(EnMemo("Propiedad actualizada en la tabla de enlace a PrestaShop, con el ID " + id))
+        << c_->Rejilla().Info();
+}
+
 TEST_F(ExportacionPS, AVariantWithALinkRowWithoutIdIsCreatedAndLinked) {
     Preparar(std::string(kPedidosImportados) + R"(
 INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('W1', 'COLOR');

@@ -39,6 +39,25 @@ protected:
     }
 };
 
+// The window's size and place are stored when it closes and restored when
+// it opens again.
+TEST_F(CapturasExportacionWC, SizeAndPlaceAreKeptFromOneOpeningToTheNext) {
+    {
+        TFWooCommerceExportacion ventana(*dm_);
+        ventana.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+        ventana.resize(1010, 760);
+        ventana.move(12, 16);
+        ventana.reject();
+    }
+    TFWooCommerceExportacion ventana(*dm_);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    EXPECT_EQ(ventana.size(), QSize(1010, 760));
+    EXPECT_EQ(ventana.pos(), QPoint(12, 16));
+    ventana.reject();
+}
+
 TEST_F(CapturasExportacionWC, WindowIsDrawnForEachKind) {
     TFWooCommerceExportacion ventana(*dm_);
     ventana.show();

@@ -78,4 +78,26 @@ TEST_F(CapturasImportacionWC, TheKindBoxLoadsTheListAndTheWindowIsDrawn) {
     EXPECT_EQ(modelo->rowCount(), 0);
 }
 
+// The window's size and place are stored when it closes and restored when
+// it opens again.
+TEST_F(CapturasImportacionWC, SizeAndPlaceAreKeptFromOneOpeningToTheNext) {
+    comunescritorio::Aplicacion();
+    Abrir();
+    ventana_.reset();
+    {
+        TFWooCommerceImportacion ventana(*dm_);
+        ventana.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+        ventana.resize(990, 730);
+        ventana.move(14, 18);
+        ventana.reject();
+    }
+    TFWooCommerceImportacion ventana(*dm_);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    EXPECT_EQ(ventana.size(), QSize(990, 730));
+    EXPECT_EQ(ventana.pos(), QPoint(14, 18));
+    ventana.reject();
+}
+
 }  // namespace prueba_capturas_importacionwc

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -343,18 +344,28 @@ TEST_F(ExportacionWC, PicturesOfACreatedProductAreUploadedOnceAndNotSentAgain) {
     EXPECT_EQ(Filas("SELECT NOMBRE_IMAGEN FROM PS_IMAGEN_ARTICULO WHERE ID_PRODUCT = " + std::to_string(id) +
                     " ORDER BY 1"),
               (std::vector<std::string>{"FOTO2.JPEG", "foto.jpg"}));
-    EXPECT_TRUE(EnMemo("La imagen th_pkdk_foto.jpg no se traspasa."));
+    EXPECT_TRUE(EnMemo("El fichero th_pkdk_foto.jpg no se traspasa."));
     EXPECT_TRUE(EnMemo("La extensión de la imagen no es compatible."));
     // The file's time, in UTC, with each link row.
     EXPECT_EQ(Filas("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE FECHA_ARCHIVO IS NOT NULL AND ID_PRODUCT = " +
                     std::to_string(id)),
               (std::vector<std::string>{"2"}));
 
-    // An update of the product later: the pictures are not sent again.
+    // An update of the product later, after foto.jpg was edited: a file is
+    // sent once per product whatever its date, so nothing is sent again and
+    // the product keeps its two pictures. A name longer than a link row
+    // holds is refused before any upload.
+    Fichero("foto.jpg", "\xFF\xD8\xFF\xE1 editada");
+    std::filesystem::last_write_time(docs_ + "/NUE/foto.jpg",
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+    const std::string largo = std::string(147, 'x') + ".jpg";
+    Fichero(largo);
     bd_->Exec("UPDATE PS_ARTICULO SET PS_SINC = 'N' WHERE ARTICULO_ = 'NUE';");
     Exportar({"NUE"});
     EXPECT_EQ(Peticiones("PUT", "/wp-json/wc/v3/products/" + std::to_string(id)).size(), 1u);
     EXPECT_TRUE(Peticiones("POST", "/wp-json/wp/v2/media").empty());
+    EXPECT_EQ(Shop().Item("products", id)->at("images").size(), 2u);
+    EXPECT_TRUE(EnMemo("La imagen " + largo + " no se traspasa: su nombre supera los 150 caracteres."));
 }
 
 TEST_F(ExportacionWC, WithDocumentsOnAPdfIsUploadedOnceAndListedInTheProductsDocumentsTab) {

@@ -196,6 +196,27 @@ TEST_F(ListasImportacionWC, TermsAndVariationsAreListedPerAttributeAndPerProduct
     EXPECT_EQ(Valor("1299", "price"), "31");
 }
 
+// The shop sends no paging headers on its attribute list: the answer is the
+// whole list. A first answer that is a success other than 200 writes its
+// error line and never says the data were loaded.
+TEST_F(ListasImportacionWC, AttributesWithoutPagingHeadersAreOnePageAndA202IsNoSuccess) {
+    Abrir();
+    ASSERT_TRUE(V().CambiarTipoElemento(C::kPropiedades));
+    EXPECT_EQ(Ordenada(Columna("id")), (std::vector<std::string>{"3", "4"}));
+    EXPECT_EQ(Valor("3", "name"), "Talla");
+    EXPECT_EQ(Memo().back(), "Datos cargados correctamente.");
+    ASSERT_TRUE(V().CambiarTipoElemento(C::kValores));
+    EXPECT_THAT(Columna("id"), Contains("120"));
+    EXPECT_THAT(Columna("id"), Contains("123"));
+    EXPECT_EQ(Memo().back(), "Datos cargados correctamente.");
+
+    Shop().AddFault(fallostienda::Fallo("GET", "/wp-json/wc/v3/products/attributes", 202, "[]"));
+    ASSERT_TRUE(V().CambiarTipoElemento(C::kPropiedades));
+    const auto memo = Memo();
+    EXPECT_EQ(memo.back(), "Error enviando petición al servicio web: []");
+    EXPECT_TRUE(Columna("id").empty());
+}
+
 TEST_F(ListasImportacionWC, AnIdRangeWithAnEmptyLowerBoundComparesIdsAsNumbers) {
     Abrir();
     nlohmann::ordered_json items = nlohmann::ordered_json::array();

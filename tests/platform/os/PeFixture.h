@@ -68,6 +68,11 @@ struct Version {
     // string tables: key ("040904E4") and its strings
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> tables;
     std::optional<std::pair<uint16_t, uint16_t>> translation;
+    // Further translations listed after the first.
+    std::vector<std::pair<uint16_t, uint16_t>> moreTranslations;
+    uint32_t flags = 0;
+    uint32_t fileType = 1;  // an application
+    uint64_t fileDate = 0;  // a file time
 };
 
 inline std::string VersionBlock(const Version& v) {
@@ -81,7 +86,13 @@ inline std::string VersionBlock(const Version& v) {
         Put32(fixed, (uint32_t(f[2]) << 16) | f[3]);
         Put32(fixed, (uint32_t(p[0]) << 16) | p[1]);
         Put32(fixed, (uint32_t(p[2]) << 16) | p[3]);
-        for (int i = 0; i < 7; ++i) Put32(fixed, 0);
+        Put32(fixed, 0x3Fu);  // flags mask
+        Put32(fixed, v.flags);
+        Put32(fixed, 0x00040004u);  // Windows NT, 32-bit
+        Put32(fixed, v.fileType);
+        Put32(fixed, 0);  // subtype
+        Put32(fixed, static_cast<uint32_t>(v.fileDate >> 32));
+        Put32(fixed, static_cast<uint32_t>(v.fileDate & 0xFFFFFFFFu));
     }
     std::vector<std::string> children;
     if (!v.tables.empty()) {
@@ -100,7 +111,12 @@ inline std::string VersionBlock(const Version& v) {
         std::string t;
         Put16(t, v.translation->first);
         Put16(t, v.translation->second);
-        children.push_back(Node("VarFileInfo", 1, "", 0, {Node("Translation", 0, t, 4, {})}));
+        for (const auto& [idioma, pagina] : v.moreTranslations) {
+            Put16(t, idioma);
+            Put16(t, pagina);
+        }
+        children.push_back(
+            Node("VarFileInfo", 1, "", 0, {Node("Translation", 0, t, static_cast<uint16_t>(t.size()), {})}));
     }
     return Node("VS_VERSION_INFO", 0, fixed, static_cast<uint16_t>(fixed.size()), children);
 }

@@ -1,0 +1,5 @@
+#include "desktop/main/VersionInfoLegalCopyrightLabel.h"
+
+#include "desktop/main/AppVersionInfo.h"
+
+std::string TVersionInfoLegalCopyrightLabel::GetVersionLabelText() const { return Info() ? Info()->LegalCopyright() : std::string(); }

@@ -1,0 +1,5 @@
+#include "desktop/main/VersionInfoLegalTrademarksLabel.h"
+
+#include "desktop/main/AppVersionInfo.h"
+
+std::string TVersionInfoLegalTrademarksLabel::GetVersionLabelText() const { return Info() ? Info()->LegalTrademarks() : std::string(); }

@@ -80,11 +80,16 @@ TControladorExportacion::~TControladorExportacion() {
 
 // A memo line may carry a shop's answer: without the keys, and short.
 void TControladorExportacion::Info(const std::string& texto) {
-    FRejilla.MostrarInfo(TextoRespuesta::ParaMostrar(texto, TextoRespuesta::Claves(FDm)));
+    FRejilla.MostrarInfo(TextoRespuesta::ParaMostrar(texto, Claves()));
 }
 
 void TControladorExportacion::Log(uint8_t nivel, const std::string& texto) {
-    FDm.EscribirLog(nivel, true, "Sistema", "-", TextoRespuesta::SinClaves(texto, TextoRespuesta::Claves(FDm)));
+    FDm.EscribirLog(nivel, true, "Sistema", "-", TextoRespuesta::SinClaves(texto, Claves()));
+}
+
+const std::vector<std::string>& TControladorExportacion::Claves() {
+    if (!FClaves) FClaves = TextoRespuesta::Claves(FDm);
+    return *FClaves;
 }
 
 const std::string& TControladorExportacion::Valor(std::size_t fila, const char* campo) const {

@@ -139,8 +139,13 @@ protected:
     int ContarProductosSinCategoria();
     const std::vector<std::string>& ListaTipos() const { return *FVariante.tipos; }
 
+    // The settings' keys, read at the first memo or log line: a window's
+    // lines are many, and the settings cannot change while it is open.
+    const std::vector<std::string>& Claves();
+
     TPrestaShopServerData& FDm;
     TInterfazVentana& FUI;
+    std::optional<std::vector<std::string>> FClaves;
     TVariante FVariante;
     TControladorRejilla FRejilla;
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "desktop/grid/ColumnaRejilla.h"
@@ -198,8 +199,13 @@ protected:
     void Habilitar(bool habilitado);
     void Progreso(int posicion, int total);
 
+    // The settings' keys, read at the first memo or log line: a window's
+    // lines are many, and the settings cannot change while it is open.
+    const std::vector<std::string>& Claves();
+
     TPrestaShopServerData& FDm;
     TInterfazVentana* FUI = nullptr;
+    std::optional<std::vector<std::string>> FClaves;
     TControladorRejilla FRejilla;
     db::Transaction FTransaccion;
     db::Query FQuery;

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/os/ServiceControl.h"
 #include "service/UnidadSystemd.h"
 #include "tests/shopdata/Instalacion.h"
 #include "tests/support/ErpDatabase.h"
@@ -486,6 +487,7 @@ public:
     TProceso& operator=(const TProceso&) = delete;
 
     bool Iniciado() const { return FPid > 0; }
+    pid_t Pid() const { return FPid; }
     // Ended by itself within `limite`? Its exit code then in Codigo().
     bool Terminado(std::chrono::milliseconds limite) {
         const auto fin = std::chrono::steady_clock::now() + limite;
@@ -546,10 +548,11 @@ TEST(ServiceAccount, NoUserFoldersInTheDataFolder) {
     std::vector<std::string> entorno = EntornoMaquina(maquina);
     entorno.push_back("HOME=" + datos);
     // No settings: the service logs that the system database is missing and
-    // retries; by then its folders are made.
+    // retries (its stop signals are taken by then); its folders are made.
     TProceso servicio({kBuild + "/service/ShopSyncSvc"}, entorno);
     ASSERT_TRUE(servicio.Iniciado());
-    ASSERT_TRUE(Esperar([&] { return fs::exists(datos + "/Log/QSYN.log"); }, std::chrono::seconds(30)))
+    ASSERT_TRUE(Esperar([&] { return Leer(datos + "/Log/QSYN.log").find("Reintentando") != std::string::npos; },
+                        std::chrono::seconds(30)))
         << servicio.Salida();
     servicio.Senal(SIGTERM);
     ASSERT_TRUE(servicio.Terminado(std::chrono::seconds(30)));
@@ -613,4 +616,43 @@ TEST(InstalledEngine, TwoProcessesOpenOneLocalDatabaseAtOnce) {
     // The engine's lock files went to the lock folder of the data folders.
     EXPECT_TRUE(fs::is_directory(datos + "/Firebird"));
     EXPECT_EQ(Modo(datos + "/Firebird"), 02770u);
+}
+
+// `ShopSyncSvc --uninstall` where systemd does not run (the pid-file
+// backend): the running service is stopped first, then its definition
+// goes, each step said in that order. Left running, the process would no
+// longer count as the service and nothing would stop it.
+TEST(ServiceUninstall, WithoutSystemdTheRunningServiceIsStoppedFirst) {
+    const std::string maquina = Carpeta("-maquina");
+    const std::string datos = maquina + "/var/lib/Varnelia";
+    std::vector<std::string> entorno = EntornoMaquina(maquina);
+    entorno.push_back("HOME=" + maquina + "/home");
+    const std::string programa = kBuild + "/service/ShopSyncSvc";
+    const TResultado instalado = Ejecutar({programa, "--install"}, entorno);
+    ASSERT_EQ(instalado.codigo, 0) << instalado.salida;
+
+    // The service as the backend runs it: its pid in the pid file. Without
+    // settings it keeps retrying the system database meanwhile (its stop
+    // signals are taken by then).
+    TProceso servicio({programa}, entorno);
+    ASSERT_TRUE(servicio.Iniciado());
+    ASSERT_TRUE(Esperar([&] { return Leer(datos + "/Log/QSYN.log").find("Reintentando") != std::string::npos; },
+                        std::chrono::seconds(30)))
+        << servicio.Salida();
+    os::PidFileServiceManager gestor(maquina + "/servicios");
+    gestor.RegisterRunningProcess("shopbridge", servicio.Pid());
+    ASSERT_EQ(gestor.QueryState("shopbridge"), os::ServiceState::Running);
+
+    const TResultado r = Ejecutar({programa, "--uninstall"}, entorno);
+    EXPECT_EQ(r.codigo, 0) << r.salida;
+    const size_t detenido = r.salida.find("Servicio detenido (proceso " + std::to_string(servicio.Pid()) + ")");
+    const size_t eliminada = r.salida.find("Definición del servicio eliminada: " + maquina + "/servicios/shopbridge.service");
+    const size_t fin = r.salida.find("Servicio desinstalado");
+    ASSERT_NE(detenido, std::string::npos) << r.salida;
+    ASSERT_NE(eliminada, std::string::npos) << r.salida;
+    ASSERT_NE(fin, std::string::npos) << r.salida;
+    EXPECT_LT(detenido, eliminada);
+    EXPECT_LT(eliminada, fin);
+    EXPECT_TRUE(servicio.Terminado(std::chrono::seconds(5))) << "the service still runs";
+    EXPECT_EQ(gestor.QueryState("shopbridge"), os::ServiceState::NotInstalled);
 }

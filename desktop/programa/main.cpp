@@ -37,7 +37,8 @@ int Informacion(int argc, char** argv) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::cout << "Uso: ShopSyncGui [--mostrar]\n"
                          "Tendalia: configura y vigila el servicio que conecta Quilto ERP con las tiendas online.\n"
-                         "  --mostrar   abre la ventana principal (sin él, el programa arranca minimizado)\n"
+                         "  --mostrar   abre la ventana principal (sin él, arranca en el área de notificación,\n"
+                         "              o minimizado donde no la hay)\n"
                          "  --help      muestra esta ayuda\n"
                          "  --version   muestra la versión del programa\n";
             return 0;

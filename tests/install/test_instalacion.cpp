@@ -646,7 +646,8 @@ TEST(ServiceUninstall, WithoutSystemdTheRunningServiceIsStoppedFirst) {
     const TResultado r = Ejecutar({programa, "--uninstall"}, entorno);
     EXPECT_EQ(r.codigo, 0) << r.salida;
     const size_t detenido = r.salida.find("Servicio detenido (proceso " + std::to_string(servicio.Pid()) + ")");
-    const size_t eliminada = r.salida.find("Definición del servicio eliminada: " + maquina + "/servicios/shopbridge.service");
+    const size_t eliminada =
+        r.salida.find("Definición del servicio eliminada: " + maquina + "/servicios/shopbridge.service");
     const size_t fin = r.salida.find("Servicio desinstalado");
     ASSERT_NE(detenido, std::string::npos) << r.salida;
     ASSERT_NE(eliminada, std::string::npos) << r.salida;

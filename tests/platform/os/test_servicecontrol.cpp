@@ -115,8 +115,8 @@ TEST(SystemdService, InstallWritesTheUnitAndEnablesIt) {
     m.Uninstall("shopbridge-test");
     EXPECT_FALSE(fs::exists(units + "/shopbridge-test.service"));
     EXPECT_EQ(runner.commands,
-              (std::vector<std::string>{"systemctl stop shopbridge-test.service", "systemctl disable shopbridge-test.service",
-                                        "systemctl daemon-reload"}));
+              (std::vector<std::string>{"systemctl stop shopbridge-test.service",
+                                        "systemctl disable shopbridge-test.service", "systemctl daemon-reload"}));
     EXPECT_THROW(m.Uninstall("shopbridge-test"), rtl::Exception);
 }
 

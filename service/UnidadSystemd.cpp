@@ -68,4 +68,8 @@ void TUnidadSystemd::Instalar(const std::string& ejecutable, const std::string& 
     Systemctl({"enable", std::string(kNombre) + ".service"});
 }
 
-void TUnidadSystemd::Desinstalar() { os::SystemdServiceManager(FRunner, FCarpeta).Uninstall(kNombre); }
+void TUnidadSystemd::Desinstalar(const std::function<void(const std::string&)>& paso) {
+    os::SystemdServiceManager gestor(FRunner, FCarpeta);
+    gestor.SetStepReporter(paso);
+    gestor.Uninstall(kNombre);
+}

@@ -5,6 +5,7 @@
 // finished first) and starts it again after a failure exit. Its text is the
 // repository's service/systemd/shopbridge.service (the unit for the default
 // place of the program), compiled in; the install rules install the same.
+#include <functional>
 #include <string>
 
 #include "platform/os/ServiceControl.h"
@@ -25,8 +26,10 @@ public:
     // Writes the unit, reloads systemd and enables the unit; raises
     // rtl::Exception with the reason when a step fails.
     void Instalar(const std::string& ejecutable, const std::string& usuario = kUsuario);
-    // Disables and removes the unit and reloads systemd.
-    void Desinstalar();
+    // Stops the service, disables and removes the unit and reloads systemd,
+    // telling `paso` each step as it is done; raises rtl::Exception with the
+    // reason when a step fails (the steps after it are not run).
+    void Desinstalar(const std::function<void(const std::string&)>& paso = {});
 
 private:
     void Systemctl(const std::vector<std::string>& argumentos);

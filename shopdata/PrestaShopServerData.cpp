@@ -300,9 +300,19 @@ bool TPrestaShopServerData::AbrirAlmacenDB() {
 
 std::string TPrestaShopServerData::RutaBDSistema(const std::string& carpeta) { return Unir(carpeta, kFicheroSistema); }
 
+bool TPrestaShopServerData::SinConfiguracion() {
+    return Ini()->ReadString("PrestaShop", "BD Quilto ERP", "").empty() && FConfigAlmacen &&
+           FConfigAlmacen->GetRutaBD().empty();
+}
+
 void TPrestaShopServerData::AbrirBDSistema() {
     const std::string fichero = kFicheroSistema;
     FIpServidor = Ini()->ReadString("PrestaShop", "IpServidor", "127.0.0.1");
+    if (FTipo == TTipoPrograma::Escritorio && SinConfiguracion()) {
+        if (BDSISTEMA.Connected()) BDSISTEMA.Close();
+        BDSISTEMA.SetDatabaseName("");
+        return;
+    }
     try {
         if (BDSISTEMA.Connected()) BDSISTEMA.Close();
         const bool local = FIpServidor == "0.0.0.0" || FIpServidor.empty() || FIpServidor == "127.0.0.1";

@@ -134,8 +134,13 @@ public:
     // Opens the ERP system database "QUILTOERP.SISTEMA.FDB" in the folder
     // "RutaBD" of the ERP's INI file and hands the CONFIG stores to the store
     // settings. On a database error its name is left empty and the error is
-    // logged in both logs.
+    // logged in both logs. In the desktop program with no settings yet
+    // (SinConfiguracion) nothing is tried and nothing logged: there is no
+    // database to open, which its main window says in plain words.
     void AbrirBDSistema();
+    // Neither the ERP database ("BD Quilto ERP") nor the system database's
+    // folder ("RutaBD" of the ERP's INI file) is set: a first start.
+    bool SinConfiguracion();
     // The system database's file in an ERP folder: joined with "\\" to a
     // Windows folder, with "/" to a Linux one.
     static std::string RutaBDSistema(const std::string& carpeta);

@@ -73,6 +73,10 @@ TControladorPrincipal::~TControladorPrincipal() {
 void TControladorPrincipal::Arrancar() {
     FTimerEstado.start();
     FTimerActualizacion.start();
+    if (FDM.SinConfiguracion()) {
+        Log(2, kSinConfiguracion);
+        QTimer::singleShot(0, this, [this] { AbrirConfiguracion(); });
+    }
 }
 
 void TControladorPrincipal::Log(uint8_t nivel, const std::string& mensaje) noexcept {
@@ -333,7 +337,9 @@ void TControladorPrincipal::AbrirConfiguracion() {
         return;
     }
     // Reopened with the settings as they now stand; a failure is logged by
-    // the data module and changes nothing else.
+    // the data module and changes nothing else. Still without an ERP
+    // database there is nothing to open.
+    if (FDM.Ini()->ReadString("PrestaShop", "BD Quilto ERP", "").empty()) return;
     try {
         FDM.AbrirAlmacenDB();
     } catch (const std::exception& e) {

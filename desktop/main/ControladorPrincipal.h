@@ -59,7 +59,9 @@ public:
                           QObject* parent = nullptr);
     ~TControladorPrincipal() override;
 
-    // Starts the status and update timers.
+    // Starts the status and update timers. With no settings yet (a first
+    // start) it says so in the log, as a notice, and opens the settings
+    // window once the program's event loop runs.
     void Arrancar();
 
     // Status timer tick.
@@ -125,6 +127,8 @@ public:
     static constexpr const char* kRutaManual =
         "C://Program Files (x86)//Varnelia//Quilto ERP//Tendalia//Manual Usuario Tendalia.pdf";
     static constexpr const char* kWebSoporte = "https://www.varnelia.com/soporte";
+    static constexpr const char* kSinConfiguracion =
+        "Todavía no hay configuración: indique la base de datos del ERP y la tienda en \"Configuración enlace\".";
 
 protected:
     // Runs a control request on a new thread; raises std::system_error when

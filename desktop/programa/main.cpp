@@ -1,6 +1,7 @@
 // ShopSyncGui: the administrator's desktop program. One instance per user
 // session; a later start brings the running one's window to the front and
-// ends at once, without a display, a data module or a database.
+// ends at once, without a display, a data module or a database. --help and
+// --version are answered before anything else, without a display either.
 #include <QApplication>
 #include <QMessageBox>
 
@@ -17,18 +18,43 @@
 #include "desktop/main/FSplash.h"
 #include "desktop/main/InstanciaUnica.h"
 #include "desktop/main/ReporterQt.h"
+#include "platform/os/FileVersion.h"
 #include "desktop/main/SenalesTerminacion.h"
 #include "desktop/programa/RegistroVentanas.h"
 #include "desktop/update/VerificadorFirmaOpenSSL.h"
 #include "platform/rtl/Reporter.h"
+#include "shopdata/MotorInstalado.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "desktop/dialogs/CajaMensaje.h"
 
 namespace {
 void ProcesarMensajes() { QCoreApplication::processEvents(); }
+
+// --help and --version: answered on the standard output, before the window
+// system (which aborts without a display) is asked for. -1 for a start.
+int Informacion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::cout << "Uso: ShopSyncGui [--mostrar]\n"
+                         "Tendalia: configura y vigila el servicio que conecta Quilto ERP con las tiendas online.\n"
+                         "  --mostrar   abre la ventana principal (sin él, arranca en el área de notificación,\n"
+                         "              o minimizado donde no la hay)\n"
+                         "  --help      muestra esta ayuda\n"
+                         "  --version   muestra la versión del programa\n";
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::cout << "Tendalia (ShopSyncGui) " << os::VersionText(os::OwnVersionInfo().fileVersion) << "\n";
+            return 0;
+        }
+    }
+    return -1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int codigo = Informacion(argc, argv); codigo >= 0) return codigo;
+    TMotorInstalado::Preparar();
     TInstanciaUnica instancia;
     if (!instancia.Adquirir()) {
         instancia.AvisarPrimera(800);

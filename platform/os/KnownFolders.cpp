@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -80,6 +81,19 @@ std::string KnownFolderPath(KnownFolder folder) {
         if (!FolderExists(path)) return {};
     }
     return path;
+}
+
+void UseAllUsersFolders() {
+    const std::pair<const char*, KnownFolder> pairs[] = {{kEnvAppData, KnownFolder::CommonAppData},
+                                                         {kEnvDocuments, KnownFolder::CommonDocuments}};
+    for (const auto& [variable, common] : pairs) {
+        if (!Env(variable).empty()) continue;
+        // The all-users folder as it is named, without creating it here.
+        std::string path = Env(OverrideVariable(common));
+        if (path.empty()) path = DefaultPath(common);
+        path = WithoutTrailingSlash(path);
+        if (!path.empty()) ::setenv(variable, path.c_str(), 1);
+    }
 }
 
 std::string ExecutablePath() {

@@ -25,6 +25,13 @@ inline constexpr const char* kEnvProgramDir = "SHOPBRIDGE_PROGRAM_DIR";
 // when it neither exists nor can be created.
 std::string KnownFolderPath(KnownFolder folder);
 
+// For a program that runs for no user (the service): the per-user folders
+// become the all-users ones (application data: CommonAppData; documents:
+// CommonDocuments), unless their override variables are set. Its account's
+// home is the data folder, where per-user folders have no place. Called
+// first thing in main, before any thread exists (it sets the variables).
+void UseAllUsersFolders();
+
 // Full path of the running executable; empty when it cannot be read.
 std::string ExecutablePath();
 // Folder of the running executable (or $SHOPBRIDGE_PROGRAM_DIR), ending in "/".

@@ -257,11 +257,18 @@ void SystemdServiceManager::Install(const ServiceDefinition& definition) {
 
 void SystemdServiceManager::Uninstall(const std::string& name) {
     if (!fs::exists(UnitPath(name))) throw rtl::Exception("El servicio " + name + " no está instalado");
+    // Stopped while systemd still knows the unit: once the file is gone the
+    // process would run on with nothing left to stop it by.
+    Systemctl({"stop", Unit(name)}, true);
+    Step("Servicio detenido (systemctl stop " + Unit(name) + ")");
     Systemctl({"disable", Unit(name)}, true);
+    Step("Servicio deshabilitado (systemctl disable " + Unit(name) + ")");
     std::error_code ec;
     fs::remove(UnitPath(name), ec);
     if (ec) throw rtl::Exception("No se puede eliminar " + UnitPath(name) + ": " + ec.message());
+    Step("Unidad eliminada: " + UnitPath(name));
     Systemctl({"daemon-reload"}, true);
+    Step("Unidades de systemd leídas de nuevo (systemctl daemon-reload)");
 }
 
 void SystemdServiceManager::Start(const std::string& name) { Systemctl({"start", Unit(name)}, true); }
@@ -366,10 +373,18 @@ void PidFileServiceManager::Install(const ServiceDefinition& d) {
 
 void PidFileServiceManager::Uninstall(const std::string& name) {
     if (!fs::exists(DefinitionPath(name))) throw rtl::Exception("El servicio " + name + " no está instalado");
+    // Stopped first: without its definition the running process would no
+    // longer count as the service, and nothing would stop it.
+    if (const pid_t pid = RunningPid(name); pid != 0) {
+        Stop(name);
+        Step("Servicio detenido (proceso " + std::to_string(pid) + ")");
+    }
     std::error_code ec;
     fs::remove(DefinitionPath(name), ec);
     if (ec) throw rtl::Exception("No se puede eliminar " + DefinitionPath(name) + ": " + ec.message());
-    if (RunningPid(name) == 0) fs::remove(PidFilePath(name), ec);
+    Step("Definición del servicio eliminada: " + DefinitionPath(name));
+    fs::remove(PidFilePath(name), ec);
+    fs::remove(PausedMarkPath(name), ec);
 }
 
 std::string PidFileServiceManager::ExecutablePath(const std::string& name) noexcept {

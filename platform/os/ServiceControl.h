@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ public:
     virtual ~ServiceManager() = default;
     // The operations throw rtl::Exception with the reason when they fail.
     virtual void Install(const ServiceDefinition& definition) = 0;
+    // Stops the running service first, then removes it: a service left
+    // running without its definition could be neither stopped nor queried.
+    // Each step done is told to the step reporter.
     virtual void Uninstall(const std::string& name) = 0;
     virtual void Start(const std::string& name) = 0;
     virtual void Stop(const std::string& name) = 0;
@@ -79,6 +83,17 @@ public:
     // For the running service itself: records that it is paused (or no
     // longer), so that QueryState answers Paused while it runs. Never throws.
     virtual void ReportPaused(const std::string& name, bool paused) noexcept = 0;
+
+    // Receives a line for each step of Uninstall as it is done.
+    void SetStepReporter(std::function<void(const std::string&)> reporter) { stepReporter_ = std::move(reporter); }
+
+protected:
+    void Step(const std::string& text) const {
+        if (stepReporter_) stepReporter_(text);
+    }
+
+private:
+    std::function<void(const std::string&)> stepReporter_;
 };
 
 // The signals of a pause and of a continue.

@@ -3,7 +3,7 @@
 //   ShopSyncSvc              runs the service in the foreground (systemd starts it so)
 //   ShopSyncSvc --once       starts up as the service does, runs each enabled job once, stops
 //   ShopSyncSvc --install    installs the systemd unit "shopbridge.service" (as root)
-//   ShopSyncSvc --uninstall  removes it
+//   ShopSyncSvc --uninstall  stops the service, then removes it, saying each step
 //   ShopSyncSvc --pause      pauses the running service: its server methods stop answering, its timers go on
 //   ShopSyncSvc --continue   lets a paused service answer again
 #include <csignal>
@@ -16,6 +16,7 @@
 #include "service/ShopBridge.h"
 #include "service/TrabajosServicio.h"
 #include "service/UnidadSystemd.h"
+#include "shopdata/MotorInstalado.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ int Instalar(bool instalar) {
                 unidad.Instalar(os::ExecutablePath());
                 std::cout << "Servicio instalado: " << unidad.RutaUnidad() << "\n";
             } else {
-                unidad.Desinstalar();
+                unidad.Desinstalar([](const std::string& paso) { std::cout << paso << std::endl; });
                 std::cout << "Servicio desinstalado\n";
             }
         } else {
@@ -47,6 +48,7 @@ int Instalar(bool instalar) {
                 gestor->Install(d);
                 std::cout << "Servicio instalado\n";
             } else {
+                gestor->SetStepReporter([](const std::string& paso) { std::cout << paso << std::endl; });
                 gestor->Uninstall(TUnidadSystemd::kNombre);
                 std::cout << "Servicio desinstalado\n";
             }
@@ -83,6 +85,10 @@ int main(int argc, char** argv) {
     // a backup fail instead of killing the daemon mid-order; the writers
     // handle the failed write.
     std::signal(SIGXFSZ, SIG_IGN);
+    // The service is no user: its own folders are the all-users ones, never
+    // new folders in its home (the data folder).
+    os::UseAllUsersFolders();
+    TMotorInstalado::Preparar();
     if (argc > 2) return Uso();
     const std::string opcion = argc == 2 ? argv[1] : "";
     if (opcion == "--install") return Instalar(true);

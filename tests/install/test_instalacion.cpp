@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <algorithm>
 #include <map>
@@ -19,7 +20,14 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/os/ServiceControl.h"
 #include "service/UnidadSystemd.h"
+#include "tests/shopdata/Instalacion.h"
 #include "tests/support/ErpDatabase.h"
 
 extern char** environ;
@@ -36,20 +44,24 @@ struct TResultado {
     std::string salida;  // standard output and error together
 };
 
-// Runs `argv` with the environment plus `anadidas` ("NAME=value", replacing
-// a variable of the same name), waits for it.
-TResultado Ejecutar(const std::vector<std::string>& argv, const std::vector<std::string>& anadidas = {}) {
-    const std::string ruta = testsupport::NewTempPath(".log");
+// Starts `argv` with the environment plus `anadidas` ("NAME=value",
+// replacing a variable of the same name; "NAME" alone takes it out), its
+// standard output and error into the file `salida`; the pid, or 0.
+pid_t Lanzar(const std::vector<std::string>& argv, const std::vector<std::string>& anadidas,
+             const std::string& salida) {
     posix_spawn_file_actions_t acciones;
     posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_addopen(&acciones, 1, ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&acciones, 1, salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&acciones, 1, 2);
-    std::vector<std::string> entorno = anadidas;
+    std::vector<std::string> entorno;
+    for (const auto& a : anadidas)
+        if (a.find('=') != std::string::npos) entorno.push_back(a);
     for (char** e = environ; *e; ++e) {
         const std::string v(*e);
+        const std::string nombre = v.substr(0, v.find('='));
         bool sustituida = false;
         for (const auto& a : anadidas)
-            if (v.compare(0, a.find('=') + 1, a, 0, a.find('=') + 1) == 0) sustituida = true;
+            if (a.substr(0, a.find('=')) == nombre) sustituida = true;
         if (!sustituida) entorno.push_back(v);
     }
     std::vector<char*> args, envp;
@@ -59,14 +71,23 @@ TResultado Ejecutar(const std::vector<std::string>& argv, const std::vector<std:
     for (auto& e : entorno) envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = 0;
-    TResultado r;
-    if (posix_spawnp(&pid, args[0], &acciones, nullptr, args.data(), envp.data()) == 0) {
-        int estado = 0;
-        while (waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
-        }
-        r.codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
-    }
+    if (posix_spawnp(&pid, args[0], &acciones, nullptr, args.data(), envp.data()) != 0) pid = 0;
     posix_spawn_file_actions_destroy(&acciones);
+    return pid;
+}
+
+int EsperarFin(pid_t pid) {
+    int estado = 0;
+    while (waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
+}
+
+// Runs `argv` as Lanzar starts it and waits for it.
+TResultado Ejecutar(const std::vector<std::string>& argv, const std::vector<std::string>& anadidas = {}) {
+    const std::string ruta = testsupport::NewTempPath(".log");
+    TResultado r;
+    if (const pid_t pid = Lanzar(argv, anadidas, ruta)) r.codigo = EsperarFin(pid);
     std::ifstream f(ruta);
     std::stringstream texto;
     texto << f.rdbuf();
@@ -109,7 +130,7 @@ std::map<std::string, std::string> Foto(const std::string& raiz) {
             o << " -> " << fs::read_symlink(e.path()).string();
         else if (S_ISREG(st.st_mode) && st.st_size < 100000)
             o << " " << std::hash<std::string>{}(Leer(e.path()));
-        foto[fs::relative(e.path(), raiz).string()] = o.str();
+        foto[e.path().lexically_relative(raiz).string()] = o.str();
     }
     return foto;
 }
@@ -118,7 +139,7 @@ std::map<std::string, std::string> Foto(const std::string& raiz) {
 std::vector<std::string> Ficheros(const std::string& raiz) {
     std::vector<std::string> r;
     for (const auto& e : fs::recursive_directory_iterator(raiz))
-        if (!e.is_directory() || e.is_symlink()) r.push_back(fs::relative(e.path(), raiz).string());
+        if (!e.is_directory() || e.is_symlink()) r.push_back(e.path().lexically_relative(raiz).string());
     std::sort(r.begin(), r.end());
     return r;
 }
@@ -183,7 +204,22 @@ TEST(CmakeInstall, PlacesEveryFileWithItsModeUnderDestdir) {
         esperados.push_back(c.ruta);
     }
     std::sort(esperados.begin(), esperados.end());
-    EXPECT_EQ(Ficheros(destdir), esperados);
+    // The engine set-up is checked below: its links follow the machine's
+    // own Firebird root.
+    const std::string motor = "opt/tendalia/lib/shopbridge/firebird/";
+    std::vector<std::string> instalados = Ficheros(destdir);
+    std::erase_if(instalados, [&](const std::string& f) { return f.rfind(motor, 0) == 0; });
+    EXPECT_EQ(instalados, esperados);
+
+    // The engine of both programs: the machine's settings in the mode that
+    // lets processes share a database file; the character sets copied, the
+    // rest linked to the machine's root.
+    const std::string conf = Leer(destdir + "/" + motor + "firebird.conf");
+    EXPECT_THAT(conf, HasSubstr("\nServerMode = Classic\n"));
+    EXPECT_EQ(Modo(destdir + "/" + motor + "firebird.conf"), 0644u);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(destdir + "/" + motor + "intl/libfbintl.so")));
+    EXPECT_TRUE(fs::is_symlink(destdir + "/" + motor + "plugins"));
+    EXPECT_TRUE(fs::exists(destdir + "/" + motor + "plugins/libEngine12.so"));
 
     // One unit: what `ShopSyncSvc --install` writes for that executable.
     EXPECT_EQ(Leer(destdir + "/etc/systemd/system/shopbridge.service"),
@@ -196,6 +232,8 @@ TEST(CmakeInstall, PlacesEveryFileWithItsModeUnderDestdir) {
     const std::string entrada = Leer(destdir + "/opt/tendalia/share/applications/ShopSyncGui.desktop");
     EXPECT_THAT(entrada, HasSubstr("\nExec=/opt/tendalia/bin/ShopSyncGui --mostrar\n"));
     EXPECT_THAT(entrada, HasSubstr("\nIcon=computer\n"));
+    // One main category: menus place an entry with two of them twice.
+    EXPECT_THAT(entrada, HasSubstr("\nCategories=Office;\n"));
 #endif
 
     const auto antes = Foto(destdir);
@@ -225,12 +263,28 @@ TEST(CmakeInstall, RefusesWhatTheUnitCannotCarry) {
 
 namespace {
 
-// A folder standing for the machine's root, with empty account files.
-std::string RaizPrueba() {
+// A folder standing for the machine's root, with empty account files; with
+// systemd running there, or not.
+std::string RaizPrueba(bool conSystemd = true) {
     const std::string raiz = Carpeta("-raiz");
     fs::create_directories(raiz + "/etc");
     for (const char* f : {"passwd", "group", "shadow", "gshadow"}) std::ofstream(raiz + "/etc/" + f);
+    if (conSystemd) fs::create_directories(raiz + "/run/systemd/system");
     return raiz;
+}
+
+// Why a test of scripts/install cannot run here; empty when it can.
+std::string SinScript() {
+    if (::geteuid() != 0) return "scripts/install needs root (CI runs as root)";
+    if (Ejecutar({"systemctl", "--version"}).codigo != 0) return "no systemctl to enable the unit with";
+#ifndef SHOPBRIDGE_CON_ESCRITORIO
+    return "ShopSyncGui is not built here (no Qt 6), and scripts/install installs both programs";
+#endif
+    return "";
+}
+
+std::vector<std::string> EntornoScript(const std::string& raiz) {
+    return {"SHOPBRIDGE_INSTALL_ROOT=" + raiz, "SHOPBRIDGE_BUILD_DIR=" + kBuild, "SHOPBRIDGE_PROGRAM_FILES="};
 }
 
 }  // namespace
@@ -270,19 +324,15 @@ TEST(ScriptInstall, RefusesWithoutRootOrABuildAndChangesNothing) {
 // its owner, group and mode, the files, the unit enabled; the second run
 // says that everything is in place and changes nothing.
 TEST(ScriptInstall, InstallsIntoATestRootAndASecondRunChangesNothing) {
-    if (::geteuid() != 0) GTEST_SKIP() << "scripts/install needs root (CI runs as root)";
-    if (Ejecutar({"systemctl", "--version"}).codigo != 0) GTEST_SKIP() << "no systemctl to enable the unit with";
-#ifndef SHOPBRIDGE_CON_ESCRITORIO
-    GTEST_SKIP() << "ShopSyncGui is not built here (no Qt 6), and scripts/install installs both programs";
-#endif
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
     const std::string raiz = RaizPrueba();
-    const std::vector<std::string> entorno = {"SHOPBRIDGE_INSTALL_ROOT=" + raiz, "SHOPBRIDGE_BUILD_DIR=" + kBuild,
-                                              "SHOPBRIDGE_PROGRAM_FILES="};
+    const std::vector<std::string> entorno = EntornoScript(raiz);
     const TResultado r = Ejecutar({kScript}, entorno);
     ASSERT_EQ(r.codigo, 0) << r.salida;
     EXPECT_THAT(r.salida, HasSubstr("creado el grupo shopbridge"));
     EXPECT_THAT(r.salida, HasSubstr("habilitada shopbridge.service"));
     EXPECT_THAT(r.salida, HasSubstr("sudo usermod -aG shopbridge <usuario>,"));
+    EXPECT_THAT(r.salida, HasSubstr("(o sudo systemctl start shopbridge)"));
 
     // The account, in the group of the same name, without a login.
     const std::vector<std::string> cuenta = Linea(raiz + "/etc/passwd", "shopbridge");
@@ -294,7 +344,8 @@ TEST(ScriptInstall, InstallsIntoATestRootAndASecondRunChangesNothing) {
     EXPECT_EQ(cuenta[6], "/usr/sbin/nologin");
     const std::string uid = cuenta[2], gid = grupo[2];
 
-    for (const char* carpeta : {"/var/lib/Varnelia", "/var/lib/Varnelia/Log", "/var/lib/Varnelia/Temp"}) {
+    for (const char* carpeta :
+         {"/var/lib/Varnelia", "/var/lib/Varnelia/Log", "/var/lib/Varnelia/Temp", "/var/lib/Varnelia/Firebird"}) {
         struct stat st {};
         ASSERT_EQ(::stat((raiz + carpeta).c_str(), &st), 0) << carpeta;
         EXPECT_TRUE(S_ISDIR(st.st_mode)) << carpeta;
@@ -318,4 +369,291 @@ TEST(ScriptInstall, InstallsIntoATestRootAndASecondRunChangesNothing) {
     EXPECT_THAT(otra.salida, HasSubstr("shopbridge.service ya está habilitada"));
     EXPECT_THAT(otra.salida, Not(HasSubstr("Installing:")));
     EXPECT_EQ(Foto(raiz), antes);
+}
+
+// Where systemd is not running the installation is all there (the unit
+// enabled for a later boot with systemd), but nothing can start the service:
+// the script says so plainly, says how to run the service instead, and does
+// not end as a success.
+TEST(ScriptInstall, WithoutSystemdSaysTheServiceCannotStartAndFails) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    const std::string raiz = RaizPrueba(false);
+    const TResultado r = Ejecutar({kScript}, EntornoScript(raiz));
+    EXPECT_EQ(r.codigo, 2) << r.salida;
+    EXPECT_THAT(r.salida, HasSubstr("Instalado, pero el servicio no puede iniciarse en esta máquina: systemd no está "
+                                    "en marcha"));
+    EXPECT_THAT(r.salida, HasSubstr("sudo -u shopbridge /usr/local/bin/ShopSyncSvc"));
+    EXPECT_THAT(r.salida, Not(HasSubstr("Instalado. Pasos siguientes")));
+    EXPECT_THAT(r.salida, Not(HasSubstr("(o sudo systemctl start shopbridge)")));
+    EXPECT_EQ(Modo(raiz + "/usr/local/bin/ShopSyncSvc"), 0755u);
+    EXPECT_TRUE(fs::is_symlink(raiz + "/etc/systemd/system/multi-user.target.wants/shopbridge.service"));
+
+    // A second run says the same and changes nothing.
+    const auto antes = Foto(raiz);
+    const TResultado otra = Ejecutar({kScript}, EntornoScript(raiz));
+    EXPECT_EQ(otra.codigo, 2) << otra.salida;
+    EXPECT_THAT(otra.salida, HasSubstr("no puede iniciarse en esta máquina"));
+    EXPECT_EQ(Foto(raiz), antes);
+}
+
+// --remove takes away everything the installation placed (both programs, the
+// engine set-up, the unit and its enabling, the polkit rule, the desktop
+// entry, the account and the group) and keeps the data folder; a second
+// --remove finds nothing and changes nothing; --purge takes the data folder
+// too, and is as idempotent.
+TEST(ScriptInstall, RemoveTakesEverythingButTheDataAndPurgeTheDataToo) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    const std::string raiz = RaizPrueba();
+    const std::vector<std::string> entorno = EntornoScript(raiz);
+    const std::vector<std::string> antesDeInstalar = Ficheros(raiz);
+    const TResultado instalacion = Ejecutar({kScript}, entorno);
+    ASSERT_EQ(instalacion.codigo, 0) << instalacion.salida;
+    // What the programs left in the data folder.
+    std::ofstream(raiz + "/var/lib/Varnelia/ShopBridge.ini") << "[PrestaShop]\nURL PrestaShop=https://tienda.example\n";
+    std::ofstream(raiz + "/var/lib/Varnelia/Log/QSYN.log") << "registro";
+    const std::vector<std::string> datos = {"var/lib/Varnelia/Log/QSYN.log", "var/lib/Varnelia/ShopBridge.ini"};
+
+    const TResultado r = Ejecutar({kScript, "--remove"}, entorno);
+    ASSERT_EQ(r.codigo, 0) << r.salida;
+    for (const char* paso : {"deshabilitada shopbridge.service", "eliminado /usr/local/bin/ShopSyncSvc",
+                             "eliminado /usr/local/bin/ShopSyncGui", "eliminado /usr/local/lib/shopbridge",
+                             "eliminado /etc/systemd/system/shopbridge.service",
+                             "eliminado /etc/polkit-1/rules.d/50-shopbridge.rules",
+                             "eliminado /usr/local/share/applications/ShopSyncGui.desktop",
+                             "eliminada la cuenta de servicio shopbridge", "eliminado el grupo shopbridge",
+                             "se conserva /var/lib/Varnelia"})
+        EXPECT_THAT(r.salida, HasSubstr(paso));
+    EXPECT_TRUE(Linea(raiz + "/etc/passwd", "shopbridge").empty());
+    EXPECT_TRUE(Linea(raiz + "/etc/group", "shopbridge").empty());
+    // Left: what was there before, the data, and the account tools' backups.
+    std::vector<std::string> quedan = Ficheros(raiz);
+    std::erase_if(quedan, [](const std::string& f) { return f.starts_with("etc/") && f.ends_with("-"); });
+    std::vector<std::string> esperados = antesDeInstalar;
+    esperados.insert(esperados.end(), datos.begin(), datos.end());
+    std::sort(esperados.begin(), esperados.end());
+    EXPECT_EQ(quedan, esperados);
+    EXPECT_EQ(Leer(raiz + "/var/lib/Varnelia/Log/QSYN.log"), "registro");
+
+    auto antes = Foto(raiz);
+    const TResultado otra = Ejecutar({kScript, "--remove"}, entorno);
+    ASSERT_EQ(otra.codigo, 0) << otra.salida;
+    EXPECT_THAT(otra.salida, HasSubstr("/usr/local/bin/ShopSyncSvc no está"));
+    EXPECT_THAT(otra.salida, HasSubstr("la cuenta de servicio shopbridge no existe"));
+    EXPECT_THAT(otra.salida, Not(HasSubstr("eliminad")));
+    EXPECT_EQ(Foto(raiz), antes);
+
+    const TResultado purga = Ejecutar({kScript, "--purge"}, entorno);
+    ASSERT_EQ(purga.codigo, 0) << purga.salida;
+    EXPECT_THAT(purga.salida, HasSubstr("eliminada /var/lib/Varnelia"));
+    EXPECT_FALSE(fs::exists(raiz + "/var/lib/Varnelia"));
+    antes = Foto(raiz);
+    const TResultado otraPurga = Ejecutar({kScript, "--purge"}, entorno);
+    ASSERT_EQ(otraPurga.codigo, 0) << otraPurga.salida;
+    EXPECT_THAT(otraPurga.salida, Not(HasSubstr("eliminad")));
+    EXPECT_EQ(Foto(raiz), antes);
+
+    // --purge straight after an install leaves what was there before.
+    ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+    ASSERT_EQ(Ejecutar({kScript, "--purge"}, entorno).codigo, 0);
+    quedan = Ficheros(raiz);
+    std::erase_if(quedan, [](const std::string& f) { return f.starts_with("etc/") && f.ends_with("-"); });
+    EXPECT_EQ(quedan, antesDeInstalar);
+}
+
+// A wrong switch changes nothing.
+TEST(ScriptInstall, AWrongSwitchIsRefused) {
+    const std::string raiz = RaizPrueba();
+    const auto antes = Foto(raiz);
+    const TResultado r = Ejecutar({kScript, "--quitar"}, EntornoScript(raiz));
+    EXPECT_EQ(r.codigo, 64);
+    EXPECT_THAT(r.salida, HasSubstr("Uso: scripts/install [--remove | --purge]"));
+    EXPECT_EQ(Foto(raiz), antes);
+}
+
+namespace {
+
+// A program running in the background, killed if the test leaves it.
+class TProceso {
+public:
+    TProceso(const std::vector<std::string>& argv, const std::vector<std::string>& entorno)
+        : FSalida(testsupport::NewTempPath(".log")), FPid(Lanzar(argv, entorno, FSalida)) {}
+    ~TProceso() {
+        if (FPid > 0 && FCodigo < 0) {
+            ::kill(FPid, SIGKILL);
+            EsperarFin(FPid);
+        }
+    }
+    TProceso(const TProceso&) = delete;
+    TProceso& operator=(const TProceso&) = delete;
+
+    bool Iniciado() const { return FPid > 0; }
+    pid_t Pid() const { return FPid; }
+    // Ended by itself within `limite`? Its exit code then in Codigo().
+    bool Terminado(std::chrono::milliseconds limite) {
+        const auto fin = std::chrono::steady_clock::now() + limite;
+        while (FCodigo < 0) {
+            int estado = 0;
+            const pid_t r = waitpid(FPid, &estado, WNOHANG);
+            if (r == FPid) {
+                FCodigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= fin) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+    void Senal(int senal) { ::kill(FPid, senal); }
+    int Codigo() const { return FCodigo; }
+    std::string Salida() const { return Leer(FSalida); }
+
+private:
+    std::string FSalida;
+    pid_t FPid;
+    int FCodigo = -1;
+};
+
+bool Esperar(const std::function<bool()>& condicion, std::chrono::milliseconds limite) {
+    const auto fin = std::chrono::steady_clock::now() + limite;
+    while (!condicion()) {
+        if (std::chrono::steady_clock::now() >= fin) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The environment of a program run as on an installed machine whose
+// all-users folders are under `maquina`: no folder or engine setting of the
+// test's own reaches it.
+std::vector<std::string> EntornoMaquina(const std::string& maquina) {
+    return {"SHOPBRIDGE_COMMON_APPDATA=" + maquina + "/var/lib",
+            "SHOPBRIDGE_COMMON_DOCUMENTS=" + maquina + "/srv",
+            "SHOPBRIDGE_SERVICE_BACKEND=pidfile",
+            "SHOPBRIDGE_SERVICE_DIR=" + maquina + "/servicios",
+            "SHOPBRIDGE_APPDATA", "SHOPBRIDGE_DOCUMENTS", "SHOPBRIDGE_PROGRAM_DIR", "XDG_DATA_HOME",
+            "XDG_DOCUMENTS_DIR", "FIREBIRD", "FIREBIRD_LOCK"};
+}
+
+}  // namespace
+
+// The service account's home is the data folder. The service keeps its own
+// folders out of it: its per-user application data and documents are the
+// all-users ones, so no ".local/share" or "Documents" appears there with
+// the creator's mode.
+TEST(ServiceAccount, NoUserFoldersInTheDataFolder) {
+    const std::string maquina = Carpeta("-maquina");
+    const std::string datos = maquina + "/var/lib/Varnelia";
+    fs::create_directories(datos);
+    fs::create_directories(maquina + "/srv");
+    std::vector<std::string> entorno = EntornoMaquina(maquina);
+    entorno.push_back("HOME=" + datos);
+    // No settings: the service logs that the system database is missing and
+    // retries (its stop signals are taken by then); its folders are made.
+    TProceso servicio({kBuild + "/service/ShopSyncSvc"}, entorno);
+    ASSERT_TRUE(servicio.Iniciado());
+    ASSERT_TRUE(Esperar([&] { return Leer(datos + "/Log/QSYN.log").find("Reintentando") != std::string::npos; },
+                        std::chrono::seconds(30)))
+        << servicio.Salida();
+    servicio.Senal(SIGTERM);
+    ASSERT_TRUE(servicio.Terminado(std::chrono::seconds(30)));
+
+    EXPECT_FALSE(fs::exists(datos + "/.local")) << "per-user application data in the data folder";
+    EXPECT_FALSE(fs::exists(datos + "/Documents")) << "per-user documents in the data folder";
+    // The per-user company folder is the data folder itself.
+    std::vector<std::string> carpetas;
+    for (const auto& e : fs::directory_iterator(datos))
+        if (e.is_directory()) carpetas.push_back(e.path().filename().string());
+    std::sort(carpetas.begin(), carpetas.end());
+    EXPECT_THAT(carpetas, ::testing::IsSubsetOf({"Datos", "Log", "Temp"}));
+}
+
+// The installed programs open one local database file at the same time: a
+// running service holds the system database and the ERP database (local
+// paths, through the settings' path map) open, and a second process of the
+// installed program starts up on the same files, runs and ends; the running
+// one goes on and stops cleanly. Without the installed engine set-up the
+// embedded engine lets one process only open a file.
+TEST(InstalledEngine, TwoProcessesOpenOneLocalDatabaseAtOnce) {
+    const std::string destdir = Carpeta("-destdir");
+    const TResultado instalacion =
+        Ejecutar({SHOPBRIDGE_CMAKE, "--install", kBuild, "--prefix", "/usr/local"},
+                 {"DESTDIR=" + destdir, "SHOPBRIDGE_PROGRAM_FILES="});
+    ASSERT_EQ(instalacion.codigo, 0) << instalacion.salida;
+    const std::string programa = destdir + "/usr/local/bin/ShopSyncSvc";
+    ASSERT_TRUE(fs::exists(destdir + "/usr/local/lib/shopbridge/firebird/firebird.conf"));
+
+    const std::string maquina = Carpeta("-maquina");
+    const std::string datos = maquina + "/var/lib/Varnelia";
+    const instalacion::TBDSistema sistema;
+    const std::string erp = testsupport::NewTempPath("-EMPRESA.FDB");
+    fs::copy_file(testsupport::ErpTemplatePath(), erp);
+    // No job runs (the second pass only starts up and stops); the server on
+    // a port the system picks.
+    const std::string ajustes =
+        "Tipo intervalo productos=1\nTipo intervalo pedidos=1\n[DataSnap Server]\nHttpPort=0\n";
+    instalacion::Escribir(datos + "/ShopBridge.ini", instalacion::IniConBases(erp, sistema.carpeta, ajustes));
+    instalacion::Escribir(datos + "/.ini", instalacion::kIniERP);
+    std::vector<std::string> entorno = EntornoMaquina(maquina);
+    entorno.push_back("HOME=" + maquina + "/home");
+
+    TProceso servicio({programa}, entorno);
+    ASSERT_TRUE(servicio.Iniciado());
+    auto registro = [&] { return Leer(datos + "/Log/QSYN.log"); };
+    ASSERT_TRUE(Esperar([&] { return registro().find("Tendalia se ha iniciado") != std::string::npos; },
+                        std::chrono::seconds(60)))
+        << servicio.Salida() << registro();
+
+    TProceso segundo({programa, "--once"}, entorno);
+    ASSERT_TRUE(segundo.Iniciado());
+    ASSERT_TRUE(segundo.Terminado(std::chrono::seconds(120))) << segundo.Salida();
+    EXPECT_EQ(segundo.Codigo(), 0) << segundo.Salida() << registro();
+    EXPECT_THAT(registro(), Not(HasSubstr("Reintentando")));
+    EXPECT_FALSE(servicio.Terminado(std::chrono::milliseconds(0))) << servicio.Salida();
+
+    servicio.Senal(SIGTERM);
+    ASSERT_TRUE(servicio.Terminado(std::chrono::seconds(60)));
+    EXPECT_EQ(servicio.Codigo(), 0) << servicio.Salida();
+    // The engine's lock files went to the lock folder of the data folders.
+    EXPECT_TRUE(fs::is_directory(datos + "/Firebird"));
+    EXPECT_EQ(Modo(datos + "/Firebird"), 02770u);
+}
+
+// `ShopSyncSvc --uninstall` where systemd does not run (the pid-file
+// backend): the running service is stopped first, then its definition
+// goes, each step said in that order. Left running, the process would no
+// longer count as the service and nothing would stop it.
+TEST(ServiceUninstall, WithoutSystemdTheRunningServiceIsStoppedFirst) {
+    const std::string maquina = Carpeta("-maquina");
+    const std::string datos = maquina + "/var/lib/Varnelia";
+    std::vector<std::string> entorno = EntornoMaquina(maquina);
+    entorno.push_back("HOME=" + maquina + "/home");
+    const std::string programa = kBuild + "/service/ShopSyncSvc";
+    const TResultado instalado = Ejecutar({programa, "--install"}, entorno);
+    ASSERT_EQ(instalado.codigo, 0) << instalado.salida;
+
+    // The service as the backend runs it: its pid in the pid file. Without
+    // settings it keeps retrying the system database meanwhile (its stop
+    // signals are taken by then).
+    TProceso servicio({programa}, entorno);
+    ASSERT_TRUE(servicio.Iniciado());
+    ASSERT_TRUE(Esperar([&] { return Leer(datos + "/Log/QSYN.log").find("Reintentando") != std::string::npos; },
+                        std::chrono::seconds(30)))
+        << servicio.Salida();
+    os::PidFileServiceManager gestor(maquina + "/servicios");
+    gestor.RegisterRunningProcess("shopbridge", servicio.Pid());
+    ASSERT_EQ(gestor.QueryState("shopbridge"), os::ServiceState::Running);
+
+    const TResultado r = Ejecutar({programa, "--uninstall"}, entorno);
+    EXPECT_EQ(r.codigo, 0) << r.salida;
+    const size_t detenido = r.salida.find("Servicio detenido (proceso " + std::to_string(servicio.Pid()) + ")");
+    const size_t eliminada =
+        r.salida.find("Definición del servicio eliminada: " + maquina + "/servicios/shopbridge.service");
+    const size_t fin = r.salida.find("Servicio desinstalado");
+    ASSERT_NE(detenido, std::string::npos) << r.salida;
+    ASSERT_NE(eliminada, std::string::npos) << r.salida;
+    ASSERT_NE(fin, std::string::npos) << r.salida;
+    EXPECT_LT(detenido, eliminada);
+    EXPECT_LT(eliminada, fin);
+    EXPECT_TRUE(servicio.Terminado(std::chrono::seconds(5))) << "the service still runs";
+    EXPECT_EQ(gestor.QueryState("shopbridge"), os::ServiceState::NotInstalled);
 }

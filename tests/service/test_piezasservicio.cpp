@@ -223,7 +223,8 @@ TEST(UnidadSystemd, InstallWritesTheUnitAndEnablesIt) {
     ordenes.ordenes.clear();
     unidad.Desinstalar();
     EXPECT_FALSE(fs::exists(carpeta + "/shopbridge.service"));
-    EXPECT_THAT(ordenes.ordenes, ElementsAre("systemctl disable shopbridge.service", "systemctl daemon-reload"));
+    EXPECT_THAT(ordenes.ordenes, ElementsAre("systemctl stop shopbridge.service", "systemctl disable shopbridge.service",
+                                             "systemctl daemon-reload"));
 }
 
 TEST(UnidadSystemd, FailuresAreReportedWithTheirReason) {

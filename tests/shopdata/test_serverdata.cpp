@@ -379,6 +379,9 @@ TEST(ServerData, OnlyTheServiceRollsItsLogOver) {
         TInstalacion inst;
         TPrestaShopServerData dm(tipo);
         dm.EscritorLog().SetReloj([] { return rtl::EncodeDateTime(2024, 3, 3, 12, 0, 0); });
+        // A record already there (without settings the desktop's creation
+        // writes none).
+        dm.EscribirLog(2, false, "Sistema", "-", "cero");
         dm.EscritorLog().SetLimite(inst.Log().size());
         dm.EscribirLog(2, false, "Sistema", "-", "uno");  // now above the limit
         dm.EscribirLog(2, false, "Sistema", "-", "dos");  // rolls over in the service

@@ -529,4 +529,34 @@ TEST(ControladorPrincipal, LogListIsLeftAloneWhileTheWindowIsHidden) {
     EXPECT_TRUE(comunescritorio::Esperar([&] { return modelo.rowCount() == antes + 2; }));
 }
 
+// A first start (no settings file, no ERP settings): no red error about a
+// system database that nobody has named yet, not at the start and not at the
+// update timer's ticks; the log says, as a notice, that there are no
+// settings, and the settings window opens once the event loop runs. Closed
+// without an ERP database, nothing is opened.
+TEST(ControladorPrincipal, FirstStartWithoutSettingsOpensTheSettingsWindow) {
+    TEntorno e("");
+    e.ui.ventanasDisponibles.insert("TFPrestaShopConfig");
+    EXPECT_EQ(e.EnLog("Error abriendo BD"), 0);
+    e.c->Arrancar();
+    EXPECT_TRUE(e.ui.ventanasPedidas.empty());  // not inside the start
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e.ui.ventanasPedidas, std::vector<std::string>{"TFPrestaShopConfig"});
+    EXPECT_EQ(Veces(e.inst.LogUsuario(), std::string(", 2, Sistema, -, ") + C::kSinConfiguracion), 1);
+    for (int i = 0; i < 2; ++i) e.c->TickActualizacion();
+    EXPECT_EQ(e.EnLog("Error abriendo BD"), 0);
+    EXPECT_EQ(e.EnLog(", 0, "), 0);
+    e.c->TimerEstado().stop();
+    e.c->TimerActualizacion().stop();
+
+    // With settings, the start opens no window and says nothing of it.
+    TEntorno configurado(IniConERP());
+    configurado.c->Arrancar();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(configurado.ui.ventanasPedidas.empty());
+    EXPECT_EQ(configurado.EnLog(C::kSinConfiguracion), 0);
+    configurado.c->TimerEstado().stop();
+    configurado.c->TimerActualizacion().stop();
+}
+
 }  // namespace prueba_controlador

@@ -115,8 +115,63 @@ TEST(SystemdService, InstallWritesTheUnitAndEnablesIt) {
     m.Uninstall("shopbridge-test");
     EXPECT_FALSE(fs::exists(units + "/shopbridge-test.service"));
     EXPECT_EQ(runner.commands,
-              (std::vector<std::string>{"systemctl disable shopbridge-test.service", "systemctl daemon-reload"}));
+              (std::vector<std::string>{"systemctl stop shopbridge-test.service",
+                                        "systemctl disable shopbridge-test.service", "systemctl daemon-reload"}));
     EXPECT_THROW(m.Uninstall("shopbridge-test"), rtl::Exception);
+}
+
+// The uninstall of a running service: stopped and disabled while systemd
+// still has its unit file, then the file goes, then systemd reads its units
+// again; each step is reported as it is done. A stop that fails leaves the
+// unit installed and enabled.
+TEST(SystemdService, UninstallStopsTheServiceBeforeRemovingItsUnit) {
+    const std::string units = testsupport::ProcessTempDir() + "/units-desinstalar";
+    fs::create_directories(units);
+    const std::string unidad = units + "/shopbridge-test.service";
+
+    // Each command as systemctl would see it: with or without the unit file.
+    class Testigo : public os::CommandRunner {
+    public:
+        explicit Testigo(std::string unidad) : unidad_(std::move(unidad)) {}
+        os::CommandResult Run(const std::vector<std::string>& argv) override {
+            std::string line;
+            for (const auto& a : argv) line += (line.empty() ? "" : " ") + a;
+            seen.push_back(line + (fs::exists(unidad_) ? " [unit]" : " [no unit]"));
+            if (line == failing) return {1, "", "Failed to stop shopbridge-test.service: Access denied\n"};
+            return {0, "", ""};
+        }
+        std::vector<std::string> seen;
+        std::string failing;
+
+    private:
+        std::string unidad_;
+    } runner(unidad);
+    os::SystemdServiceManager m(runner, units);
+    std::vector<std::string> pasos;
+    m.SetStepReporter([&](const std::string& p) { pasos.push_back(p + " | " + runner.seen.back()); });
+
+    m.Install(Definicion("/usr/local/bin/ShopSyncSvc"));
+    runner.seen.clear();
+    runner.failing = "systemctl stop shopbridge-test.service";
+    EXPECT_THROW(m.Uninstall("shopbridge-test"), rtl::Exception);
+    EXPECT_TRUE(fs::exists(unidad));
+    EXPECT_EQ(runner.seen, (std::vector<std::string>{"systemctl stop shopbridge-test.service [unit]"}));
+    EXPECT_TRUE(pasos.empty());
+
+    runner.seen.clear();
+    runner.failing.clear();
+    m.Uninstall("shopbridge-test");
+    EXPECT_EQ(runner.seen, (std::vector<std::string>{"systemctl stop shopbridge-test.service [unit]",
+                                                     "systemctl disable shopbridge-test.service [unit]",
+                                                     "systemctl daemon-reload [no unit]"}));
+    EXPECT_EQ(pasos, (std::vector<std::string>{
+                         "Servicio detenido (systemctl stop shopbridge-test.service) | "
+                         "systemctl stop shopbridge-test.service [unit]",
+                         "Servicio deshabilitado (systemctl disable shopbridge-test.service) | "
+                         "systemctl disable shopbridge-test.service [unit]",
+                         "Unidad eliminada: " + unidad + " | systemctl disable shopbridge-test.service [unit]",
+                         "Unidades de systemd leídas de nuevo (systemctl daemon-reload) | "
+                         "systemctl daemon-reload [no unit]"}));
 }
 
 TEST(SystemdService, ControlCommandsAndTheirFailures) {
@@ -257,6 +312,39 @@ TEST_F(PidFileServiceTest, InstallStartQueryStopUninstall) {
     m.Uninstall("shopbridge-test");
     EXPECT_EQ(m.QueryState("shopbridge-test"), os::ServiceState::NotInstalled);
     EXPECT_THROW(m.Uninstall("shopbridge-test"), rtl::Exception);
+}
+
+// Without systemd the same order: the running service is stopped before its
+// definition goes (a process left running would no longer count as the
+// service, and nothing could stop it), each step reported.
+TEST_F(PidFileServiceTest, UninstallStopsTheRunningServiceFirst) {
+    auto& m = *manager_;
+    m.Install(Definicion(os::ExecutablePath(), {"--test-daemon"}));
+    m.Start("shopbridge-test");
+    const pid_t pid = m.RunningPid("shopbridge-test");
+    ASSERT_GT(pid, 0);
+    std::vector<std::string> pasos;
+    m.SetStepReporter([&](const std::string& p) { pasos.push_back(p); });
+
+    m.Uninstall("shopbridge-test");
+    // Gone, or a zombie that nobody has reaped yet (the daemon is not our child).
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string linea;
+    std::getline(stat, linea);
+    const size_t cierre = linea.rfind(')');
+    EXPECT_TRUE(linea.empty() || (cierre != std::string::npos && linea.substr(cierre + 2, 1) == "Z"))
+        << "the service still runs: " << linea;
+    EXPECT_EQ(m.QueryState("shopbridge-test"), os::ServiceState::NotInstalled);
+    EXPECT_FALSE(fs::exists(m.PidFilePath("shopbridge-test")));
+    EXPECT_EQ(pasos, (std::vector<std::string>{"Servicio detenido (proceso " + std::to_string(pid) + ")",
+                                               "Definición del servicio eliminada: " +
+                                                   m.DefinitionPath("shopbridge-test")}));
+    // A stopped service: only its definition goes.
+    pasos.clear();
+    m.Install(Definicion(os::ExecutablePath(), {"--test-daemon"}));
+    m.Uninstall("shopbridge-test");
+    EXPECT_EQ(pasos, (std::vector<std::string>{"Definición del servicio eliminada: " +
+                                               m.DefinitionPath("shopbridge-test")}));
 }
 
 TEST_F(PidFileServiceTest, ADaemonThatIgnoresTheStopIsKilledAfterTheTimeOut) {

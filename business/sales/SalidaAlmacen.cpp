@@ -65,6 +65,7 @@ void TSalidaAlmacen::LimpiarLineas() {
 }
 
 void TSalidaAlmacen::MarcarLineasGuardadas(bool porPosicion) {
+    FLineasConocidas = true;
     FGuardadas.clear();
     for (size_t i = 0; i < FLineas.size(); ++i)
         FGuardadas[FLineas[i].get()] = porPosicion ? static_cast<int32_t>(i) : FLineas[i]->GetNumLin();
@@ -256,7 +257,7 @@ int TSalidaAlmacen::EliminarLineasBorradas(db::Statement& s) {
     const Usentencias::TLineasDocumento documento{true, FTipo, FSerie->GetCodigo(), FNumero};
     std::vector<int32_t> numeros;
     for (const auto& l : FLineas) {
-        if (FGuardadas.empty()) {
+        if (!FLineasConocidas) {
             numeros.push_back(l->GetNumLin());
             continue;
         }

@@ -192,6 +192,9 @@ protected:
     // The stored row of each line that has one, by line (see
     // EliminarLineasBorradas).
     std::map<const TLineaAlmacen*, int32_t> FGuardadas;
+    // Whether this object has loaded or stored the lines (FGuardadas then
+    // says which lines have a row).
+    bool FLineasConocidas = false;
     std::vector<std::unique_ptr<TAnticipoVenta>> FAnticipos;
     std::vector<std::unique_ptr<TAnticipoVenta>> FAnticiposReferenciados;
     std::string FCodVendedor;

@@ -3,6 +3,8 @@
 // what a failure half-way leaves behind.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/Articulo.h"
 #include "business/customers/Cliente.h"
@@ -886,11 +888,12 @@ TEST(PresupuestoBD, AHeaderThatCannotBeReadIsReportedAsTheQuotes) {
 // the warehouse what the note took.
 TEST(AlbaranVentaBD, ARemovedLineTakesItsReferencesWithIt) {
     struct Caso {
-        int quitar;           // the note line removed before a new one is added
-        const char* servidas; // the order lines' served quantities after the note is deleted
-    } casos[] = {{0, "10/0"}, {1, "0/4"}};
+        std::vector<int> quitar;  // the note lines removed (by position, in turn) before a new one is added
+        const char* enlaces;      // reference rows left by the save
+        const char* servidas;     // the order lines' served quantities after the note is deleted
+    } casos[] = {{{0}, "2", "10/0"}, {{1}, "2", "0/4"}, {{0, 0}, "0", "10/4"}};
     for (const Caso& c : casos) {
-        SCOPED_TRACE(c.quitar);
+        SCOPED_TRACE(c.quitar.size() == 1 ? c.quitar[0] : -1);
         Entorno e;
         e.t.Exec("UPDATE ARTALMACEN SET STOCK=20");
         auto s = e.t.NewStatement();
@@ -910,13 +913,13 @@ TEST(AlbaranVentaBD, ARemovedLineTakesItsReferencesWithIt) {
             a.GetSerie().SetCodigo(1);
             a.SetNumero(5);
             ASSERT_EQ(a.Cargar(*q), 1);
-            a.EliminarLinea(c.quitar);
+            for (int i : c.quitar) a.EliminarLinea(i);
             Linea(a, "TAZ", 3, 1);
             a.CalcularTotales();
             a.Actualizar(*s);
             e.t.Tr().Commit();
         }
-        EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASSALIDA"), "2");
+        EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASSALIDA"), c.enlaces);
         TAlbaranVenta a;
         a.GetSerie().SetCodigo(1);
         a.SetNumero(5);

@@ -869,8 +869,9 @@ int TAlbaranVenta::Eliminar(db::Statement& s) {
     SetModificado(false);
     // The goods come back to the warehouse and the order lines this note
     // served are pending again. A quote or an order served nothing: their
-    // links to other documents go, the quantities those hold stay.
-    RevertirStock(s);
+    // links to other documents go, the quantities those hold stay. What
+    // comes back is what the stored lines took, whatever this copy holds.
+    if (DevolverStockGuardado(s)) FStock = false;
     if (FTipo == TipoAlbaran) {
         db::Query q(s.GetDatabase(), s.GetTransaction());
         Preparar(q, {"SELECT L.NUM_LIN, L.CANT_SERVIDA, R.TIPO_REF, R.SERIE_REF, R.NUMERO_REF, R.NUM_LIN_REF, "

@@ -53,9 +53,10 @@ public:
     // hold; otherwise the stock stays unapplied. Raises on every failure, so
     // that nothing half-written is committed.
     int Actualizar(db::Statement& sentencia) override;
-    // Reverts the note's stock, lowers the served quantities of the order
-    // lines it served, then deletes references, lines, advances and the
-    // header; the rows deleted from SALIDAALMACEN.
+    // Gives back what the stored note's lines took (when its goods are out),
+    // lowers the served quantities of the order lines it served, then
+    // deletes references, lines, advances and the header; the rows deleted
+    // from SALIDAALMACEN.
     int Eliminar(db::Statement& sentencia) override;
     virtual int EliminarReferencias(db::Statement& sentencia);
     bool ExisteCabecera(db::Query& consulta);

@@ -934,15 +934,16 @@ TEST(AlbaranVentaBD, ARemovedLineTakesItsReferencesWithIt) {
     }
 }
 
-// Two editors hold copies of one note; the one saved last is stale. Whatever
-// it held of the stock, its save leaves the warehouse as the lines it stores
-// say.
+// Two editors hold copies of one note; the one saved (or deleted) last is
+// stale. Whatever it held of the stock, its save leaves the warehouse as the
+// lines it stores say, and its deletion gives back what the stored lines
+// took.
 TEST(AlbaranVentaBD, AStaleCopysSaveLeavesTheStockAsItsStoredLinesSay) {
     struct Caso {
         bool aplicada;          // the note's stock was out when both copies were read
-        double ultima;          // the stale copy's quantity, saved last
+        double ultima;          // the stale copy's quantity, saved last (0: the stale copy deletes the note)
         const char* guardado;   // stored quantity / stock / stored mark afterwards
-    } casos[] = {{true, 5, "5/5/S"}, {false, 2, "2/8/S"}};
+    } casos[] = {{true, 5, "5/5/S"}, {false, 2, "2/8/S"}, {true, 0, ""}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.aplicada);
         Entorno e;
@@ -974,6 +975,12 @@ TEST(AlbaranVentaBD, AStaleCopysSaveLeavesTheStockAsItsStoredLinesSay) {
         y.AplicarStock(*s);
         e.t.Tr().Commit();
         EXPECT_DOUBLE_EQ(Stock(e.t, "CAM"), 7);
+        if (c.ultima == 0) {
+            x.Eliminar(*s);
+            e.t.Tr().Commit();
+            EXPECT_DOUBLE_EQ(Stock(e.t, "CAM"), 10);
+            continue;
+        }
         // The second saves what it holds and takes its stock.
         x.GetLinea(0).SetCantidad(c.ultima);
         x.CalcularTotales();

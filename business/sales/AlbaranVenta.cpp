@@ -1,6 +1,8 @@
 #include "business/sales/AlbaranVenta.h"
 
 #include <cstdio>
+#include <exception>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -52,12 +54,14 @@ TConsultaRapel*& RapelInstalado() {
 }
 
 // The header columns of SALIDAALMACEN that the insert and the update write
-// alike (the key, FACTURADO and the three states are the insert's own).
+// alike (the key, FACTURADO, STOCK and the three states are the insert's
+// own). STOCK changes only through the claim of the stock movement and its
+// release: a save of a stale copy of the header must never undo or fake it.
 const std::vector<std::string>& ColumnasComunes() {
     static const std::vector<std::string> c = {
         "CLIENTE_", "ALMACEN_", "VENDEDOR_", "NOMVENDEDOR", "FECHA", "NUMLINEAS", "NOMCLI", "PORDTO", "IMPORTEDTO",
         "PORRECFINANCIERO", "IMPORTERECFINANCIERO", "BASE1", "BASE2", "BASE3", "BASEEXENTA", "IVA1", "IVA2", "IVA3",
-        "RECARGO1", "RECARGO2", "RECARGO3", "TOTALBASE", "TOTALIVA", "TOTALRECARGO", "TOTAL", "STOCK", "REFERENCIA",
+        "RECARGO1", "RECARGO2", "RECARGO3", "TOTALBASE", "TOTALIVA", "TOTALRECARGO", "TOTAL", "REFERENCIA",
         "NUMBULTOS", "SUBTOTAL", "PORTES", "CODIVAPORTES", "CAJA_", "COBRADO", "IVAPORTES", "RECPORTES",
         "FORMAPAGO_", "ENVIO_Direccion", "ENVIO_Poblacion", "ENVIO_Provincia", "ENVIO_CPostal", "ENVIO_Pais",
         "ENVIO_Telefono1", "ENVIO_Telefono2", "ENVIO_Fax", "ENVIO_Email", "ENVIO_Obra", "FORMAENVIO_", "REPARTIDOR",
@@ -472,6 +476,7 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
         aux.Close();
     }
     q.Close();
+    MarcarLineasGuardadas(false);
     SetServido(EstadoServido());
     return filas;
 }
@@ -522,7 +527,6 @@ void TAlbaranVenta::VincularCabecera(db::Statement& s) {
     P("TOTALIVA").SetFloat(FTotalIva);
     P("TOTALRECARGO").SetFloat(FTotalRecargo);
     P("TOTAL").SetFloat(FTotal);
-    P("STOCK").SetString(CamposBD::SN(FStock));
     P("REFERENCIA").SetString(FReferencia);
     P("NUMBULTOS").SetInteger(FNumBultos);
     P("SUBTOTAL").SetFloat(FSubtotal);
@@ -620,8 +624,8 @@ int TAlbaranVenta::Insertar(db::Statement& s) {
     else if (delContador) moverContador();
     FNumeroDelContador = 0;
 
-    std::string columnas = "NUMEROSALIDA_, SERIE_, TIPO_, FACTURADO, SERVIDO, PEDIDO, COMPRADO";
-    std::string valores = ":NUMEROSALIDA_, :SERIE_, :TIPO_, :FACTURADO, :SERVIDO, :PEDIDO, :COMPRADO";
+    std::string columnas = "NUMEROSALIDA_, SERIE_, TIPO_, FACTURADO, SERVIDO, PEDIDO, COMPRADO, STOCK";
+    std::string valores = ":NUMEROSALIDA_, :SERIE_, :TIPO_, :FACTURADO, :SERVIDO, :PEDIDO, :COMPRADO, :STOCK";
     for (const std::string& c : ColumnasComunes()) {
         columnas += ", " + c;
         valores += ", :" + c;
@@ -631,6 +635,7 @@ int TAlbaranVenta::Insertar(db::Statement& s) {
         VincularDocumento(s, "NUMEROSALIDA_");
         s.ParamByName("FACTURADO").SetString(CamposBD::SN(FFacturado));
         for (const char* c : {"SERVIDO", "PEDIDO", "COMPRADO"}) s.ParamByName(c).SetInteger(0);
+        s.ParamByName("STOCK").SetString("N");
         VincularCabecera(s);
         s.ParamByName("SINCRONIZADO").SetString(CamposBD::SN(FSincronizado));
         return Ejecutar(s);
@@ -653,6 +658,8 @@ int TAlbaranVenta::Insertar(db::Statement& s) {
         if (GetNumAnticipos() > 0) GuardarAnticipos(s);
         else if (GetNumAnticiposReferenciados() > 0) GuardarReferenciasAnticipos(s);
     }
+    // A new row has moved no stock yet, whatever a copied flag said.
+    FStock = false;
     SetNuevo(false);
     SetModificado(false);
     NotificarCambio();
@@ -674,8 +681,22 @@ int TAlbaranVenta::Actualizar(db::Statement& s) {
     }
     SetNuevo(false);
     SetModificado(false);
+    // A failed save is rolled back by the caller: the lines are then stored
+    // where they were before it.
+    struct Restaurar {
+        std::map<const TLineaAlmacen*, int32_t>& guardadas;
+        std::map<const TLineaAlmacen*, int32_t> antes;
+        const int excepciones = std::uncaught_exceptions();
+        ~Restaurar() {
+            if (std::uncaught_exceptions() > excepciones) guardadas = std::move(antes);
+        }
+    } restaurar{FGuardadas, FGuardadas};
     db::Query q(s.GetDatabase(), s.GetTransaction());
     Validar(q);
+    // The stock follows the stored lines whatever copy is saved: a note whose
+    // stored goods are out gives back what its stored lines took and takes
+    // what the lines saved now hold, in this same transaction.
+    const bool conStock = FTipo == TipoAlbaran && DevolverStockGuardado(s);
     std::string asignaciones;
     for (const std::string& c : ColumnasComunes()) asignaciones += (asignaciones.empty() ? "" : ", ") + c + "=:" + c;
     Preparar(s, {"UPDATE SALIDAALMACEN SET " + asignaciones,
@@ -690,6 +711,8 @@ int TAlbaranVenta::Actualizar(db::Statement& s) {
         else if (GetNumAnticiposReferenciados() > 0) GuardarReferenciasAnticipos(s);
     }
     EliminarLineasBorradas(s);
+    if (conStock) MoverStock(s, 1);
+    else if (FTipo == TipoAlbaran) FStock = false;
     if (FFacturado) {
         // The invoice is paid when every note it took is.
         auto contar = [&](const std::string& sql) {
@@ -846,8 +869,9 @@ int TAlbaranVenta::Eliminar(db::Statement& s) {
     SetModificado(false);
     // The goods come back to the warehouse and the order lines this note
     // served are pending again. A quote or an order served nothing: their
-    // links to other documents go, the quantities those hold stay.
-    RevertirStock(s);
+    // links to other documents go, the quantities those hold stay. What
+    // comes back is what the stored lines took, whatever this copy holds.
+    if (DevolverStockGuardado(s)) FStock = false;
     if (FTipo == TipoAlbaran) {
         db::Query q(s.GetDatabase(), s.GetTransaction());
         Preparar(q, {"SELECT L.NUM_LIN, L.CANT_SERVIDA, R.TIPO_REF, R.SERIE_REF, R.NUMERO_REF, R.NUM_LIN_REF, "
@@ -915,24 +939,49 @@ bool TAlbaranVenta::ExisteCabecera(db::Query& q) {
     return existe;
 }
 
-int TAlbaranVenta::GuardarEstadoStock(db::Statement& s) {
-    Preparar(s, {"UPDATE SALIDAALMACEN SET STOCK = :STOCK, SINCRONIZADO = :SINCRONIZADO WHERE NUMEROSALIDA_ "
-                 "=:NUMEROSALIDA_ AND SERIE_ =:SERIE_ AND TIPO_ =:TIPO_"});
-    s.ParamByName("STOCK").SetString(CamposBD::SN(FStock));
-    s.ParamByName("SINCRONIZADO").SetString(CamposBD::SN(FSincronizado));
-    VincularDocumento(s, "NUMEROSALIDA_");
-    return Ejecutar(s);
+int TAlbaranVenta::AplicarStock(db::Statement& s) { return MoverStock(s, 1); }
+
+int TAlbaranVenta::RevertirStock(db::Statement& s) { return MoverStock(s, -1); }
+
+bool TAlbaranVenta::DevolverStockGuardado(db::Statement& s) {
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    Preparar(q, {"SELECT STOCK FROM SALIDAALMACEN WHERE NUMEROSALIDA_ =:NUMEROSALIDA_ AND SERIE_ =:SERIE_ AND TIPO_ "
+                 "=:TIPO_"});
+    VincularDocumento(q, "NUMEROSALIDA_");
+    q.Open();
+    const bool aplicado = !q.Eof() && q.FieldByName("STOCK").AsString() == "S";
+    q.Close();
+    if (!aplicado) return false;
+    TAlbaranVenta guardado;
+    guardado.SetTipo(FTipo);
+    guardado.GetSerie().SetCodigo(FSerie->GetCodigo());
+    guardado.SetNumero(FNumero);
+    guardado.Cargar(q);
+    guardado.RevertirStock(s);
+    return true;
 }
 
-int TAlbaranVenta::AplicarStock(db::Statement& s) { return FStock ? 0 : MoverStock(s, 1); }
-
-int TAlbaranVenta::RevertirStock(db::Statement& s) { return FStock ? MoverStock(s, -1) : 0; }
-
-int TAlbaranVenta::AplicarStockInsertado(db::Statement& s) { return FStock ? 0 : MoverStock(s, 1, true); }
-
-int TAlbaranVenta::MoverStock(db::Statement& s, int f, bool cabeceraInsertada) {
+int TAlbaranVenta::MoverStock(db::Statement& s, int f) {
+    // The stored mark is claimed before anything moves: a header that is not
+    // stored, or whose stock is already where it is asked to be (whatever
+    // object moved it), moves nothing.
+    Preparar(s, {"UPDATE SALIDAALMACEN SET STOCK = :STOCK, SINCRONIZADO = 'N' WHERE NUMEROSALIDA_ =:NUMEROSALIDA_ "
+                 "AND SERIE_ =:SERIE_ AND TIPO_ =:TIPO_ AND " +
+                 std::string(f > 0 ? "COALESCE(STOCK, 'N') <> 'S'" : "STOCK = 'S'")});
+    s.ParamByName("STOCK").SetString(f > 0 ? "S" : "N");
+    VincularDocumento(s, "NUMEROSALIDA_");
     db::Query q(s.GetDatabase(), s.GetTransaction());
-    if (!cabeceraInsertada && !ExisteCabecera(q)) return 0;
+    if (Ejecutar(s) == 0) {
+        // Nothing to claim: the object takes the stored mark (a note that is
+        // not stored keeps its own).
+        Preparar(q, {"SELECT STOCK FROM SALIDAALMACEN WHERE NUMEROSALIDA_ =:NUMEROSALIDA_ AND SERIE_ =:SERIE_ AND "
+                     "TIPO_ =:TIPO_"});
+        VincularDocumento(q, "NUMEROSALIDA_");
+        q.Open();
+        if (!q.Eof()) FStock = q.FieldByName("STOCK").AsString() == "S";
+        q.Close();
+        return 0;
+    }
     for (auto& pl : FLineas) {
         TLineaAlmacen& l = *pl;
         TArticulo& a = l.GetArticulo();
@@ -957,7 +1006,6 @@ int TAlbaranVenta::MoverStock(db::Statement& s, int f, bool cabeceraInsertada) {
     FStock = f > 0;
     FSincronizado = false;
     NotificarCambio();
-    GuardarEstadoStock(s);
     Rapeles(s, f > 0);
     return 1;
 }
@@ -1133,8 +1181,12 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
         if (lp.GetServido() == 1) continue;
         TArticulo& a = lp.GetArticulo();
         const bool dinamica = lp.Variante() && a.TieneValoresDinamicos() && pedido->GetTipo() == TipoPedido;
+        // Only an allocation counts a line of boxes in units (and so serves
+        // it in units, turned back into boxes below); without one the line
+        // is served as ordered.
+        const bool reparte = dinamica && (tipoReparto == 0 || tipoReparto == 1);
         std::string textoVariante;
-        if (dinamica && (tipoReparto == 0 || tipoReparto == 1)) {
+        if (reparte) {
             a.GetDesgloses().Cargar(q, false);
             double pendiente = lp.GetCantidad() - lp.GetCantServida();
             if (PorCajas(a)) pendiente *= a.GetFactor();
@@ -1192,7 +1244,7 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
         la.SetNumLin(static_cast<int32_t>(FLineas.size()) - 1);
         lp.SetServido(1);
         lp.SetCantServida(servida);
-        if (PorCajas(a) && dinamica && a.GetFactor() != 0) lp.SetCantServida(lp.GetCantServida() / a.GetFactor());
+        if (PorCajas(a) && reparte && a.GetFactor() != 0) lp.SetCantServida(lp.GetCantServida() / a.GetFactor());
         la.SetCantidad(lp.GetCantServida());
         if (exigirTodo && std::abs(pedida - lp.GetCantServida()) > 1e-9) throw rtl::Exception(kNoServidoEntero);
         la.GetReferencias().clear();
@@ -1211,7 +1263,11 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
             TDesglose* v = a.GetDesgloses().GetDesglose(d);
             if (v->CantidadAsignada == 0) continue;
             ++k;
-            if (PorCajas(a) && a.GetFactor() != 0) v->CantidadAsignada /= a.GetFactor();
+            // A variant already counted in boxes is not divided again.
+            if (PorCajas(a) && a.GetFactor() != 0 && !v->CantidadEnCajas) {
+                v->CantidadAsignada /= a.GetFactor();
+                v->CantidadEnCajas = true;
+            }
             if (a.GetAfectaStock()) v->DescontarStock(s, *FAlmacen, v->CantidadAsignada);
             if (k == 1) {
                 l->SetCantidad(v->CantidadAsignada);
@@ -1237,10 +1293,15 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
                 l->SetDesglosada(1);
                 v->Seleccionado = false;
                 v->CantidadAsignada = 0;
+                FGuardadas.erase(copia.get());
                 FLineas.insert(FLineas.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(copia));
                 insertadas = true;
             }
         }
+        // A note serves several orders and visits the lines of the earlier
+        // ones again: a line already split by its variants keeps its
+        // quantity and its share of stock is not taken again.
+        if (k > 0) l->SetDesglosada(1);
     }
     if (insertadas)
         for (size_t i = 0; i < FLineas.size(); ++i) FLineas[i]->SetNumLin(static_cast<int32_t>(i));

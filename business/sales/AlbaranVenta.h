@@ -47,18 +47,19 @@ public:
     // series and moves the counter) and inserts the header, its lines and,
     // for a delivery note, its advances. Raises on every failure.
     int Insertar(db::Statement& sentencia) override;
-    // Validates and rewrites the header, lines and advances. Raises on every
-    // failure, so that nothing half-written is committed.
+    // Validates and rewrites the header, lines and advances. A delivery note
+    // whose stored goods are out (its stored stock mark) first gives back
+    // what its stored lines took and then takes what the lines saved now
+    // hold; otherwise the stock stays unapplied. Raises on every failure, so
+    // that nothing half-written is committed.
     int Actualizar(db::Statement& sentencia) override;
-    // Reverts the note's stock, lowers the served quantities of the order
-    // lines it served, then deletes references, lines, advances and the
-    // header; the rows deleted from SALIDAALMACEN.
+    // Gives back what the stored note's lines took (when its goods are out),
+    // lowers the served quantities of the order lines it served, then
+    // deletes references, lines, advances and the header; the rows deleted
+    // from SALIDAALMACEN.
     int Eliminar(db::Statement& sentencia) override;
     virtual int EliminarReferencias(db::Statement& sentencia);
     bool ExisteCabecera(db::Query& consulta);
-    // AplicarStock for a note whose Insertar the caller has just run in the
-    // same transaction: its header is known to exist and is not looked up.
-    int AplicarStockInsertado(db::Statement& sentencia);
     // The next Cargar keeps the customer object as it stands instead of
     // loading the customer again, when the stored header names that same
     // customer (the header's own customer columns are still read over it).
@@ -91,9 +92,12 @@ public:
     virtual void CalcularTotales();
     void CalcularTotales(db::Query&) override { CalcularTotales(); }
     virtual void CalcularDescuentosLinea(TLineaAlmacen& linea);
+    // Take the lines' goods out of the warehouse (and back). The state
+    // belongs to the stored note (its STOCK mark, claimed before anything
+    // moves): a note that is not stored, or whose goods are already where
+    // they are asked to be, moves nothing and answers 0.
     int AplicarStock(db::Statement& sentencia) override;
     int RevertirStock(db::Statement& sentencia) override;
-    int GuardarEstadoStock(db::Statement& sentencia);
     void AplicarRapeles(db::Statement& sentencia) { Rapeles(sentencia, true); }
     void RevertirRapeles(db::Statement& sentencia) { Rapeles(sentencia, false); }
     std::string Titulo() override;
@@ -174,9 +178,12 @@ protected:
     void Validar(db::Query& consulta);
     // The header row as the insert and the update write it.
     void VincularCabecera(db::Statement& s);
-    // Moves stock by f = +1 (apply) or -1 (revert); the header is looked up
-    // first unless the caller has just inserted it.
-    int MoverStock(db::Statement& sentencia, int factor, bool cabeceraInsertada = false);
+    // Moves stock by f = +1 (apply) or -1 (revert) once the stored mark is
+    // claimed; 0 when there is nothing to claim.
+    int MoverStock(db::Statement& sentencia, int factor);
+    // When the stored note's goods are out, gives them back as its stored
+    // lines took them (the stored mark is released); whether they were out.
+    bool DevolverStockGuardado(db::Statement& sentencia);
     void Rapeles(db::Statement& sentencia, bool aplicar);
     // Reports a failure of reading the header as the system does.
     virtual const char* PrefijoLectura() const { return "SetDatos - Albarán de Venta: "; }

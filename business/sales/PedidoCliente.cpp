@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "business/catalogue/Articulo.h"
+#include "business/catalogue/ConjuntoDesgloses.h"
+#include "business/catalogue/Desglose.h"
 #include "business/core/CamposBD.h"
 #include "business/core/ContextoNegocio.h"
 #include "business/core/Ustringsutils.h"
@@ -316,7 +319,17 @@ void TPedidoCliente::GenerarAlbaran(db::Query& q, db::Statement& s) {
     albaran.Insertar(s);
     FFechaRealEntrega = rtl::Now();
     ActualizarEstado(s);
-    albaran.AplicarStockInsertado(s);
+    // Serving took each lot's share out of its variant's stock already; the
+    // note's stock movement below takes the lines' goods whole, so that share
+    // comes back first and the lot moves once.
+    for (int i = 0; i < albaran.GetNumLineas(); ++i) {
+        TLineaAlmacen& l = albaran.GetLinea(i);
+        TArticulo& a = l.GetArticulo();
+        TDesglose* v = a.GetDesgloses().GetSeleccionado();
+        if (v && a.TieneValoresDinamicos() && a.GetAfectaStock())
+            v->DescontarStock(s, albaran.GetAlmacen(), -l.GetCantidad());
+    }
+    albaran.AplicarStock(s);
     q.GetTransaction().Commit();
 }
 

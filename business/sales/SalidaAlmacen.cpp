@@ -59,7 +59,17 @@ size_t TSalidaAlmacen::Indice(int i) {
     return static_cast<size_t>(i - 1);
 }
 
-void TSalidaAlmacen::LimpiarLineas() { FLineas.clear(); }
+void TSalidaAlmacen::LimpiarLineas() {
+    FLineas.clear();
+    FGuardadas.clear();
+}
+
+void TSalidaAlmacen::MarcarLineasGuardadas(bool porPosicion) {
+    FLineasConocidas = true;
+    FGuardadas.clear();
+    for (size_t i = 0; i < FLineas.size(); ++i)
+        FGuardadas[FLineas[i].get()] = porPosicion ? static_cast<int32_t>(i) : FLineas[i]->GetNumLin();
+}
 
 std::string TSalidaAlmacen::Titulo() {
     char texto[64];
@@ -70,11 +80,15 @@ std::string TSalidaAlmacen::Titulo() {
 TLineaAlmacen& TSalidaAlmacen::AgregarLinea(std::unique_ptr<TLineaAlmacen> linea) {
     linea->DocumentoSalida = this;
     linea->DocumentoEntrada = nullptr;
+    FGuardadas.erase(linea.get());
     FLineas.push_back(std::move(linea));
     return *FLineas.back();
 }
 
-void TSalidaAlmacen::EliminarLinea(int indice) { FLineas.erase(FLineas.begin() + indice); }
+void TSalidaAlmacen::EliminarLinea(int indice) {
+    FGuardadas.erase(FLineas.at(static_cast<size_t>(indice)).get());
+    FLineas.erase(FLineas.begin() + indice);
+}
 
 TAnticipoVenta& TSalidaAlmacen::AgregarAnticipo(std::unique_ptr<TAnticipoVenta> anticipo) {
     FAnticipos.push_back(std::move(anticipo));
@@ -232,20 +246,28 @@ int TSalidaAlmacen::GuardarLineas(db::Statement& s) {
         TLineaAlmacen::TDocumentoVaciado vaciado(l);
         l.Insertar(s);
     }
+    MarcarLineasGuardadas(true);
     return static_cast<int>(FLineas.size());
 }
 
 int TSalidaAlmacen::EliminarLineasBorradas(db::Statement& s) {
-    // The rows kept are those the lines were stored under: a line loaded
-    // from the database carries its stored number until it is renumbered
-    // below. Once the others are gone, the kept rows are moved to their
-    // new positions before every line is written.
+    // The rows kept are those the lines were loaded from or last stored
+    // under. Once the others are gone with their references, the kept rows
+    // are moved to their new positions before every line is written.
     const Usentencias::TLineasDocumento documento{true, FTipo, FSerie->GetCodigo(), FNumero};
     std::vector<int32_t> numeros;
-    for (const auto& l : FLineas) numeros.push_back(l->GetNumLin());
+    for (const auto& l : FLineas) {
+        if (!FLineasConocidas) {
+            numeros.push_back(l->GetNumLin());
+            continue;
+        }
+        auto it = FGuardadas.find(l.get());
+        numeros.push_back(it == FGuardadas.end() ? -1 : it->second);
+    }
     std::vector<int32_t> conservar;
     for (int32_t n : numeros)
         if (n >= 0) conservar.push_back(n);
+    Usentencias::BorrarReferenciasAusentes(s, documento, conservar);
     Usentencias::BorrarLineasAusentes(s, documento, conservar);
     const std::vector<bool> guardadas = Usentencias::OrdenarLineas(s, documento, numeros);
 
@@ -257,6 +279,7 @@ int TSalidaAlmacen::EliminarLineasBorradas(db::Statement& s) {
         if (guardadas[i] && l.Existe(q)) l.Actualizar(s);
         else l.Insertar(s);
     }
+    MarcarLineasGuardadas(true);
     return static_cast<int>(FLineas.size());
 }
 

@@ -10,6 +10,7 @@
 // give them. A plain TSalidaAlmacen serves as a copy that names a document
 // (the owner of an advance payment).
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,8 +52,12 @@ public:
     // Inserts every line (numbered by position, with the document's
     // warehouse); the number of lines.
     virtual int GuardarLineas(db::Statement& sentencia);
-    // Removes the stored lines that left the document, then updates the
-    // stored ones and inserts the new ones; the number of lines.
+    // Removes the stored lines that left the document (with their
+    // references, either direction), then updates the stored ones and
+    // inserts the new ones; the number of lines. A line is known by the row
+    // it was loaded from or last stored under, whatever NUM_LIN it carries
+    // now (the totals renumber the lines by position); a document that was
+    // neither loaded nor stored by this object goes by its lines' numbers.
     virtual int EliminarLineasBorradas(db::Statement& sentencia);
     // Deletes every stored line with its Intrastat rows; the lines deleted.
     int EliminarLineas(db::Statement& sentencia);
@@ -174,6 +179,9 @@ public:
 protected:
     // 1..3 to 0..2; anything else raises.
     static size_t Indice(int i);
+    // Records the lines as stored under their positions (after a store) or
+    // under the numbers they were read with (after a load).
+    void MarcarLineasGuardadas(bool porPosicion);
 
     std::unique_ptr<TAlmacen> FAlmacen;     // ALMACEN_
     std::unique_ptr<TCliente> FCliente;     // CLIENTE_
@@ -181,6 +189,12 @@ protected:
     std::unique_ptr<TIva> FIvaPortes;       // CODIVAPORTES
     std::unique_ptr<TFormaPago> FFormaPago; // FORMAPAGO_
     std::vector<std::unique_ptr<TLineaAlmacen>> FLineas;
+    // The stored row of each line that has one, by line (see
+    // EliminarLineasBorradas).
+    std::map<const TLineaAlmacen*, int32_t> FGuardadas;
+    // Whether this object has loaded or stored the lines (FGuardadas then
+    // says which lines have a row).
+    bool FLineasConocidas = false;
     std::vector<std::unique_ptr<TAnticipoVenta>> FAnticipos;
     std::vector<std::unique_ptr<TAnticipoVenta>> FAnticiposReferenciados;
     std::string FCodVendedor;

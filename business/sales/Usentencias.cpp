@@ -102,6 +102,44 @@ void BorrarLineasAusentes(db::Statement& s, const TLineasDocumento& d, const std
     }
 }
 
+void BorrarReferenciasAusentes(db::Statement& s, const TLineasDocumento& d, const std::vector<int32_t>& conservar) {
+    // The stored numbers are read first: a save that removes no line
+    // deletes nothing (the reference tables have no index on these
+    // columns).
+    const std::set<int32_t> conservadas(conservar.begin(), conservar.end());
+    std::vector<int32_t> ausentes;
+    {
+        db::Query q(s.GetDatabase(), s.GetTransaction());
+        Preparar(q, {std::string("SELECT NUM_LIN FROM ") + (d.venta ? "LINEASALIDA" : "LINEAENTRADA") +
+                     " WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_"});
+        q.ParamByName("TIPO_").SetInteger(d.tipo);
+        q.ParamByName("SERIE_").SetInteger(d.serie);
+        q.ParamByName("NUMERO_").SetInteger(d.numero);
+        for (q.Open(); !q.Eof(); q.Next()) {
+            const int32_t n = q.Fields(0).AsInteger();
+            if (!conservadas.count(n)) ausentes.push_back(n);
+        }
+        q.Close();
+    }
+    const std::string lado = d.venta ? "'S'" : "'E'";
+    const std::string propia = d.venta ? "REFERENCIASSALIDA" : "REFERENCIASENTRADA";
+    const std::string sentencias[] = {
+        "DELETE FROM " + propia + " WHERE ES=" + lado +
+            " AND TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND NUM_LIN=:NUM_LIN",
+        "DELETE FROM REFERENCIASSALIDA WHERE ES_REF=" + lado +
+            " AND TIPO_REF=:TIPO_ AND SERIE_REF=:SERIE_ AND NUMERO_REF=:NUMERO_ AND NUM_LIN_REF=:NUM_LIN",
+        "DELETE FROM REFERENCIASENTRADA WHERE ES_REF=" + lado +
+            " AND TIPO_REF=:TIPO_ AND SERIE_REF=:SERIE_ AND NUMERO_REF=:NUMERO_ AND NUM_LIN_REF=:NUM_LIN"};
+    for (int32_t n : ausentes) {
+        for (const std::string& sql : sentencias) {
+            Preparar(s, {sql});
+            VincularDocumento(s, d);
+            s.ParamByName("NUM_LIN").SetInteger(n);
+            Ejecutar(s);
+        }
+    }
+}
+
 std::vector<bool> OrdenarLineas(db::Statement& s, const TLineasDocumento& d, const std::vector<int32_t>& numeros) {
     // First out of the way (negative numbers), then into place, so that a
     // reordered list never takes a number still in use.

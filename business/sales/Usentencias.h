@@ -31,6 +31,11 @@ struct TLineasDocumento {
 // line when `conservar` is empty. One bound parameter per number, in NOT IN
 // lists of at most 1,500 (the database's limit) joined with AND.
 void BorrarLineasAusentes(db::Statement& s, const TLineasDocumento& d, const std::vector<int32_t>& conservar);
+// Deletes the reference rows of the stored lines whose number is not among
+// `conservar`, both those the lines own and those of other lines (of either
+// side) pointing at them, so that no later line taking a number inherits
+// them. Run before BorrarLineasAusentes, which deletes the lines.
+void BorrarReferenciasAusentes(db::Statement& s, const TLineasDocumento& d, const std::vector<int32_t>& conservar);
 // Moves each stored line to its position in the list: `numeros[i]` is the
 // number line i was stored under (negative: not stored). The rows hanging
 // from a line and the reference rows of other lines pointing at it move

@@ -3,6 +3,8 @@
 // what a failure half-way leaves behind.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/Articulo.h"
 #include "business/customers/Cliente.h"
@@ -878,4 +880,117 @@ TEST(PresupuestoBD, AHeaderThatCannotBeReadIsReportedAsTheQuotes) {
     EXPECT_THROW(pre.LeerDeDataSet(*q), std::exception);
     ASSERT_EQ(informes.errores.size(), 1u);
     EXPECT_EQ(informes.errores[0].rfind("SetDatos - Presupuesto: \n\n", 0), 0u) << informes.errores[0];
+}
+
+// A line removed from a served note takes its links to the order with it:
+// the line that takes its number later inherits none, and deleting the note
+// gives back to each order line what the note still serves of it, and to
+// the warehouse what the note took.
+TEST(AlbaranVentaBD, ARemovedLineTakesItsReferencesWithIt) {
+    struct Caso {
+        std::vector<int> quitar;  // the note lines removed (by position, in turn) before a new one is added
+        const char* enlaces;      // reference rows left by the save
+        const char* servidas;     // the order lines' served quantities after the note is deleted
+    } casos[] = {{{0}, "2", "10/0"}, {{1}, "2", "0/4"}, {{0, 0}, "0", "10/4"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.quitar.size() == 1 ? c.quitar[0] : -1);
+        Entorno e;
+        e.t.Exec("UPDATE ARTALMACEN SET STOCK=20");
+        auto s = e.t.NewStatement();
+        auto q = e.t.NewQuery();
+        {
+            TPedidoCliente p;
+            Rellenar(p);
+            Linea(p, "CAM", 10, 1);
+            Linea(p, "LIB", 4, 1);
+            p.CalcularTotales();
+            p.Insertar(*s);
+            p.Cargar(*q);
+            p.GenerarAlbaran(*q, *s);
+        }
+        {
+            TAlbaranVenta a;
+            a.GetSerie().SetCodigo(1);
+            a.SetNumero(5);
+            ASSERT_EQ(a.Cargar(*q), 1);
+            for (int i : c.quitar) a.EliminarLinea(i);
+            Linea(a, "TAZ", 3, 1);
+            a.CalcularTotales();
+            a.Actualizar(*s);
+            e.t.Tr().Commit();
+        }
+        EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASSALIDA"), c.enlaces);
+        TAlbaranVenta a;
+        a.GetSerie().SetCodigo(1);
+        a.SetNumero(5);
+        ASSERT_EQ(a.Cargar(*q), 1);
+        a.Eliminar(*s);
+        e.t.Tr().Commit();
+        EXPECT_EQ(e.t.Scalar("SELECT LIST(CAST(CANT_SERVIDA AS INTEGER), '/') FROM (SELECT CANT_SERVIDA FROM "
+                             "LINEASALIDA WHERE TIPO_=9 ORDER BY NUM_LIN)"),
+                  c.servidas);
+        EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASSALIDA"), "0");
+        for (const char* articulo : {"CAM", "LIB", "TAZ"}) EXPECT_DOUBLE_EQ(Stock(e.t, articulo), 20) << articulo;
+    }
+}
+
+// Two editors hold copies of one note; the one saved (or deleted) last is
+// stale. Whatever it held of the stock, its save leaves the warehouse as the
+// lines it stores say, and its deletion gives back what the stored lines
+// took.
+TEST(AlbaranVentaBD, AStaleCopysSaveLeavesTheStockAsItsStoredLinesSay) {
+    struct Caso {
+        bool aplicada;          // the note's stock was out when both copies were read
+        double ultima;          // the stale copy's quantity, saved last (0: the stale copy deletes the note)
+        const char* guardado;   // stored quantity / stock / stored mark afterwards
+    } casos[] = {{true, 5, "5/5/S"}, {false, 2, "2/8/S"}, {true, 0, ""}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.aplicada);
+        Entorno e;
+        auto s = e.t.NewStatement();
+        auto q = e.t.NewQuery();
+        {
+            TAlbaranVenta a;
+            Rellenar(a);
+            Linea(a, "CAM", 5, 1);
+            a.CalcularTotales();
+            a.Insertar(*s);
+            if (c.aplicada) a.AplicarStock(*s);
+            e.t.Tr().Commit();
+        }
+        auto leer = [&](TAlbaranVenta& d) {
+            d.GetSerie().SetCodigo(1);
+            d.SetNumero(5);
+            ASSERT_EQ(d.Cargar(*q), 1);
+        };
+        TAlbaranVenta x, y;
+        leer(x);
+        leer(y);
+        // The first editor gives the goods back (when out), changes the
+        // line, saves and takes them again.
+        y.RevertirStock(*s);
+        y.GetLinea(0).SetCantidad(3);
+        y.CalcularTotales();
+        y.Actualizar(*s);
+        y.AplicarStock(*s);
+        e.t.Tr().Commit();
+        EXPECT_DOUBLE_EQ(Stock(e.t, "CAM"), 7);
+        if (c.ultima == 0) {
+            x.Eliminar(*s);
+            e.t.Tr().Commit();
+            EXPECT_DOUBLE_EQ(Stock(e.t, "CAM"), 10);
+            continue;
+        }
+        // The second saves what it holds and takes its stock.
+        x.GetLinea(0).SetCantidad(c.ultima);
+        x.CalcularTotales();
+        x.Actualizar(*s);
+        x.AplicarStock(*s);
+        e.t.Tr().Commit();
+        EXPECT_EQ(e.t.Scalar("SELECT CAST(L.CANTIDAD AS INTEGER) || '/' || CAST(A.STOCK AS INTEGER) || '/' || S.STOCK "
+                             "FROM LINEASALIDA L JOIN SALIDAALMACEN S ON S.TIPO_=L.TIPO_ AND S.SERIE_=L.SERIE_ AND "
+                             "S.NUMEROSALIDA_=L.NUMERO_ JOIN ARTALMACEN A ON A.ARTICULO_=L.ARTICULO_"),
+                  c.guardado);
+        EXPECT_TRUE(x.GetStock());
+    }
 }

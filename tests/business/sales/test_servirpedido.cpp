@@ -2,6 +2,7 @@
 // from quotes, and the linked lines of a line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 
 #include "business/catalogue/Almacen.h"
@@ -359,4 +360,125 @@ TEST(ServirPedido, OneLineAtATime) {
     EXPECT_EQ(desde.ServirLineaPedido(&pre.GetLinea(0), *b.q, 3), 1);
     EXPECT_EQ(b.t.Scalar("SELECT CAST(CANT_PEDIDA AS INTEGER) FROM LINEASALIDA WHERE TIPO_=8"), "3");
     EXPECT_EQ(otro.ServirLineaPedido(&pre.GetLinea(0), *b.q, 1), 0);
+}
+
+namespace {
+
+// Lots of 100 in the warehouse: the shirt counted in units and a wine
+// counted in boxes of 6, each with its lot 1.
+const char* kLotesConStock =
+    "INSERT INTO MAGNITUD (MAGNITUD_, DESCRIPCION, SEXAGESIMAL, PORCAJAS) VALUES ('CJ', 'Cajas', 'N', 'S');"
+    "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, FACTOR, AFECTA_STOCK, MAGNITUD_) VALUES ('VIN', 'Vino', 6, 'S', 'CJ');"
+    "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('VIN', 'LOTE');"
+    "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, FACTOR) VALUES (1, 'VIN', 6);"
+    "INSERT INTO DESG_PROP_VAL VALUES ('LOTE', 'L1', 1, 'VIN');"
+    "INSERT INTO DESG_ALMACEN VALUES ('A01', 1, 'VIN', 100, 0, 0, '2024-01-10 10:00:00');"
+    "INSERT INTO DESG_ALMACEN VALUES ('A01', 1, 'CAM', 100, 0, 0, '2024-01-10 10:00:00');"
+    "INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('VIN', 'A01', 100);"
+    "INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('CAM', 'A01', 100);";
+
+// A stored order of one line of lot 1 of the article, read back as the shop
+// imports read the order they have just stored.
+std::unique_ptr<TPedidoCliente> PedidoDeLote(Lotes& b, const std::string& articulo, double cantidad) {
+    int32_t numero = 0;
+    {
+        TPedidoCliente p;
+        Cabecera(p);
+        TLineaAlmacen& l = Linea(p, articulo, cantidad);
+        // As the import reads it: a lot's variant counts by the article's factor.
+        l.GetArticulo().SetFactor(articulo == "VIN" ? 6 : 1);
+        l.GetArticulo().CargarPropiedades(*b.q);
+        l.GetArticulo().GetDesgloses().Cargar(*b.q, true);
+        l.GetArticulo().GetDesgloses().Seleccionar(1);
+        p.Insertar(*b.s);
+        numero = p.GetNumero();
+    }
+    auto p = std::make_unique<TPedidoCliente>();
+    p->GetSerie().SetCodigo(1);
+    p->SetNumero(numero);
+    EXPECT_EQ(p->Cargar(*b.q), 1);
+    return p;
+}
+
+std::string StockLote(Lotes& b, const std::string& articulo) {
+    return b.t.Scalar("SELECT STOCK FROM DESG_ALMACEN WHERE DESGLOSE_=1 AND ARTICULO_='" + articulo + "'");
+}
+
+}  // namespace
+
+// Serving takes each lot's share out of its stock and the note's stock
+// movement takes the line whole: the lot moves once, in units, and saving
+// the note again moves nothing more.
+TEST(ServirPedido, AServedLotLeavesItsStockOnce) {
+    struct Caso {
+        const char* articulo;
+        double cantidad;  // ordered, in the article's unit
+        const char* queda;
+    } casos[] = {{"CAM", 5, "95"}, {"VIN", 2, "88"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.articulo);
+        ContextoAjustes ctx({});
+        Lotes b(kLotesConStock);
+        auto p = PedidoDeLote(b, c.articulo, c.cantidad);
+        p->GenerarAlbaran(*b.q, *b.s);
+        ASSERT_EQ(b.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10 AND STOCK='S'"), "1");
+        EXPECT_EQ(b.t.Scalar("SELECT CANTIDAD FROM LINEASALIDA WHERE TIPO_=10"), c.cantidad == 5 ? "5" : "2");
+        EXPECT_EQ(StockLote(b, c.articulo), c.queda);
+
+        TAlbaranVenta a;
+        a.GetSerie().SetCodigo(1);
+        a.SetNumero(1);
+        ASSERT_EQ(a.Cargar(*b.q), 1);
+        a.Actualizar(*b.s);
+        a.AplicarStock(*b.s);
+        b.t.Tr().Commit();
+        EXPECT_EQ(StockLote(b, c.articulo), c.queda);
+    }
+}
+
+// Two orders served into one note: the first order's line is visited again
+// when the second is split, and keeps its quantity and its lot's stock.
+TEST(ServirPedido, TwoOrdersIntoOneNoteLeaveTheFirstLineAsServed) {
+    struct Caso {
+        const char* articulo;
+        double cantidad;
+        const char* lineas;
+        const char* queda;  // what the serving has taken of the lot: one share per order
+    } casos[] = {{"CAM", 5, "5/5", "90"}, {"VIN", 2, "2/2", "96"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.articulo);
+        ContextoAjustes ctx({});
+        Lotes b(kLotesConStock);
+        auto p1 = PedidoDeLote(b, c.articulo, c.cantidad);
+        auto p2 = PedidoDeLote(b, c.articulo, c.cantidad);
+        TAlbaranVenta a;
+        ASSERT_EQ(a.ServirPedido(p1.get(), *b.q, *b.s), 1);
+        ASSERT_EQ(a.ServirPedido(p2.get(), *b.q, *b.s), 1);
+        std::string lineas;
+        for (int i = 0; i < a.GetNumLineas(); ++i) {
+            char texto[32];
+            std::snprintf(texto, sizeof texto, "%s%g", i ? "/" : "", a.GetLinea(i).GetCantidad());
+            lineas += texto;
+        }
+        EXPECT_EQ(lineas, c.lineas);
+        EXPECT_EQ(StockLote(b, c.articulo), c.queda);
+    }
+}
+
+// "Propiedades dinamicas" at -1 (or any value that allocates nothing): a
+// line of boxes is served as ordered, in boxes.
+TEST(ServirPedido, WithoutAllocationBoxesAreServedAsOrdered) {
+    for (const char* reparto : {"-1", "2"}) {
+        for (const char* exigir : {"0", "1"}) {
+            SCOPED_TRACE(std::string(reparto) + "/" + exigir);
+            ContextoAjustes ctx({{"Propiedades dinamicas", reparto}, {"Pedidos propiedades dinamicas", exigir}});
+            Lotes b(kLotesConStock);
+            auto p = PedidoDeLote(b, "VIN", 2);
+            TAlbaranVenta a;
+            EXPECT_EQ(ventasprueba::Fallo([&] { a.ServirPedido(p.get(), *b.q, *b.s); }), "");
+            ASSERT_EQ(a.GetNumLineas(), 1);
+            EXPECT_DOUBLE_EQ(a.GetLinea(0).GetCantidad(), 2);
+            EXPECT_EQ(b.t.Scalar("SELECT CANT_SERVIDA FROM LINEASALIDA WHERE TIPO_=9"), "2");
+        }
+    }
 }

@@ -6,7 +6,9 @@
 //   ShopSyncSvc --uninstall  removes it
 //   ShopSyncSvc --pause      pauses the running service: its server methods stop answering, its timers go on
 //   ShopSyncSvc --continue   lets a paused service answer again
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -95,6 +97,10 @@ int main(int argc, char** argv) {
     TOpcionesServicio opciones;
     opciones.unaVez = opcion == "--once";
     opciones.trabajos = &trabajos;
+    // Tests only: a start-up slowed on purpose, so that signals can reach
+    // it in the middle.
+    if (const char* retardo = std::getenv("SHOPBRIDGE_TEST_START_DELAY_MS"))
+        opciones.retardoArranque = std::chrono::milliseconds(std::atoi(retardo));
     try {
         TShopBridge servicio(std::move(opciones));
         return servicio.Ejecutar();

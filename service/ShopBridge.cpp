@@ -87,6 +87,7 @@ void TShopBridge::Log(uint8_t nivel, bool alUsuario, const std::string& mensaje,
 void TShopBridge::NuevoServerData(std::unique_ptr<TPrestaShopServerData> dm) {
     if (FDm) FReemplazados.push_back(std::move(FDm));
     FDm = std::move(dm);
+    RestaurarSenales();
     FDm->FParadaPeticiones = FParadaPeticiones;
     // One watchdog and one notice-mail step, on the current module.
     FVigilante = std::make_unique<TVigilanteMemoria>(TVigilanteMemoria::DeServerData(*FDm, FOpciones.leerMemoria));
@@ -114,6 +115,7 @@ int TShopBridge::Ejecutar() {
             return kSalidaVersionERP;
         }
     } catch (const std::exception& e) {
+        RestaurarSenales();
         if (FDm) Log(0, true, std::string("Error iniciando servicio: ") + TextoLog::Limpio(e.what()), "Servicio");
         Finalizar();
         return kSalidaSinBaseDatos;
@@ -219,6 +221,11 @@ void TShopBridge::InstalarSenales() {
     FSenalesPausa = std::make_unique<boost::asio::signal_set>(FIoSenales, os::kPauseSignal, os::kContinueSignal);
     EsperarSenalParada();
     EsperarSenalPausa();
+    for (int s : {SIGTERM, SIGINT, os::kPauseSignal, os::kContinueSignal}) {
+        struct sigaction accion {};
+        sigaction(s, nullptr, &accion);
+        FAccionesSenales.emplace_back(s, accion);
+    }
     // Signals held blocked until now (a parent that started the program with
     // them blocked, or one sent while it was still loading) reach the
     // handlers from here on.
@@ -247,6 +254,19 @@ void TShopBridge::EsperarSenalPausa() {
             Continuar();
         EsperarSenalPausa();
     });
+}
+
+// The database engine, loaded while the first data module is built, puts a
+// SIGTERM and SIGINT handler of its own in front of the service's (it would
+// shut the engine down beneath the running service, which then ends by a
+// fault): the service's are put back, each in one step, so that no signal
+// finds the default action meanwhile.
+void TShopBridge::RestaurarSenales() {
+    for (const auto& [senal, accion] : FAccionesSenales) {
+        struct sigaction actual {};
+        sigaction(senal, nullptr, &actual);
+        if (actual.sa_handler != accion.sa_handler) sigaction(senal, &accion, nullptr);
+    }
 }
 
 void TShopBridge::DetenerSenales() {

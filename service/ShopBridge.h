@@ -21,7 +21,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <signal.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -141,6 +144,7 @@ private:
     void InstalarSenales();
     void EsperarSenalParada();
     void EsperarSenalPausa();
+    void RestaurarSenales();
     void DetenerSenales();
     void InformarPausa(bool pausado);
     // `bbdd`: the record's database column ("Servicio" for the start's lines).
@@ -166,6 +170,9 @@ private:
     std::unique_ptr<boost::asio::signal_set> FSenales;
     std::unique_ptr<boost::asio::signal_set> FSenalesPausa;
     std::thread FHiloSenales;
+    // The handlers as installed, put back when the database engine has put
+    // its own in front of them.
+    std::vector<std::pair<int, struct sigaction>> FAccionesSenales;
     TConfiguracionTimers FTimers;
 
     // The current data module, and the ones that start-up retries replaced

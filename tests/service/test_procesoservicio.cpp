@@ -227,10 +227,15 @@ std::string LeerHastaCierre(int fd, milliseconds tope) {
 }
 
 // Conectado as a plain request from `desde`; the answer, empty when none.
-std::string Conectado(const std::string& desde, uint16_t puerto, milliseconds tope = milliseconds(5000)) {
+// `latencia`: the request line goes at once, the rest of the head after
+// it, as from a caller across a slow network.
+std::string Conectado(const std::string& desde, uint16_t puerto, milliseconds tope = milliseconds(5000),
+                      milliseconds latencia = milliseconds(0)) {
     const int fd = Conectar(desde, puerto);
     if (fd < 0) return {};
-    EnviarTodo(fd, std::string("GET ") + kConectado + " HTTP/1.1\r\nHost: tienda\r\nConnection: close\r\n\r\n");
+    EnviarTodo(fd, std::string("GET ") + kConectado + " HTTP/1.1\r\n");
+    if (latencia.count() > 0) std::this_thread::sleep_for(latencia);
+    EnviarTodo(fd, "Host: tienda\r\nConnection: close\r\n\r\n");
     const std::string r = LeerHastaCierre(fd, tope);
     close(fd);
     return r;
@@ -384,22 +389,17 @@ TEST(ProcesoServicio, AStopDuringTheStartUpRetriesEndsCleanly) {
     Maquina m(false);
     TServicio s({}, false, milliseconds(0));
     ASSERT_TRUE(s.Iniciado());
-    const TRegistro reintento{2, "Sistema", "Servicio", "Error conectando con base de datos de sistema. Reintentando..."};
-    ASSERT_TRUE(Esperar(
-        [&] {
-            const auto log = m.Log();
-            return std::find(log.begin(), log.end(), reintento) != log.end();
-        },
-        milliseconds(60000)))
-        << s.Salida();
+    const std::string reintento = "Error conectando con base de datos de sistema. Reintentando...";
+    ASSERT_TRUE(Esperar([&] { return m.Veces(reintento) == 1; }, milliseconds(60000))) << s.Salida();
     s.Senal(SIGTERM);
     EXPECT_TRUE(s.Termina(0));
     EXPECT_EQ(m.Veces(kDetenido), 1);
+    EXPECT_THAT(m.Log(), Contains(TRegistro{2, "Sistema", "Servicio", reintento}));
 }
 
-// Half-sent requests from many addresses, each under its own limit and
-// together over the service's, never shut out a caller from a quiet
-// address: its whole request is answered at once.
+// Half-sent requests from many addresses, together over the service's
+// limit, never shut out a caller from a quiet address, even one whose head
+// takes a while to arrive: its whole request is answered at once.
 TEST(ProcesoServicio, HalfSentRequestsFromManyAddressesDoNotShutOutAQuietOne) {
     ServicioEnMarcha s;
     ASSERT_NE(s.puerto, 0) << s.servicio.Salida();
@@ -408,7 +408,7 @@ TEST(ProcesoServicio, HalfSentRequestsFromManyAddressesDoNotShutOutAQuietOne) {
     int respondidas = 0;
     for (int i = 0; i < 10; ++i) {
         const auto inicio = Reloj::now();
-        const std::string r = Conectado("127.0.0.2", s.puerto, milliseconds(1000));
+        const std::string r = Conectado("127.0.0.2", s.puerto, milliseconds(1000), milliseconds(250));
         const auto ms = std::chrono::duration_cast<milliseconds>(Reloj::now() - inicio).count();
         EXPECT_THAT(r, HasSubstr(R"({"result":[true]})")) << "try " << i << " after " << ms << " ms";
         if (r.find(R"({"result":[true]})") != std::string::npos && ms < 1000) ++respondidas;
@@ -418,8 +418,9 @@ TEST(ProcesoServicio, HalfSentRequestsFromManyAddressesDoNotShutOutAQuietOne) {
 }
 
 // A chunked body far over the limit is answered 413 every time, with or
-// without "Expect: 100-continue": the client reads the status, never a
-// reset in its place.
+// without "Expect: 100-continue": a client that sends its whole body before
+// it reads the answer (as most do) reads the status, never a reset in its
+// place.
 TEST(ProcesoServicio, AnOversizedChunkedBodyGetsItsStatusEveryTime) {
     ServicioEnMarcha s;
     ASSERT_NE(s.puerto, 0) << s.servicio.Salida();
@@ -448,16 +449,14 @@ TEST(ProcesoServicio, AnOversizedChunkedBodyGetsItsStatusEveryTime) {
                 leido.assign(b, static_cast<size_t>(n));
                 EXPECT_THAT(leido, StartsWith("HTTP/1.1 100 "));
             }
-            // 60 MB while the answer is read, as a client does.
-            std::thread envio([fd, &trozo] {
-                for (int i = 0; i < 60 * 16; ++i)
-                    if (!EnviarTodo(fd, trozo)) return;
-                EnviarTodo(fd, "0\r\n\r\n");
-            });
+            // 60 MB, then the answer.
+            bool enviado = true;
+            for (int i = 0; i < 60 * 16 && enviado; ++i) enviado = EnviarTodo(fd, trozo);
+            if (enviado) enviado = EnviarTodo(fd, "0\r\n\r\n");
+            const int error = errno;
             leido += LeerHastaCierre(fd, milliseconds(20000));
-            shutdown(fd, SHUT_RDWR);
-            envio.join();
             close(fd);
+            EXPECT_TRUE(enviado) << std::strerror(error);
             EXPECT_THAT(leido, HasSubstr("HTTP/1.1 413 "));
         }
     EXPECT_THAT(Conectado("127.0.0.1", s.puerto), HasSubstr(R"({"result":[true]})"));

@@ -101,7 +101,8 @@ void TShopBridge::NuevoServerData(std::unique_ptr<TPrestaShopServerData> dm) {
 int TShopBridge::Ejecutar() {
     // The signals before anything else: building the data module may take
     // long (the databases, the schema update and its backup), and a stop or
-    // a pause asked meanwhile must neither kill the process nor be lost.
+    // a pause asked meanwhile must neither kill the process nor be lost
+    // (TomarSenalesRetenidas).
     if (FOpciones.senales) InstalarSenales();
     // A mark left by a process that ended while paused is not this one's.
     if (!FOpciones.unaVez) InformarPausa(false);
@@ -110,12 +111,13 @@ int TShopBridge::Ejecutar() {
         bool terminar = false;
         auto dm = FOpciones.crearServerData(terminar);
         NuevoServerData(std::move(dm));
+        if (FOpciones.senales) TomarSenalesRetenidas();
         if (terminar) {
             Finalizar();
             return kSalidaVersionERP;
         }
     } catch (const std::exception& e) {
-        RestaurarSenales();
+        if (FOpciones.senales) TomarSenalesRetenidas();
         if (FDm) Log(0, true, std::string("Error iniciando servicio: ") + TextoLog::Limpio(e.what()), "Servicio");
         Finalizar();
         return kSalidaSinBaseDatos;
@@ -226,14 +228,36 @@ void TShopBridge::InstalarSenales() {
         sigaction(s, nullptr, &accion);
         FAccionesSenales.emplace_back(s, accion);
     }
-    // Signals held blocked until now (a parent that started the program with
-    // them blocked, or one sent while it was still loading) reach the
-    // handlers from here on.
+}
+
+// The program holds the four signals blocked from its first line (main),
+// in every thread, so that none is fatal before the handlers exist, and
+// keeps them held while the first data module is built: the database
+// engine, which loads then, puts a handler of its own in front of the
+// service's. Once the service's are back in front, the signals that came
+// meanwhile are taken here, in the loop's order (a stop before the start, a
+// pause before the server methods' start); later ones reach the handlers on
+// the signals' own thread, the one thread that lets them in (no call of
+// another thread is interrupted by them).
+void TShopBridge::TomarSenalesRetenidas() {
+    RestaurarSenales();
     sigset_t senales;
     sigemptyset(&senales);
     for (int s : {SIGTERM, SIGINT, os::kPauseSignal, os::kContinueSignal}) sigaddset(&senales, s);
-    pthread_sigmask(SIG_UNBLOCK, &senales, nullptr);
-    FHiloSenales = std::thread([this] { FIoSenales.run(); });
+    const timespec nada{0, 0};
+    for (int s; (s = sigtimedwait(&senales, nullptr, &nada)) > 0;) {
+        if (s == SIGTERM || s == SIGINT)
+            DetenerServicio(kSalidaNormal);
+        else if (s == os::kPauseSignal)
+            Pausar();
+        else
+            Continuar();
+    }
+    if (FHiloSenales.joinable()) return;
+    FHiloSenales = std::thread([this, senales] {
+        pthread_sigmask(SIG_UNBLOCK, &senales, nullptr);
+        FIoSenales.run();
+    });
 }
 
 void TShopBridge::EsperarSenalParada() {

@@ -145,6 +145,7 @@ private:
     void EsperarSenalParada();
     void EsperarSenalPausa();
     void RestaurarSenales();
+    void TomarSenalesRetenidas();
     void DetenerSenales();
     void InformarPausa(bool pausado);
     // `bbdd`: the record's database column ("Servicio" for the start's lines).

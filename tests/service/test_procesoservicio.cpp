@@ -462,4 +462,12 @@ TEST(ProcesoServicio, AnOversizedChunkedBodyGetsItsStatusEveryTime) {
     EXPECT_THAT(Conectado("127.0.0.1", s.puerto), HasSubstr(R"({"result":[true]})"));
 }
 
+// The installation leaves its record in the service's log.
+TEST(ProcesoServicio, TheInstallationIsLogged) {
+    Maquina m;
+    TServicio s({"--install"}, false, milliseconds(0));
+    EXPECT_TRUE(s.Termina(0));
+    EXPECT_THAT(m.Log(), Contains(TRegistro{2, "Sistema", "-", "ServiceAfterInstall"}));
+}
+
 }  // namespace procesoservicio

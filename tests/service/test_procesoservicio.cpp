@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -246,6 +247,12 @@ std::string Conectado(const std::string& desde, uint16_t puerto, milliseconds to
 class TInundacion {
 public:
     TInundacion(uint16_t puerto, int conexiones) : FPuerto(puerto), FFds(conexiones, -1) {
+        // Room for the connections beside the test's own descriptors.
+        rlimit limite{};
+        if (getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur < limite.rlim_max) {
+            limite.rlim_cur = limite.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &limite);
+        }
         FHilo = std::thread([this] { Bucle(); });
     }
     ~TInundacion() {

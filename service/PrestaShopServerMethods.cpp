@@ -92,7 +92,7 @@ bool TPrestaShopServerMethods::RecibirPedido(const std::string& idOrder) {
 bool TPrestaShopServerMethods::Consultar(const std::string& idOrder) {
     // An error while the session is built (an unusable default connection
     // in the ERP's INI files) is not the order's: it reaches the caller.
-    TShopBridgeSessionData sesion(FDm);
+    TShopBridgeSessionData sesion(FDm, FContexto.sistemaNoAbre);
     // The address of the data module's own connection, so that the call
     // works on the very database that the jobs use, through the same server.
     // A database that does not open is logged here and fails the order below.

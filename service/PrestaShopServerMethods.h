@@ -16,6 +16,7 @@
 
 class TPrestaShopServerData;
 class TRecepcionPedidos;
+class TRegistroPorMinuto;
 class TShopBridgeSessionData;
 
 // What the calls reach of the service.
@@ -33,6 +34,9 @@ struct TContextoServidor {
     static constexpr int kMaxEsperando = 2;
     // Shared by the order calls (none: each call on its own).
     TRecepcionPedidos* recepcion = nullptr;
+    // Where the order calls' sessions report a system database that does
+    // not open, once a minute with a count (none: each call writes it).
+    TRegistroPorMinuto* sistemaNoAbre = nullptr;
     TTrabajos* trabajos = nullptr;
     const std::atomic<bool>* parada = nullptr;
     std::function<rtl::TDateTime()> ahora;  // empty: the clock

@@ -33,11 +33,30 @@ bool IgualesSeguro(const std::string& a, const std::string& b) {
 }  // namespace
 
 TServidorREST::TServidorREST(TContextoServidor contexto)
-    : FContexto(std::move(contexto)), FRecepcion([dm = FContexto.dm](const std::string& mensaje) {
+    : FContexto(std::move(contexto)),
+      FRecepcion([dm = FContexto.dm](const std::string& mensaje) {
           if (dm) dm->EscribirLog(0, true, "RecibirPedido", "-", mensaje);
-      }) {
+      }),
+      FRechazos(
+          [dm = FContexto.dm](const std::string& registro) {
+              if (dm) dm->EscribirLog(1, true, "Sistema", "-", registro);
+          },
+          [](long long contados, const std::string& ultimo) {
+              return "Se han rechazado " + std::to_string(contados) + " llamadas más en ese minuto (la última a " +
+                     ultimo + ")";
+          }),
+      FSistemaNoAbre(
+          [dm = FContexto.dm](const std::string& registro) {
+              // The service has no one to show it to: it goes to both logs.
+              if (dm) dm->EscribirLog(0, true, "Sistema", "-", registro);
+          },
+          [](long long contados, const std::string& ultimo) {
+              return "La base de datos de sistema no se ha podido abrir " + std::to_string(contados) +
+                     " veces más en ese minuto (la última: " + ultimo + ")";
+          }) {
     FContexto.esperandoPedido = &FEsperandoPedido;
     FContexto.recepcion = &FRecepcion;
+    FContexto.sistemaNoAbre = &FSistemaNoAbre;
 }
 
 TServidorREST::~TServidorREST() { Detener(); }
@@ -88,7 +107,8 @@ void TServidorREST::Iniciar() {
 
 void TServidorREST::Detener() {
     if (FServidor) FServidor->Stop();
-    CerrarRechazos();
+    FRechazos.Cerrar();
+    FSistemaNoAbre.Cerrar();
     FRecepcion.Cerrar();
 }
 
@@ -159,39 +179,6 @@ net::HttpServer::Response TServidorREST::Ocupado() {
 }
 
 void TServidorREST::RegistrarRechazo(const std::string& metodo, const std::string& desde) {
-    const auto ahora = FReloj ? FReloj() : std::chrono::steady_clock::now();
-    std::string resumen;
-    {
-        std::lock_guard<std::mutex> lock(FMutexRechazos);
-        if (FRechazos.abierto && ahora - FRechazos.inicio < std::chrono::minutes(1)) {
-            ++FRechazos.callados;
-            FRechazos.ultimo = metodo + " desde " + TextoLog::Limpio(desde);
-            return;
-        }
-        resumen = ResumenRechazos();
-        FRechazos = {};
-        FRechazos.abierto = true;
-        FRechazos.inicio = ahora;
-    }
-    TPrestaShopServerData& dm = *FContexto.dm;
-    if (!resumen.empty()) dm.EscribirLog(1, true, "Sistema", "-", resumen);
-    dm.EscribirLog(1, true, "Sistema", "-", "Llamada rechazada a " + metodo + " desde " + TextoLog::Limpio(desde));
-}
-
-// The refused calls of the minute after the one logged; empty when there
-// were none. The mutex of the refusals is held.
-std::string TServidorREST::ResumenRechazos() const {
-    if (!FRechazos.abierto || FRechazos.callados == 0) return {};
-    return "Se han rechazado " + std::to_string(FRechazos.callados) +
-           " llamadas más en ese minuto (la última a " + FRechazos.ultimo + ")";
-}
-
-void TServidorREST::CerrarRechazos() {
-    std::string resumen;
-    {
-        std::lock_guard<std::mutex> lock(FMutexRechazos);
-        resumen = ResumenRechazos();
-        FRechazos = {};
-    }
-    if (!resumen.empty() && FContexto.dm) FContexto.dm->EscribirLog(1, true, "Sistema", "-", resumen);
+    const std::string detalle = metodo + " desde " + TextoLog::Limpio(desde);
+    FRechazos.Registrar("Llamada rechazada a " + detalle, detalle);
 }

@@ -23,12 +23,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/net/HttpServer.h"
 #include "service/PrestaShopServerMethods.h"
 #include "service/RecepcionPedidos.h"
+#include "service/RegistroPorMinuto.h"
 
 class TServidorREST {
 public:
@@ -80,32 +80,25 @@ public:
         "alcance el puerto puede pedir la importación de un pedido.";
     static constexpr const char* kErrorInterno = "Error interno del servicio. Consulte el registro del servicio.";
 
-    // The clock of the refused-call summaries and of the refused orders'
-    // memory (tests).
+    // The clock of the refused-call summaries, of the system database's
+    // and of the refused orders' memory (tests).
     void SetReloj(std::function<std::chrono::steady_clock::time_point()> reloj) {
         FRecepcion.SetReloj(reloj);
-        FReloj = std::move(reloj);
+        FRechazos.SetReloj(reloj);
+        FSistemaNoAbre.SetReloj(std::move(reloj));
     }
 
 private:
     static net::HttpServer::Response Ocupado();
     void RegistrarRechazo(const std::string& metodo, const std::string& desde);
-    std::string ResumenRechazos() const;
-    void CerrarRechazos();
-
-    struct TRechazos {
-        bool abierto = false;
-        std::chrono::steady_clock::time_point inicio{};
-        long long callados = 0;
-        std::string ultimo;
-    };
 
     TContextoServidor FContexto;
     std::atomic<int> FEsperandoPedido{0};
     TRecepcionPedidos FRecepcion;
-    std::mutex FMutexRechazos;
-    TRechazos FRechazos;
-    std::function<std::chrono::steady_clock::time_point()> FReloj;
+    // The refused calls, and the system database that the order calls'
+    // sessions cannot open: each written once a minute with a count.
+    TRegistroPorMinuto FRechazos;
+    TRegistroPorMinuto FSistemaNoAbre;
     std::unique_ptr<net::HttpServer> FServidor;
     bool FHttps = false;
     uint16_t FPuerto = 0;

@@ -1,5 +1,7 @@
 #include "service/ShopBridge.h"
 
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdio>
 
@@ -45,6 +47,7 @@ TShopBridge::TShopBridge(TOpcionesServicio opciones)
 }
 
 TShopBridge::~TShopBridge() {
+    DetenerSenales();
     FCola.Detener();
     FServidor.reset();
     FPool.WaitIdle();
@@ -77,13 +80,14 @@ TConfiguracionTimers TShopBridge::ConfigurarTimers(const rtl::IniFile& ini) {
     return t;
 }
 
-void TShopBridge::Log(uint8_t nivel, bool alUsuario, const std::string& mensaje) {
-    if (FDm) FDm->EscribirLog(nivel, alUsuario, "Sistema", "-", mensaje);
+void TShopBridge::Log(uint8_t nivel, bool alUsuario, const std::string& mensaje, const char* bbdd) {
+    if (FDm) FDm->EscribirLog(nivel, alUsuario, "Sistema", bbdd, mensaje);
 }
 
 void TShopBridge::NuevoServerData(std::unique_ptr<TPrestaShopServerData> dm) {
     if (FDm) FReemplazados.push_back(std::move(FDm));
     FDm = std::move(dm);
+    RestaurarSenales();
     FDm->FParadaPeticiones = FParadaPeticiones;
     // One watchdog and one notice-mail step, on the current module.
     FVigilante = std::make_unique<TVigilanteMemoria>(TVigilanteMemoria::DeServerData(*FDm, FOpciones.leerMemoria));
@@ -95,18 +99,33 @@ void TShopBridge::NuevoServerData(std::unique_ptr<TPrestaShopServerData> dm) {
 }
 
 int TShopBridge::Ejecutar() {
+    // The signals before anything else: building the data module may take
+    // long (the databases, the schema update and its backup), and a stop or
+    // a pause asked meanwhile must neither kill the process nor be lost
+    // (TomarSenalesRetenidas).
+    if (FOpciones.senales) InstalarSenales();
+    // A mark left by a process that ended while paused is not this one's.
+    if (!FOpciones.unaVez) InformarPausa(false);
+    if (FOpciones.retardoArranque.count() > 0) std::this_thread::sleep_for(FOpciones.retardoArranque);
     try {
         bool terminar = false;
         auto dm = FOpciones.crearServerData(terminar);
         NuevoServerData(std::move(dm));
+        if (FOpciones.senales) TomarSenalesRetenidas();
         if (terminar) {
             Finalizar();
             return kSalidaVersionERP;
         }
     } catch (const std::exception& e) {
-        if (FDm) Log(0, true, std::string("Error iniciando servicio: ") + TextoLog::Limpio(e.what()));
+        if (FOpciones.senales) TomarSenalesRetenidas();
+        if (FDm) Log(0, true, std::string("Error iniciando servicio: ") + TextoLog::Limpio(e.what()), "Servicio");
         Finalizar();
         return kSalidaSinBaseDatos;
+    }
+    // Stopped while the data module was being built: nothing else starts.
+    if (FParada) {
+        Finalizar();
+        return FCodigoSalida.load();
     }
     const TAjustesServicio::TResultado ajustes = TAjustesServicio::Comprobar(*FDm->Ini(), FDm->FRutaIni);
     for (const auto& aviso : ajustes.avisos) Log(1, true, aviso);
@@ -117,18 +136,6 @@ int TShopBridge::Ejecutar() {
     }
     FTimers = ConfigurarTimers(*FDm->Ini());
 
-    if (FOpciones.senales) {
-        FSenales = std::make_unique<boost::asio::signal_set>(FIo, SIGTERM, SIGINT);
-        FSenales->async_wait([this](const boost::system::error_code& ec, int) {
-            if (!ec) DetenerServicio(kSalidaNormal);
-        });
-        if (!FOpciones.unaVez) {
-            FSenalesPausa = std::make_unique<boost::asio::signal_set>(FIo, os::kPauseSignal, os::kContinueSignal);
-            EsperarSenalPausa();
-        }
-    }
-    // A mark left by a process that ended while paused is not this one's.
-    if (!FOpciones.unaVez) InformarPausa(false);
     boost::asio::post(FIo, [this] { ServiceStart(); });
     if (!FOpciones.unaVez) {
         if (FTimers.productos) Armar(FTimerActualizar, FTimers.intervaloProductos, &TShopBridge::TimerActualizarTimer);
@@ -139,6 +146,7 @@ int TShopBridge::Ejecutar() {
     }
     Armar(FTimerMemoryStatus, FOpciones.intervaloMemoria, &TShopBridge::TimerMemoryStatusTimer);
 
+    FBucleIniciado = true;
     FIo.run();
     Finalizar();
     return FCodigoSalida.load();
@@ -156,16 +164,19 @@ void TShopBridge::AjustesNoValidos(const std::vector<std::string>& errores) {
 }
 
 void TShopBridge::Finalizar() {
+    // The service had started (its loop ran), or a stop was asked during
+    // the start-up: either way this is the service's stop.
+    const bool detenido = FBucleIniciado || FParada.load() || FOpciones.unaVez;
     FParada = true;
     FParadaPeticiones->Raise();
     if (FServidor) FServidor->Detener();
-    const bool estabaActivo = FServidorActivo.exchange(false);
+    FServidorActivo = false;
     // A stop while paused ends as any other; the pause ends with it.
     const bool pausado = FPausado.exchange(false);
     if (pausado) InformarPausa(false);
     FCola.Detener();
     FPool.WaitIdle();
-    if (estabaActivo || (pausado && FServidor) || FOpciones.unaVez) Log(2, true, "Tendalia se ha detenido");
+    if (detenido) Log(2, true, "Tendalia se ha detenido");
     {
         std::lock_guard<std::mutex> lock(FMutexEstado);
         FTerminado = true;
@@ -187,8 +198,6 @@ void TShopBridge::DetenerServicio(int codigo) {
         FTimerActualizar.cancel();
         FTimerActualizarPedidos.cancel();
         FTimerMemoryStatus.cancel();
-        if (FSenales) FSenales->cancel();
-        if (FSenalesPausa) FSenalesPausa->cancel();
         FIo.stop();
     });
 }
@@ -203,12 +212,93 @@ void TShopBridge::Continuar() {
     boost::asio::post(FIo, [this] { AplicarPausa(false); });
 }
 
+// Takes the four signals on a thread of its own, which stays until the
+// host is destroyed: a signal that comes after the loop has ended (a second
+// SIGTERM while the stop waits for the last job) is taken too, not fatal.
+// The requests go to the main loop, which may not run yet: a pause asked
+// then holds the server methods from their start, a continue is harmless,
+// and a stop is seen by the start-up as soon as the data module is built.
+void TShopBridge::InstalarSenales() {
+    FSenales = std::make_unique<boost::asio::signal_set>(FIoSenales, SIGTERM, SIGINT);
+    FSenalesPausa = std::make_unique<boost::asio::signal_set>(FIoSenales, os::kPauseSignal, os::kContinueSignal);
+    EsperarSenalParada();
+    EsperarSenalPausa();
+    for (int s : {SIGTERM, SIGINT, os::kPauseSignal, os::kContinueSignal}) {
+        struct sigaction accion {};
+        sigaction(s, nullptr, &accion);
+        FAccionesSenales.emplace_back(s, accion);
+    }
+}
+
+// The program holds the four signals blocked from its first line (main),
+// in every thread, so that none is fatal before the handlers exist, and
+// keeps them held while the first data module is built: the database
+// engine, which loads then, puts a handler of its own in front of the
+// service's. Once the service's are back in front, the signals that came
+// meanwhile are taken here, in the loop's order (a stop before the start, a
+// pause before the server methods' start); later ones reach the handlers on
+// the signals' own thread, the one thread that lets them in (no call of
+// another thread is interrupted by them).
+void TShopBridge::TomarSenalesRetenidas() {
+    RestaurarSenales();
+    sigset_t senales;
+    sigemptyset(&senales);
+    for (int s : {SIGTERM, SIGINT, os::kPauseSignal, os::kContinueSignal}) sigaddset(&senales, s);
+    const timespec nada{0, 0};
+    for (int s; (s = sigtimedwait(&senales, nullptr, &nada)) > 0;) {
+        if (s == SIGTERM || s == SIGINT)
+            DetenerServicio(kSalidaNormal);
+        else if (s == os::kPauseSignal)
+            Pausar();
+        else
+            Continuar();
+    }
+    if (FHiloSenales.joinable()) return;
+    FHiloSenales = std::thread([this, senales] {
+        pthread_sigmask(SIG_UNBLOCK, &senales, nullptr);
+        FIoSenales.run();
+    });
+}
+
+void TShopBridge::EsperarSenalParada() {
+    FSenales->async_wait([this](const boost::system::error_code& ec, int) {
+        if (ec) return;
+        DetenerServicio(kSalidaNormal);
+        EsperarSenalParada();
+    });
+}
+
 void TShopBridge::EsperarSenalPausa() {
     FSenalesPausa->async_wait([this](const boost::system::error_code& ec, int senal) {
-        if (ec || FParada) return;
-        AplicarPausa(senal == os::kPauseSignal);
+        if (ec) return;
+        // In a run of --once both are harmless: it has no server methods.
+        if (senal == os::kPauseSignal)
+            Pausar();
+        else
+            Continuar();
         EsperarSenalPausa();
     });
+}
+
+// The database engine, loaded while the first data module is built, puts a
+// SIGTERM and SIGINT handler of its own in front of the service's (it would
+// shut the engine down beneath the running service, which then ends by a
+// fault): the service's are put back, each in one step, so that no signal
+// finds the default action meanwhile.
+void TShopBridge::RestaurarSenales() {
+    for (const auto& [senal, accion] : FAccionesSenales) {
+        struct sigaction actual {};
+        sigaction(senal, nullptr, &actual);
+        if (actual.sa_handler != accion.sa_handler) sigaction(senal, &accion, nullptr);
+    }
+}
+
+void TShopBridge::DetenerSenales() {
+    if (!FHiloSenales.joinable()) return;
+    FIoSenales.stop();
+    FHiloSenales.join();
+    FSenales.reset();
+    FSenalesPausa.reset();
 }
 
 void TShopBridge::InformarPausa(bool pausado) {
@@ -277,6 +367,7 @@ bool TShopBridge::BasesDisponibles() const {
 }
 
 void TShopBridge::ServiceStart() {
+    if (FParada) return;  // a stop asked before the loop ran
     try {
         if (BasesDisponibles()) {
             Arrancado();
@@ -284,7 +375,8 @@ void TShopBridge::ServiceStart() {
         } else {
             Log(2, true,
                 FDm->BDSISTEMA.DatabaseName().empty() ? "Error conectando con base de datos de sistema. Reintentando..."
-                                                      : "Error conectando con la base de datos del ERP. Reintentando...");
+                                                      : "Error conectando con la base de datos del ERP. Reintentando...",
+                "Servicio");
             FReintentos = 0;
             Armar(FTimerStart, FOpciones.intervaloReintento, &TShopBridge::TimerStartTimer);
         }
@@ -292,7 +384,7 @@ void TShopBridge::ServiceStart() {
         AjustesNoValidos({e.what()});
         DetenerServicio(kSalidaAjustes);
     } catch (const std::exception& e) {
-        Log(0, true, std::string("Error iniciando servicio: ") + TextoLog::Limpio(e.what()));
+        Log(0, true, std::string("Error iniciando servicio: ") + TextoLog::Limpio(e.what()), "Servicio");
         DetenerServicio(kSalidaSinBaseDatos);
     }
 }
@@ -325,7 +417,7 @@ void TShopBridge::TimerStartTimer() {
         DetenerServicio(kSalidaAjustes);
         return;
     } catch (const std::exception& e) {
-        Log(0, true, std::string("Error iniciando servicio: ") + TextoLog::Limpio(e.what()));
+        Log(0, true, std::string("Error iniciando servicio: ") + TextoLog::Limpio(e.what()), "Servicio");
     }
     Armar(FTimerStart, FOpciones.intervaloReintento, &TShopBridge::TimerStartTimer);
 }
@@ -357,8 +449,10 @@ void TShopBridge::IniciarServidor(bool conLineas) {
         https ? ini->ReadInteger(TServidorREST::kSeccion, "HttpsPort", 8086)
               : ini->ReadInteger(TServidorREST::kSeccion, "HttpPort", 8085));
     if (conLineas)
-        Log(2, true, (https ? "Iniciando conexión segura Tendalia en el puerto " : "Iniciando servicio Tendalia en el puerto ") +
-                         puerto);
+        Log(2, true,
+            (https ? "Iniciando conexión segura Tendalia en el puerto " : "Iniciando servicio Tendalia en el puerto ") +
+                puerto,
+            "Servicio");
     FServidor->Iniciar();
     FPuerto = FServidor->Puerto();
     if (FPausado) {
@@ -366,7 +460,7 @@ void TShopBridge::IniciarServidor(bool conLineas) {
         // continue.
         FServidor->Pausar();
     }
-    if (conLineas) Log(2, true, "Tendalia se ha iniciado en el puerto " + std::to_string(FPuerto.load()));
+    if (conLineas) Log(2, true, "Tendalia se ha iniciado en el puerto " + std::to_string(FPuerto.load()), "Servicio");
     // Without the secret any caller may ask for an order import; the
     // administrator is told once, at the start.
     if (FDm->LeerCredencial(TServidorREST::kSeccion, TServidorREST::kClaveSecreto).empty())

@@ -20,7 +20,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
+
+#include <signal.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -53,8 +57,12 @@ struct TConfiguracionTimers {
 struct TOpcionesServicio {
     // Start up, run each enabled job once, and stop (no server methods).
     bool unaVez = false;
-    // Install the SIGTERM and SIGINT handlers.
+    // Take SIGTERM and SIGINT (stop), SIGUSR1 (pause) and SIGUSR2 (continue)
+    // from the first instant of Ejecutar, on a thread of their own.
     bool senales = true;
+    // Tests only: the start-up waits this long before it builds the data
+    // module, standing for a slow one (a large backup, a slow database).
+    std::chrono::milliseconds retardoArranque{0};
     std::chrono::milliseconds intervaloReintento{10000};
     std::chrono::milliseconds intervaloMemoria{200};
     // Length of a millisecond of the settings' intervals (tests shorten it).
@@ -133,9 +141,15 @@ private:
     void Armar(boost::asio::steady_timer& timer, int64_t milisegundos, void (TShopBridge::*tick)());
     void Armar(boost::asio::steady_timer& timer, std::chrono::microseconds espera, void (TShopBridge::*tick)());
     void AplicarPausa(bool pausar);
+    void InstalarSenales();
+    void EsperarSenalParada();
     void EsperarSenalPausa();
+    void RestaurarSenales();
+    void TomarSenalesRetenidas();
+    void DetenerSenales();
     void InformarPausa(bool pausado);
-    void Log(uint8_t nivel, bool alUsuario, const std::string& mensaje);
+    // `bbdd`: the record's database column ("Servicio" for the start's lines).
+    void Log(uint8_t nivel, bool alUsuario, const std::string& mensaje, const char* bbdd = "-");
     // Each error in the log and on the standard error, then the line that
     // the service does not start.
     void AjustesNoValidos(const std::vector<std::string>& errores);
@@ -150,8 +164,16 @@ private:
     boost::asio::steady_timer FTimerActualizar;
     boost::asio::steady_timer FTimerActualizarPedidos;
     boost::asio::steady_timer FTimerMemoryStatus;
+    // The signals are taken on a loop and a thread of their own, so that a
+    // stop or a pause asked while the start-up builds the data module (the
+    // main loop not running yet) neither kills the process nor is lost.
+    boost::asio::io_context FIoSenales;
     std::unique_ptr<boost::asio::signal_set> FSenales;
     std::unique_ptr<boost::asio::signal_set> FSenalesPausa;
+    std::thread FHiloSenales;
+    // The handlers as installed, put back when the database engine has put
+    // its own in front of them.
+    std::vector<std::pair<int, struct sigaction>> FAccionesSenales;
     TConfiguracionTimers FTimers;
 
     // The current data module, and the ones that start-up retries replaced
@@ -175,5 +197,7 @@ private:
     mutable std::mutex FMutexEstado;
     std::condition_variable FCambioEstado;
     bool FTerminado = false;
+    // The main loop has run: its end is the service's stop, logged as such.
+    bool FBucleIniciado = false;
     TColaTrabajos FCola;
 };

@@ -5,6 +5,7 @@
 #include "platform/db/Error.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/rtl/Exception.h"
+#include "service/RegistroPorMinuto.h"
 #include "shopdata/TextoLog.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/VistaPaths.h"
@@ -26,7 +27,7 @@ std::string Direccion(const std::string& servidor, const std::string& ruta) {
 
 }  // namespace
 
-TShopBridgeSessionData::TShopBridgeSessionData(TPrestaShopServerData& dm)
+TShopBridgeSessionData::TShopBridgeSessionData(TPrestaShopServerData& dm, TRegistroPorMinuto* sistemaNoAbre)
     : IBTransaction(AlmacenDB, kParametrosTransaccion),
       IBTransactionAux(AlmacenDB, kParametrosTransaccion),
       TranCfgBD(AlmacenDB, kParametrosTransaccion),
@@ -37,7 +38,8 @@ TShopBridgeSessionData::TShopBridgeSessionData(TPrestaShopServerData& dm)
       IBSQLAux(AlmacenDB, IBTransactionAux),
       DBStorage(AlmacenDB, TranCfgBD),
       APPStorage(BDSISTEMA, TranSIS),
-      FDm(dm) {
+      FDm(dm),
+      FSistemaNoAbre(sistemaNoAbre) {
     const TVistaPaths& paths = TVistaPaths::GetInstancia();
     const std::string comun = paths.GetCommonAppData();
     if (comun.empty())
@@ -111,8 +113,14 @@ void TShopBridgeSessionData::AbrirBaseDatosSistema() {
         FConfigAlmacen->SetAlmacenInstalacion(nullptr);
         const std::string mensaje =
             e.Code() == 335544344 ? std::string(kNoExisteSistema) : std::string(kNoAbreSistema) + ": " + e.Message();
-        // The service has no one to show it to: it goes to both logs.
-        FDm.EscribirLog(0, true, "Sistema", "-", TextoLog::Limpio(mensaje));
+        // The service has no one to show it to: it goes to both logs. Every
+        // call meets the same database down, so a flood of calls writes it
+        // once a minute with a count, not once each.
+        const std::string limpio = TextoLog::Limpio(mensaje);
+        if (FSistemaNoAbre)
+            FSistemaNoAbre->Registrar(limpio, limpio);
+        else
+            FDm.EscribirLog(0, true, "Sistema", "-", limpio);
     }
 }
 

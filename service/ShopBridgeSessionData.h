@@ -20,17 +20,19 @@
 #include "shopdata/ConfigBD.h"
 
 class TPrestaShopServerData;
+class TRegistroPorMinuto;
 
 class TShopBridgeSessionData {
 public:
     // Computes the paths of the ERP's INI files (creating the company folders
     // when missing), creates the store settings on them and opens the system
-    // database (AbrirBaseDatosSistema). When "RutaBDAlmacen" of section
-    // "General" is empty it writes "QUILTO.GDB" in the company folder's "Data"
+    // database (AbrirBaseDatosSistema; `sistemaNoAbre`: where its failure is
+    // reported, shared by the calls; none: the log at once). When
+    // "RutaBDAlmacen" of section "General" is empty it writes "QUILTO.GDB" in the company folder's "Data"
     // folder (created when missing) there. Errors other than those of the
     // system database (an unusable default connection, an INI file that
     // cannot be written) leave the constructor.
-    explicit TShopBridgeSessionData(TPrestaShopServerData& dm);
+    explicit TShopBridgeSessionData(TPrestaShopServerData& dm, TRegistroPorMinuto* sistemaNoAbre = nullptr);
     ~TShopBridgeSessionData();
     TShopBridgeSessionData(const TShopBridgeSessionData&) = delete;
     TShopBridgeSessionData& operator=(const TShopBridgeSessionData&) = delete;
@@ -77,6 +79,7 @@ public:
 
 private:
     TPrestaShopServerData& FDm;
+    TRegistroPorMinuto* FSistemaNoAbre;
     std::string FCarpetaEmpresa;         // all users
     std::string FCarpetaEmpresaUsuario;  // this user
     std::string FRutaIniERP;

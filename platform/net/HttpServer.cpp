@@ -69,26 +69,55 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
     Admission admission = Admission::Serve;
     {
         std::lock_guard lock(slotsMutex);
-        // The oldest connection not in the middle of a request, of `of` or
-        // of any peer, leaves its place.
-        auto makeRoom = [&](const std::string* of) {
-            for (auto it = slots.begin(); it != slots.end(); ++it) {
-                ConnectionSlot& s = **it;
-                if (s.busy || (of && s.peer != *of)) continue;
-                s.evicted = true;
-                if (--perPeer[s.peer] == 0) perPeer.erase(s.peer);
-                evict.push_back(*it);
-                slots.erase(it);
-                return true;
-            }
+        auto held = [&](const std::string& of) {
+            const auto it = perPeer.find(of);
+            return it == perPeer.end() ? std::size_t{0} : it->second;
+        };
+        auto leave = [&](std::list<std::shared_ptr<ConnectionSlot>>::iterator it) {
+            ConnectionSlot& s = **it;
+            s.evicted = true;
+            if (--perPeer[s.peer] == 0) perPeer.erase(s.peer);
+            evict.push_back(*it);
+            slots.erase(it);
+        };
+        // For the peer's own limit: its own oldest connection not in the
+        // middle of a request leaves its place.
+        auto makeRoomOfPeer = [&] {
+            for (auto it = slots.begin(); it != slots.end(); ++it)
+                if (!(*it)->busy && (*it)->peer == peer) {
+                    leave(it);
+                    return true;
+                }
             return false;
         };
-        const auto fromPeer = perPeer.find(peer);
-        if (options.maxConnectionsPerPeer > 0 && fromPeer != perPeer.end() &&
-            fromPeer->second >= options.maxConnectionsPerPeer && !makeRoom(&peer))
+        // For the limit in all: the oldest connection not in the middle of a
+        // request of the peer that holds the most, provided that peer holds
+        // more than the newcomer's would after the exchange (the newcomer's
+        // own peer may always give one of its own). Many peers each under
+        // their own limit then take places from one another, never from a
+        // peer that holds few, whose whole request is served.
+        auto makeRoomFairly = [&] {
+            const std::size_t own = held(peer);
+            auto chosen = slots.end();
+            std::size_t most = 0;
+            for (auto it = slots.begin(); it != slots.end(); ++it) {
+                const ConnectionSlot& s = **it;
+                if (s.busy) continue;
+                const std::size_t n = held(s.peer);
+                if (s.peer != peer && n < own + 2) continue;
+                if (chosen == slots.end() || n > most) {
+                    chosen = it;
+                    most = n;
+                }
+            }
+            if (chosen == slots.end()) return false;
+            leave(chosen);
+            return true;
+        };
+        if (options.maxConnectionsPerPeer > 0 && held(peer) >= options.maxConnectionsPerPeer && !makeRoomOfPeer())
             admission = Admission::Refuse;
         if (admission == Admission::Serve && options.maxConnections > 0 && slots.size() >= options.maxConnections &&
-            !makeRoom(nullptr))
+            !makeRoomFairly())
             admission = Admission::Refuse;
         if (admission == Admission::Serve) {
             slot = std::make_shared<ConnectionSlot>();

@@ -56,15 +56,21 @@ public:
         std::string keyFile;
         int idleTimeoutSeconds = 30;  // a connection whose next request's headers do not arrive is closed
         // A request whose body is larger is answered 413 without reading the
-        // body; headers larger than 64 KiB are answered 431.
+        // body; headers larger than 64 KiB are answered 431. Either answer
+        // closes the connection once the client has read it: what the client
+        // still sends is read and dropped for a few seconds, so that the
+        // close does not reset the connection under the answer.
         std::size_t bodyLimit = 64 * 1024 * 1024;
         // Connections open at once, in all and from one peer address; 0: no
         // limit. At a limit the oldest connection that is not in the middle
         // of a request (still sending its first request head, or idle
-        // between requests; of the same address for the address's limit) is
-        // closed to make room for the newcomer. When every one is in the
-        // middle of a request, the newcomer's request head is answered 503
-        // with "Retry-After" and its connection closed.
+        // between requests) is closed to make room for the newcomer: for the
+        // address's limit one of that address; for the limit in all one of
+        // the address holding the most connections, and only when it holds
+        // at least two more than the newcomer's address (or it is the
+        // newcomer's own), so that many addresses never shut out one that
+        // holds few. When there is none, the newcomer's request head is
+        // answered 503 with "Retry-After" and its connection closed.
         std::size_t maxConnections = 0;
         std::size_t maxConnectionsPerPeer = 0;
         int retryAfterSeconds = 5;  // in the 503 answer of a connection over a limit

@@ -62,6 +62,34 @@ bool WantsClose(const Headers& headers) {
     return false;
 }
 
+// Answers a request refused before its body was read (413, 431) and ends
+// the connection so that the client reads the answer: closing a socket with
+// unread data resets the connection, and a client still sending its body
+// would then lose the answer. So the sending side is closed after the
+// answer, and what the client still sends is read and dropped until it
+// closes, for a few seconds at most; meanwhile the connection is no longer
+// inside a request, and may be closed to make room.
+boost::asio::awaitable<void> Refuse(HttpServerStream& stream, SessionShared& shared, ConnectionSlot* slot,
+                                    boost::beast::http::status status, unsigned version) {
+    namespace asio = boost::asio;
+    namespace http = boost::beast::http;
+    boost::beast::error_code ec;
+    http::response<http::string_body> refused{status, version};
+    refused.keep_alive(false);
+    refused.prepare_payload();
+    stream.ExpiresAfter(shared.Idle());
+    co_await http::async_write(stream, refused, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return;
+    if (slot && !shared.MarkBusy(*slot, false)) co_return;
+    stream.ShutdownSend();
+    stream.ExpiresAfter(std::min(shared.Idle(), std::chrono::seconds(5)));
+    char dropped[16384];
+    for (;;) {
+        co_await stream.async_read_some(asio::buffer(dropped), asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) co_return;
+    }
+}
+
 }  // namespace
 
 boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::ip::tcp::endpoint& peer,
@@ -88,12 +116,9 @@ boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::
         // read; anything else (a peer gone, a timeout, garbage) just ends it.
         if (ec == http::error::body_limit || ec == http::error::header_limit) {
             const bool cuerpo = ec == http::error::body_limit;
-            http::response<http::string_body> refused{
-                cuerpo ? http::status::payload_too_large : http::status::request_header_fields_too_large, 11};
-            refused.keep_alive(false);
-            refused.prepare_payload();
-            stream.ExpiresAfter(shared.Idle());
-            co_await http::async_write(stream, refused, asio::redirect_error(kUseAwaitable, ec));
+            co_await Refuse(stream, shared, slot,
+                            cuerpo ? http::status::payload_too_large : http::status::request_header_fields_too_large,
+                            11);
             co_return;
         }
         if (ec) co_return;
@@ -115,10 +140,7 @@ boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::
         }
         co_await http::async_read(stream, buffer, parser, asio::redirect_error(kUseAwaitable, ec));
         if (ec == http::error::body_limit) {  // a chunked body that grew beyond the limit
-            http::response<http::string_body> refused{http::status::payload_too_large, version};
-            refused.keep_alive(false);
-            refused.prepare_payload();
-            co_await http::async_write(stream, refused, asio::redirect_error(kUseAwaitable, ec));
+            co_await Refuse(stream, shared, slot, http::status::payload_too_large, version);
             co_return;
         }
         if (ec) co_return;

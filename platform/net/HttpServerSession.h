@@ -65,7 +65,8 @@ struct SessionShared {
     enum class Admission { Serve, Refuse, Close };
     // Within the limits: Serve, with `slot` registered. At a limit, the
     // oldest connection not in the middle of a request (of the same peer
-    // for the peer's limit) is closed to make room; when there is none the
+    // for the peer's limit, of the peer holding the most for the limit in
+    // all, as Options says) is closed to make room; when there is none the
     // newcomer is refused (answered 503 when it sends a request head), or
     // closed at once when too many are being refused already.
     Admission Admit(const std::string& peer, const boost::asio::any_io_executor& executor,

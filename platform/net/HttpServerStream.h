@@ -28,6 +28,9 @@ public:
     // with a timeout keeps it; ExpiresNever lifts it.
     virtual void ExpiresAfter(std::chrono::seconds timeout) = 0;
     virtual void ExpiresNever() = 0;
+    // Closes the sending side of the connection (the peer reads its end);
+    // reads go on.
+    virtual void ShutdownSend() = 0;
 
     // An asynchronous read stream and write stream as the HTTP code wants
     // them. A read fills the first non-empty buffer of the sequence, which

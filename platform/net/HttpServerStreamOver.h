@@ -18,6 +18,10 @@ public:
         boost::beast::get_lowest_layer(stream_).expires_after(timeout);
     }
     void ExpiresNever() override { boost::beast::get_lowest_layer(stream_).expires_never(); }
+    void ShutdownSend() override {
+        boost::system::error_code ec;
+        boost::beast::get_lowest_layer(stream_).socket().shutdown(boost::asio::socket_base::shutdown_send, ec);
+    }
 
 protected:
     // The completion runs on the stream's executor, which is the session's

@@ -6,23 +6,48 @@
 //   ShopSyncSvc --uninstall  stops the service, then removes it, saying each step
 //   ShopSyncSvc --pause      pauses the running service: its server methods stop answering, its timers go on
 //   ShopSyncSvc --continue   lets a paused service answer again
+#include <pthread.h>
+#include <signal.h>
+
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
 
+#include "platform/os/FileVersion.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/os/ServiceControl.h"
 #include "service/ShopBridge.h"
 #include "service/TrabajosServicio.h"
 #include "service/UnidadSystemd.h"
+#include "shopdata/EscritorLog.h"
 #include "shopdata/MotorInstalado.h"
+#include "shopdata/VistaPaths.h"
 
 namespace {
 
 int Uso() {
     std::cerr << "Uso: ShopSyncSvc [--once | --install | --uninstall | --pause | --continue]\n";
     return 64;
+}
+
+// The installation's record in the service's log, in the data folder that
+// the service will use (named after the ERP beside the program, as the data
+// module names it). Only when that folder is there already: run as root,
+// the command makes no folder that the service's account could not write.
+void RegistrarInstalacion() {
+    std::string nombreERP;
+    if (auto erp = os::ReadFileVersionInfo(os::ProgramFolder() + "Quilto_ERP.exe")) nombreERP = erp->FileDescription();
+    TVistaPaths& paths = TVistaPaths::GetInstancia();
+    paths.SetSubcarpeta("\\Varnelia\\" + nombreERP);
+    const std::string datos = paths.GetCommonAppData() + paths.GetSubcarpeta();
+    if (!os::FolderExists(datos)) return;
+    TEscritorLog log(true);
+    log.Abrir(datos + "/Log", "QSYN");
+    log.EscribirLog(2, true, "Sistema", "-", "ServiceAfterInstall");
+    log.Cerrar();
 }
 
 int Instalar(bool instalar) {
@@ -53,6 +78,7 @@ int Instalar(bool instalar) {
                 std::cout << "Servicio desinstalado\n";
             }
         }
+        if (instalar) RegistrarInstalacion();
         return 0;
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
@@ -81,6 +107,15 @@ int Pausar(bool pausar) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The service's stop, pause and continue signals are held from the first
+    // line: the service takes them once its handlers are in place (and the
+    // database engine, which puts a handler of its own in front, is loaded),
+    // so none of them is fatal in the meantime. Every thread started later
+    // holds them too; the service's thread for them lets them in.
+    sigset_t senales;
+    sigemptyset(&senales);
+    for (int s : {SIGTERM, SIGINT, os::kPauseSignal, os::kContinueSignal}) sigaddset(&senales, s);
+    pthread_sigmask(SIG_BLOCK, &senales, nullptr);
     // A file size limit (the unit's, the shell's) makes a write to a log or
     // a backup fail instead of killing the daemon mid-order; the writers
     // handle the failed write.
@@ -101,6 +136,10 @@ int main(int argc, char** argv) {
     TOpcionesServicio opciones;
     opciones.unaVez = opcion == "--once";
     opciones.trabajos = &trabajos;
+    // Tests only: a start-up slowed on purpose, so that signals can reach
+    // it in the middle.
+    if (const char* retardo = std::getenv("SHOPBRIDGE_TEST_START_DELAY_MS"))
+        opciones.retardoArranque = std::chrono::milliseconds(std::atoi(retardo));
     try {
         TShopBridge servicio(std::move(opciones));
         return servicio.Ejecutar();

@@ -492,3 +492,50 @@ TEST(ServidorREST, OneAddressHoldingHalfSentRequestsDoesNotShutOutAnother) {
     EXPECT_THAT(respuesta, ::testing::StartsWith("HTTP/1.1 200 "));
     EXPECT_THAT(respuesta, HasSubstr(R"({"result":[true]})"));
 }
+
+// With the system database down, a flood of order calls (no secret set)
+// writes its failure once, then once a minute with the count of the calls
+// since, not a record per call in each log.
+TEST(ServidorREST, ASystemDatabaseDownIsLoggedOncePerMinuteUnderAFlood) {
+    Banco b;
+    std::atomic<int> segundos{0};
+    const auto origen = std::chrono::steady_clock::now();
+    b.servidor->SetReloj([&] { return origen + std::chrono::seconds(segundos.load()); });
+    // Eight orders in the ERP already, one for each caller: every call
+    // builds its session and answers without waiting for anything.
+    for (int t = 0; t < 8; ++t)
+        b.erp.Exec("INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (1, 1, 90" + std::to_string(t) +
+                   ");\nINSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (7" + std::to_string(t) +
+                   ", 1, 1, 90" + std::to_string(t) + ");\n");
+    inisesion::Escribir(inisesion::SistemaLocal(b.sistema.carpeta + "/no-existe"));
+    b.env->Marcar();
+    std::atomic<int> respondidas{0};
+    std::vector<std::thread> hilos;
+    for (int t = 0; t < 8; ++t)
+        hilos.emplace_back([&, t] {
+            for (int i = 0; i < 125; ++i) respondidas += b.Llamar("RecibirPedido/7" + std::to_string(t)).status == 200;
+        });
+    for (auto& h : hilos) h.join();
+    EXPECT_EQ(respondidas.load(), 1000);
+    const auto primero = b.env->Nuevos();
+    ASSERT_EQ(primero.size(), 1u);
+    EXPECT_EQ(primero[0].nivel, 0);
+    EXPECT_THAT(primero[0].mensaje, HasSubstr("base de datos de sistema"));
+    EXPECT_EQ(b.env->NuevosUsuario(), primero);
+
+    // After the minute the next call writes the count, then its own record.
+    segundos = 61;
+    b.env->Marcar();
+    EXPECT_EQ(b.Llamar("RecibirPedido/70").status, 200);
+    EXPECT_THAT(avisos::Mensajes(b.env->Nuevos()),
+                ElementsAre("La base de datos de sistema no se ha podido abrir 999 veces más en ese minuto (la "
+                            "última: " + primero[0].mensaje + ")",
+                            primero[0].mensaje));
+    // Nothing of the last minute is lost when the server stops.
+    EXPECT_EQ(b.Llamar("RecibirPedido/70").status, 200);
+    b.env->Marcar();
+    b.servidor->Detener();
+    EXPECT_THAT(avisos::Mensajes(b.env->Nuevos()),
+                ElementsAre("La base de datos de sistema no se ha podido abrir 1 veces más en ese minuto (la última: " +
+                            primero[0].mensaje + ")"));
+}

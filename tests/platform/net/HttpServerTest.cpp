@@ -305,6 +305,35 @@ TEST(HttpServer, OneAddressCannotTakeEveryPlace) {
     EXPECT_TRUE(server.Requests().size() == 2u);
 }
 
+// At the limit in all, the place is taken from the address holding the
+// most connections, never from one that holds few, however old its
+// connection: a caller whose head is slow to arrive keeps its place.
+TEST(HttpServer, AtTheLimitInAllTheAddressHoldingTheMostMakesRoom) {
+    net::HttpServer::Options o;
+    o.maxConnections = 4;
+    o.idleTimeoutSeconds = 30;
+    RecordingServer server([](const Request&) { return Reply(200, "ok"); }, o);
+    namespace asio = boost::asio;
+    asio::io_context io;
+    const auto port = server.Server().Port();
+    const std::string half = "GET /x HTTP/1.1\r\nHost: a\r\n";
+    auto quiet = ConnectFrom(io, "127.0.0.2", port);  // the oldest
+    asio::write(quiet, asio::buffer(half));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<asio::ip::tcp::socket> heavy;
+    for (int i = 0; i < 3; ++i) {
+        heavy.push_back(ConnectFrom(io, "127.0.0.3", port));
+        asio::write(heavy.back(), asio::buffer(half));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // A newcomer from another address takes the oldest place of 127.0.0.3.
+    auto newcomer = ConnectFrom(io, "127.0.0.4", port);
+    EXPECT_THAT(Exchange(newcomer, kGetClose), StartsWith("HTTP/1.1 200 "));
+    EXPECT_TRUE(Closed(heavy[0]));
+    // The quiet caller's request, finished now, is answered.
+    EXPECT_THAT(Exchange(quiet, "Connection: close\r\n\r\n"), StartsWith("HTTP/1.1 200 "));
+}
+
 TEST(HttpServer, PortInUseIsReported) {
     RecordingServer first;
     net::HttpServer::Options o;

@@ -1,0 +1,480 @@
+// The program ShopSyncSvc itself, started as a child process on the test's
+// machine (its known folders, embedded databases reached through the path
+// map): signals sent to it while it starts up, and calls from outside that
+// try to shut its server methods out.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/service/IniSesion.h"
+#include "tests/shopdata/EntornoAvisos.h"
+#include "tests/shopdata/Instalacion.h"
+#include "tests/support/ErpDatabase.h"
+
+extern char** environ;
+
+// A namespace of its own: the folder's test files are compiled together.
+namespace procesoservicio {
+
+using avisos::Mensajes;
+using avisos::Registros;
+using avisos::TRegistro;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+using Reloj = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+const char* const kDetenido = "Tendalia se ha detenido";
+const char* const kIniciado = "Tendalia se ha iniciado en el puerto ";
+const char* const kConectado = "/datasnap/rest/TPrestaShopServerMethods/Conectado";
+
+bool Esperar(const std::function<bool()>& condicion, milliseconds tope) {
+    const auto fin = Reloj::now() + tope;
+    while (!condicion()) {
+        if (Reloj::now() > fin) return false;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return true;
+}
+
+// A machine for the service: the system database, no ERP database and no
+// shop kind (no job does anything), the server methods on a free port of
+// 127.0.0.1.
+struct Maquina {
+    explicit Maquina(bool conSistema = true) {
+        inst.Ini(instalacion::IniConBases("", conSistema ? sistema.carpeta : sistema.carpeta + "/no-existe",
+                                          "[Ecommerce]\nCMS=2\n[DataSnap Server]\nDireccion=127.0.0.1\nHttpPort=0\n"));
+        inst.IniERP("QUIL", instalacion::kIniERP);
+    }
+    std::vector<TRegistro> Log() const { return Registros(inst.Log()); }
+    int Veces(const std::string& mensaje) const {
+        int n = 0;
+        for (const auto& r : Log()) n += r.mensaje == mensaje;
+        return n;
+    }
+    // The port the service logged at its start; 0 before.
+    uint16_t Puerto() const {
+        for (const auto& r : Log())
+            if (r.mensaje.rfind(kIniciado, 0) == 0) return static_cast<uint16_t>(std::stoi(r.mensaje.substr(std::string(kIniciado).size())));
+        return 0;
+    }
+
+    instalacion::TInstalacion inst;
+    instalacion::TBDSistema sistema;
+};
+
+// ShopSyncSvc as a child process, with the test's environment.
+class TServicio {
+public:
+    // `bloqueadas`: the child starts with the four signals blocked, as a
+    // signal sent while the program is still being loaded (before any code
+    // of it runs, when no program can take it) stays pending until the
+    // program takes it. `retardo`: its start-up slowed on purpose.
+    TServicio(const std::vector<std::string>& argumentos, bool bloqueadas, milliseconds retardo)
+        : FSalida(testsupport::NewTempPath(".log")) {
+        posix_spawn_file_actions_t acciones;
+        posix_spawn_file_actions_init(&acciones);
+        posix_spawn_file_actions_addopen(&acciones, 1, FSalida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&acciones, 1, 2);
+        posix_spawnattr_t atributos;
+        posix_spawnattr_init(&atributos);
+        sigset_t senales, ninguna;
+        sigemptyset(&senales);
+        sigemptyset(&ninguna);
+        for (int s : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2}) sigaddset(&senales, s);
+        posix_spawnattr_setsigdefault(&atributos, &senales);
+        posix_spawnattr_setsigmask(&atributos, bloqueadas ? &senales : &ninguna);
+        posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        std::vector<std::string> args = {SHOPBRIDGE_SVC_EXE};
+        args.insert(args.end(), argumentos.begin(), argumentos.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> entorno = {"SHOPBRIDGE_TEST_START_DELAY_MS=" + std::to_string(retardo.count())};
+        for (char** e = environ; *e; ++e) entorno.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : entorno) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        FError = posix_spawn(&FPid, SHOPBRIDGE_SVC_EXE, &acciones, &atributos, argv.data(), envp.data());
+        FInicio = Reloj::now();
+        posix_spawnattr_destroy(&atributos);
+        posix_spawn_file_actions_destroy(&acciones);
+    }
+    ~TServicio() {
+        if (FPid > 0 && !FTerminado) {
+            kill(FPid, SIGKILL);
+            waitpid(FPid, &FEstado, 0);
+        }
+    }
+    TServicio(const TServicio&) = delete;
+    TServicio& operator=(const TServicio&) = delete;
+
+    bool Iniciado() const { return FError == 0; }
+    // Sends the signal `tras` after the start.
+    void Senal(int senal, milliseconds tras) {
+        std::this_thread::sleep_until(FInicio + tras);
+        kill(FPid, senal);
+    }
+    void Senal(int senal) { kill(FPid, senal); }
+    // Waits for the end; the program's exit code, or a failure saying how it
+    // ended otherwise (killed by a signal, still running after `tope`).
+    ::testing::AssertionResult Termina(int codigo, seconds tope = seconds(30)) {
+        if (!Iniciado()) return ::testing::AssertionFailure() << "cannot start ShopSyncSvc: " << FError;
+        const bool fin = Esperar([this] { return waitpid(FPid, &FEstado, WNOHANG) == FPid; }, tope);
+        if (!fin) {
+            kill(FPid, SIGKILL);
+            waitpid(FPid, &FEstado, 0);
+            FTerminado = true;
+            return ::testing::AssertionFailure() << "still running after " << tope.count() << " s:\n" << Salida();
+        }
+        FTerminado = true;
+        if (WIFSIGNALED(FEstado))
+            return ::testing::AssertionFailure() << "killed by signal " << WTERMSIG(FEstado) << ":\n" << Salida();
+        if (WEXITSTATUS(FEstado) != codigo)
+            return ::testing::AssertionFailure() << "exit code " << WEXITSTATUS(FEstado) << ":\n" << Salida();
+        return ::testing::AssertionSuccess();
+    }
+    std::string Salida() const {
+        std::ifstream f(FSalida);
+        std::stringstream texto;
+        texto << f.rdbuf();
+        return texto.str();
+    }
+
+private:
+    std::string FSalida;
+    pid_t FPid = 0;
+    int FError = 0;
+    int FEstado = 0;
+    bool FTerminado = false;
+    Reloj::time_point FInicio;
+};
+
+// --- raw connections ----------------------------------------------------------------
+
+sockaddr_in Direccion(const std::string& ip, uint16_t puerto) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(puerto);
+    inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+    return a;
+}
+
+// A connection from `desde` (127.0.0.x) to the service; -1 when it fails.
+int Conectar(const std::string& desde, uint16_t puerto, bool bloqueante = true) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (bloqueante ? 0 : SOCK_NONBLOCK), 0);
+    if (fd < 0) return -1;
+    const sockaddr_in local = Direccion(desde, 0);
+    const sockaddr_in remoto = Direccion("127.0.0.1", puerto);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        (connect(fd, reinterpret_cast<const sockaddr*>(&remoto), sizeof remoto) != 0 && errno != EINPROGRESS)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool EnviarTodo(int fd, const std::string& texto) {
+    size_t hecho = 0;
+    while (hecho < texto.size()) {
+        const ssize_t n = send(fd, texto.data() + hecho, texto.size() - hecho, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        hecho += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads until the server closes (or resets) the connection, or `tope`.
+std::string LeerHastaCierre(int fd, milliseconds tope) {
+    std::string leido;
+    const auto fin = Reloj::now() + tope;
+    char trozo[65536];
+    for (;;) {
+        const auto resto = std::chrono::duration_cast<milliseconds>(fin - Reloj::now()).count();
+        if (resto <= 0) break;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(resto)) <= 0) break;
+        const ssize_t n = recv(fd, trozo, sizeof trozo, 0);
+        if (n <= 0) break;
+        leido.append(trozo, static_cast<size_t>(n));
+    }
+    return leido;
+}
+
+// Conectado as a plain request from `desde`; the answer, empty when none.
+// `latencia`: the request line goes at once, the rest of the head after
+// it, as from a caller across a slow network.
+std::string Conectado(const std::string& desde, uint16_t puerto, milliseconds tope = milliseconds(5000),
+                      milliseconds latencia = milliseconds(0)) {
+    const int fd = Conectar(desde, puerto);
+    if (fd < 0) return {};
+    EnviarTodo(fd, std::string("GET ") + kConectado + " HTTP/1.1\r\n");
+    if (latencia.count() > 0) std::this_thread::sleep_for(latencia);
+    EnviarTodo(fd, "Host: tienda\r\nConnection: close\r\n\r\n");
+    const std::string r = LeerHastaCierre(fd, tope);
+    close(fd);
+    return r;
+}
+
+// `conexiones` half-sent requests from 127.0.0.10 to 127.0.0.19, each opened
+// again as soon as the server closes it, until the end of the object.
+class TInundacion {
+public:
+    TInundacion(uint16_t puerto, int conexiones) : FPuerto(puerto), FFds(conexiones, -1) {
+        // Room for the connections beside the test's own descriptors.
+        rlimit limite{};
+        if (getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur < limite.rlim_max) {
+            limite.rlim_cur = limite.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &limite);
+        }
+        FHilo = std::thread([this] { Bucle(); });
+    }
+    ~TInundacion() {
+        FFin = true;
+        FHilo.join();
+        for (int fd : FFds)
+            if (fd >= 0) close(fd);
+    }
+    long Aperturas() const { return FAperturas.load(); }
+
+private:
+    void Abrir(int epoll, int i) {
+        const int fd = Conectar("127.0.0." + std::to_string(10 + i % 10), FPuerto, false);
+        FFds[i] = fd;
+        if (fd < 0) return;  // tried again on the next round
+        ++FAperturas;
+        epoll_event e{};
+        e.events = EPOLLOUT | EPOLLIN | EPOLLRDHUP;
+        e.data.u32 = static_cast<uint32_t>(i);
+        epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &e);
+    }
+    void Bucle() {
+        const int epoll = epoll_create1(EPOLL_CLOEXEC);
+        const std::string medio = std::string("GET ") + kConectado + " HTTP/1.1\r\nHost: tienda\r\n";
+        std::vector<bool> enviado(FFds.size(), false);
+        std::vector<epoll_event> eventos(256);
+        char basura[4096];
+        while (!FFin) {
+            for (size_t i = 0; i < FFds.size(); ++i)
+                if (FFds[i] < 0) {
+                    enviado[i] = false;
+                    Abrir(epoll, static_cast<int>(i));
+                }
+            const int n = epoll_wait(epoll, eventos.data(), static_cast<int>(eventos.size()), 20);
+            for (int k = 0; k < n; ++k) {
+                const uint32_t i = eventos[k].data.u32;
+                const int fd = FFds[i];
+                if (fd < 0) continue;
+                bool cerrar = (eventos[k].events & (EPOLLERR | EPOLLHUP | EPOLLRDHUP)) != 0;
+                if (!cerrar && (eventos[k].events & EPOLLIN)) cerrar = recv(fd, basura, sizeof basura, 0) <= 0;
+                if (!cerrar && (eventos[k].events & EPOLLOUT) && !enviado[i]) {
+                    cerrar = send(fd, medio.data(), medio.size(), MSG_NOSIGNAL) <= 0;
+                    enviado[i] = true;
+                    epoll_event e{};
+                    e.events = EPOLLIN | EPOLLRDHUP;
+                    e.data.u32 = i;
+                    epoll_ctl(epoll, EPOLL_CTL_MOD, fd, &e);
+                }
+                if (cerrar) {
+                    epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
+                    close(fd);
+                    FFds[i] = -1;
+                }
+            }
+        }
+        close(epoll);
+    }
+
+    uint16_t FPuerto;
+    std::vector<int> FFds;
+    std::atomic<bool> FFin{false};
+    std::atomic<long> FAperturas{0};
+    std::thread FHilo;
+};
+
+// A service running on its machine, its server methods answering.
+struct ServicioEnMarcha {
+    ServicioEnMarcha() : servicio({}, false, milliseconds(0)) {
+        if (!Esperar([this] { return m.Puerto() != 0; }, milliseconds(60000))) return;
+        puerto = m.Puerto();
+    }
+    ~ServicioEnMarcha() {
+        servicio.Senal(SIGTERM);
+        EXPECT_TRUE(servicio.Termina(0));
+    }
+    Maquina m;
+    TServicio servicio;
+    uint16_t puerto = 0;
+};
+
+// A stop, a pause or a continue asked at any moment of the start-up (before
+// the program has taken anything, while it builds its data module) never
+// kills the service: a stop ends it with code 0 and its line and starts
+// nothing; a pause holds the server methods from their start until the
+// continue; a continue is harmless. A run of --once takes them as well.
+TEST(ProcesoServicio, SignalsDuringTheStartUpNeverKillTheService) {
+    const milliseconds retardo(700);
+    struct Caso {
+        int senal;
+        int tras;  // ms after the start
+        bool unaVez;
+    };
+    std::vector<Caso> casos;
+    for (bool unaVez : {false, true})
+        for (int senal : {SIGUSR1, SIGUSR2, SIGTERM})
+            for (int tras : {0, 10, 300}) casos.push_back({senal, tras, unaVez});
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(strsignal(c.senal)) + " at " + std::to_string(c.tras) + " ms" +
+                     (c.unaVez ? " (--once)" : ""));
+        Maquina m;
+        // Before 300 ms the program may still be loading, when no program
+        // can take a signal: it starts with them blocked, and they wait.
+        TServicio s(c.unaVez ? std::vector<std::string>{"--once"} : std::vector<std::string>{}, c.tras < 300, retardo);
+        ASSERT_TRUE(s.Iniciado());
+        s.Senal(c.senal, milliseconds(c.tras));
+        if (c.senal == SIGTERM) {
+            EXPECT_TRUE(s.Termina(0));
+            EXPECT_EQ(m.Veces(kDetenido), 1);
+            EXPECT_EQ(m.Puerto(), 0);  // nothing started after the stop
+            continue;
+        }
+        if (c.unaVez) {
+            EXPECT_TRUE(s.Termina(0));
+            EXPECT_EQ(m.Veces(kDetenido), 1);
+            continue;
+        }
+        ASSERT_TRUE(Esperar([&m] { return m.Puerto() != 0; }, milliseconds(60000))) << s.Salida();
+        const uint16_t puerto = m.Puerto();
+        if (c.senal == SIGUSR1) {
+            // Paused before its start: the server methods do not answer
+            // until the continue.
+            std::this_thread::sleep_for(milliseconds(200));
+            EXPECT_EQ(Conectado("127.0.0.1", puerto, milliseconds(1000)), "");
+            s.Senal(SIGUSR2);
+        }
+        EXPECT_TRUE(Esperar([puerto] { return !Conectado("127.0.0.1", puerto).empty(); }, milliseconds(10000)));
+        EXPECT_THAT(Conectado("127.0.0.1", puerto), HasSubstr(R"({"result":[true]})"));
+        s.Senal(SIGTERM);
+        EXPECT_TRUE(s.Termina(0));
+        EXPECT_EQ(m.Veces(kDetenido), 1);
+        // The start's lines carry "Servicio" in their database column.
+        const auto log = m.Log();
+        EXPECT_THAT(log, Contains(TRegistro{2, "Sistema", "Servicio", "Iniciando servicio Tendalia en el puerto 0"}));
+        EXPECT_THAT(log, Contains(TRegistro{2, "Sistema", "Servicio", kIniciado + std::to_string(puerto)}));
+    }
+}
+
+// A stop while the service waits for its system database ends it at once,
+// cleanly, and says so.
+TEST(ProcesoServicio, AStopDuringTheStartUpRetriesEndsCleanly) {
+    Maquina m(false);
+    TServicio s({}, false, milliseconds(0));
+    ASSERT_TRUE(s.Iniciado());
+    const std::string reintento = "Error conectando con base de datos de sistema. Reintentando...";
+    ASSERT_TRUE(Esperar([&] { return m.Veces(reintento) == 1; }, milliseconds(60000))) << s.Salida();
+    s.Senal(SIGTERM);
+    EXPECT_TRUE(s.Termina(0));
+    EXPECT_EQ(m.Veces(kDetenido), 1);
+    EXPECT_THAT(m.Log(), Contains(TRegistro{2, "Sistema", "Servicio", reintento}));
+}
+
+// Half-sent requests from many addresses, together over the service's
+// limit, never shut out a caller from a quiet address, even one whose head
+// takes a while to arrive: its whole request is answered at once.
+TEST(ProcesoServicio, HalfSentRequestsFromManyAddressesDoNotShutOutAQuietOne) {
+    ServicioEnMarcha s;
+    ASSERT_NE(s.puerto, 0) << s.servicio.Salida();
+    TInundacion inundacion(s.puerto, 2000);
+    ASSERT_TRUE(Esperar([&] { return inundacion.Aperturas() > 3000; }, milliseconds(30000)));
+    int respondidas = 0;
+    for (int i = 0; i < 10; ++i) {
+        const auto inicio = Reloj::now();
+        const std::string r = Conectado("127.0.0.2", s.puerto, milliseconds(1000), milliseconds(250));
+        const auto ms = std::chrono::duration_cast<milliseconds>(Reloj::now() - inicio).count();
+        EXPECT_THAT(r, HasSubstr(R"({"result":[true]})")) << "try " << i << " after " << ms << " ms";
+        if (r.find(R"({"result":[true]})") != std::string::npos && ms < 1000) ++respondidas;
+        std::this_thread::sleep_for(milliseconds(200));
+    }
+    EXPECT_EQ(respondidas, 10) << inundacion.Aperturas() << " connections opened by the flood";
+}
+
+// A chunked body far over the limit is answered 413 every time, with or
+// without "Expect: 100-continue": a client that sends its whole body before
+// it reads the answer (as most do) reads the status, never a reset in its
+// place.
+TEST(ProcesoServicio, AnOversizedChunkedBodyGetsItsStatusEveryTime) {
+    ServicioEnMarcha s;
+    ASSERT_NE(s.puerto, 0) << s.servicio.Salida();
+    const std::string trozo = [] {
+        const std::string datos(65536, 'x');
+        return "10000\r\n" + datos + "\r\n";
+    }();
+    for (bool esperar : {false, true})
+        for (int intento = 0; intento < 10; ++intento) {
+            SCOPED_TRACE(std::string(esperar ? "with" : "without") + " Expect, try " + std::to_string(intento));
+            const int fd = Conectar("127.0.0.1", s.puerto);
+            ASSERT_GE(fd, 0);
+            std::string cabecera = std::string("POST ") + kConectado +
+                                   " HTTP/1.1\r\nHost: tienda\r\nContent-Type: application/octet-stream\r\n"
+                                   "Transfer-Encoding: chunked\r\n";
+            if (esperar) cabecera += "Expect: 100-continue\r\n";
+            ASSERT_TRUE(EnviarTodo(fd, cabecera + "\r\n"));
+            std::string leido;
+            if (esperar) {
+                // The client waits for the go-ahead, then sends.
+                char b[256];
+                pollfd p{fd, POLLIN, 0};
+                ASSERT_EQ(poll(&p, 1, 5000), 1);
+                const ssize_t n = recv(fd, b, sizeof b, 0);
+                ASSERT_GT(n, 0);
+                leido.assign(b, static_cast<size_t>(n));
+                EXPECT_THAT(leido, StartsWith("HTTP/1.1 100 "));
+            }
+            // 60 MB, then the answer.
+            bool enviado = true;
+            for (int i = 0; i < 60 * 16 && enviado; ++i) enviado = EnviarTodo(fd, trozo);
+            if (enviado) enviado = EnviarTodo(fd, "0\r\n\r\n");
+            const int error = errno;
+            leido += LeerHastaCierre(fd, milliseconds(20000));
+            close(fd);
+            EXPECT_TRUE(enviado) << std::strerror(error);
+            EXPECT_THAT(leido, HasSubstr("HTTP/1.1 413 "));
+        }
+    EXPECT_THAT(Conectado("127.0.0.1", s.puerto), HasSubstr(R"({"result":[true]})"));
+}
+
+// The installation leaves its record in the service's log.
+TEST(ProcesoServicio, TheInstallationIsLogged) {
+    Maquina m;
+    TServicio s({"--install"}, false, milliseconds(0));
+    EXPECT_TRUE(s.Termina(0));
+    EXPECT_THAT(m.Log(), Contains(TRegistro{2, "Sistema", "-", "ServiceAfterInstall"}));
+}
+
+}  // namespace procesoservicio

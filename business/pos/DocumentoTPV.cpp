@@ -615,7 +615,7 @@ void TDocumentoTPV::EliminarVencimientos(db::Statement& s) {
 
 namespace {
 
-// The name under which a document's stock state is kept in the
+// The name under which a document's stock state is marked in the
 // transaction: its table, series and number.
 std::string ClaveStock(const char* tabla, int32_t serie, int32_t numero) {
     return std::string("STOCK ") + tabla + " " + std::to_string(serie) + "/" + std::to_string(numero);
@@ -623,24 +623,17 @@ std::string ClaveStock(const char* tabla, int32_t serie, int32_t numero) {
 
 }  // namespace
 
+// The state is a mark of the transaction that moved the stock (never a
+// context variable of the server, which allows some thousand per
+// transaction and outlives a rollback that keeps the transaction): as many
+// documents as the transaction stores, and forgotten with the work it
+// describes, by a rollback of any kind or back to a savepoint.
 std::string TDocumentoTPV::EstadoStock(db::Statement& s) {
-    db::Query q(s.GetDatabase(), s.GetTransaction());
-    q.SQL().Add("SELECT RDB$GET_CONTEXT('USER_TRANSACTION', CAST(:CLAVE AS VARCHAR(80))) FROM RDB$DATABASE");
-    q.ParamByName("CLAVE").SetString(ClaveStock(TablaCabecera(), GetSerieCodigo(), FNumero));
-    q.Open();
-    const std::string estado = q.Eof() || q.Fields(0).IsNull() ? "" : q.Fields(0).AsString();
-    q.Close();
-    return estado;
+    return s.GetTransaction().Mark(ClaveStock(TablaCabecera(), GetSerieCodigo(), FNumero));
 }
 
 void TDocumentoTPV::MarcarStock(db::Statement& s, bool aplicado) {
-    db::Query q(s.GetDatabase(), s.GetTransaction());
-    q.SQL().Add("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', CAST(:CLAVE AS VARCHAR(80)), CAST(:ESTADO AS VARCHAR(1))) "
-                "FROM RDB$DATABASE");
-    q.ParamByName("CLAVE").SetString(ClaveStock(TablaCabecera(), GetSerieCodigo(), FNumero));
-    q.ParamByName("ESTADO").SetString(aplicado ? "S" : "N");
-    q.Open();
-    q.Close();
+    s.GetTransaction().SetMark(ClaveStock(TablaCabecera(), GetSerieCodigo(), FNumero), aplicado ? "S" : "N");
 }
 
 int TDocumentoTPV::AplicarStock(db::Statement& s) {

@@ -91,10 +91,12 @@ public:
     // then records on each line the customer's rebate it falls under, with
     // the rebate recalculated. RevertirStock puts the goods back and clears
     // the lines' rebate record. The state belongs to the stored document
-    // (table, series and number), kept in the transaction that moved it:
+    // (table, series and number), marked on the transaction that moved it:
     // within one transaction a document applied by any object is not
     // applied again until reverted (and the other way round), which then
-    // answers 0; a rolled-back transaction leaves it unapplied.
+    // answers 0; there is no limit on the documents of a transaction, and a
+    // rollback of any kind (retaining, or back to a savepoint set before)
+    // leaves it unapplied.
     int AplicarStock(db::Statement& statement) override;
     int RevertirStock(db::Statement& statement) override;
 

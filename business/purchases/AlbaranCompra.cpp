@@ -634,7 +634,7 @@ int TAlbaranCompra::InsertarDocumento(db::Statement& s, bool comprobarProveedor)
 }
 
 int TAlbaranCompra::Actualizar(db::Statement& s) {
-    const bool nuevo = GetNuevo(), modificado = GetModificado(), cobrado = FCobrado;
+    const bool nuevo = GetNuevo(), modificado = GetModificado(), cobrado = FCobrado, stock = FStock;
     const auto guardadas = FGuardadas;
     try {
         if (GetTipo() == TipoAlbaran) {
@@ -644,6 +644,17 @@ int TAlbaranCompra::Actualizar(db::Statement& s) {
         }
         db::Query q(s.GetDatabase(), s.GetTransaction());
         Comprobar(q, true);
+        // The stock follows the stored lines, whatever this object believes:
+        // while the stored mark says the stock is applied, the stored lines'
+        // goods go back out and the new lines' come in, in this transaction.
+        const bool moverStock = GetAfectaStock() && StockGuardado(q);
+        if (moverStock) {
+            TAlbaranCompra guardado(GetTipo());
+            guardado.GetSerie().SetCodigo(FSerie->GetCodigo());
+            guardado.SetNumero(FNumero);
+            if (guardado.Cargar(q) == 0 || guardado.RevertirStock(s) == 0)
+                throw rtl::Exception("No se ha podido devolver el stock guardado del documento");
+        }
         std::string asignaciones;
         for (const std::string& c : ColumnasComunes()) asignaciones += (asignaciones.empty() ? "" : ", ") + c + "=:" + c;
         Preparar(s, {"UPDATE ENTRADAALMACEN SET " + asignaciones,
@@ -653,6 +664,12 @@ int TAlbaranCompra::Actualizar(db::Statement& s) {
         const int filas = Ejecutar(s);
         if (GetTipo() == TipoAlbaran) GuardarAnticipos(s);
         if (GetTipo() == TipoPropuesta || GetTipo() == TipoPedido || GetTipo() == TipoAlbaran) EliminarLineasBorradas(s);
+        if (moverStock) {
+            FStock = false;
+            MoverStock(s, true);
+        } else if (GetAfectaStock()) {
+            FStock = false;
+        }
         SetNuevo(false);
         SetModificado(false);
         return filas;
@@ -660,6 +677,7 @@ int TAlbaranCompra::Actualizar(db::Statement& s) {
         SetNuevo(nuevo);
         SetModificado(modificado);
         FCobrado = cobrado;
+        FStock = stock;
         FGuardadas = guardadas;
         InformarFallo("Update", e);
         throw;
@@ -721,6 +739,16 @@ int TAlbaranCompra::GuardarEstadoStock(db::Statement& s) {
     s.ParamByName("STOCK").SetString(CamposBD::SN(FStock));
     VincularClave(s, "NUMEROENTRADA_");
     return Ejecutar(s);
+}
+
+bool TAlbaranCompra::StockGuardado(db::Query& q) {
+    Preparar(q, {"SELECT STOCK FROM ENTRADAALMACEN WHERE NUMEROENTRADA_ =:NUMEROENTRADA_ AND SERIE_ =:SERIE_ AND "
+                 "TIPO_ =:TIPO_"});
+    VincularClave(q, "NUMEROENTRADA_");
+    q.Open();
+    const bool aplicado = !q.Eof() && q.FieldByName("STOCK").AsString() == "S";
+    q.Close();
+    return aplicado;
 }
 
 int TAlbaranCompra::AplicarStock(db::Statement& s) {

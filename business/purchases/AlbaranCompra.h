@@ -61,6 +61,11 @@ public:
     // Checks, numbers (number 0: the series' first free one, and the counter
     // moves), inserts the header, its lines and (notes) its advances.
     virtual int InsertarDocumento(db::Statement& sentencia, bool comprobarProveedor);
+    // Checks and rewrites the header, its advances (notes) and its lines.
+    // While the stored stock mark is set, the stored lines' goods are given
+    // back and the new lines' applied in the same transaction, so that the
+    // stock follows what is stored whatever copy is saved; otherwise the
+    // object takes the stored mark's clear state.
     int Actualizar(db::Statement& sentencia) override;
     // Moves the stored document and its lines from an old series and number
     // to the current ones; the header rows updated.
@@ -109,6 +114,8 @@ protected:
     // Reports a save failure the way the kind does.
     void InformarFallo(const char* operacion, const std::exception& e) const;
     int MoverStock(db::Statement& sentencia, bool aplicar);
+    // Whether the stored header's stock mark says the stock is applied.
+    bool StockGuardado(db::Query& consulta);
     int DocumentosOrigen(db::Statement& s, int32_t tipo, std::vector<std::unique_ptr<TAlbaranCompra>>& lista);
     // The order's prospect as this note's supplier: the supplier it already
     // became, or a new one made from it.

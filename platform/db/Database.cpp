@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -429,6 +430,7 @@ void Transaction::StartTransaction() {
         }
         handle_ = a->startTransaction(&s, b->getBufferLength(&s), b->getBuffer(&s));
         metadataChecked_ = false;
+        ForgetMarks();
     } catch (const Firebird::FbException&) {
         detail::RethrowFirebird();
     }
@@ -461,6 +463,7 @@ void Transaction::Commit() {
     } catch (const Firebird::FbException&) {
         detail::RethrowFirebird();
     }
+    ForgetMarks();
     EndMetadataChange();
 }
 
@@ -474,11 +477,13 @@ void Transaction::CommitRetaining() {
     } catch (const Firebird::FbException&) {
         detail::RethrowFirebird();
     }
+    ForgetMarks();
     EndMetadataChange();
 }
 
 void Transaction::Rollback() {
     lost_ = false;
+    ForgetMarks();
     if (!handle_) return;
     Firebird::ITransaction* h = handle_;
     handle_ = nullptr;
@@ -494,6 +499,7 @@ void Transaction::Rollback() {
 }
 
 void Transaction::RollbackRetaining() {
+    ForgetMarks();
     if (!handle_) return;
     try {
         Status s;
@@ -506,8 +512,97 @@ void Transaction::RollbackRetaining() {
     EndMetadataChange();
 }
 
+void Transaction::ForgetMarks() {
+    marks_.clear();
+    savepoints_.clear();
+}
+
+std::string Transaction::Mark(const std::string& key) const {
+    auto it = marks_.find(key);
+    return it == marks_.end() ? std::string() : it->second;
+}
+
+void Transaction::SetMark(const std::string& key, const std::string& value) {
+    Handle();  // a mark belongs to a running transaction
+    marks_[key] = value;
+}
+
+namespace {
+
+// The words of a savepoint statement: unquoted ones in capitals, quoted
+// ones as written (doubled quotes made single).
+std::vector<std::string> SavepointWords(const std::string& sql) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < sql.size()) {
+        const unsigned char c = static_cast<unsigned char>(sql[i]);
+        if (std::isspace(c) || c == ';') {
+            ++i;
+        } else if (c == '"') {
+            std::string w;
+            for (++i; i < sql.size(); ++i) {
+                if (sql[i] == '"') {
+                    if (i + 1 < sql.size() && sql[i + 1] == '"') {
+                        w += '"';
+                        ++i;
+                    } else {
+                        ++i;
+                        break;
+                    }
+                } else {
+                    w += sql[i];
+                }
+            }
+            words.push_back(w);
+        } else {
+            std::string w;
+            for (; i < sql.size() && !std::isspace(static_cast<unsigned char>(sql[i])) && sql[i] != ';' &&
+                   sql[i] != '"';
+                 ++i)
+                w += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i])));
+            words.push_back(w);
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+void Transaction::SavepointRan(const std::string& sql) {
+    const std::vector<std::string> w = SavepointWords(sql);
+    auto find = [&](const std::string& name) {
+        for (size_t i = savepoints_.size(); i-- > 0;)
+            if (savepoints_[i].name == name) return i;
+        return savepoints_.size();
+    };
+    if (w.size() == 2 && w[0] == "SAVEPOINT") {
+        // A savepoint set again under a name in use replaces the old one.
+        const size_t old = find(w[1]);
+        if (old < savepoints_.size()) savepoints_.erase(savepoints_.begin() + static_cast<std::ptrdiff_t>(old));
+        savepoints_.push_back({w[1], marks_});
+    } else if (w.size() >= 3 && w[0] == "RELEASE" && w[1] == "SAVEPOINT") {
+        const size_t at = find(w[2]);
+        if (at == savepoints_.size()) return;
+        // ONLY releases that one; otherwise the later ones go with it.
+        if (w.size() > 3 && w[3] == "ONLY") savepoints_.erase(savepoints_.begin() + static_cast<std::ptrdiff_t>(at));
+        else savepoints_.resize(at);
+    } else if (!w.empty() && w[0] == "ROLLBACK") {
+        size_t k = 1;
+        if (k < w.size() && w[k] == "WORK") ++k;
+        if (k < w.size() && w[k] == "TO") ++k;
+        if (k < w.size() && w[k] == "SAVEPOINT") ++k;
+        if (k >= w.size()) return;
+        const size_t at = find(w[k]);
+        if (at == savepoints_.size()) return;
+        // The savepoint itself stays; those set after it are gone.
+        marks_ = savepoints_[at].marks;
+        savepoints_.resize(at + 1);
+    }
+}
+
 void Transaction::Abandon() {
     metadataChanged_ = false;  // the closing attachment takes its statements with it
+    ForgetMarks();
     if (!handle_) return;
     Firebird::ITransaction* h = handle_;
     handle_ = nullptr;

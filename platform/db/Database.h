@@ -8,6 +8,7 @@
 // every use with a db::Error (their own destruction stays safe).
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -196,9 +197,29 @@ public:
     bool MetadataChecked() const { return handle_ && metadataChecked_; }
     void SetMetadataChecked() { metadataChecked_ = true; }
 
+    // Marks that live as long as the running transaction, for what its work
+    // must do once (a document whose stock it has moved): held here, as many
+    // as needed, and forgotten with the work they describe. Every end of the
+    // transaction forgets them all (commit or rollback, retaining or not,
+    // the database closing); a rollback to a savepoint gives back the marks
+    // as they stood when the savepoint was set. "" when unset. Setting one
+    // starts the transaction when it is not running.
+    std::string Mark(const std::string& key) const;
+    void SetMark(const std::string& key, const std::string& value);
+    // Called by a command that has run a savepoint statement (SAVEPOINT,
+    // RELEASE SAVEPOINT, ROLLBACK TO SAVEPOINT) in this transaction.
+    void SavepointRan(const std::string& sql);
+
 private:
     void ThrowIfLost();
     void EndMetadataChange();
+    void ForgetMarks();
+
+    using Marks = std::map<std::string, std::string>;
+    struct Savepoint {
+        std::string name;
+        Marks marks;  // as they stood when the savepoint was set
+    };
 
     Database* db_;
     std::vector<std::string> params_;
@@ -206,6 +227,8 @@ private:
     bool lost_ = false;  // rolled back by the database closing, not yet reported
     bool metadataChanged_ = false;
     bool metadataChecked_ = false;
+    Marks marks_;
+    std::vector<Savepoint> savepoints_;
 };
 
 namespace detail {

@@ -1181,6 +1181,8 @@ void Command::Execute() {
             rows_.emplace_back();
             ReadRow(outBuf.data(), rows_.back(), false);
         }
+        // The transaction's marks follow its savepoints.
+        if (type == isc_info_sql_stmt_savepoint) GetTransaction().SavepointRan(execSql_);
     }
 }
 

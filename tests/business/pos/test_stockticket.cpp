@@ -339,3 +339,58 @@ TEST(StockTicketTest, LinesGoToTheTemporaryTableUnderTheTemporaryNumber) {
               "0,1,2,0,HAMB,Hamburguesa,2,S,1,2,HAMB,NULL,NULL;"
               "0,1,2,1,NULL,Sin cebolla,2,S,0,2,HAMB,1,0;");
 }
+
+TEST(StockTicketTest, TheApplyOnceGuardHasNoLimitInATransactionAndEveryRollbackUndoesIt) {
+    TestDatabase t;
+    DatosVenta(t);
+    t.Exec("UPDATE ARTALMACEN SET STOCK = 10000 WHERE ARTICULO_ = 'AGUA';");
+    auto s = t.NewStatement();
+    auto run = [&](const std::string& sql) {
+        auto st = t.NewStatement();
+        st->SQL().Add(sql);
+        st->ExecQuery();
+    };
+    TTicket ticket;
+
+    // A batch of many sales in one transaction: each stored and applied once.
+    for (int numero = 1; numero <= 1100; ++numero) {
+        Venta(ticket, numero, 1, {"AGUA"});
+        ticket.Guardar(*s);
+        ASSERT_EQ(ticket.AplicarStock(*s), 1) << numero;
+    }
+    EXPECT_EQ(ticket.AplicarStock(*s), 0);
+    t.Tr().Commit();
+    EXPECT_EQ(StockDe(t, "AGUA"), "8900");
+    EXPECT_EQ(t.Count("TICKET"), 1100);
+
+    // Rolled back while the transaction goes on: the sale is stored and
+    // applied again, and its stock moves.
+    t.Exec("UPDATE ARTALMACEN SET STOCK = 100 WHERE ARTICULO_ = 'AGUA';");
+    Venta(ticket, 2001, 2, {"AGUA"});
+    ticket.Guardar(*s);
+    EXPECT_EQ(ticket.AplicarStock(*s), 1);
+    t.Tr().RollbackRetaining();
+    EXPECT_EQ(StockDe(t, "AGUA"), "100");
+    ticket.SetNuevo(true);
+    ticket.Guardar(*s);
+    EXPECT_EQ(ticket.AplicarStock(*s), 1);
+    EXPECT_EQ(ticket.AplicarStock(*s), 0);
+
+    // Work undone back to a savepoint takes its marks with it; what was
+    // applied before the savepoint stays applied.
+    TTicket otro;
+    run("SAVEPOINT VENTA");
+    Venta(otro, 2002, 1, {"AGUA"});
+    otro.Guardar(*s);
+    EXPECT_EQ(otro.AplicarStock(*s), 1);
+    run("ROLLBACK TO SAVEPOINT VENTA");
+    EXPECT_EQ(StockDe(t, "AGUA"), "98");
+    otro.SetNuevo(true);
+    otro.Guardar(*s);
+    EXPECT_EQ(otro.AplicarStock(*s), 1);
+    EXPECT_EQ(ticket.AplicarStock(*s), 0);
+    run("RELEASE SAVEPOINT VENTA");
+    EXPECT_EQ(otro.AplicarStock(*s), 0);
+    t.Tr().Commit();
+    EXPECT_EQ(StockDe(t, "AGUA"), "97");
+}

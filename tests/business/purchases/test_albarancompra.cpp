@@ -718,6 +718,71 @@ TEST(AlbaranCompraBD, StaleCopiesOfANoteNeverUndoOrFakeItsStockClaim) {
     EXPECT_EQ(Stock(e.t), "240 20 8/12");
 }
 
+TEST(AlbaranCompraBD, SavingANoteWhoseStockIsAppliedMovesTheStockToItsNewLinesWhateverTheCopy) {
+    Entorno e;
+    TAlbaranCompra a;
+    Cabecera(a);
+    Linea(a, *e.q, "TORN", 10, 1.5);
+    a.Guardar(*e.s);
+    ASSERT_EQ(a.AplicarStock(*e.s), 1);
+    const int32_t n = a.GetNumero();
+    e.t.Tr().Commit();
+    auto cantidad = [&] {
+        return e.t.Scalar("SELECT CAST(CANTIDAD AS INTEGER) FROM LINEAENTRADA WHERE NUMERO_=" + std::to_string(n));
+    };
+    EXPECT_EQ(Stock(e.t), "120 20 8/12");
+
+    // Two editors load the note. Y gives its stock back, takes 6 instead of
+    // 10, saves and applies; X, stale, then saves its 10.
+    auto x = Cargada(e, n);
+    auto y = Cargada(e, n);
+    EXPECT_EQ(y->RevertirStock(*e.s), 1);
+    y->GetLinea(0).SetCantidad(6);
+    y->SetModificado(true);
+    y->Guardar(*e.s);
+    EXPECT_EQ(y->AplicarStock(*e.s), 1);
+    e.t.Tr().Commit();
+    EXPECT_EQ(cantidad(), "6");
+    EXPECT_EQ(Stock(e.t), "72 20 8/12");
+
+    x->SetModificado(true);
+    x->Guardar(*e.s);
+    EXPECT_EQ(x->AplicarStock(*e.s), 0);
+    EXPECT_TRUE(x->GetStock());
+    e.t.Tr().Commit();
+    // The stored 10 boxes of 12 are what the warehouse holds.
+    EXPECT_EQ(cantidad(), "10");
+    EXPECT_EQ(Stock(e.t), "120 20 8/12");
+    EXPECT_EQ(e.t.Scalar("SELECT STOCK FROM ENTRADAALMACEN WHERE NUMEROENTRADA_=" + std::to_string(n)), "S");
+
+    // Saved without giving its stock back first, a change moves the
+    // difference; a line taken away and another added move theirs.
+    auto z = Cargada(e, n);
+    z->GetLinea(0).SetCantidad(4);
+    Linea(*z, *e.q, "CAMI", 3, 4, 2);
+    z->SetModificado(true);
+    z->Guardar(*e.s);
+    EXPECT_EQ(z->AplicarStock(*e.s), 0);
+    e.t.Tr().Commit();
+    EXPECT_EQ(Stock(e.t), "48 26 8/18");
+    auto w = Cargada(e, n);
+    w->EliminarLinea(0);
+    w->SetModificado(true);
+    w->Guardar(*e.s);
+    e.t.Tr().Commit();
+    EXPECT_EQ(Stock(e.t), "0 26 8/18");
+    // Given back and saved: the stored mark is clear, so nothing moves until
+    // it is applied again.
+    EXPECT_EQ(w->RevertirStock(*e.s), 1);
+    w->GetLinea(0).SetCantidad(1);
+    w->SetModificado(true);
+    w->Guardar(*e.s);
+    e.t.Tr().Commit();
+    EXPECT_EQ(Stock(e.t), "0 20 8/12");
+    EXPECT_EQ(w->AplicarStock(*e.s), 1);
+    EXPECT_EQ(Stock(e.t), "0 22 8/14");
+}
+
 TEST(AlbaranCompraBD, ServingOrdersIntoANoteInBoxesDividesEachVariantOnce) {
     Entorno e;
     // The T-shirt is counted in boxes of 6 and its colour takes any value.

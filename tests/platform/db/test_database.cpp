@@ -130,6 +130,62 @@ TEST_F(DatabaseTest, CommitAndRollbackInAScriptKeepTheTransactionInStep) {
     EXPECT_EQ(q.Fields(0).AsString(), "1,retenido");
 }
 
+TEST_F(DatabaseTest, TransactionMarksGoWithTheWorkTheyDescribe) {
+    db::Transaction& tr = t_->Tr();
+    auto run = [&](const std::string& sql) {
+        db::Statement st(t_->Db(), tr);
+        st.SQL().Add(sql);
+        st.ExecQuery();
+    };
+    // No limit on their number.
+    for (int i = 0; i < 5000; ++i) tr.SetMark("doc " + std::to_string(i), "S");
+    EXPECT_EQ(tr.Mark("doc 4999"), "S");
+    EXPECT_EQ(tr.Mark("otro"), "");
+
+    // A rollback to a savepoint gives back the marks as they stood when it
+    // was set; releasing one keeps them; names in quotes keep their case.
+    run("SAVEPOINT S1");
+    tr.SetMark("doc 1", "N");
+    tr.SetMark("nuevo", "S");
+    run("savepoint \"s2\"");
+    tr.SetMark("doc 2", "N");
+    run("ROLLBACK TO SAVEPOINT \"s2\"");
+    EXPECT_EQ(tr.Mark("doc 2"), "S");
+    EXPECT_EQ(tr.Mark("doc 1"), "N");
+    tr.SetMark("doc 3", "N");
+    run("release savepoint \"s2\"");
+    EXPECT_EQ(tr.Mark("doc 3"), "N");
+    run("rollback work to s1");
+    EXPECT_EQ(tr.Mark("doc 1"), "S");
+    EXPECT_EQ(tr.Mark("doc 3"), "S");
+    EXPECT_EQ(tr.Mark("nuevo"), "");
+    // S1 still stands after the rollback to it.
+    tr.SetMark("nuevo", "S");
+    run("ROLLBACK TO S1");
+    EXPECT_EQ(tr.Mark("nuevo"), "");
+
+    // Every end of the transaction forgets them.
+    using Fin = void (db::Transaction::*)();
+    for (Fin fin : {&db::Transaction::Commit, &db::Transaction::CommitRetaining, &db::Transaction::Rollback,
+                    &db::Transaction::RollbackRetaining}) {
+        Insert(t_->Db(), tr, "x");
+        tr.SetMark("doc 1", "S");
+        run("SAVEPOINT S1");
+        (tr.*fin)();
+        EXPECT_EQ(tr.Mark("doc 1"), "");
+        // A savepoint of the ended transaction gives nothing back.
+        tr.SetMark("doc 1", "N");
+        try {
+            run("ROLLBACK TO SAVEPOINT S1");
+        } catch (const db::Error&) {
+            // the server no longer knows it
+        }
+        EXPECT_EQ(tr.Mark("doc 1"), "N");
+        if (tr.InTransaction()) tr.Rollback();
+        t_->Exec("DELETE FROM NOMBRES;");
+    }
+}
+
 TEST_F(DatabaseTest, ConnectedTellsWhenTheServerHasDroppedTheAttachment) {
     auto d = Attach();
     db::Transaction tr(*d);

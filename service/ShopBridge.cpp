@@ -517,6 +517,7 @@ void TShopBridge::EjecutarProductos(TPrestaShopServerData& dm) {
     } catch (const std::exception& e) {
         dm.EscribirLog(0, true, "Sistema", "-", std::string("Error en TimerActualizar: ") + TextoLog::Limpio(e.what()));
     }
+    Descansar(dm);
 }
 
 void TShopBridge::EjecutarPedidos(TPrestaShopServerData& dm) {
@@ -531,6 +532,23 @@ void TShopBridge::EjecutarPedidos(TPrestaShopServerData& dm) {
         dm.EscribirLog(0, true, "Sistema", "-",
                        std::string("Error en TimerActualizarPedidos: ") + TextoLog::Limpio(e.what()));
     }
+    Descansar(dm);
+}
+
+void TShopBridge::Descansar(TPrestaShopServerData& dm) {
+    // A transaction still under way would keep its attachment. Nothing of a
+    // pass waits for a later commit (each element, each order commits its
+    // own work and rolls back what failed): what is left is reads, such as
+    // the number of decimals read at the start of a products pass.
+    for (db::Transaction* tr : {&dm.TranSIS, &dm.TranPed, &dm.TranArt, &dm.TranCfgBD, &dm.TranSISBD}) {
+        try {
+            if (tr->InTransaction()) tr->Rollback();
+        } catch (const std::exception&) {
+            // the attachment was lost: the next pass attaches again
+        }
+    }
+    dm.AlmacenDB.Rest();
+    dm.BDSISTEMA.Rest();
 }
 
 void TShopBridge::TimerMailTimer() {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <memory>
 
 #include "platform/db/Counters.h"
 #include "platform/db/Query.h"
@@ -188,11 +189,13 @@ void Database::Open() {
     if (attachment_) return;
     if (name_.empty()) throw Error("No se ha indicado la base de datos");
     Attach(false, "", 0);
+    resting_ = false;
 }
 
 void Database::Create(const std::string& defaultCharset, int pageSize) {
     if (attachment_) throw Error("La base de datos ya está abierta");
     Attach(true, defaultCharset, pageSize);
+    resting_ = false;
 }
 
 void Database::Attach(bool create, const std::string& defaultCharset, int pageSize) {
@@ -227,6 +230,7 @@ void Database::ReleaseDependents() {
 }
 
 void Database::Close() {
+    resting_ = false;
     if (!attachment_) return;
     Detach(true);
 }
@@ -268,6 +272,13 @@ void Database::Drop() {
 }
 
 bool Database::Connected() {
+    if (!attachment_ && resting_) {
+        try {
+            Attachment();
+        } catch (const Error&) {
+            return false;
+        }
+    }
     if (!attachment_) return false;
     try {
         Status s;
@@ -280,9 +291,38 @@ bool Database::Connected() {
     return false;
 }
 
-Firebird::IAttachment* Database::Attachment() const {
+Firebird::IAttachment* Database::Attachment() {
+    if (!attachment_ && resting_) {
+        Attach(false, "", 0);  // resting still when it fails: the next use tries again
+        resting_ = false;
+    }
     if (!attachment_) throw Error("La base de datos no está abierta: " + name_);
     return attachment_;
+}
+
+void Database::Rest() {
+    ReleaseStatements();
+    if (!attachment_) return;
+    {
+        std::lock_guard<std::mutex> lock(registryMutex_);
+        for (Transaction* t : transactions_)
+            if (t->InTransaction()) return;
+    }
+    // Nothing hangs on the attachment now but statements already freed:
+    // the queries keep their rows, and prepare anew on their next run.
+    ++generation_;
+    statements_.Clear();
+    references_.Clear();
+    FreeStampStatement();
+    Firebird::IAttachment* a = attachment_;
+    attachment_ = nullptr;
+    resting_ = true;
+    try {
+        Status s;
+        a->detach(&s);
+    } catch (const Firebird::FbException&) {
+        a->release();  // the server had dropped it already
+    }
 }
 
 void Database::KeepStatement(unsigned generation, StatementCache::Entry entry) {
@@ -302,17 +342,43 @@ namespace {
 
 // Every committed change of a table's columns gives the table a new format
 // (RDB$FORMAT) and so a new record version of its RDB$RELATIONS row; the
-// count sees tables made or dropped. The sums are cast so that every server
-// version answers three BIGINTs.
+// count sees tables made or dropped. A sequence dropped and made again under
+// the same name is a new row of RDB$GENERATORS (a new id, a new record
+// version), which a statement prepared on the old one does not see; taking
+// values and RESTART change no row there, so the orders' sequences move
+// nothing. One statement, one row: no more per transaction than the tables
+// alone. The sums are cast so that every server version answers BIGINTs.
 const char* const kStampSql =
-    "SELECT CAST(COUNT(*) AS BIGINT), CAST(COALESCE(SUM(RDB$FORMAT), 0) AS BIGINT), "
-    "CAST(COALESCE(SUM(RDB$RECORD_VERSION), 0) AS BIGINT) FROM RDB$RELATIONS";
+    "SELECT R.N, R.F, R.V, G.N, G.V FROM "
+    "(SELECT CAST(COUNT(*) AS BIGINT) AS N, CAST(COALESCE(SUM(RDB$FORMAT), 0) AS BIGINT) AS F, "
+    "CAST(COALESCE(SUM(RDB$RECORD_VERSION), 0) AS BIGINT) AS V FROM RDB$RELATIONS) R CROSS JOIN "
+    "(SELECT CAST(COUNT(*) AS BIGINT) AS N, "
+    "CAST(COALESCE(SUM(RDB$GENERATOR_ID), 0) + COALESCE(SUM(RDB$RECORD_VERSION), 0) AS BIGINT) AS V "
+    "FROM RDB$GENERATORS) G";
+
+// The procedures, functions (of the database, not the engine's) and views
+// whose names are among the words given, counted.
+const char* const kNamesSql =
+    "SELECT "
+    "(SELECT COUNT(*) FROM RDB$PROCEDURES WHERE POSITION(' ' || TRIM(RDB$PROCEDURE_NAME) || ' ' IN CAST(? AS "
+    "VARCHAR(8191) CHARACTER SET UTF8)) > 0) + "
+    "(SELECT COUNT(*) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND "
+    "POSITION(' ' || TRIM(RDB$FUNCTION_NAME) || ' ' IN CAST(? AS VARCHAR(8191) CHARACTER SET UTF8)) > 0) + "
+    "(SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$VIEW_BLR IS NOT NULL AND "
+    "POSITION(' ' || TRIM(RDB$RELATION_NAME) || ' ' IN CAST(? AS VARCHAR(8191) CHARACTER SET UTF8)) > 0) "
+    "FROM RDB$DATABASE";
+constexpr size_t kNamesRoom = 8191;
+
+void FreeStatement(Firebird::IStatement*& st, Firebird::IMessageMetadata*& out) {
+    StatementCache::Entry e{"", st, out, 0, nullptr, 0};
+    StatementCache::Free(e);
+    st = nullptr;
+    out = nullptr;
+}
 
 }  // namespace
 
-void Database::CheckMetadata(Firebird::ITransaction* tra) {
-    int64_t now[3] = {0, 0, 0};
-    std::lock_guard<std::mutex> lock(stampMutex_);
+void Database::ReadStamp(Firebird::ITransaction* tra, int64_t (&now)[kStampParts]) {
     try {
         Status s;
         if (!stampStatement_) {
@@ -324,7 +390,7 @@ void Database::CheckMetadata(Firebird::ITransaction* tra) {
         Firebird::IResultSet* rs = stampStatement_->openCursor(&s, tra, nullptr, nullptr, stampOutput_, 0);
         try {
             if (rs->fetchNext(&s, buf.data()) == Firebird::IStatus::RESULT_OK)
-                for (unsigned i = 0; i < 3; ++i) {
+                for (unsigned i = 0; i < kStampParts; ++i) {
                     const auto* nul = reinterpret_cast<const short*>(buf.data() + stampOutput_->getNullOffset(&s, i));
                     if (!*nul) std::memcpy(&now[i], buf.data() + stampOutput_->getOffset(&s, i), sizeof now[i]);
                 }
@@ -336,6 +402,12 @@ void Database::CheckMetadata(Firebird::ITransaction* tra) {
     } catch (const Firebird::FbException&) {
         detail::RethrowFirebird();
     }
+}
+
+void Database::CheckMetadata(Firebird::ITransaction* tra) {
+    int64_t now[kStampParts] = {};
+    std::lock_guard<std::mutex> lock(stampMutex_);
+    ReadStamp(tra, now);
     // The first stamp of an attachment is a change too: statements held
     // since before keeping was turned on were never checked.
     if (stampRead_ && std::equal(std::begin(now), std::end(now), std::begin(stamp_))) return;
@@ -344,13 +416,112 @@ void Database::CheckMetadata(Firebird::ITransaction* tra) {
     MetadataChanged();
 }
 
-void Database::FreeStampStatement() {
+bool Database::MetadataMoved() {
+    int64_t now[kStampParts] = {};
+    {
+        std::lock_guard<std::mutex> lock(stampMutex_);
+        if (!stampRead_ || !attachment_) return false;
+        Firebird::ITransaction* tra = nullptr;
+        try {
+            Status s;
+            static const unsigned char kTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                                 isc_tpb_rec_version, isc_tpb_nowait};
+            tra = attachment_->startTransaction(&s, sizeof kTpb, kTpb);
+            bool read = true;
+            try {
+                ReadStamp(tra, now);
+            } catch (...) {
+                read = false;
+            }
+            if (read) tra->commit(&s);
+            else tra->rollback(&s);
+            tra = nullptr;  // released by its end
+            if (!read) return false;
+        } catch (...) {
+            if (tra) tra->release();
+            return false;
+        }
+        if (std::equal(std::begin(now), std::end(now), std::begin(stamp_))) return false;
+        std::copy(std::begin(now), std::end(now), std::begin(stamp_));
+    }
+    MetadataChanged();
+    return true;
+}
+
+bool Database::NamesRoutineOrView(const std::string& words, Firebird::ITransaction* tra) {
+    if (words.size() > kNamesRoom) return true;  // too many to ask about: taken as naming one
     std::lock_guard<std::mutex> lock(stampMutex_);
-    StatementCache::Entry e{kStampSql, stampStatement_, stampOutput_, 0, nullptr, 0};
-    StatementCache::Free(e);
-    stampStatement_ = nullptr;
-    stampOutput_ = nullptr;
+    int64_t count = 0;
+    try {
+        Status s;
+        if (!namesStatement_) namesStatement_ = Attachment()->prepare(&s, tra, 0, kNamesSql, SQL_DIALECT_V6, 0);
+        // Three texts of the words, each a VARCHAR of UTF8; the count a BIGINT.
+        struct BuilderReleaser {
+            void operator()(Firebird::IMetadataBuilder* b) const { b->release(); }
+        };
+        struct MetaReleaser {
+            void operator()(Firebird::IMessageMetadata* m) const { m->release(); }
+        };
+        std::unique_ptr<Firebird::IMetadataBuilder, BuilderReleaser> in(
+            detail::Master()->getMetadataBuilder(&s, 3));
+        for (unsigned i = 0; i < 3; ++i) {
+            in->setType(&s, i, SQL_VARYING);
+            in->setLength(&s, i, static_cast<unsigned>(kNamesRoom));
+            in->setCharSet(&s, i, 4);  // UTF8
+        }
+        std::unique_ptr<Firebird::IMessageMetadata, MetaReleaser> inMeta(in->getMetadata(&s));
+        std::vector<unsigned char> inBuf(inMeta->getMessageLength(&s), 0);
+        for (unsigned i = 0; i < 3; ++i) {
+            unsigned char* data = inBuf.data() + inMeta->getOffset(&s, i);
+            const auto len = static_cast<unsigned short>(words.size());
+            std::memcpy(data, &len, 2);
+            std::memcpy(data + 2, words.data(), words.size());
+            *reinterpret_cast<short*>(inBuf.data() + inMeta->getNullOffset(&s, i)) = 0;
+        }
+        std::unique_ptr<Firebird::IMetadataBuilder, BuilderReleaser> out(
+            detail::Master()->getMetadataBuilder(&s, 1));
+        out->setType(&s, 0, SQL_INT64 | 1);
+        out->setLength(&s, 0, 8);
+        out->setScale(&s, 0, 0);
+        std::unique_ptr<Firebird::IMessageMetadata, MetaReleaser> outMeta(out->getMetadata(&s));
+        std::vector<unsigned char> outBuf(outMeta->getMessageLength(&s), 0);
+        Firebird::IResultSet* rs =
+            namesStatement_->openCursor(&s, tra, inMeta.get(), inBuf.data(), outMeta.get(), 0);
+        try {
+            if (rs->fetchNext(&s, outBuf.data()) == Firebird::IStatus::RESULT_OK &&
+                !*reinterpret_cast<const short*>(outBuf.data() + outMeta->getNullOffset(&s, 0)))
+                std::memcpy(&count, outBuf.data() + outMeta->getOffset(&s, 0), sizeof count);
+            rs->close(&s);
+        } catch (...) {
+            rs->release();
+            throw;
+        }
+    } catch (const Firebird::FbException&) {
+        detail::RethrowFirebird();
+    }
+    return count > 0;
+}
+
+void Database::FreeOwnStatements() {
+    std::lock_guard<std::mutex> lock(stampMutex_);
+    FreeStatement(stampStatement_, stampOutput_);
+    Firebird::IMessageMetadata* none = nullptr;
+    FreeStatement(namesStatement_, none);
+}
+
+void Database::FreeStampStatement() {
+    FreeOwnStatements();
+    std::lock_guard<std::mutex> lock(stampMutex_);
     stampRead_ = false;
+}
+
+void Database::ReleaseStatements() {
+    statements_.Clear();
+    {
+        std::lock_guard<std::mutex> lock(registryMutex_);
+        for (Command* c : commands_) c->ReleaseStatement();
+    }
+    FreeOwnStatements();
 }
 
 void Database::Register(Transaction* t) {

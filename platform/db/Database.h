@@ -54,8 +54,19 @@ public:
     void Close();
     // Asks the server: after the server has dropped the attachment (shut
     // down, the connection killed or lost) it answers false, having let go of
-    // the dead attachment, so that Open attaches again.
+    // the dead attachment, so that Open attaches again. A database at rest
+    // (see Rest) attaches again to answer.
     bool Connected();
+    // Lets go of every prepared statement (ReleaseStatements) and, when no
+    // transaction of the database is under way, of the attachment too; the
+    // next use (a transaction started, a statement prepared, Connected)
+    // attaches again. For a program that waits between passes: the engine
+    // keeps every procedure and function that a statement of an attachment
+    // used in use by it (another program's ALTER PROCEDURE or ALTER FUNCTION
+    // that does not wait for locks is refused as "in use") until the
+    // attachment ends, whether or not the statement was freed. Rows already
+    // read stay readable. On the thread that uses the database.
+    void Rest();
 
     // Creates the database file named by DatabaseName (tests, demo) and stays
     // attached to it.
@@ -63,7 +74,8 @@ public:
     // Drops the attached database.
     void Drop();
 
-    Firebird::IAttachment* Attachment() const;
+    // The attachment; made again here when the database is at rest.
+    Firebird::IAttachment* Attachment();
 
     // Prepared statements kept for reuse (see StatementCache): a query or
     // statement of a text prepared before on this attachment takes the kept
@@ -78,6 +90,14 @@ public:
     size_t StatementCacheLimit() const { return statements_.Limit(); }
     size_t CachedStatements() const { return statements_.Size(); }
     void ClearStatementCache() { statements_.Clear(); }
+    // Lets go of every prepared statement of the attachment: the kept ones,
+    // those the queries and statements hold (each prepares again on its next
+    // run; rows already read stay readable) and the layer's own. A kept or
+    // held statement keeps the procedures and functions it calls, and the
+    // tables it reads, in use: another program's ALTER PROCEDURE, ALTER
+    // FUNCTION or DROP TABLE on them is refused meanwhile. Called where a
+    // program waits between passes; on the thread that uses the database.
+    void ReleaseStatements();
 
     // Rows of reference look-ups kept for reuse (see ReferenceReads): a
     // query opened with OpenReference gets the rows kept for its text and
@@ -108,11 +128,24 @@ public:
     void MetadataChanged();
     // Called once per transaction while statements are kept, before the
     // first statement of the transaction is taken or run: reads in `tra` a
-    // stamp of the tables' definitions (their number, format versions and
-    // record versions in RDB$RELATIONS), which every committed change of a
-    // table's columns moves, whoever made it; when it differs from the one
-    // read last, MetadataChanged.
+    // stamp of the tables' and sequences' definitions (their number, format
+    // versions and record versions in RDB$RELATIONS, and the ids and record
+    // versions in RDB$GENERATORS), which every committed change of a
+    // table's columns, and every sequence dropped or made, moves, whoever
+    // made it; when it differs from the one read last, MetadataChanged.
     void CheckMetadata(Firebird::ITransaction* tra);
+    // Whether the metadata has moved since the stamp was read last: reads
+    // the stamp again in a read-committed transaction of its own (so that it
+    // sees what was committed since, whatever the caller's transaction
+    // sees), and on a change takes it as the last one and calls
+    // MetadataChanged. False when no stamp has been read on this attachment
+    // (nothing to compare with) and when it cannot be read.
+    bool MetadataMoved();
+    // Whether any word of `words` (" NAME1 NAME2 ... ", names as the
+    // server keeps them) names a procedure, a function or a view of the
+    // database, read in `tra`: running a statement that uses one may have
+    // effects that cannot be seen from its text.
+    bool NamesRoutineOrView(const std::string& words, Firebird::ITransaction* tra);
 
     // Registration of the objects that must let go of their handles before
     // the attachment closes.
@@ -137,17 +170,25 @@ private:
     std::string role_;
     std::string charset_ = "UTF8";
     Firebird::IAttachment* attachment_ = nullptr;
+    // Let go of by Rest: attached again on the next use.
+    bool resting_ = false;
     std::atomic<unsigned> generation_{0};
     StatementCache statements_;
     ReferenceReads references_;
     // The statement that reads the metadata stamp, and the stamp read last
     // (none after the attachment ends).
+    static constexpr unsigned kStampParts = 5;
     void FreeStampStatement();
+    // The layer's own statements, freed; the stamp read last is kept.
+    void FreeOwnStatements();
+    // Reads the stamp in `tra`; called under stampMutex_.
+    void ReadStamp(Firebird::ITransaction* tra, int64_t (&now)[kStampParts]);
     std::mutex stampMutex_;
     Firebird::IStatement* stampStatement_ = nullptr;
     Firebird::IMessageMetadata* stampOutput_ = nullptr;
+    Firebird::IStatement* namesStatement_ = nullptr;
     bool stampRead_ = false;
-    int64_t stamp_[3] = {0, 0, 0};
+    int64_t stamp_[kStampParts] = {};
     // Queries and transactions may be created and freed on several threads
     // (each using the connection in turn), so their registry has its own lock.
     std::mutex registryMutex_;

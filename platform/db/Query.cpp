@@ -53,15 +53,16 @@ bool ThroughServer(const std::string& name) {
 }
 
 // Whether a read of text blobs as texts failed because a value did not fit
-// in a text (too long, or not convertible to one): the blobs are then read
-// through their handles, which hold any value.
+// in a text (the engine's own answers: blob or string truncation, too long;
+// or not convertible to one): the blobs are then read through their
+// handles, which hold any value. Any other error, a division by zero or an
+// overflow among them, is the select's own.
 bool TextDidNotHoldValue(const ISC_STATUS* v) {
     for (size_t i = 0; v && v[i] != isc_arg_end; i += v[i] == isc_arg_cstring ? 3 : 2) {
         if (v[i] != isc_arg_gds) continue;
         switch (v[i + 1]) {
-            case isc_arith_except:
+            case isc_blob_truncation:
             case isc_string_truncation:
-            case isc_trunc_limits:
             case isc_transliteration_failed:
             case isc_malformed_string:
                 return true;
@@ -225,9 +226,63 @@ bool RunsDynamicSql(const std::string& text) {
     return false;
 }
 
+// Whether running a text may have effects that a second run would repeat,
+// as far as the text shows: anything but a SELECT (or WITH ... SELECT), and
+// a select that takes a sequence value (NEXT VALUE FOR, GEN_ID) or runs
+// data changes or dynamic SQL. `words` gets every name the text uses, as
+// " NAME1 NAME2 ... " (unquoted ones upper case, quoted ones as written),
+// for the database to tell which of them are procedures, functions or
+// views, whose effects the text does not show.
+bool MayHaveEffects(const std::string& text, std::string& words) {
+    words = " ";
+    std::string previous, first;
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"') {
+            const size_t end = text.find('"', i + 1);
+            const size_t stop = end == std::string::npos ? text.size() : end;
+            words.append(text, i + 1, stop - i - 1);
+            words += ' ';
+            if (first.empty()) return true;
+            previous.clear();
+            i = stop == text.size() ? stop : stop + 1;
+        } else if (size_t end = QuotedEnd(text, i); end != std::string::npos) {
+            previous.clear();
+            i = end;
+        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
+            const size_t end = text.find('\n', i);
+            i = end == std::string::npos ? text.size() : end;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const size_t end = text.find("*/", i + 2);
+            i = end == std::string::npos ? text.size() : end + 2;
+        } else if (IsIdentStart(c)) {
+            size_t j = i + 1;
+            while (j < text.size() && IsIdentChar(text[j])) ++j;
+            std::string word = Upper(text.substr(i, j - i));
+            if (first.empty()) {
+                first = word;
+                if (first != "SELECT" && first != "WITH") return true;
+            }
+            if (word == "GEN_ID" || word == "INSERT" || word == "DELETE" || word == "MERGE" || word == "EXECUTE" ||
+                (word == "VALUE" && previous == "NEXT") || (word == "UPDATE" && previous != "FOR"))
+                return true;
+            words += word;
+            words += ' ';
+            previous = std::move(word);
+            i = j;
+        } else {
+            if (!std::isspace(static_cast<unsigned char>(c))) previous.clear();
+            ++i;
+        }
+    }
+    return first.empty();
+}
+
 // Errors with which the server answers a statement prepared before its
 // table changed: a value wider than the column was (string truncation,
-// numeric overflow), metadata obsolete, a table or column gone.
+// numeric overflow), metadata obsolete, a table or column gone. Most of them
+// are also plain data errors: only the change stamp tells them apart.
 bool FormatChanged(const Firebird::FbException& e) {
     const ISC_STATUS* v = e.getStatus()->getErrors();
     for (size_t i = 0; v && v[i] != isc_arg_end; i += v[i] == isc_arg_cstring ? 3 : 2) {
@@ -717,6 +772,19 @@ void Command::Unprepare() {
     freshPrepare_ = false;
 }
 
+void Command::ReleaseStatement() {
+    if (!stmt_) return;
+    StatementCache::Entry entry{std::move(stmtKey_), stmt_, outMeta_, stmtType_, nullptr, stmtEpoch_};
+    stmt_ = nullptr;
+    outMeta_ = nullptr;
+    stmtKey_.clear();
+    preparedSql_.clear();
+    keep_ = false;
+    freshPrepare_ = false;
+    // the layout stays with the rows and fields read: they are read by it
+    StatementCache::Free(entry);
+}
+
 void Command::Close() {
     rows_.clear();
     cur_ = 0;
@@ -1081,7 +1149,12 @@ void Command::Run() {
     // A statement kept or held from an earlier run that the server answers
     // with an error of a changed table (a value now wider than the column
     // as it was prepared, a column or table gone) is prepared again and run
-    // once more: the failed run left nothing behind.
+    // once more, but only when the change stamp read again shows that a
+    // table or sequence really changed: the same errors come from plain
+    // data (a text too long for its column), and a statement that wrote
+    // through an autonomous transaction or took a sequence value before
+    // failing would do it twice. Otherwise the error is reported as the
+    // server gave it, after one run, and the statement stays kept.
     for (bool again = true;; again = false) {
         Prepare();
         const bool reused = !freshPrepare_;
@@ -1093,9 +1166,8 @@ void Command::Run() {
             break;
         } catch (const Firebird::FbException& e) {
             rows_.clear();
-            if (again && reused && FormatChanged(e)) {
-                // nothing kept now may be trusted; this one is not kept
-                GetDatabase().MetadataChanged();
+            if (again && reused && FormatChanged(e) && GetDatabase().MetadataMoved()) {
+                // the kept ones went with the change; this one is not kept
                 keep_ = false;
                 Unprepare();
                 continue;
@@ -1151,14 +1223,22 @@ void Command::Execute() {
         // itself: no blob handle and none of its calls per value. A value
         // longer than a text holds is never cut: the engine refuses it,
         // and the statement is read again, and from then on, with its
-        // blobs read through their handles.
+        // blobs read through their handles. Only a select shown free of
+        // effects may be read again; any other (one that takes sequence
+        // values, or uses a procedure, a function or a view, which may
+        // write) reads its blobs through their handles from the start.
+        if (layout_->hasTextBlobs && !layout_->effectsChecked) {
+            std::string words;
+            if (MayHaveEffects(execSql_, words) || GetDatabase().NamesRoutineOrView(words, tra))
+                layout_->textOutRefused = true;
+            layout_->effectsChecked = true;
+        }
         if (layout_->hasTextBlobs && !layout_->textOutRefused) {
             if (!layout_->textOut) DescribeTextOutput(*layout_);
             try {
                 fetchAll(true);
             } catch (const Firebird::FbException& e) {
                 if (!TextDidNotHoldValue(e.getStatus()->getErrors())) throw;
-                layout_->textOutRefused = true;
                 rows_.clear();
                 // the values again: a parameter's blob may not outlive its run
                 inMeta->release();
@@ -1166,6 +1246,7 @@ void Command::Execute() {
                 BuildInput(inBuf, inMeta);
                 detail::CountExecuted();
                 fetchAll(false);
+                layout_->textOutRefused = true;
             }
         } else {
             fetchAll(false);

@@ -158,6 +158,10 @@ public:
 
     int64_t RowsAffected() const { return rowsAffected_; }
 
+    // Called by the database when it lets go of every prepared statement:
+    // the statement is freed (the next run prepares it again), the rows read
+    // stay readable.
+    void ReleaseStatement();
     // Called by the database when it is destroyed.
     void Orphan() { db_ = nullptr; }
     // Called by the database when the transaction t is destroyed.

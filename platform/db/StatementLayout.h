@@ -79,9 +79,13 @@ public:
     // A result with text blob columns is read with each of them as a text
     // that the engine fills from the blob: this message's description (made
     // when first needed), its length and every column's data and null
-    // offsets in it. Refused once a value of this statement did not fit in a
-    // text: from then on its blobs are read through their handles.
+    // offsets in it. A value too long for the text is never cut: the engine
+    // refuses it and the select is run again with its blobs read through
+    // their handles, and so from then on (refused). Only a select shown free
+    // of effects may be run again, so any other reads its blobs through
+    // their handles from the start (refused when first run).
     bool hasTextBlobs = false;
+    bool effectsChecked = false;
     bool textOutRefused = false;
     Firebird::IMessageMetadata* textOut = nullptr;
     unsigned textOutLength = 0;

@@ -15,7 +15,7 @@
 
 class TTrabajosFalsos : public TTrabajos {
 public:
-    void Ejecutar(TTrabajo trabajo, TPrestaShopServerData&, const std::atomic<bool>& parada) override {
+    void Ejecutar(TTrabajo trabajo, TPrestaShopServerData& dm, const std::atomic<bool>& parada) override {
         {
             std::lock_guard<std::mutex> lock(FMutex);
             ++FEnCurso;
@@ -24,6 +24,7 @@ public:
         std::string error;
         try {
             if (alEjecutar) alEjecutar(trabajo, parada);
+            if (conDatos) conDatos(trabajo, dm);
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -75,6 +76,8 @@ public:
     }
 
     std::function<void(TTrabajo, const std::atomic<bool>&)> alEjecutar;
+    // Run after alEjecutar, with the data module the job was given.
+    std::function<void(TTrabajo, TPrestaShopServerData&)> conDatos;
     std::function<void(pugi::xml_node, db::Query&)> alImportar;
     std::string fallo;
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/net/HttpClient.h"
+#include "platform/db/Script.h"
 #include "platform/net/HttpServer.h"
 #include "schema/ArranqueServicio.h"
 #include "service/CorreoAvisoServicio.h"
@@ -435,6 +436,53 @@ TEST(ShopBridge, ThePassAfterTheDatabaseServerDroppedTheErpConnectionConnectsAga
     h.host->DetenerServicio();
     EXPECT_EQ(h.Esperar(), TShopBridge::kSalidaNormal);
     for (const auto& linea : m.Log()) EXPECT_EQ(linea.rfind("Error en TimerActualizar", 0), std::string::npos) << linea;
+}
+
+// A pass that runs a procedure through a data-module query, which holds its
+// statement after the pass: once the pass has ended (the job lock free
+// again), another program that does not wait for locks alters the
+// procedure, and the next pass runs it as it is now.
+TEST(ShopBridge, BetweenPassesAnotherProgramCanAlterAProcedureAPassUsed) {
+    esquemaprueba::BaseConEsquema erp;
+    erp.Exec("DELETE FROM APP_VERSION;\nINSERT INTO APP_VERSION VALUES (9, 0, 3, 2);\n");
+    erp.Exec("SET TERM ^ ;\nCREATE PROCEDURE DOBLE (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = X * 2; SUSPEND; END^\n"
+             "SET TERM ; ^\n");
+    Maquina m;
+    m.Configurar("Intervalo pedidos=1\nTipo intervalo productos=1\n", "", true, erp.Path());
+    TTrabajosFalsos trabajos;
+    std::mutex mutex;
+    std::vector<int> valores;
+    trabajos.conDatos = [&](TTrabajo, TPrestaShopServerData& dm) {
+        // as an order pass does: statements kept for its length
+        dm.AlmacenDB.SetStatementCacheLimit(db::StatementCache::kDefaultLimit);
+        dm.QueryPedidos.SQL().SetText("SELECT Y FROM DOBLE(2)");
+        dm.QueryPedidos.Open();
+        const int y = dm.QueryPedidos.Fields(0).AsInteger();
+        dm.TranPed.Commit();
+        dm.AlmacenDB.SetStatementCacheLimit(0);
+        std::lock_guard<std::mutex> lock(mutex);
+        valores.push_back(y);
+    };
+    Host h(trabajos);
+    h.Arrancar();
+    ASSERT_TRUE(trabajos.Esperar([](const std::vector<TTrabajo>& t) { return !t.empty(); }));
+    {
+        // between passes: the pass has ended and the next cannot start
+        std::lock_guard<std::timed_mutex> pasada(h.host->BloqueoTrabajos());
+        db::Transaction tr(erp.Db(), {"read_committed", "rec_version", "nowait"});
+        EXPECT_NO_THROW(db::ExecuteScript(erp.Db(), tr,
+                                          "SET TERM ^ ;\nALTER PROCEDURE DOBLE (X INTEGER) RETURNS (Y INTEGER) AS BEGIN "
+                                          "Y = X * 20; SUSPEND; END^\nSET TERM ; ^\n"));
+        tr.Commit();
+    }
+    const size_t hechas = trabajos.Ejecutados().size();
+    EXPECT_TRUE(trabajos.Esperar([&](const std::vector<TTrabajo>& t) { return t.size() > hechas; }));
+    h.host->DetenerServicio();
+    EXPECT_EQ(h.Esperar(), TShopBridge::kSalidaNormal);
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_GE(valores.size(), 2u);
+    EXPECT_EQ(valores.front(), 4);
+    EXPECT_EQ(valores.back(), 40);
 }
 
 TEST(ShopBridge, TheNoticeMailIsSentUnderTheJobLock) {

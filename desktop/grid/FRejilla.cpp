@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -266,6 +267,12 @@ void TFRejilla::SelectorColumnas(const QPoint& donde) {
     menu.setObjectName("mnSelectorColumnas");
     menu.setTitle(TControladorRejilla::kTituloSelectorColumnas);
     menu.addSection(TControladorRejilla::kTituloSelectorColumnas);
+    // The menu takes the width of its entries, which may be short column
+    // names: the title (drawn in bold by some styles) must fit whole.
+    QFont negrita = menu.font();
+    negrita.setBold(true);
+    menu.setMinimumWidth(QFontMetrics(negrita).horizontalAdvance(TControladorRejilla::kTituloSelectorColumnas) +
+                         2 * menu.style()->pixelMetric(QStyle::PM_MenuHMargin, nullptr, &menu) + 48);
     QAction* nombreReal = menu.addAction("Con el nombre real");
     nombreReal->setCheckable(true);
     nombreReal->setChecked(FNombreReal);

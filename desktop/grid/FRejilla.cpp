@@ -91,11 +91,18 @@ TFRejilla::TFRejilla(TControladorRejilla& controlador, QWidget* parent)
         cbMostrarEnlazados->setObjectName("cbMostrarEnlazados");
         cbOcultarSincronizados = new QCheckBox("Ocultar sincronizados", this);
         cbOcultarSincronizados->setObjectName("cbOcultarSincronizados");
-        filtros->addSpacing(12);
-        filtros->addWidget(cbMostrarEnlazados);
-        filtros->addWidget(cbOcultarSincronizados);
     }
     raiz->addLayout(filtros);
+    if (cbMostrarEnlazados) {
+        // A row of their own: beside the search and range controls they
+        // would be cut short in a window of ordinary width.
+        auto* casillas = new QHBoxLayout;
+        casillas->setSpacing(12);
+        casillas->addWidget(cbMostrarEnlazados);
+        casillas->addWidget(cbOcultarSincronizados);
+        casillas->addStretch(1);
+        raiz->addLayout(casillas);
+    }
 
     // Enter in the filter row applies the filter.
     acBuscar = new QAction("Buscar", this);

@@ -123,15 +123,18 @@ void TControladorAsociacion::Leer() {
     }
 }
 
-void TControladorAsociacion::Refrescar() {
+void TControladorAsociacion::Refrescar(bool ultimaBusqueda) {
     Commit();
     const int tipo = TipoElemento();
     if (tipo < 0) return;
     const TTipoAsociacion& k = Tipo(tipo);
-    FRejilla.CambiarTipoElemento(tipo, k.Titulo, [this, &k](TControladorRejilla& g) {
-        g.DefinirColumnas(k.Columnas);
-        Leer();
-    });
+    FRejilla.CambiarTipoElemento(
+        tipo, k.Titulo,
+        [this, &k](TControladorRejilla& g) {
+            g.DefinirColumnas(k.Columnas);
+            Leer();
+        },
+        ultimaBusqueda);
 }
 
 // --- editing -------------------------------------------------------------------
@@ -294,7 +297,8 @@ bool TControladorAsociacion::ClickTitulo(std::size_t columna) {
     const std::string campo = FRejilla.Columnas()[columna].Campo;
     FAscendente = campo != FCampoOrden ? true : !FAscendente;
     FCampoOrden = campo;
-    Refrescar();
+    // A sort keeps the last search's filter, not what was typed since.
+    Refrescar(true);
     return true;
 }
 

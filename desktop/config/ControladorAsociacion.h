@@ -102,7 +102,7 @@ protected:
 
 private:
     void Leer();
-    void Refrescar();
+    void Refrescar(bool ultimaBusqueda = false);
     void Commit();
     bool EntrarEdicion(std::size_t fila);
     void SalirEdicion();

@@ -113,8 +113,11 @@ void TControladorConfig::Cargar() {
             EsCredencial(a) ? FDm.LeerCredencial(a.seccion, a.clave, Antiguo(a)) : TablaAjustes::Leer(*ini, a);
     }
     FRutaCargada = Valor("edRutaBDQuiltoERPPrestaShop");
+    FGuardados.clear();
     if (!FRutaCargada.empty()) {
         CargarListas();
+        SeleccionarGuardado("cbAlmacenPs", FAlmacenes);
+        SeleccionarGuardado("cbSeriePrestaShop", FSeries);
     } else {
         // Without a database the lists of the one read before are gone too:
         // accepting must not store their codes.
@@ -147,6 +150,20 @@ void TControladorConfig::CargarListas() {
         FUI.Error(e.what());
     }
     FAlmacenesMarcados.assign(FAlmacenes.size(), false);
+}
+
+void TControladorConfig::SeleccionarGuardado(const std::string& control, const std::vector<std::string>& lista) {
+    const auto ini = FDm.Ini();
+    TGuardado g;
+    g.posicion = Valor(control);
+    for (const auto& a : TablaAjustes::Tabla())
+        if (a.control == control + ".codigo") g.codigo = rtl::Trim(TablaAjustes::Leer(*ini, a));
+    FGuardados[control] = g;
+    // The position only says which entry was chosen while the list stays as
+    // it was; the code names it for good.
+    if (g.codigo.empty()) return;
+    const auto it = std::find(lista.begin(), lista.end(), g.codigo);
+    FValores[control] = it == lista.end() ? "-1" : std::to_string(it - lista.begin());
 }
 
 std::vector<std::string> TControladorConfig::OpcionesStockExportar() const {
@@ -307,11 +324,18 @@ bool TControladorConfig::EscribirGrupo(bool servicio, std::string& error) {
                 const auto& lista = almacen ? FAlmacenes : FSeries;
                 if (lista.empty()) continue;
                 const std::string base = a.control.substr(0, a.control.find('.'));
+                const int i = Entero(Valor(base), -1);
+                const bool elegido = i >= 0 && i < static_cast<int>(lista.size());
+                // A stored code that the list does not hold (and so nothing
+                // chosen) is kept as stored, with its position.
+                const auto g = FGuardados.find(base);
+                const bool conservar = !elegido && g != FGuardados.end() && !g->second.codigo.empty();
                 if (a.control.find(".codigo") != std::string::npos) {
-                    const int i = Entero(Valor(base), -1);
-                    ini->WriteString(a.seccion, a.clave, i >= 0 && i < static_cast<int>(lista.size()) ? lista[i] : "");
+                    ini->WriteString(a.seccion, a.clave,
+                                     conservar ? g->second.codigo : elegido ? lista[i] : "");
                 } else {
-                    TablaAjustes::Escribir(*ini, a, std::to_string(Entero(Valor(base), -1)));
+                    TablaAjustes::Escribir(*ini, a,
+                                           conservar ? g->second.posicion : std::to_string(Entero(Valor(base), -1)));
                 }
                 continue;
             }

@@ -98,6 +98,9 @@ private:
     void AbrirBaseDatos(const std::string& ip, const std::string& puerto, const std::string& ruta);
     void CargarListas();
     void CargarStockExportar();
+    // Chooses the list entry of the stored code; the stored position only
+    // when no code is stored.
+    void SeleccionarGuardado(const std::string& control, const std::vector<std::string>& lista);
     void CargarEstadosYAlmacenes();
     void AplicarEstado();
     bool EscribirGrupo(bool servicio, std::string& error);
@@ -118,6 +121,12 @@ private:
     std::vector<bool> FAlmacenesMarcados;
     std::vector<ConfigPSEstado> FEstados;
     std::vector<bool> FEstadosWCMarcados;
+    // The warehouse's and series' code and position as the settings file
+    // held them when loaded, by the list's control.
+    struct TGuardado {
+        std::string codigo, posicion;
+    };
+    std::map<std::string, TGuardado> FGuardados;
     bool FEstadosCargados = false;
     bool FAlmacenesCargados = false;
 };

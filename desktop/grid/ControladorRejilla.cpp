@@ -33,7 +33,8 @@ void TControladorRejilla::Avisar(void (TInterfazRejilla::*aviso)()) {
 // --- kind -----------------------------------------------------------------
 
 void TControladorRejilla::CambiarTipoElemento(int tipo, const std::string& titulo,
-                                              const std::function<void(TControladorRejilla&)>& cargar) {
+                                              const std::function<void(TControladorRejilla&)>& cargar,
+                                              bool ultimaBusqueda) {
     GuardarConfiguracionGrid();
     // Until the new kind's layout is loaded nothing shown belongs to a
     // section: a failed load, or the placeholder, never overwrites the
@@ -49,7 +50,16 @@ void TControladorRejilla::CambiarTipoElemento(int tipo, const std::string& titul
     if (cargar) cargar(*this);
     CargarCamposFiltro();
     CargarConfiguracionGrid();
-    AplicarFiltro();
+    if (ultimaBusqueda) {
+        // The search's own values; the check boxes apply when clicked, so
+        // theirs are always the ones shown.
+        TControlesFiltro c = FBuscado;
+        c.MostrarEnlazados = FControles.MostrarEnlazados;
+        c.OcultarSincronizados = FControles.OcultarSincronizados;
+        Filtrar(c);
+    } else {
+        AplicarFiltro();
+    }
 }
 
 // --- list and columns --------------------------------------------------------
@@ -129,8 +139,12 @@ std::string TControladorRejilla::ObtenerCampoColumna(const std::string& titulo) 
 }
 
 void TControladorRejilla::AplicarFiltro() {
+    FBuscado = FControles;
+    Filtrar(FBuscado);
+}
+
+void TControladorRejilla::Filtrar(const TControlesFiltro& c) {
     if (!FLista.Abierta()) return;
-    const auto& c = FControles;
     const std::string campoBusqueda =
         !c.Buscar.empty() && !c.CampoFiltro.empty() ? ObtenerCampoColumna(c.CampoFiltro) : std::string();
     const std::string campoRango =

@@ -42,9 +42,12 @@ public:
     // list (DefinirColumnas, Lista), then fills the column boxes, loads the
     // kind's stored layout and applies the filter. Kind -1 is the
     // placeholder "-- SELECCIONAR --": it has no layout of its own. A
-    // refresh is a change to the kind shown.
+    // refresh is a change to the kind shown. With `ultimaBusqueda` the list
+    // is filtered as the last search left it (a sort's re-read), not by
+    // what has been typed since.
     void CambiarTipoElemento(int tipo, const std::string& titulo,
-                             const std::function<void(TControladorRejilla&)>& cargar);
+                             const std::function<void(TControladorRejilla&)>& cargar,
+                             bool ultimaBusqueda = false);
     int TipoElemento() const { return FTipoElemento; }
     const std::string& TituloTipo() const { return FTituloTipo; }
 
@@ -80,6 +83,8 @@ public:
     void CargarCamposFiltro();
     // The field of the first column with that title (case-sensitive); "".
     std::string ObtenerCampoColumna(const std::string& titulo) const;
+    // A search: the controls as they are now filter the list, and stay the
+    // last search's.
     void AplicarFiltro();
     // "<rows shown> <kind>"
     const std::string& Estado() const { return FEstado; }
@@ -126,6 +131,7 @@ public:
 private:
     void Avisar(void (TInterfazRejilla::*aviso)());
     void ActualizarEstado();
+    void Filtrar(const TControlesFiltro& controles);
 
     TConfiguracionRejilla FConfig;
     std::unique_ptr<rtl::IniFile> FIni;
@@ -138,6 +144,7 @@ private:
     TModeloRejilla FLista;
     std::vector<TColumnaRejilla> FColumnas;
     TControlesFiltro FControles;
+    TControlesFiltro FBuscado;  // the controls of the last search
     std::deque<std::string> FLineasInfo;  // newest first
     std::string FUltimaLinea;
     std::string FEstado;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -90,11 +91,18 @@ TFRejilla::TFRejilla(TControladorRejilla& controlador, QWidget* parent)
         cbMostrarEnlazados->setObjectName("cbMostrarEnlazados");
         cbOcultarSincronizados = new QCheckBox("Ocultar sincronizados", this);
         cbOcultarSincronizados->setObjectName("cbOcultarSincronizados");
-        filtros->addSpacing(12);
-        filtros->addWidget(cbMostrarEnlazados);
-        filtros->addWidget(cbOcultarSincronizados);
     }
     raiz->addLayout(filtros);
+    if (cbMostrarEnlazados) {
+        // A row of their own: beside the search and range controls they
+        // would be cut short in a window of ordinary width.
+        auto* casillas = new QHBoxLayout;
+        casillas->setSpacing(12);
+        casillas->addWidget(cbMostrarEnlazados);
+        casillas->addWidget(cbOcultarSincronizados);
+        casillas->addStretch(1);
+        raiz->addLayout(casillas);
+    }
 
     // Enter in the filter row applies the filter.
     acBuscar = new QAction("Buscar", this);
@@ -266,6 +274,12 @@ void TFRejilla::SelectorColumnas(const QPoint& donde) {
     menu.setObjectName("mnSelectorColumnas");
     menu.setTitle(TControladorRejilla::kTituloSelectorColumnas);
     menu.addSection(TControladorRejilla::kTituloSelectorColumnas);
+    // The menu takes the width of its entries, which may be short column
+    // names: the title (drawn in bold by some styles) must fit whole.
+    QFont negrita = menu.font();
+    negrita.setBold(true);
+    menu.setMinimumWidth(QFontMetrics(negrita).horizontalAdvance(TControladorRejilla::kTituloSelectorColumnas) +
+                         2 * menu.style()->pixelMetric(QStyle::PM_MenuHMargin, nullptr, &menu) + 48);
     QAction* nombreReal = menu.addAction("Con el nombre real");
     nombreReal->setCheckable(true);
     nombreReal->setChecked(FNombreReal);

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -110,7 +111,12 @@ TFPrestaShopInterface::TFPrestaShopInterface(TPrestaShopServerData& dm, TControl
     vl->addWidget(cabecera);
 
     FPaginas = new QTabWidget(central);
-    lvLog = new QTableView(FPaginas);
+    auto* paginaLog = new QWidget(FPaginas);
+    paginaLog->setObjectName("tsIncidencias");
+    auto* vlLog = new QVBoxLayout(paginaLog);
+    vlLog->setContentsMargins(0, 0, 0, 0);
+    vlLog->setSpacing(2);
+    lvLog = new QTableView(paginaLog);
     lvLog->setObjectName("lvLog");
     lvLog->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -118,7 +124,17 @@ TFPrestaShopInterface::TFPrestaShopInterface(TPrestaShopServerData& dm, TControl
     lvLog->verticalHeader()->setDefaultSectionSize(20);
     lvLog->setShowGrid(false);
     lvLog->setWordWrap(false);
-    FPaginas->addTab(lvLog, style()->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("Incidencias"));
+    vlLog->addWidget(lvLog, 1);
+    // The chosen row's whole message: a row shows only what fits its
+    // column.
+    lbDetalleLog = new QLabel(paginaLog);
+    lbDetalleLog->setObjectName("lbDetalleLog");
+    lbDetalleLog->setTextFormat(Qt::PlainText);
+    lbDetalleLog->setWordWrap(true);
+    lbDetalleLog->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbDetalleLog->setContentsMargins(4, 2, 4, 2);
+    vlLog->addWidget(lbDetalleLog);
+    FPaginas->addTab(paginaLog, style()->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("Incidencias"));
     FPaginas->addTab(PaginaPedidos(dm), style()->standardIcon(QStyle::SP_FileDialogDetailedView),
                      QStringLiteral("Sincronización pedidos"));
     FPaginas->setCurrentIndex(0);
@@ -167,6 +183,15 @@ TFPrestaShopInterface::TFPrestaShopInterface(TPrestaShopServerData& dm, TControl
     for (int i = 0; i < 5; ++i) lvLog->setColumnWidth(i, anchos[i]);
     lvLog->horizontalHeader()->setStretchLastSection(true);
     connect(&FControlador->ModeloLog(), &TModeloLog::Rellenado, lvLog, [this] { lvLog->scrollToBottom(); });
+    const auto detalle = [this] {
+        const QModelIndex actual = lvLog->currentIndex();
+        lbDetalleLog->setText(actual.isValid()
+                                  ? lvLog->model()->index(actual.row(), TModeloLog::ColMensaje).data().toString()
+                                  : QString());
+    };
+    connect(lvLog->selectionModel(), &QItemSelectionModel::currentChanged, lbDetalleLog, detalle);
+    connect(proxy, &QAbstractItemModel::modelReset, lbDetalleLog, detalle);
+    connect(proxy, &QAbstractItemModel::dataChanged, lbDetalleLog, detalle);
     lvLog->scrollToBottom();
 
     TControladorPrincipal* c = FControlador.get();

@@ -52,6 +52,8 @@ public:
     QAction* Accion(const std::string& grupo) const;
     QTabWidget* Paginas() const { return FPaginas; }
     QTableView* ListaLog() const { return lvLog; }
+    // The whole message of the log row chosen.
+    QLabel* DetalleLog() const { return lbDetalleLog; }
     TPaginaPedidos* PaginaPedidosPendientes() const { return FPaginaPedidos; }
     QLabel* PanelEstado(int i) const { return i == 0 ? FPanel0 : FPanel1; }
     QLabel* LineaInformacion() const { return FInformacion; }
@@ -87,6 +89,7 @@ private:
     std::map<std::string, QPushButton*> FBotones;
     QTabWidget* FPaginas = nullptr;
     QTableView* lvLog = nullptr;
+    QLabel* lbDetalleLog = nullptr;
     TPaginaPedidos* FPaginaPedidos = nullptr;
     QLabel* FPanel0 = nullptr;
     QLabel* FPanel1 = nullptr;

@@ -28,6 +28,8 @@ public:
     virtual void MostrarFilas(const std::vector<TFilaPedidoPendiente>& filas) = 0;
     virtual void UltimaActualizacion(const std::string& texto) = 0;
     virtual void MostrarIncidencias() = 0;
+    // An error box: the shop refused the list (its answer, already cut and
+    // without keys).
     virtual void MensajeLista(const std::string& texto) = 0;
     // Progress of the import; total 0 empties the bar.
     virtual void ProgresoLista(int posicion, int total) = 0;

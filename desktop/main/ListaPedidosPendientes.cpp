@@ -94,27 +94,36 @@ void TListaPedidosPendientes::ActualizarLista() {
     Refrescar();
 }
 
-void TListaPedidosPendientes::Refrescar() {
+bool TListaPedidosPendientes::Refrescar() {
     FUI.CursorOcupado(true);
+    // A refresh that fails leaves the list and the time of the last one
+    // that did not: what the tab shows is always a list the shop gave.
+    std::vector<TFilaPedidoPendiente> anteriores = std::move(FFilas);
     FFilas.clear();
-    FUI.MostrarFilas(FFilas);
-    FUI.UltimaActualizacion(rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", rtl::Now()));
+    const std::string hora = rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", rtl::Now());
+    bool leida = false;
     try {
         if (FDM.Ini()->ReadInteger("Ecommerce", "CMS", 0) == 0)
-            RefrescarPS();
+            leida = RefrescarPS();
         else
-            RefrescarWC();
+            leida = RefrescarWC();
     } catch (...) {
-        FUI.MostrarFilas(FFilas);
+        FFilas = std::move(anteriores);
         if (FTran.InTransaction()) FTran.Rollback();
         throw;
     }
-    FUI.MostrarFilas(FFilas);
+    if (leida) {
+        FUI.MostrarFilas(FFilas);
+        FUI.UltimaActualizacion(hora);
+    } else {
+        FFilas = std::move(anteriores);
+    }
     // The reads of the list end here: nothing stays open between clicks.
     if (FTran.InTransaction()) FTran.Commit();
+    return leida;
 }
 
-void TListaPedidosPendientes::RefrescarPS() {
+bool TListaPedidosPendientes::RefrescarPS() {
     auto ini = FDM.Ini();
     const bool conEstado = ini->ReadInteger("PrestaShop", "Pedidos estado", 0) != 0;
     const std::string minimo = ini->ReadString("PrestaShop", "Pedido minimo", "1");
@@ -131,7 +140,7 @@ void TListaPedidosPendientes::RefrescarPS() {
         if (r.status != 200) {
             Log(0, "PrestaShop",
                 "Error al obtener los pedidos de PrestaShop. Código de respuesta: " + std::to_string(r.status));
-            return;
+            return false;
         }
         pugi::xml_document doc;
         WebServicePS::CargarXml(doc, r.body);
@@ -159,6 +168,7 @@ void TListaPedidosPendientes::RefrescarPS() {
             FFilas.push_back(std::move(f));
         }
         Log(2, "-", "Lista de pedidos pendientes actualizada correctamente.");
+        return true;
     } catch (const std::exception& e) {
         // The address without the key; the reason after it, which carries
         // no credentials either.
@@ -166,10 +176,11 @@ void TListaPedidosPendientes::RefrescarPS() {
             "Error al obtener los pedidos de PrestaShop a la url: " + WebServicePS::OcultarCredenciales(direccion) +
                 " (" + e.what() + ")");
         FUI.MostrarIncidencias();
+        return false;
     }
 }
 
-void TListaPedidosPendientes::RefrescarWC() {
+bool TListaPedidosPendientes::RefrescarWC() {
     auto ini = FDM.Ini();
     const bool conEstado = ini->ReadInteger("PrestaShop", "Pedidos estado", 0) != 0;
     const std::string minimo = rtl::Trim(ini->ReadString("PrestaShop", "Pedido minimo", "1"));
@@ -197,7 +208,7 @@ void TListaPedidosPendientes::RefrescarWC() {
             if (r.status != 200) {
                 Log(0, "PrestaShop",
                     "Error al obtener los pedidos de WooCommerce. Código de respuesta: " + std::to_string(r.status));
-                return;
+                return false;
             }
             const nlohmann::json pedidoMinimo = RestWC::LeerJson(r.body);
             inicio = pedidoMinimo.is_object() ? RestWC::Texto(pedidoMinimo, "date_created") : std::string();
@@ -237,18 +248,19 @@ void TListaPedidosPendientes::RefrescarWC() {
                                     });
         } catch (const net::HttpError& e) {
             if (e.Status() == 0) throw;
-            FFilas.clear();
             // The box shows the start of the shop's answer; the log keeps it whole.
             const std::string texto = "Error enviando petición al servicio web: " + e.Body();
             Log(0, "-", texto);
             FUI.MensajeLista(TextoRespuesta::ParaMostrar(texto, TextoRespuesta::Claves(FDM)));
-            return;
+            return false;
         }
         Log(2, "-", "Lista de pedidos pendientes actualizada correctamente.");
+        return true;
     } catch (const std::exception& e) {
         // The client's messages carry neither credentials nor the query.
         Log(0, "-", std::string("Error al obtener los pedidos de la tienda online: ") + e.what());
         FUI.MostrarIncidencias();
+        return false;
     }
 }
 
@@ -265,9 +277,11 @@ void TListaPedidosPendientes::RecibirPedidos() {
         Ocupar(false);
     });
     FUI.HabilitarBoton(kActualizarLista, false);
-    Refrescar();
+    const bool leida = Refrescar();
     FUI.HabilitarBoton(kActualizarLista, true);
     FUI.CursorOcupado(false);
+    // Only a list the shop has just given is imported.
+    if (!leida) return;
     FUI.HabilitarBoton(kRecibirPedidos, false);
     Importar();
     FUI.HabilitarBoton(kRecibirPedidos, true);

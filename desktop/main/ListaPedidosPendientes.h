@@ -49,9 +49,10 @@ public:
     static std::string MinimoEnDireccion(const std::string& minimo);
 
 private:
-    void Refrescar();
-    void RefrescarPS();
-    void RefrescarWC();
+    // False when the shop's list could not be read (the list shown stays).
+    bool Refrescar();
+    bool RefrescarPS();
+    bool RefrescarWC();
     void Importar();
     void Ocupar(bool ocupada);
     void Log(uint8_t nivel, const std::string& bbdd, const std::string& texto) noexcept;

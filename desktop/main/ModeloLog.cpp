@@ -24,6 +24,12 @@ QVariant TModeloLog::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != kRolNivel) return {};
     const auto& f = FilaEnCache(index.row());
     if (role == kRolNivel) return f.nivel;
+    // The row's tooltip is its whole message, wrapped (rich text wraps; the
+    // message itself is escaped, so a shop's markup shows as written).
+    if (role == Qt::ToolTipRole)
+        return f.mensaje.empty() ? QVariant()
+                                 : QVariant(QStringLiteral("<p>") + QString::fromStdString(f.mensaje).toHtmlEscaped() +
+                                            QStringLiteral("</p>"));
     switch (index.column()) {
         case ColHora: return QString::fromStdString(f.hora);
         case ColUsuario: return QString::fromStdString(f.usuario);

@@ -93,7 +93,7 @@ void TPaginaPedidos::MostrarIncidencias() {
 }
 
 void TPaginaPedidos::MensajeLista(const std::string& texto) {
-    TCajaMensaje::Informacion(this, QStringLiteral("Tendalia"), texto);
+    TCajaMensaje::Error(this, QStringLiteral("Tendalia"), texto);
 }
 
 void TPaginaPedidos::ProgresoLista(int posicion, int total) {

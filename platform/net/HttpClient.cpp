@@ -197,15 +197,24 @@ size_t WriteBody(char* data, size_t size, size_t count, void* userdata) {
 struct TransferWatch {
     const TransferStop* stop = nullptr;
     const HttpClient::Progress* progress = nullptr;
+    // The last figures libcurl gave, for the calls between its own.
+    std::uint64_t total = 0;
+    std::uint64_t now = 0;
 };
 
 int CheckStop(void* userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
-    const auto* watch = static_cast<const TransferWatch*>(userdata);
-    if (watch->progress && *watch->progress)
-        (*watch->progress)(static_cast<std::uint64_t>(dltotal > 0 ? dltotal : 0),
-                           static_cast<std::uint64_t>(dlnow > 0 ? dlnow : 0));
+    auto* watch = static_cast<TransferWatch*>(userdata);
+    watch->total = static_cast<std::uint64_t>(dltotal > 0 ? dltotal : 0);
+    watch->now = static_cast<std::uint64_t>(dlnow > 0 ? dlnow : 0);
+    if (watch->progress && *watch->progress) (*watch->progress)(watch->total, watch->now);
     return watch->stop && watch->stop->Raised() ? 1 : 0;
 }
+
+// How often a progress observer hears from a transfer at the least, also
+// while the server prepares its answer: libcurl alone calls it about once a
+// second then, which leaves a window that processes its messages there
+// without painting for that long.
+constexpr int kIntervaloProgresoMs = 50;
 
 std::string StoppedMessage(const std::string& host) {
     return "Petición a " + host + " interrumpida: el programa se está deteniendo";
@@ -371,6 +380,7 @@ TlsVersion LowestTlsVersion() {
 
 struct HttpClient::Impl {
     CURL* curl = nullptr;
+    CURLM* multi = nullptr;  // made by the first transfer with a progress observer
     int connectTimeout = 30;
     int timeout = 0;
     int answerTimeout = 0;
@@ -489,7 +499,7 @@ struct HttpClient::Impl {
             curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
         }
 
-        const CURLcode rc = curl_easy_perform(curl);
+        const CURLcode rc = progress ? PerformPolled(watch) : curl_easy_perform(curl);
         if (rc == CURLE_ABORTED_BY_CALLBACK && stop && stop->Raised())
             throw HttpError(StoppedMessage(address.display), HttpError::Cause::Stopped);
         if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
@@ -521,6 +531,40 @@ struct HttpClient::Impl {
         return resp;
     }
 
+    // The transfer on the client's multi handle (its connections kept there
+    // from one request to the next), polled every kIntervaloProgresoMs, the
+    // progress observer told at each poll.
+    CURLcode PerformPolled(TransferWatch& watch) {
+        if (!multi) multi = curl_multi_init();
+        if (!multi || curl_multi_add_handle(multi, curl) != CURLM_OK) return curl_easy_perform(curl);
+        CURLcode rc = CURLE_OK;
+        for (;;) {
+            int running = 0;
+            CURLMcode mc = curl_multi_perform(multi, &running);
+            bool done = false;
+            int queued = 0;
+            while (CURLMsg* m = curl_multi_info_read(multi, &queued))
+                if (m->msg == CURLMSG_DONE && m->easy_handle == curl) {
+                    rc = m->data.result;
+                    done = true;
+                }
+            if (mc != CURLM_OK) rc = CURLE_RECV_ERROR;
+            if (done || running == 0 || mc != CURLM_OK) break;
+            mc = curl_multi_poll(multi, nullptr, 0, kIntervaloProgresoMs, nullptr);
+            if (mc != CURLM_OK) {
+                rc = CURLE_RECV_ERROR;
+                break;
+            }
+            if (watch.progress && *watch.progress) (*watch.progress)(watch.total, watch.now);
+            if (watch.stop && watch.stop->Raised()) {
+                rc = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+        }
+        curl_multi_remove_handle(multi, curl);
+        return rc;
+    }
+
     // Whether the last transfer got as far as a connection.
     bool connected() const {
         double connect = 0;
@@ -540,6 +584,7 @@ HttpClient::~HttpClient() {
     // A handle that used a share leaves it under the share's transfer lock.
     std::unique_lock<std::mutex> transfer;
     if (impl_->share) transfer = std::unique_lock<std::mutex>(impl_->share->TransferMutex());
+    if (impl_->multi) curl_multi_cleanup(impl_->multi);
     curl_easy_cleanup(impl_->curl);
 }
 
@@ -658,6 +703,9 @@ HttpResponse HttpClient::Send(const HttpRequest& request) {
         if (!fresh) throw HttpError("No se puede crear el cliente HTTP", 0);
         curl_easy_cleanup(d.curl);
         d.curl = fresh;
+        // Its connections were verified under the old certificates too.
+        if (d.multi) curl_multi_cleanup(d.multi);
+        d.multi = nullptr;
         d.newHandle = false;
     }
 

@@ -130,7 +130,8 @@ void TEnlacesImagen::MarcarTodasImagenesSincronizadas(TPrestaShopServerData& dm,
 
 std::vector<int32_t> TEnlacesImagen::GuardarEnlaceImagen(TPrestaShopServerData& dm, db::Query& query,
                                                          int32_t idProducto, rtl::TDateTime fecha,
-                                                         const std::string& ruta, int32_t idImagen) {
+                                                         const std::string& ruta, int32_t idImagen,
+                                                         std::string* error) {
     std::vector<int32_t> anteriores;
     try {
         const std::string nombre = std::filesystem::path(ruta).filename().string();
@@ -165,6 +166,7 @@ std::vector<int32_t> TEnlacesImagen::GuardarEnlaceImagen(TPrestaShopServerData& 
     } catch (const std::exception& e) {
         dm.EscribirLog(0, true, "Sistema", "-",
                        std::string("Ha ocurrido un error al añadir la imagen en la tabla de enlace: ") + e.what());
+        if (error) *error = e.what();
         return {};
     }
     return anteriores;

@@ -48,6 +48,8 @@ public:
     // the links, and the final commit of the query's transaction, raise.
     static void MarcarTodasImagenesSincronizadas(TPrestaShopServerData& dm, db::Query& query);
 
+    // With `error`, a failure's message is also left there.
     static std::vector<int32_t> GuardarEnlaceImagen(TPrestaShopServerData& dm, db::Query& query, int32_t idProducto,
-                                    rtl::TDateTime fecha, const std::string& ruta, int32_t idImagen);
+                                    rtl::TDateTime fecha, const std::string& ruta, int32_t idImagen,
+                                    std::string* error = nullptr);
 };

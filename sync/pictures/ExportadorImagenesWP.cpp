@@ -28,11 +28,13 @@ bool TExportadorImagenesWP::NombreDemasiadoLargo(const std::string& nombre) {
     return caracteres > kMaxNombre;
 }
 
-void TExportadorImagenesWP::Linea(uint8_t nivel, const std::string& mensaje) noexcept {
-    if (!FUnaVez) FDm.EscribirLog(nivel, true, kCategoria, "-", mensaje);
+void TExportadorImagenesWP::Linea(uint8_t nivel, const std::string& mensaje, const std::string& respuesta) noexcept {
+    // Only the log's record loses the answer's commas and line breaks
+    // (they would split it); the memo shows the answer as it came.
+    if (!FUnaVez) FDm.EscribirLog(nivel, true, kCategoria, "-", mensaje + TextoLog::Limpio(respuesta));
     if (FSalida) {
         try {
-            FSalida(mensaje);
+            FSalida(mensaje + respuesta);
         } catch (...) {
             // The export never raises.
         }
@@ -47,6 +49,7 @@ void TExportadorImagenesWP::ExportarImagenesWP(db::Query& query, const std::stri
         lineas.noExiste.registrar = lineas.miniatura.registrar = lineas.noCompatible.registrar =
             lineas.error.registrar = false;
         lineas.miniaturaInicio = "El fichero ";
+        lineas.rutaVacia.categoria = "Sistema";
     }
     RestWC::TAjustes ajustes;
     TRecorridoImagenes recorrido(FDm, lineas);
@@ -132,11 +135,11 @@ void TExportadorImagenesWP::Imagen(db::Query& query, const TImagenesArticulo::TF
             return;
         }
         if (item.is_object() && !item.contains("guid")) {
-            Linea(0, "La imagen " + f.nombre + " no se ha subido correctamente: " + TextoLog::Limpio(respuesta));
+            Linea(0, "La imagen " + f.nombre + " no se ha subido correctamente: ", respuesta);
             return;
         }
         if (!item.is_object() || !id || *id <= 0) {
-            Linea(0, "Error al subir la imagen " + f.nombre + ": " + TextoLog::Limpio(respuesta));
+            Linea(0, "Error al subir la imagen " + f.nombre + ": ", respuesta);
             return;
         }
         idMedio = *id;
@@ -148,10 +151,19 @@ void TExportadorImagenesWP::Imagen(db::Query& query, const TImagenesArticulo::TF
         }
     }
 
+    // A failure after the upload: the window shows the upload's answer
+    // (what the shop said of the file); the service logs the reason. A
+    // media item reused from an earlier run has no answer of this run.
+    const auto trasSubir = [&](const std::exception& e) {
+        if (FUnaVez && !respuesta.empty())
+            Linea(0, "Error al subir la imagen " + f.nombre + ": ", respuesta);
+        else
+            Linea(0, "Error al subir la imagen " + f.nombre + ": " + e.what());
+    };
     try {
         Adjuntar(idProducto, idMedio, ajustes);
     } catch (const TMedioInvalido& e) {
-        Linea(0, "Error al subir la imagen " + f.nombre + ": " + e.what());
+        trasSubir(e);
         // The media item is not one the shop takes (gone from the site):
         // the next run uploads the file again.
         try {
@@ -162,9 +174,32 @@ void TExportadorImagenesWP::Imagen(db::Query& query, const TImagenesArticulo::TF
         }
         return;
     } catch (const std::exception& e) {
-        Linea(0, "Error al subir la imagen " + f.nombre + ": " + e.what());
+        trasSubir(e);
         return;
     }
     Linea(2, "Imagen " + f.nombre + " añadida correctamente.");
-    TEnlacesImagen::GuardarEnlaceImagen(FDm, query, idProducto, fecha, f.ruta, idMedio);
+    std::string error;
+    TEnlacesImagen::GuardarEnlaceImagen(FDm, query, idProducto, fecha, f.ruta, idMedio, &error);
+    if (!FUnaVez) return;
+    // The window commits each file's link row at once: a window closed (or
+    // killed) after this file never sends it again. A row that could not be
+    // written or committed is rolled back, so that no later commit stores
+    // half of it, and the memo says so (the log has it already).
+    db::Transaction& tr = query.GetTransaction();
+    if (error.empty()) {
+        try {
+            query.Close();
+            if (tr.InTransaction()) tr.Commit();
+            return;
+        } catch (const std::exception& e) {
+            error = e.what();
+            FDm.EscribirLog(0, true, "Sistema", "-", kErrorEnlace + error);
+        }
+    }
+    try {
+        query.Close();
+        if (tr.InTransaction()) tr.Rollback();
+    } catch (...) {
+    }
+    Linea(0, kErrorEnlace + error);
 }

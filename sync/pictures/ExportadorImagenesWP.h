@@ -31,8 +31,11 @@ public:
     // The export window's rule: a file is sent at most once per product,
     // whatever its date (a changed file under the same name stays as it
     // was sent); a name too long for the link row is refused before any
-    // upload; the lines go to the output only, except the empty documents
-    // folder and a link row that cannot be written, which are also logged.
+    // upload; each file's link row is committed once written (on the
+    // query's transaction, which holds nothing else of the caller's); the
+    // lines go to the output only, except the empty documents folder and a
+    // link row that cannot be written, which are also logged (user
+    // "Sistema"); a failure after the upload shows the upload's answer.
     void UnaVezPorProducto() { FUnaVez = true; }
 
     // The longest file name (in characters) a link row holds, and whether a
@@ -41,6 +44,7 @@ public:
     static bool NombreDemasiadoLargo(const std::string& nombre);
 
     static constexpr const char* kCategoria = "ExportarImagenesWP";
+    static constexpr const char* kErrorEnlace = "Ha ocurrido un error al añadir la imagen en la tabla de enlace: ";
 
     // Uploads one file of an article's folder to the site's media library
     // (also the product documents of the export window); the answer's text.
@@ -54,7 +58,8 @@ private:
     // Appends the media item to the product's images, unless it is there
     // already (an attach whose link row was rolled back).
     void Adjuntar(int32_t idProducto, int32_t idMedio, const RestWC::TAjustes& ajustes);
-    void Linea(uint8_t nivel, const std::string& mensaje) noexcept;
+    // `respuesta`, a shop's answer text, follows `mensaje`.
+    void Linea(uint8_t nivel, const std::string& mensaje, const std::string& respuesta = "") noexcept;
 
     TPrestaShopServerData& FDm;
     TSalida FSalida;

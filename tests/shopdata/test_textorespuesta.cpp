@@ -36,6 +36,27 @@ TEST(TextoRespuesta, TheKeysAreHiddenWhereverTheyAppear) {
     }
 }
 
+// A shop that echoes the request's headers repeats the Authorization
+// field: its value goes, in every form the echo takes.
+TEST(TextoRespuesta, AnEchoedAuthorizationFieldLosesItsValue) {
+    struct Caso {
+        const char* texto;
+        const char* esperado;
+    } casos[] = {
+        {"401\r\nAuthorization: Basic Y2tfeDpjc195\r\nHost: t", "401\r\nAuthorization: ***\r\nHost: t"},
+        {"{\"headers\":{\"authorization\":\"Basic Y2tfeDpjc195\",\"host\":\"t\"}}",
+         "{\"headers\":{\"authorization\":\"***\",\"host\":\"t\"}}"},
+        {"{\"m\":\"{\\\"Authorization\\\": \\\"Bearer abc\\\"}\"}", "{\"m\":\"{\\\"Authorization\\\": \\\"***\\\"}\"}"},
+        {"[HTTP_AUTHORIZATION] => Basic Y2tfeDpjc195\nfin", "[HTTP_AUTHORIZATION] => ***\nfin"},
+        // The word alone is no field.
+        {"Authorization required", "Authorization required"},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.texto);
+        EXPECT_EQ(TextoRespuesta::SinClaves(k.texto, {}), k.esperado);
+    }
+}
+
 TEST(TextoRespuesta, WhatIsShownIsCutAtAWholeCharacter) {
     EXPECT_EQ(TextoRespuesta::Recortado("corto"), "corto");
     const std::string exacto(TextoRespuesta::kLargoMostrado, 'a');

@@ -276,6 +276,30 @@ TEST_F(AsociacionPS, EnterWhileEditingPostsAndTheCountFollowsTheSearch) {
     EXPECT_THAT(nombres, ElementsAre("Polo tres", "Camiseta uno", "Camiseta dos"));
 }
 
+// A sort re-reads the grid with the last search's filter: text typed in
+// the search box but never searched does not filter it.
+TEST_F(AsociacionPS, ASortKeepsTheLastSearchNotTheTextTypedSince) {
+    Preparar();
+    ASSERT_TRUE(c_->CambiarTipoElemento(TTipoAsociacionPS::Productos));
+    TControlesFiltro f = c_->Rejilla().Controles();
+    f.Buscar = "camiseta";
+    f.CampoFiltro = "Nombre";
+    c_->Rejilla().Controles(f);
+    ASSERT_TRUE(c_->Buscar());
+    ASSERT_EQ(c_->Rejilla().Estado(), "2 Productos");
+    f.Buscar = "polo";  // typed, no Enter
+    c_->Rejilla().Controles(f);
+    ASSERT_TRUE(c_->ClickTitulo(2));
+    EXPECT_EQ(c_->Rejilla().Estado(), "2 Productos");
+    std::vector<std::string> nombres;
+    for (std::size_t p = 0; p < Lista().NumVisibles(); ++p) nombres.push_back(Lista().Valor(Lista().FilaVisible(p), "NOMBRE"));
+    EXPECT_THAT(nombres, ElementsAre("Camiseta dos", "Camiseta uno"));
+    // The typed text stays in the box, and the next search applies it.
+    EXPECT_EQ(c_->Rejilla().Controles().Buscar, "polo");
+    ASSERT_TRUE(c_->Buscar());
+    EXPECT_EQ(c_->Rejilla().Estado(), "1 Productos");
+}
+
 }  // namespace prueba_asociacionps
 
 namespace prueba_asociacionps {

@@ -402,3 +402,36 @@ TEST(ControladorConfig, AnUnopenableDatabaseSaysWhyAndAnEmptyPathEmptiesTheLists
     }
     EXPECT_TRUE(c.Almacenes().empty());
 }
+
+// The e-commerce warehouse and series are chosen by their stored codes; the
+// stored position only counts when no code is stored, since the ERP's list
+// can change under it. Accepting without a change keeps both codes.
+TEST(ControladorConfig, WarehouseAndSeriesFollowTheirStoredCodes) {
+    struct Caso {
+        const char* nombre;
+        std::string ini;
+        std::string almacen, idAlmacen, serie, idSerie;  // expected after "Aceptar"
+    };
+    const std::vector<Caso> casos{
+        {"codes only", "Almacen PrestaShop=02\nSerie PrestaShop=2\n", "02", "1", "2", "1"},
+        {"positions pointing elsewhere", "Almacen PrestaShop=03\nId Almacen PrestaShop=0\nSerie PrestaShop=1\nId Serie PrestaShop=1\n",
+         "03", "2", "1", "0"},
+        {"positions only", "Id Almacen PrestaShop=1\nId Serie PrestaShop=0\n", "02", "1", "1", "0"},
+        // A code the list no longer holds selects nothing and is kept as stored.
+        {"code not in the list", "Almacen PrestaShop=09\nId Almacen PrestaShop=0\nSerie PrestaShop=2\n", "09", "0", "2", "1"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        TEmpresa e("2.4.1.1", caso.ini);
+        TUIConfigFalsa ui;
+        TControladorConfig c(*e.dm, ui);
+        c.Cargar();
+        ASSERT_THAT(c.Almacenes(), ElementsAre("01", "02", "03"));
+        ASSERT_TRUE(c.Aceptar()) << ::testing::PrintToString(ui.errores);
+        const auto ini = e.dm->Ini();
+        EXPECT_EQ(ini->ReadString("PrestaShop", "Almacen PrestaShop", "?"), caso.almacen);
+        EXPECT_EQ(ini->ReadString("PrestaShop", "Id Almacen PrestaShop", "?"), caso.idAlmacen);
+        EXPECT_EQ(ini->ReadString("PrestaShop", "Serie PrestaShop", "?"), caso.serie);
+        EXPECT_EQ(ini->ReadString("PrestaShop", "Id Serie PrestaShop", "?"), caso.idSerie);
+    }
+}

@@ -28,4 +28,25 @@ TEST(CajaMensaje, TextIsPlainAndCut) {
     EXPECT_EQ(pregunta->defaultButton(), pregunta->button(QMessageBox::No));
 }
 
+// A shop's 4 MB answer of one line, cut for the memo or the order tab and
+// then shown in a box: the note keeps the whole answer's size, and the line
+// wraps inside a box of ordinary width.
+TEST(CajaMensaje, ACutAnswerKeepsItsSizeAndItsOneLineWraps) {
+    comunescritorio::Aplicacion();
+    const std::string cuerpo = std::string(4 * 1024 * 1024, 'x') + " FIN";
+    const std::string nota = "texto cortado: " + std::to_string(cuerpo.size()) + " bytes en total";
+    const std::string cortado = TextoRespuesta::ParaMostrar(cuerpo, {});
+    EXPECT_EQ(TextoRespuesta::Recortado(cortado), cortado);
+    const auto caja = TCajaMensaje::Crear(nullptr, QMessageBox::Critical, "Tendalia", cortado);
+    const std::string mostrado = caja->text().toStdString();
+    EXPECT_NE(mostrado.find(nota), std::string::npos) << mostrado.substr(mostrado.size() - 80);
+    caja->show();
+    EXPECT_LT(caja->width(), 900);
+    caja->hide();
+    // The wrap adds no visible character.
+    QString visible = caja->text();
+    visible.remove(QChar(0x200B));
+    EXPECT_EQ(visible.toStdString(), cortado);
+}
+
 }  // namespace prueba_cajamensaje

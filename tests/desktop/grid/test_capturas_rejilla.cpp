@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
+#include <QMenu>
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
@@ -46,6 +48,21 @@ TEST(CapturasRejilla, GridIsDrawn) {
     ASSERT_TRUE(QDir().mkpath(SHOPBRIDGE_SCREENSHOTS_DIR));
     const QString ruta = QString(SHOPBRIDGE_SCREENSHOTS_DIR) + "/FRejilla.png";
     ASSERT_TRUE(imagen.save(ruta, "PNG")) << ruta.toStdString();
+
+    // The column chooser, its title whole.
+    bool dibujado = false;
+    rejilla.PrepararSelectorColumnas = [&](QMenu& menu) {
+        menu.ensurePolished();
+        menu.resize(menu.sizeHint());
+        QFont negrita = menu.font();
+        negrita.setBold(true);
+        EXPECT_GT(menu.width(), QFontMetrics(negrita).horizontalAdvance(TControladorRejilla::kTituloSelectorColumnas));
+        const QPixmap selector = menu.grab();
+        dibujado = !selector.isNull() &&
+                   selector.save(QString(SHOPBRIDGE_SCREENSHOTS_DIR) + "/FRejilla_SelectorColumnas.png", "PNG");
+    };
+    rejilla.SelectorColumnas(QPoint());
+    EXPECT_TRUE(dibujado);
 }
 
 }  // namespace prueba_capturas_rejilla

@@ -1,6 +1,7 @@
 // Draws every window of the desktop program, filled as the demo leaves the
 // installation, into build/screenshots/<class>.png: a window that cannot be
 // built or drawn fails here.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -80,6 +81,9 @@ TEST(Capturas, EveryWindowIsDrawn) {
     ASSERT_EQ(ventana.ListaLog()->model()->rowCount(), 7);
     Guardar(ventana, "FPrestaShopInterface");
     ventana.Paginas()->setCurrentIndex(0);
+    // The last row (a long message) chosen: its whole text below the list.
+    ventana.ListaLog()->setCurrentIndex(ventana.ListaLog()->model()->index(6, 1));
+    EXPECT_THAT(ventana.DetalleLog()->text().toStdString(), ::testing::HasSubstr("no existe en Quilto ERP"));
     Guardar(ventana, "FPrestaShopInterface_Incidencias");
     ventana.Paginas()->setCurrentIndex(1);
     Guardar(ventana, "FPrestaShopInterface_SincronizacionPedidos");

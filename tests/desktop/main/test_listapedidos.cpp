@@ -22,6 +22,7 @@
 #include "desktop/main/ListaPedidosPendientes.h"
 #include "desktop/main/PaginaPedidos.h"
 #include "tests/desktop/ComunEscritorio.h"
+#include "platform/net/Url.h"
 #include "platform/rtl/DateTime.h"
 #include "shopdata/TextoRespuesta.h"
 #include "sync/orders/ImportarPedidosPS.h"
@@ -195,15 +196,26 @@ TEST_F(ListaPS, AStateNotAcceptedIsNotListedAndAFailingShopSaysSoWithoutTheKey) 
     Pedidos({{"102", "2"}, {"103", "9"}});
     lista_->ActualizarLista();
     EXPECT_EQ(Ids(), (std::vector<std::string>{"102"}));
+    ASSERT_FALSE(ui_.ultima.empty());
+    ui_.ultima = "la última buena";
 
     // No answer: the address is logged without the key, the log tab shown.
+    // The list and the time of the last good refresh stay, and "Recibir
+    // Pedidos" imports nothing from a list it could not refresh.
     shop_.AddFault(fallostienda::Fallo("GET", "/api/orders", 500));
     lista_->ActualizarLista();
     EXPECT_THAT(Mensajes(), Contains("Error al obtener los pedidos de PrestaShop. Código de respuesta: 500"));
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"102"}));
+    EXPECT_EQ(ui_.ultima, "la última buena");
     shop_.AddFault(fallostienda::Cortado("GET", "/api/orders"));
     lista_->ActualizarLista();
-    EXPECT_TRUE(ui_.filas.empty());
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"102"}));
+    EXPECT_EQ(ui_.ultima, "la última buena");
     EXPECT_EQ(ui_.incidencias, 1);
+    shop_.AddFault(fallostienda::Fallo("GET", "/api/orders", 500));
+    lista_->RecibirPedidos();
+    EXPECT_EQ(Enlaces(), std::vector<std::string>{});
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"102"}));
     bool linea = false;
     for (const std::string& m : Mensajes()) {
         EXPECT_EQ(m.find(shop_.Key()), std::string::npos) << m;
@@ -461,6 +473,40 @@ TEST_F(ListaWC, AFailingShopsPageIsShownCutAndNeitherBoxNorLogHoldsTheKeys) {
     EXPECT_EQ(registros, 1);
 }
 
+// A shop (or a proxy before it) that refuses the keys and echoes the
+// request's Authorization field: neither the field's value nor the Basic
+// form of the keys reaches the box or either log.
+TEST_F(ListaWC, AnEchoedAuthorizationHeaderReachesNeitherBoxNorLog) {
+    Preparar();
+    dm_->AlmacenDB.SetDatabaseName(bd_->Db().DatabaseName());
+    dm_->AlmacenDB.Open();
+    Ajuste("Ecommerce", "CMS", "1");
+    const auto& o = tienda_.shop->GetOptions();
+    const std::string basico = net::BasicAuthHeader(o.consumerKey, o.consumerSecret);
+    const std::string base64 = basico.substr(6);
+    testsupport::Fault f = fallostienda::Fallo("GET", "/wp-json/wc/v3/orders", 401);
+    f.body = "{\"code\":\"woocommerce_rest_cannot_view\",\"request\":{\"headers\":{\"Authorization\":\"" + basico +
+             "\"}},\"token\":\"" + base64 + "\"}\r\nAuthorization: " + basico + "\r\n";
+    f.contentType = "application/json";
+    f.times = -1;
+    tienda_.shop->AddFault(f);
+    TPestanaFalsa ui;
+    C lista(*dm_, dm_->AlmacenDB, ui);
+    lista.ActualizarLista();
+
+    ASSERT_EQ(ui.mensajes.size(), 1u);
+    EXPECT_THAT(ui.mensajes[0], HasSubstr("woocommerce_rest_cannot_view"));
+    EXPECT_EQ(ui.mensajes[0].find(base64), std::string::npos) << ui.mensajes[0];
+    int registros = 0;
+    for (const auto& log : {Log(), LogUsuario()}) {
+        for (const auto& r : log) {
+            EXPECT_EQ(r.mensaje.find(base64), std::string::npos) << r.mensaje;
+            if (r.mensaje.find("woocommerce_rest_cannot_view") != std::string::npos) ++registros;
+        }
+    }
+    EXPECT_EQ(registros, 2);
+}
+
 // The order tab's boxes show a shop's markup as written: never a link.
 TEST_F(ListaPS, TheTabsBoxShowsMarkupAsPlainText) {
     comunescritorio::Aplicacion();
@@ -472,9 +518,11 @@ TEST_F(ListaPS, TheTabsBoxShowsMarkupAsPlainText) {
     const std::string texto = "Error: <a href=\"https://malo.example/\">pulse</a><img src=\"/etc/x.png\">";
     Qt::TextFormat formato = Qt::RichText;
     QString mostrado;
+    QMessageBox::Icon icono = QMessageBox::NoIcon;
     QTimer::singleShot(0, [&] {
         auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!caja) return;
+        icono = caja->icon();
         formato = caja->textFormat();
         mostrado = caja->text();
         caja->done(0);
@@ -482,6 +530,8 @@ TEST_F(ListaPS, TheTabsBoxShowsMarkupAsPlainText) {
     pagina->MensajeLista(texto);
     EXPECT_EQ(formato, Qt::PlainText);
     EXPECT_EQ(mostrado.toStdString(), texto);
+    // It says what went wrong: the error icon.
+    EXPECT_EQ(icono, QMessageBox::Critical);
 }
 
 }  // namespace prueba_listapedidos

@@ -129,6 +129,11 @@ TEST(VentanaPrincipal, LogListShowsWholeRecordsAndFollowsAnotherProcess) {
     ASSERT_TRUE(Esperar([&] { return lista->model()->rowCount() == 3; }));
     EXPECT_EQ(lista->model()->index(2, 4).data().toString(),
               "Error al guardar el pedido 42: campo a, campo b, campo c");
+    // A message longer than its column is read whole below the list and in
+    // the row's tooltip, on any of its cells.
+    lista->setCurrentIndex(lista->model()->index(2, 1));
+    EXPECT_EQ(v.ventana->DetalleLog()->text().toStdString(), "Error al guardar el pedido 42: campo a, campo b, campo c");
+    EXPECT_TRUE(lista->model()->index(2, 1).data(Qt::ToolTipRole).toString().contains("campo b, campo c"));
     v.ventana->hide();
 }
 

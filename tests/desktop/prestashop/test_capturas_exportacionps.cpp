@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -59,6 +60,11 @@ TEST_F(CapturasExportacionPS, WindowIsDrawnForEachKind) {
     ventana.Controlador().Rejilla().MostrarInfo("Lista de productos cargada");
     QCoreApplication::processEvents();
     Guardar(ventana, "TFPrestaShopExportacion_Productos");
+    // The filter row and the link check boxes show their texts whole.
+    for (QWidget* w : std::initializer_list<QWidget*>{ventana.Rejilla().cbMostrarEnlazados,
+                                                      ventana.Rejilla().cbOcultarSincronizados,
+                                                      ventana.Rejilla().edFiltro, ventana.Rejilla().bBuscar})
+        EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString();
 
     // The arrow keys do not change the kind.
     QTest::keyClick(ventana.cbTipoElemento, Qt::Key_Down);

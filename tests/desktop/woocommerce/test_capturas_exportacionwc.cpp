@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -76,6 +77,11 @@ TEST_F(CapturasExportacionWC, WindowIsDrawnForEachKind) {
     ventana.Controlador().Rejilla().MostrarInfo("Lista de productos cargada");
     QCoreApplication::processEvents();
     comunescritorio::GuardarCaptura(ventana, "TFWooCommerceExportacion_Productos");
+    // The filter row and the link check boxes show their texts whole.
+    for (QWidget* w : std::initializer_list<QWidget*>{ventana.Rejilla().cbMostrarEnlazados,
+                                                      ventana.Rejilla().cbOcultarSincronizados,
+                                                      ventana.Rejilla().edFiltro, ventana.Rejilla().bBuscar})
+        EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString();
 
     // Property values: no link check boxes, no tariff and stock labels.
     emit ventana.cbTipoElemento->activated(3);

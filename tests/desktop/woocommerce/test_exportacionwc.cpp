@@ -15,7 +15,9 @@
 
 #include "desktop/window/InterfazVentana.h"
 #include "desktop/woocommerce/ControladorExportacionWC.h"
+#include "platform/db/Query.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/Reporter.h"
 #include "shopdata/RestWC.h"
 #include "tests/connectors/woocommerce/CatalogoWC.h"
 #include "tests/support/FallosTienda.h"
@@ -366,6 +368,100 @@ TEST_F(ExportacionWC, PicturesOfACreatedProductAreUploadedOnceAndNotSentAgain) {
     EXPECT_TRUE(Peticiones("POST", "/wp-json/wp/v2/media").empty());
     EXPECT_EQ(Shop().Item("products", id)->at("images").size(), 2u);
     EXPECT_TRUE(EnMemo("La imagen " + largo + " no se traspasa: su nombre supera los 150 caracteres."));
+}
+
+// What the window observes between two files (pending messages are
+// processed before each file): the success lines in the memo and the link
+// rows another connection sees committed.
+struct TEntreFicheros {
+    static inline std::function<void()> alProcesar;
+    static void Gancho() {
+        if (alProcesar) alProcesar();
+    }
+};
+
+// Each picture's link row is committed once it is written: a window closed
+// or killed after the first of two pictures keeps that link, and the file
+// is never sent again.
+TEST_F(ExportacionWC, EachPicturesLinkIsCommittedBeforeTheNextFile) {
+    Preparar();
+    Fichero("a.jpg");
+    Fichero("b.jpg");
+    db::Database otra;
+    otra.SetDatabaseName(bd_->Db().DatabaseName());
+    otra.Open();
+    std::vector<std::pair<int, int>> vistos;  // (success lines, committed link rows)
+    TEntreFicheros::alProcesar = [&] {
+        if (!c_) return;
+        const std::string memo = c_->Rejilla().Info();
+        int lineas = 0;
+        for (auto p = memo.find("añadida correctamente."); p != std::string::npos;
+             p = memo.find("añadida correctamente.", p + 1))
+            ++lineas;
+        db::Transaction tr(otra, {"read_committed", "rec_version", "nowait"});
+        db::Query q(otra, tr);
+        q.SQL().Add("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE DECLINATION > 0");
+        q.Open();
+        vistos.emplace_back(lineas, q.Fields(0).AsInteger());
+        q.Close();
+        tr.Commit();
+    };
+    const auto anterior = rtl::SetProcessMessagesHook(&TEntreFicheros::Gancho);
+    Exportar({"NUE"});
+    rtl::SetProcessMessagesHook(anterior);
+    TEntreFicheros::alProcesar = nullptr;
+    otra.Close();
+    ASSERT_EQ(Peticiones("POST", "/wp-json/wp/v2/media").size(), 2u);
+    EXPECT_THAT(vistos, Contains(std::make_pair(1, 1))) << c_->Rejilla().Info();
+    EXPECT_THAT(vistos, Not(Contains(std::make_pair(1, 0))));
+}
+
+// A link row that cannot be written is shown in the memo (and logged by
+// "Sistema"); the other file's row is stored. A failure after the upload
+// shows the upload's answer, commas and all. An empty "ArtDocsPath" is
+// logged by "Sistema".
+TEST_F(ExportacionWC, PictureFailuresAreShownAsTheyHappened) {
+    // The link row of b.jpg is refused (its pending upload, a negative id, is not).
+    Preparar("ALTER TABLE PS_IMAGEN_ARTICULO ADD CONSTRAINT CK_PRUEBA_ENLACE "
+             "CHECK (NOMBRE_IMAGEN <> 'b.jpg' OR DECLINATION < 0);");
+    Fichero("a.jpg");
+    Fichero("b.jpg");
+    Exportar({"NUE"});
+    const std::string linea = "Ha ocurrido un error al añadir la imagen en la tabla de enlace: ";
+    EXPECT_TRUE(EnMemo("Imagen a.jpg añadida correctamente.")) << c_->Rejilla().Info();
+    EXPECT_TRUE(EnMemo(linea)) << c_->Rejilla().Info();
+    EXPECT_THAT(Filas("SELECT NOMBRE_IMAGEN FROM PS_IMAGEN_ARTICULO WHERE DECLINATION > 0"),
+                ::testing::ElementsAre("a.jpg"));
+    int registros = 0;
+    for (const auto& r : LogUsuario())
+        if (r.usuario == "Sistema" && r.mensaje.rfind(linea, 0) == 0) ++registros;
+    EXPECT_EQ(registros, 1);
+
+    // The product read refused after a good upload: the upload's answer.
+    Fichero("c.jpg");
+    bd_->Exec("UPDATE PS_ARTICULO SET PS_SINC = 'N' WHERE ARTICULO_ = 'NUE';");
+    testsupport::Fault f = Fallo("GET", "/wp-json/wc/v3/products/", 404,
+                                 R"({"code":"woocommerce_rest_product_invalid_id","message":"ID no válido."})");
+    f.times = -1;
+    Shop().AddFault(f);
+    Exportar({"NUE"});
+    const std::string memo = c_->Rejilla().Info();
+    const auto p = memo.find("Error al subir la imagen c.jpg: {");
+    ASSERT_NE(p, std::string::npos) << memo;
+    const std::string respuesta = memo.substr(p, memo.find('\n', p) - p);
+    EXPECT_THAT(respuesta, HasSubstr("\"guid\""));
+    EXPECT_THAT(respuesta, HasSubstr(",\""));
+
+    // No folder of documents at all.
+    bd_->Exec("DELETE FROM CONFIG WHERE OPTIONNAME = 'ArtDocsPath';");
+    Exportar({"NUE"});
+    int vacias = 0;
+    for (const auto& r : LogUsuario())
+        if (r.mensaje.rfind("La ruta por defecto de imágenes se encuentra vacía", 0) == 0) {
+            ++vacias;
+            EXPECT_EQ(r.usuario, "Sistema");
+        }
+    EXPECT_EQ(vacias, 1);
 }
 
 TEST_F(ExportacionWC, WithDocumentsOnAPdfIsUploadedOnceAndListedInTheProductsDocumentsTab) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <thread>
 
@@ -254,6 +255,26 @@ TEST(HttpClientRequest, ConnectionIsReused) {
     RecordingServer server;
     net::HttpClient client;
     client.Get(server.Url("/a"));
+    client.Get(server.Url("/b"));
+    const auto reqs = server.Requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[0].peerPort, reqs[1].peerPort);
+}
+
+// A progress observer (a window processing its messages) hears from the
+// transfer while the server prepares its answer, and with an observer the
+// connection is still kept for the next request.
+TEST(HttpClientRequest, AProgressObserverIsCalledWhileTheServerIsSilentAndTheConnectionIsKept) {
+    RecordingServer server([](const Request&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        return Reply(200, "tarde");
+    });
+    net::HttpClient client;
+    int llamadas = 0;
+    client.SetProgress([&](std::uint64_t, std::uint64_t) { ++llamadas; });
+    EXPECT_EQ(client.Get(server.Url("/a")).body, "tarde");
+    // libcurl alone calls it about once a second: once or twice here.
+    EXPECT_GE(llamadas, 6);
     client.Get(server.Url("/b"));
     const auto reqs = server.Requests();
     ASSERT_EQ(reqs.size(), 2u);

@@ -478,21 +478,29 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
 
 // ---------------------------------------------------------------- insertion and update
 
+void TAlbaranVenta::SerieLeida() { FSerieLeidaAlServir = FSerie->GetCodigo(); }
+
+void TAlbaranVenta::ClienteLeido() { FClienteLeido = FCliente->GetCodigo(); }
+
 void TAlbaranVenta::Validar(db::Query& q) {
     // A note served from an order keeps the series row its header copy has
     // just read (see CopiarCabeceraDePedido).
     const int32_t serieLeida = std::exchange(FSerieLeidaAlServir, 0);
     if ((serieLeida == 0 || serieLeida != FSerie->GetCodigo()) && FSerie->Cargar(q) == 0)
         throw rtl::Exception("¡La serie indicada no existe!");
+    const int32_t clienteLeido = std::exchange(FClienteLeido, 0);
+    auto existeCliente = [&] {
+        return (clienteLeido > 0 && clienteLeido == FCliente->GetCodigo()) || FCliente->Existe(q);
+    };
     if (FFormaPago->GetCodigo() != 0 && !FFormaPago->Existe(q))
         throw rtl::Exception("¡La forma de pago indicada no existe!");
     if (TPosibleCliente* posible = PosibleCliente()) {
         if (FCliente->GetCodigo() <= 0 && posible->GetCodigo() <= 0)
             throw rtl::Exception("¡Indique un cliente/posible cliente!");
-        if (FCliente->GetCodigo() > 0 && !FCliente->Existe(q)) throw rtl::Exception("¡El cliente indicado no existe!");
+        if (FCliente->GetCodigo() > 0 && !existeCliente()) throw rtl::Exception("¡El cliente indicado no existe!");
         if (posible->GetCodigo() > 0 && !posible->Existe(q))
             throw rtl::Exception("¡El posible cliente indicado no existe!");
-    } else if (!FCliente->Existe(q)) {
+    } else if (!existeCliente()) {
         throw rtl::Exception("¡El cliente indicado no existe!");
     }
     if (FAlmacen->Cargar(q) == 0) throw rtl::Exception("¡El almacén indicado no existe!");

@@ -66,6 +66,14 @@ public:
     // loaded in the load's own transaction, changed by nothing since, with
     // nothing written to its rows since. Good for one Cargar, which clears it.
     void ClienteYaCargado() { FClienteYaCargado = true; }
+    // The next Validar takes the series object and the customer as the
+    // caller has just read them instead of reading their rows again: for a
+    // caller that has loaded the series (SerieLeida) or found the customer
+    // (ClienteLeido) in the save's own transaction, writing neither since.
+    // Each holds while the document still names that series or customer,
+    // for one Validar.
+    void SerieLeida();
+    void ClienteLeido();
     // Re-reads the stored header (not the lines); the rows found.
     void RecargarCabecera(db::Query& consulta) override { RecargarCabeceraFilas(consulta); }
     virtual int RecargarCabeceraFilas(db::Query& consulta);
@@ -210,8 +218,11 @@ protected:
     int32_t FNumeroDelContador = 0;
     // See ClienteYaCargado.
     bool FClienteYaCargado = false;
-    // The series CopiarCabeceraDePedido has just read into this note (0:
-    // none): the note's next Validar takes that read instead of reading the
-    // row again, as long as the note still names that series.
+    // See ClienteLeido (0: none).
+    int32_t FClienteLeido = 0;
+    // The series CopiarCabeceraDePedido or the caller (SerieLeida) has just
+    // read into this document (0: none): the next Validar takes that read
+    // instead of reading the row again, as long as it still names that
+    // series.
     int32_t FSerieLeidaAlServir = 0;
 };

@@ -141,22 +141,18 @@ int TPedidoCliente::ActualizarEstado(db::Statement& s) {
                  "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMEROSALIDA_"});
     VincularDocumento(s, "NUMEROSALIDA_");
     Ejecutar(s);
+    // The header's stored states come back with its update.
     Preparar(s, {"UPDATE SALIDAALMACEN SET SERVIDO=(SELECT CASE WHEN MIN(L.SERVIDO)=1 THEN 1 WHEN MAX(L.SERVIDO)=0 "
                  "THEN 0 ELSE 2 END FROM LINEASALIDA L WHERE L.TIPO_=:TIPO_ AND L.SERIE_=:SERIE_ AND "
                  "L.NUMERO_=:NUMEROSALIDA_)",
-                 "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMEROSALIDA_=:NUMEROSALIDA_"});
+                 "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMEROSALIDA_=:NUMEROSALIDA_", "RETURNING SERVIDO, COMPRADO"});
     VincularDocumento(s, "NUMEROSALIDA_");
-    Ejecutar(s);
-    db::Query q(s.GetDatabase(), s.GetTransaction());
-    Preparar(q, {"SELECT SERVIDO, COMPRADO", "FROM SALIDAALMACEN ",
-                 "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMEROSALIDA_=:NUMEROSALIDA_"});
-    VincularDocumento(q, "NUMEROSALIDA_");
-    q.Open();
-    if (!q.Eof()) {
-        FServido = q.FieldByName("SERVIDO").AsInteger();
-        FComprado = q.FieldByName("COMPRADO").AsInteger();
+    s.ExecQuery();
+    if (s.RowsAffected() > 0) {
+        FServido = s.FieldByName("SERVIDO").AsInteger();
+        FComprado = s.FieldByName("COMPRADO").AsInteger();
     }
-    q.Close();
+    s.Close();
     return GuardarEstado(s, false, true);
 }
 

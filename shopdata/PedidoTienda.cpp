@@ -104,6 +104,9 @@ void TPedidoTienda::Guardar(TPedidoCliente& pedido, db::Query& query, db::Statem
         // triggers of the tables it writes), so the customer the caller
         // loaded is still the stored one.
         if (clienteCargado) pedido.ClienteYaCargado();
+        // The insert has just moved the series' counter (holding its row)
+        // on the series object the import loaded.
+        pedido.SerieYaCargada();
         pedido.Cargar(query);
         // The link goes in before the serving's commit, so that the order,
         // its delivery note and its link are committed together.

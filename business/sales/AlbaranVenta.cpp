@@ -312,11 +312,12 @@ std::string TAlbaranVenta::Titulo() { return "Albarán de Venta : " + Clave(FSer
 // ---------------------------------------------------------------- loading
 
 int TAlbaranVenta::Cargar(db::Query& q) {
-    // ClienteYaCargado holds for this load only, however it ends.
+    // ClienteYaCargado and SerieYaCargada hold for this load only, however
+    // it ends.
     struct Consumir {
         bool& valor;
         ~Consumir() { valor = false; }
-    } consumir{FClienteYaCargado};
+    } consumir{FClienteYaCargado}, consumirSerie{FSerieYaCargada};
     Preparar(q, {"SELECT * FROM SALIDAALMACEN S ", "LEFT OUTER JOIN FORMAPAGO FP ON S.FORMAPAGO_=FP.FORMAPAGO_ ",
                  "LEFT OUTER JOIN FORMAENVIO FE ON S.FORMAENVIO_=FE.FORMAENVIO_ ",
                  "LEFT OUTER JOIN SUBCUENTA SC ON S.CLIENTE_=SC.CLIENTE_ AND S.SUBCUENTA=SC.NUMERO ",
@@ -356,8 +357,11 @@ void TAlbaranVenta::LeerDeDataSet(db::Query& ds) {
         if (db::Field* f = ds.FindField("TFIDE_NUMERO_")) FNumTarjetaFidelizacion = f->AsString();
         if (db::Field* f = ds.FindField("TFIDE_MOV_PUNTOS")) FMovPuntosFidelizacion = f->AsInteger();
         if (FIvaPortes->GetCodigo() > 0) FIvaPortes->Cargar(aux);
-        FSerie->SetCodigo(entero("SERIE_"));
-        FSerie->Cargar(aux);
+        const int32_t serie = entero("SERIE_");
+        if (!FSerieYaCargada || FSerie->GetCodigo() != serie || !FSerie->GetCargado()) {
+            FSerie->SetCodigo(serie);
+            FSerie->Cargar(aux);
+        }
         // A customer the caller vouches for (ClienteYaCargado) is what
         // loading it again would give: loaded in this transaction, unchanged
         // since, none of its rows written since.

@@ -66,6 +66,12 @@ public:
     // loaded in the load's own transaction, changed by nothing since, with
     // nothing written to its rows since. Good for one Cargar, which clears it.
     void ClienteYaCargado() { FClienteYaCargado = true; }
+    // The next Cargar keeps the series object as it stands when the stored
+    // header names that series: for a caller whose document has just been
+    // inserted in the load's own transaction, its series loaded and its
+    // counter moved by that insert (the update holds the row until the
+    // commit). Good for one Cargar, which clears it.
+    void SerieYaCargada() { FSerieYaCargada = true; }
     // The next Validar takes the series object and the customer as the
     // caller has just read them instead of reading their rows again: for a
     // caller that has loaded the series (SerieLeida) or found the customer
@@ -216,8 +222,9 @@ protected:
     // before it was stored (0: none): storing it moves the counter past it,
     // as a note numbered on its insert does.
     int32_t FNumeroDelContador = 0;
-    // See ClienteYaCargado.
+    // See ClienteYaCargado and SerieYaCargada.
     bool FClienteYaCargado = false;
+    bool FSerieYaCargada = false;
     // See ClienteLeido (0: none).
     int32_t FClienteLeido = 0;
     // The series CopiarCabeceraDePedido or the caller (SerieLeida) has just

@@ -104,10 +104,12 @@ void TPedidoTienda::Guardar(TPedidoCliente& pedido, db::Query& query, db::Statem
         // triggers of the tables it writes), so the customer the caller
         // loaded is still the stored one.
         if (clienteCargado) pedido.ClienteYaCargado();
-        // The insert has just moved the series' counter (holding its row)
-        // on the series object the import loaded.
-        pedido.SerieYaCargada();
+        // The insert has just numbered it from the series' counter.
+        pedido.RecienInsertado();
         pedido.Cargar(query);
+        // The order's insert or its reload has found its customer in this
+        // transaction: the delivery note made from it takes that.
+        pedido.ClienteLeido();
         // The link goes in before the serving's commit, so that the order,
         // its delivery note and its link are committed together.
         enlazar();

@@ -66,18 +66,23 @@ public:
     // loaded in the load's own transaction, changed by nothing since, with
     // nothing written to its rows since. Good for one Cargar, which clears it.
     void ClienteYaCargado() { FClienteYaCargado = true; }
-    // The next Cargar keeps the series object as it stands when the stored
-    // header names that series: for a caller whose document has just been
-    // inserted in the load's own transaction, its series loaded and its
-    // counter moved by that insert (the update holds the row until the
-    // commit). Good for one Cargar, which clears it.
-    void SerieYaCargada() { FSerieYaCargada = true; }
+    // The next Cargar follows this document's own Insertar, in the load's
+    // own transaction, of a document numbered from its series' counter: it
+    // keeps the series object as it stands when the stored header names
+    // that series (the insert moved its counter on that object, and the
+    // update holds the row until the commit), and reads the lines' e-invoice
+    // rows only when a line inserted had such data (the insert replaced the
+    // document's rows with the lines' own). Good for one Cargar, which
+    // clears it.
+    void RecienInsertado() { FRecienInsertado = true; }
     // The next Validar takes the series object and the customer as the
     // caller has just read them instead of reading their rows again: for a
     // caller that has loaded the series (SerieLeida) or found the customer
     // (ClienteLeido) in the save's own transaction, writing neither since.
     // Each holds while the document still names that series or customer,
-    // for one Validar.
+    // for one Validar. An order's ClienteLeido is also taken, and cleared,
+    // by the next note CopiarCabeceraDePedido makes from it for that
+    // customer.
     void SerieLeida();
     void ClienteLeido();
     // Re-reads the stored header (not the lines); the rows found.
@@ -222,11 +227,11 @@ protected:
     // before it was stored (0: none): storing it moves the counter past it,
     // as a note numbered on its insert does.
     int32_t FNumeroDelContador = 0;
-    // See ClienteYaCargado and SerieYaCargada.
+    // See ClienteYaCargado and RecienInsertado.
     bool FClienteYaCargado = false;
-    bool FSerieYaCargada = false;
-    // See ClienteLeido (0: none).
-    int32_t FClienteLeido = 0;
+    bool FRecienInsertado = false;
+    // See ClienteLeido (0: none); a note made from the order clears it.
+    mutable int32_t FClienteLeido = 0;
     // The series CopiarCabeceraDePedido or the caller (SerieLeida) has just
     // read into this document (0: none): the next Validar takes that read
     // instead of reading the row again, as long as it still names that

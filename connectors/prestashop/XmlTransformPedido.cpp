@@ -119,7 +119,9 @@ void Cabecera(TImportacionPedidoPS& imp) {
                              ". El cliente no se ha importado correctamente.");
     TCliente& cliente = pedido.GetCliente();
     cliente.SetCodigo(codigo);
-    if (cliente.Cargar(imp.query) > 0) pedido.ClienteLeido();
+    // The customer row the order takes (not its addresses, contacts or
+    // remarks: the order writes none of them back).
+    if (cliente.CargarFicha(imp.query) > 0) pedido.ClienteLeido();
     if (imp.aplicarTarifaCliente && imp.dtoFamilia.empty() && cliente.GetDto() > 0) pedido.SetPorDto(cliente.GetDto());
 
     if (imp.aplicarFormaPago) {

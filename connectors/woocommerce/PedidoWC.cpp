@@ -270,7 +270,9 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
         if (codigo == 0)
             throw rtl::Exception("Error al importar el pedido " + id + ". El cliente no se ha importado correctamente.");
         cliente.SetCodigo(codigo);
-        if (cliente.Cargar(query) > 0) pedido.ClienteLeido();
+        // The customer row the order takes (not its addresses, contacts or
+        // remarks: the order writes none of them back).
+        if (cliente.CargarFicha(query) > 0) pedido.ClienteLeido();
     } else {
         ClienteInvitado(order, query, cliente);
     }

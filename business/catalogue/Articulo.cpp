@@ -613,10 +613,7 @@ int TArticulo::CargarPorCodigo(db::Query& q, bool soloExistentes) {
     }
     q.ParamByName("PERFIL_").SetString(PrimerosCaracteres(FPerfil, 10));
     if (!q.Prepared()) q.Prepare();
-    // The article's own row and its VAT types, unit, tax and profile: a
-    // reference read (the order passes write none of these tables; the
-    // variants below carry their stock and are read each time).
-    q.OpenReference();
+    q.Open();
     int filas = q.RecordCount();
     if (filas > 0) {
         q.First();

@@ -72,8 +72,9 @@ public:
     // that series (the insert moved its counter on that object, and the
     // update holds the row until the commit), and reads the lines' e-invoice
     // rows only when a line inserted had such data (the insert replaced the
-    // document's rows with the lines' own). Good for one Cargar, which
-    // clears it.
+    // document's rows with the lines' own); an order keeps the advances its
+    // insert stored (its advances and their uses as the insert wrote them).
+    // Good for one Cargar, which clears it.
     void RecienInsertado() { FRecienInsertado = true; }
     // The next Validar takes the series object and the customer as the
     // caller has just read them instead of reading their rows again: for a
@@ -170,6 +171,8 @@ public:
     virtual TPosibleCliente* PosibleCliente() const { return nullptr; }
 
 protected:
+    // Inside a Cargar: RecienInsertado was set for it.
+    bool CargaTrasInsertar() const { return FRecienInsertado; }
     // The line's quantity in units as the totals count it: boxes times
     // the factor when the unit counts in boxes.
     static double CantidadEfectiva(const TLineaAlmacen& linea);

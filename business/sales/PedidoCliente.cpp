@@ -119,7 +119,8 @@ void TPedidoCliente::LeerDeDataSet(db::Query& ds) {
         FEstadoPedido = static_cast<int16_t>(ds.FieldByName("ESTADOPEDIDO").AsInteger());
         FAnticipo = ds.FieldByName("ANTICIPO").AsFloat();
         FAnticipoTotal = ds.FieldByName("ANTICIPOTOTAL").AsFloat();
-        CargarAnticipos(aux);
+        // Just inserted: the advances held are the ones stored.
+        if (!CargaTrasInsertar()) CargarAnticipos(aux);
         FFinalizado = ds.FieldByName("FINALIZADO").AsString() == "S";
     } catch (const std::exception& e) {
         rtl::CurrentReporter().Error("", std::string(PrefijoLectura()) + "\n\n" + e.what(), e.what());

@@ -144,7 +144,23 @@ void Comparar(const std::string& cambios, const std::string& nombre) {
     ASSERT_TRUE(in) << "no reference " << ruta;
     std::stringstream esperado;
     esperado << in.rdbuf();
-    EXPECT_EQ(cambios, esperado.str());
+    if (cambios == esperado.str()) return;
+    // Only the lines that differ: a dump holds some hundred long rows.
+    auto lineas = [](const std::string& texto) {
+        std::vector<std::string> l;
+        std::istringstream s(texto);
+        for (std::string linea; std::getline(s, linea);) l.push_back(linea);
+        std::sort(l.begin(), l.end());
+        return l;
+    };
+    const std::vector<std::string> ahora = lineas(cambios), antes = lineas(esperado.str());
+    std::vector<std::string> faltan, sobran;
+    std::set_difference(antes.begin(), antes.end(), ahora.begin(), ahora.end(), std::back_inserter(faltan));
+    std::set_difference(ahora.begin(), ahora.end(), antes.begin(), antes.end(), std::back_inserter(sobran));
+    std::string texto;
+    for (const auto& l : faltan) texto += "\n  reference only: " + l;
+    for (const auto& l : sobran) texto += "\n  stored only:    " + l;
+    ADD_FAILURE() << "the stored rows differ from " << ruta << " (same lines, another order, if none below):" << texto;
 }
 
 // The start of the day the test runs: no stamp of the ground is that late.

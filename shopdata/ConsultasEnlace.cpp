@@ -150,6 +150,21 @@ int32_t TConsultasServerData::ObtenerDesglose(db::Query& query, int32_t idCombin
     return PrimerEntero(query, -1);
 }
 
+TConsultasServerData::TEnlaceCombinacion TConsultasServerData::EnlaceCombinacion(db::Query& query,
+                                                                             int32_t idCombinacion,
+                                                                             const std::string& articulo) {
+    // The article is compared by the server, as ObtenerDesglose does.
+    Sentencia(query, {"SELECT DESGLOSE_, CASE WHEN ARTICULO_ = :ARTICULO_ THEN 1 ELSE 0 END AS DEL_ARTICULO",
+                      "FROM PS_COMBINACION WHERE ID_COMBINACION = :ID_COMBINACION"});
+    query.ParamByName("ID_COMBINACION").SetInteger(idCombinacion);
+    query.ParamByName("ARTICULO_").SetString(articulo);
+    TEnlaceCombinacion enlace;
+    if (!Abrir(query)) return enlace;
+    enlace.enlazada = true;
+    if (query.Fields(1).AsInteger() == 1) enlace.desglose = query.Fields(0).AsInteger();
+    return enlace;
+}
+
 int32_t TConsultasServerData::ObtenerIdCombinacion(db::Query& query, int32_t desglose, const std::string& articulo) {
     Sentencia(query, {"SELECT ID_COMBINACION FROM PS_COMBINACION",
                       "WHERE DESGLOSE_ = :DESGLOSE_ AND ARTICULO_ = :ARTICULO_ AND ID_COMBINACION IS NOT NULL"});

@@ -76,6 +76,14 @@ public:
     bool ExisteIdCombinacion(db::Query& query, const std::string& idCombinacion);
     // ERP variant number of a shop combination of the article; -1 when none.
     int32_t ObtenerDesglose(db::Query& query, int32_t idCombinacion, const std::string& articulo);
+    // Both of the above in one read of the combination's row
+    // (ID_COMBINACION is unique): linked at all, and the ERP variant number
+    // when it is linked to `articulo` (-1 otherwise).
+    struct TEnlaceCombinacion {
+        bool enlazada = false;
+        int32_t desglose = -1;
+    };
+    TEnlaceCombinacion EnlaceCombinacion(db::Query& query, int32_t idCombinacion, const std::string& articulo);
     // Shop combination id of an ERP variant; -1 when none or without an id.
     int32_t ObtenerIdCombinacion(db::Query& query, int32_t desglose, const std::string& articulo);
     // Shop option (attribute) linked (PS_PROPIEDAD.ID_PRODUCT_OPTION).

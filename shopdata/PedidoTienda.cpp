@@ -27,7 +27,19 @@ TPedidoTienda::TAnticipo TPedidoTienda::AgregarAnticipo(TPedidoCliente& pedido, 
         return r;
     }
 
-    auto anticipo = std::make_unique<TAnticipoVentaCobro>();
+    // Of the kind the loads make (the installed one), as the order's reload
+    // after its insert keeps this object instead of reading it back.
+    std::unique_ptr<TAnticipoVentaCobro> anticipo;
+    if (TAnticipoVenta::HayFabrica()) {
+        std::unique_ptr<TAnticipoVenta> hecho = TAnticipoVenta::Crear();
+        if (auto* cobro = dynamic_cast<TAnticipoVentaCobro*>(hecho.get())) {
+            hecho.release();
+            anticipo.reset(cobro);
+        }
+    }
+    if (!anticipo) anticipo = std::make_unique<TAnticipoVentaCobro>();
+    // Stored and served in the order's one save.
+    anticipo->Vencimiento().UsosEnUnaTransaccion();
     // The advance's source document is a copy of the order as it stands,
     // not yet served; the order's insert puts itself in its place once it
     // has its number.
@@ -104,7 +116,12 @@ void TPedidoTienda::Guardar(TPedidoCliente& pedido, db::Query& query, db::Statem
         // triggers of the tables it writes), so the customer the caller
         // loaded is still the stored one.
         if (clienteCargado) pedido.ClienteYaCargado();
+        // The insert has just numbered it from the series' counter.
+        pedido.RecienInsertado();
         pedido.Cargar(query);
+        // The order's insert or its reload has found its customer in this
+        // transaction: the delivery note made from it takes that.
+        pedido.ClienteLeido();
         // The link goes in before the serving's commit, so that the order,
         // its delivery note and its link are committed together.
         enlazar();

@@ -199,6 +199,7 @@ TCliente::~TCliente() {
 }
 
 void TCliente::Limpiar() {
+    FSoloFicha = false;
     FCodigo = 0;
     FFechaAlta = rtl::Now();
     FNIF.clear();
@@ -455,7 +456,11 @@ bool TCliente::LeerDeDataSetCompleto(db::Query& ds) {
     return true;
 }
 
-int TCliente::Cargar(db::Query& q) {
+int TCliente::Cargar(db::Query& q) { return CargarFila(q, true); }
+
+int TCliente::CargarFicha(db::Query& q) { return CargarFila(q, false); }
+
+int TCliente::CargarFila(db::Query& q, bool completo) {
     q.Close();
     q.SQL().Clear();
     q.SQL().Add("SELECT C.*, FP.*, RT.*, CB.*, B.*, GC.*, FTT.*, PR.AUTONOMIA_, A.AUTONOMIA, A3I.CLIENTE_CID");
@@ -477,14 +482,21 @@ int TCliente::Cargar(db::Query& q) {
     if (filas > 0) {
         q.First();
         LeerDeDataSet(q);
-        FCentros->Cargar(q);
+        if (completo) FCentros->Cargar(q);
         FProvincia.Cargar(q);
         FPais.Cargar(q);
-        CargarDireccionesEnvio(q);
-        CargarContactos(q);
+        if (completo) {
+            CargarDireccionesEnvio(q);
+            CargarContactos(q);
+        } else {
+            LimpiarDireccionesEnvio();
+            LimpiarContactos();
+        }
         FSubcuentasModificadas = false;
         FAutomovilesModificados = false;
-        CargarObservaciones(q);
+        if (completo) CargarObservaciones(q);
+        else LimpiarObservaciones();
+        FSoloFicha = !completo;
         SetNuevo(false);
         SetModificado(false);
     }
@@ -665,6 +677,11 @@ int TCliente::Insertar(db::Statement& s) {
 }
 
 int TCliente::Actualizar(db::Statement& s) {
+    // Its empty lists would replace the stored remarks, addresses and
+    // contacts.
+    if (FSoloFicha)
+        throw rtl::Exception("El cliente " + std::to_string(FCodigo) +
+                             " se ha leído sin sus direcciones, contactos y observaciones: no se puede guardar.");
     NuevaSentencia(s, SentenciaActualizacion());
     VincularFila(s, false);
     Preparar(s);

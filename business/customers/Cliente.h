@@ -73,6 +73,12 @@ public:
     // the contacts and the remarks, all on the same query. The rows found;
     // 0 changes nothing. Database errors reach the caller.
     int Cargar(db::Query& query) override;
+    // Cargar without the centres, the shipping addresses, the contacts and
+    // the remarks (their lists are emptied): the customer row as a document
+    // takes it, in one read. Such an object holds none of the dependents
+    // that Actualizar writes back, so Actualizar refuses it until a full
+    // Cargar.
+    int CargarFicha(db::Query& query);
     // Inserts the CLIENTE row (a registration date of 0 becomes now) and the
     // remarks; the rows inserted into CLIENTE. Database errors reach the
     // caller.
@@ -415,6 +421,9 @@ private:
     std::string FRetoTipOper;
 
     bool FSubcuentasModificadas = false;
+    // Loaded by CargarFicha.
+    bool FSoloFicha = false;
+    int CargarFila(db::Query& q, bool completo);
     bool FAutomovilesModificados = false;
 
     std::unique_ptr<TMunicipio> FMunicipio;            // MUNICIPIO_, MUNICIPIO

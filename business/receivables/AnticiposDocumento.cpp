@@ -96,13 +96,24 @@ void TAnticiposDocumento::InsertarPago(db::Statement& s, TVtoAnticipo& a) const 
     m.SetContrapartida(m.GetConcepto() ? m.GetConcepto()->GetContrapartida() : std::string());
     if (FVenta) m.GetVendedor().SetVendedor(a.GetVendedor().GetVendedor());
     q.SQL().Clear();
-    q.SQL().Add("SELECT SUM(IMPORTE_REF) AS SUMA FROM REFERENCIASVTO ");
-    q.SQL().Add("WHERE VENCIMIENTO_=:VENCIMIENTO_ AND ES=:ES AND (FACTURA_REF IS NOT NULL OR FACTURA_REF>0)");
+    const bool notas = a.GetUsosEnUnaTransaccion();
+    if (notas) {
+        // The notes' uses in the same read, for the note the same save
+        // makes (see TVencimiento::UsosEnUnaTransaccion).
+        q.SQL().Add("SELECT SUM(CASE WHEN FACTURA_REF IS NOT NULL OR FACTURA_REF>0 THEN IMPORTE_REF END) AS SUMA, "
+                    "SUM(CASE WHEN FACTURA_REF IS NULL THEN IMPORTE_REF END) AS SUMA_NOTAS FROM REFERENCIASVTO ");
+        q.SQL().Add("WHERE VENCIMIENTO_=:VENCIMIENTO_ AND ES=:ES");
+    } else {
+        q.SQL().Add("SELECT SUM(IMPORTE_REF) AS SUMA FROM REFERENCIASVTO ");
+        q.SQL().Add("WHERE VENCIMIENTO_=:VENCIMIENTO_ AND ES=:ES AND (FACTURA_REF IS NOT NULL OR FACTURA_REF>0)");
+    }
     q.ParamByName("VENCIMIENTO_").SetInteger(a.GetId());
     q.ParamByName("ES").SetString(Lado());
     q.Open();
     q.First();
     m.SetUsado(q.FieldByName("SUMA").AsFloat());
+    if (notas)
+        a.UsosNotasLeidos(Lado(), q.FieldByName("SUMA_NOTAS").IsNull(), q.FieldByName("SUMA_NOTAS").AsFloat());
     q.Close();
     m.Insertar(s);
 }

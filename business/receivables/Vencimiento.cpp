@@ -1,5 +1,6 @@
 #include "business/receivables/Vencimiento.h"
 
+#include <utility>
 #include <algorithm>
 
 #include "business/core/CamposBD.h"
@@ -285,9 +286,15 @@ bool TVencimiento::EstaLiquidado(db::Query& q) {
     return liquidado;
 }
 
+void TVencimiento::UsosNotasLeidos(const std::string& es, bool nulo, double suma) {
+    FUsosNotas = {true, es, nulo, suma};
+}
+
 double TVencimiento::ObtenerImportePendiente(db::Query& q, bool soloFacturas) {
     const std::string lado = Lado();
     if (lado.empty()) return FImporte;
+    const TUsosNotas leidos = std::exchange(FUsosNotas, TUsosNotas{});
+    if (!soloFacturas && leidos.leidos && leidos.es == lado) return leidos.nulo ? FImporte : FImporte - leidos.suma;
     q.Close();
     q.SQL().Clear();
     q.SQL().Add("SELECT SUM(IMPORTE_REF) AS SUMA");

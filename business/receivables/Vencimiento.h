@@ -83,6 +83,15 @@ public:
     // Advance payments (see TVtoAnticipo): the amount not yet taken by
     // delivery notes (soloFacturas false) or by invoices (true).
     double ObtenerImportePendiente(db::Query& query, bool soloFacturas);
+    // For a due date stored and served within one transaction (a shop
+    // order's advance, its delivery note made in the same save): the uses
+    // by delivery notes, read together with those by invoices when its
+    // payment movement is stored (UsosNotasLeidos), answer the next
+    // ObtenerImportePendiente of notes of that side instead of a second
+    // read, once. Nothing of the save writes its uses in between.
+    void UsosEnUnaTransaccion() { FUsosEnUnaTransaccion = true; }
+    bool GetUsosEnUnaTransaccion() const { return FUsosEnUnaTransaccion; }
+    void UsosNotasLeidos(const std::string& es, bool nulo, double suma);
     // The amount of this advance that one document takes.
     double ObtenerImporteUsado(db::Query& query, int32_t tipoDoc, int32_t serie, int32_t numDoc, int32_t factura,
                                const std::string& es);
@@ -136,6 +145,14 @@ public:
     void MarcarNoLeidas(std::initializer_list<const char*> columnas);
 
 protected:
+    // See UsosEnUnaTransaccion.
+    bool FUsosEnUnaTransaccion = false;
+    struct TUsosNotas {
+        bool leidos = false;
+        std::string es;
+        bool nulo = true;
+        double suma = 0;
+    } FUsosNotas;
     // The kind's row; its rows.
     virtual int InsertarTipo(db::Statement& statement) = 0;
     // The kind's own delete refusals (warned); true lets the delete go on.

@@ -4,6 +4,7 @@
 #include <exception>
 #include <map>
 #include <set>
+#include <algorithm>
 #include <utility>
 
 #include "business/catalogue/Articulo.h"
@@ -316,11 +317,12 @@ std::string TAlbaranVenta::Titulo() { return "Albarán de Venta : " + Clave(FSer
 // ---------------------------------------------------------------- loading
 
 int TAlbaranVenta::Cargar(db::Query& q) {
-    // ClienteYaCargado holds for this load only, however it ends.
+    // ClienteYaCargado and RecienInsertado hold for this load only, however
+    // it ends.
     struct Consumir {
         bool& valor;
         ~Consumir() { valor = false; }
-    } consumir{FClienteYaCargado};
+    } consumir{FClienteYaCargado}, consumirInsertado{FRecienInsertado};
     Preparar(q, {"SELECT * FROM SALIDAALMACEN S ", "LEFT OUTER JOIN FORMAPAGO FP ON S.FORMAPAGO_=FP.FORMAPAGO_ ",
                  "LEFT OUTER JOIN FORMAENVIO FE ON S.FORMAENVIO_=FE.FORMAENVIO_ ",
                  "LEFT OUTER JOIN SUBCUENTA SC ON S.CLIENTE_=SC.CLIENTE_ AND S.SUBCUENTA=SC.NUMERO ",
@@ -360,8 +362,11 @@ void TAlbaranVenta::LeerDeDataSet(db::Query& ds) {
         if (db::Field* f = ds.FindField("TFIDE_NUMERO_")) FNumTarjetaFidelizacion = f->AsString();
         if (db::Field* f = ds.FindField("TFIDE_MOV_PUNTOS")) FMovPuntosFidelizacion = f->AsInteger();
         if (FIvaPortes->GetCodigo() > 0) FIvaPortes->Cargar(aux);
-        FSerie->SetCodigo(entero("SERIE_"));
-        FSerie->Cargar(aux);
+        const int32_t serie = entero("SERIE_");
+        if (!FRecienInsertado || FSerie->GetCodigo() != serie || !FSerie->GetCargado()) {
+            FSerie->SetCodigo(serie);
+            FSerie->Cargar(aux);
+        }
         // A customer the caller vouches for (ClienteYaCargado) is what
         // loading it again would give: loaded in this transaction, unchanged
         // since, none of its rows written since.
@@ -411,6 +416,11 @@ void TAlbaranVenta::LeerDeDataSet(db::Query& ds) {
 }
 
 int TAlbaranVenta::CargarLineas(db::Query& q) {
+    // Just inserted (RecienInsertado): the document's e-invoice rows are
+    // those its lines with such data wrote.
+    const bool leerFace = !FRecienInsertado || std::any_of(FLineas.begin(), FLineas.end(), [](const auto& l) {
+        return l->HayDatosFace();
+    });
     LimpiarLineas();
     Preparar(q, {"SELECT L.*, A.*,I.*,IC.*,IVT.*,ICT.*,M.*,V.*,D.FACTOR AS FACTOR_DESG_V,D.FACTORCOMPRA AS "
                  "FACTOR_DESG_C, D.PORTASA AS PORTASA_DESG, D.IMPTASA AS IMPTASA_DESG, O.TIPO_ AS TIPO_OFERTA",
@@ -463,17 +473,19 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
         q.Close();
         // The e-invoice rows of every line in one read: a line takes the
         // first row of its number, as its own look-up would.
-        Preparar(aux, {"SELECT * FROM FACE_AMP_LIN_FAC WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_"});
-        VincularDocumento(aux, "NUMERO_");
-        aux.Open();
-        std::set<int32_t> leidas;
-        for (aux.First(); !aux.Eof(); aux.Next()) {
-            const int32_t numero = aux.FieldByName("NUM_LIN").AsInteger();
-            if (!leidas.insert(numero).second) continue;
-            for (auto& l : FLineas)
-                if (l->GetNumLin() == numero) l->LeerFilaFace(aux);
+        if (leerFace) {
+            Preparar(aux, {"SELECT * FROM FACE_AMP_LIN_FAC WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_"});
+            VincularDocumento(aux, "NUMERO_");
+            aux.Open();
+            std::set<int32_t> leidas;
+            for (aux.First(); !aux.Eof(); aux.Next()) {
+                const int32_t numero = aux.FieldByName("NUM_LIN").AsInteger();
+                if (!leidas.insert(numero).second) continue;
+                for (auto& l : FLineas)
+                    if (l->GetNumLin() == numero) l->LeerFilaFace(aux);
+            }
+            aux.Close();
         }
-        aux.Close();
     }
     q.Close();
     MarcarLineasGuardadas(false);
@@ -483,21 +495,29 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
 
 // ---------------------------------------------------------------- insertion and update
 
+void TAlbaranVenta::SerieLeida() { FSerieLeidaAlServir = FSerie->GetCodigo(); }
+
+void TAlbaranVenta::ClienteLeido() { FClienteLeido = FCliente->GetCodigo(); }
+
 void TAlbaranVenta::Validar(db::Query& q) {
     // A note served from an order keeps the series row its header copy has
     // just read (see CopiarCabeceraDePedido).
     const int32_t serieLeida = std::exchange(FSerieLeidaAlServir, 0);
     if ((serieLeida == 0 || serieLeida != FSerie->GetCodigo()) && FSerie->Cargar(q) == 0)
         throw rtl::Exception("¡La serie indicada no existe!");
+    const int32_t clienteLeido = std::exchange(FClienteLeido, 0);
+    auto existeCliente = [&] {
+        return (clienteLeido > 0 && clienteLeido == FCliente->GetCodigo()) || FCliente->Existe(q);
+    };
     if (FFormaPago->GetCodigo() != 0 && !FFormaPago->Existe(q))
         throw rtl::Exception("¡La forma de pago indicada no existe!");
     if (TPosibleCliente* posible = PosibleCliente()) {
         if (FCliente->GetCodigo() <= 0 && posible->GetCodigo() <= 0)
             throw rtl::Exception("¡Indique un cliente/posible cliente!");
-        if (FCliente->GetCodigo() > 0 && !FCliente->Existe(q)) throw rtl::Exception("¡El cliente indicado no existe!");
+        if (FCliente->GetCodigo() > 0 && !existeCliente()) throw rtl::Exception("¡El cliente indicado no existe!");
         if (posible->GetCodigo() > 0 && !posible->Existe(q))
             throw rtl::Exception("¡El posible cliente indicado no existe!");
-    } else if (!FCliente->Existe(q)) {
+    } else if (!existeCliente()) {
         throw rtl::Exception("¡El cliente indicado no existe!");
     }
     if (FAlmacen->Cargar(q) == 0) throw rtl::Exception("¡El almacén indicado no existe!");
@@ -1099,6 +1119,12 @@ void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Que
             }
             FNomCli = FCliente->GetNombre();
         }
+    }
+    // The order's customer, found in the save's own transaction (its
+    // ClienteLeido), is the note's when the note names it.
+    if (const auto* p = dynamic_cast<const TAlbaranVenta*>(&pedido)) {
+        const int32_t leido = std::exchange(p->FClienteLeido, 0);
+        if (leido > 0 && leido == FCliente->GetCodigo()) FClienteLeido = leido;
     }
     PrimerNumeroLibre(q);
     FNumeroDelContador = FNumero;

@@ -67,6 +67,26 @@ public:
     // loaded in the load's own transaction, changed by nothing since, with
     // nothing written to its rows since. Good for one Cargar, which clears it.
     void ClienteYaCargado() { FClienteYaCargado = true; }
+    // The next Cargar follows this document's own Insertar, in the load's
+    // own transaction, of a document numbered from its series' counter: it
+    // keeps the series object as it stands when the stored header names
+    // that series (the insert moved its counter on that object, and the
+    // update holds the row until the commit), and reads the lines' e-invoice
+    // rows only when a line inserted had such data (the insert replaced the
+    // document's rows with the lines' own); an order keeps the advances its
+    // insert stored (its advances and their uses as the insert wrote them).
+    // Good for one Cargar, which clears it.
+    void RecienInsertado() { FRecienInsertado = true; }
+    // The next Validar takes the series object and the customer as the
+    // caller has just read them instead of reading their rows again: for a
+    // caller that has loaded the series (SerieLeida) or found the customer
+    // (ClienteLeido) in the save's own transaction, writing neither since.
+    // Each holds while the document still names that series or customer,
+    // for one Validar. An order's ClienteLeido is also taken, and cleared,
+    // by the next note CopiarCabeceraDePedido makes from it for that
+    // customer.
+    void SerieLeida();
+    void ClienteLeido();
     // Re-reads the stored header (not the lines); the rows found.
     void RecargarCabecera(db::Query& consulta) override { RecargarCabeceraFilas(consulta); }
     virtual int RecargarCabeceraFilas(db::Query& consulta);
@@ -155,6 +175,8 @@ public:
     virtual TPosibleCliente* PosibleCliente() const { return nullptr; }
 
 protected:
+    // Inside a Cargar: RecienInsertado was set for it.
+    bool CargaTrasInsertar() const { return FRecienInsertado; }
     // The line's quantity in units as the totals count it: boxes times
     // the factor when the unit counts in boxes.
     static double CantidadEfectiva(const TLineaAlmacen& linea);
@@ -215,10 +237,14 @@ protected:
     // before it was stored (0: none): storing it moves the counter past it,
     // as a note numbered on its insert does.
     int32_t FNumeroDelContador = 0;
-    // See ClienteYaCargado.
+    // See ClienteYaCargado and RecienInsertado.
     bool FClienteYaCargado = false;
-    // The series CopiarCabeceraDePedido has just read into this note (0:
-    // none): the note's next Validar takes that read instead of reading the
-    // row again, as long as the note still names that series.
+    bool FRecienInsertado = false;
+    // See ClienteLeido (0: none); a note made from the order clears it.
+    mutable int32_t FClienteLeido = 0;
+    // The series CopiarCabeceraDePedido or the caller (SerieLeida) has just
+    // read into this document (0: none): the next Validar takes that read
+    // instead of reading the row again, as long as it still names that
+    // series.
     int32_t FSerieLeidaAlServir = 0;
 };

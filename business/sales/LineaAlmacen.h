@@ -65,6 +65,9 @@ public:
     virtual int Actualizar(db::Statement& sentencia);
     // Replaces the e-invoice row of a sales line; 0 when no field is set.
     virtual int GuardarDatosFace(db::Statement& sentencia);
+    // Whether the line has e-invoice data: only then does a sale line's
+    // GuardarDatosFace write its row.
+    bool HayDatosFace() const;
     // While one lives, the line's document has just been cleared of its
     // Intrastat and e-invoice rows as a whole (a header just inserted):
     // Insertar writes the line's own rows without deleting by line first.
@@ -279,7 +282,6 @@ private:
     void AplicarImagen(const std::string& datos);
     void VincularFila(db::Statement& s, bool venta);
     void GuardarIntrastat(db::Statement& s, bool borrarAntes);
-    bool HayDatosFace() const;
     void LeerDescuentos(db::Query& q);
     void LeerVariante(db::Query& q, db::Query& auxiliar, bool variantesActuales);
     void LeerDatosFace(db::Query& q);

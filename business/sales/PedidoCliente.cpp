@@ -122,7 +122,8 @@ void TPedidoCliente::LeerDeDataSet(db::Query& ds) {
         FEstadoPedido = static_cast<int16_t>(ds.FieldByName("ESTADOPEDIDO").AsInteger());
         FAnticipo = ds.FieldByName("ANTICIPO").AsFloat();
         FAnticipoTotal = ds.FieldByName("ANTICIPOTOTAL").AsFloat();
-        CargarAnticipos(aux);
+        // Just inserted: the advances held are the ones stored.
+        if (!CargaTrasInsertar()) CargarAnticipos(aux);
         FFinalizado = ds.FieldByName("FINALIZADO").AsString() == "S";
     } catch (const std::exception& e) {
         rtl::CurrentReporter().Error("", std::string(PrefijoLectura()) + "\n\n" + e.what(), e.what());
@@ -144,22 +145,18 @@ int TPedidoCliente::ActualizarEstado(db::Statement& s) {
                  "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMEROSALIDA_"});
     VincularDocumento(s, "NUMEROSALIDA_");
     Ejecutar(s);
+    // The header's stored states come back with its update.
     Preparar(s, {"UPDATE SALIDAALMACEN SET SERVIDO=(SELECT CASE WHEN MIN(L.SERVIDO)=1 THEN 1 WHEN MAX(L.SERVIDO)=0 "
                  "THEN 0 ELSE 2 END FROM LINEASALIDA L WHERE L.TIPO_=:TIPO_ AND L.SERIE_=:SERIE_ AND "
                  "L.NUMERO_=:NUMEROSALIDA_)",
-                 "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMEROSALIDA_=:NUMEROSALIDA_"});
+                 "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMEROSALIDA_=:NUMEROSALIDA_", "RETURNING SERVIDO, COMPRADO"});
     VincularDocumento(s, "NUMEROSALIDA_");
-    Ejecutar(s);
-    db::Query q(s.GetDatabase(), s.GetTransaction());
-    Preparar(q, {"SELECT SERVIDO, COMPRADO", "FROM SALIDAALMACEN ",
-                 "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMEROSALIDA_=:NUMEROSALIDA_"});
-    VincularDocumento(q, "NUMEROSALIDA_");
-    q.Open();
-    if (!q.Eof()) {
-        FServido = q.FieldByName("SERVIDO").AsInteger();
-        FComprado = q.FieldByName("COMPRADO").AsInteger();
+    s.ExecQuery();
+    if (s.RowsAffected() > 0) {
+        FServido = s.FieldByName("SERVIDO").AsInteger();
+        FComprado = s.FieldByName("COMPRADO").AsInteger();
     }
-    q.Close();
+    s.Close();
     return GuardarEstado(s, false, true);
 }
 

@@ -115,7 +115,10 @@ public:
     // caller's order is new; on return it holds the saved order. Run it
     // under the caller's one-job-at-a-time lock; two imports of the same
     // order at once still import it once (the PS_PEDIDO key decides).
-    static void ImportarPedido(pugi::xml_node pedido, db::Query& query, TPedidoCliente& pedidoCliente);
+    // `comprobado`: the caller has just found the order not linked, in the
+    // query's transaction, so it is not looked up again.
+    static void ImportarPedido(pugi::xml_node pedido, db::Query& query, TPedidoCliente& pedidoCliente,
+                               bool comprobado = false);
     // The phases after the header, on the import's working record.
     static void ImportarLineasPedido(TImportacionPedidoPS& imp);
     static void GuardarPedidoImportado(TImportacionPedidoPS& imp);

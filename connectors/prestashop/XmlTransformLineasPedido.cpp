@@ -127,8 +127,10 @@ void TasaFila(TImportacionPedidoPS& imp, TLineaAlmacen& l, pugi::xml_node fila) 
     l.SetImporteTasas(importe);
 }
 
+// `desglose`: the ERP variant the row's combination is linked to for this
+// article (-1 none), when `combinacion` is not 0.
 void LineaFila(TImportacionPedidoPS& imp, pugi::xml_node fila, const std::string& pid, int32_t combinacion,
-               const std::string& codigo) {
+               int32_t desglose, const std::string& codigo) {
     TPrestaShopServerData& dm = DM();
     TPedidoCliente& pedido = imp.pedido;
     TLineaAlmacen& l = pedido.AgregarLinea(std::make_unique<TLineaAlmacen>());
@@ -140,7 +142,6 @@ void LineaFila(TImportacionPedidoPS& imp, pugi::xml_node fila, const std::string
 
     TDesglose* variante = nullptr;
     if (combinacion != 0) {
-        const int32_t desglose = dm.ObtenerDesglose(imp.query, combinacion, codigo);
         const int k = articulo.GetDesgloses().BuscarPorNumero(desglose);
         if (desglose < 0 || k < 0)
             throw rtl::Exception(Prefijo(imp) + "La combinación " + std::to_string(combinacion) + " del artículo " +
@@ -232,9 +233,15 @@ void TXmlTransform::ImportarLineasPedido(TImportacionPedidoPS& imp) {
                                  "del pedido.");
         const std::string idCombinacion = Id(fila, "product_attribute_id");
         const int32_t combinacion = rtl::StrToInt(idCombinacion);
-        if (combinacion != 0 && !dm.ExisteIdCombinacion(imp.query, idCombinacion))
-            throw rtl::Exception(Prefijo(imp) + "La combinación " + idCombinacion + " del artículo " + pid +
-                                 " no está enlazada a Quilto ERP.");
-        LineaFila(imp, fila, pid, combinacion, enlace.articulo);
+        // The combination's row, read once: linked at all, and its variant
+        // of this article.
+        TPrestaShopServerData::TEnlaceCombinacion variante;
+        if (combinacion != 0) {
+            variante = dm.EnlaceCombinacion(imp.query, combinacion, enlace.articulo);
+            if (!variante.enlazada)
+                throw rtl::Exception(Prefijo(imp) + "La combinación " + idCombinacion + " del artículo " + pid +
+                                     " no está enlazada a Quilto ERP.");
+        }
+        LineaFila(imp, fila, pid, combinacion, variante.desglose, enlace.articulo);
     }
 }

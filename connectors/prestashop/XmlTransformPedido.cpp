@@ -107,7 +107,9 @@ void Cabecera(TImportacionPedidoPS& imp) {
     imp.fecha = rtl::StrToDateTime(rtl::Trim(Texto(x, "date_add")));
     pedido.SetFecha(imp.fecha);
     pedido.GetSerie().SetCodigo(rtl::StrToInt(imp.serie));
-    pedido.GetSerie().Cargar(imp.query);
+    // Nothing the import writes before the order's insert touches the
+    // series or the customer rows read here: the insert takes these reads.
+    if (pedido.GetSerie().Cargar(imp.query) > 0) pedido.SerieLeida();
     pedido.GetAlmacen().SetCodigo(imp.almacen);
 
     const int32_t codigo =
@@ -117,7 +119,9 @@ void Cabecera(TImportacionPedidoPS& imp) {
                              ". El cliente no se ha importado correctamente.");
     TCliente& cliente = pedido.GetCliente();
     cliente.SetCodigo(codigo);
-    cliente.Cargar(imp.query);
+    // The customer row the order takes (not its addresses, contacts or
+    // remarks: the order writes none of them back).
+    if (cliente.CargarFicha(imp.query) > 0) pedido.ClienteLeido();
     if (imp.aplicarTarifaCliente && imp.dtoFamilia.empty() && cliente.GetDto() > 0) pedido.SetPorDto(cliente.GetDto());
 
     if (imp.aplicarFormaPago) {
@@ -220,7 +224,8 @@ void ComprobarCuentas(const TImportacionPedidoPS& imp) {
 
 }  // namespace
 
-void TXmlTransform::ImportarPedido(pugi::xml_node pedidoXml, db::Query& query, TPedidoCliente& pedido) {
+void TXmlTransform::ImportarPedido(pugi::xml_node pedidoXml, db::Query& query, TPedidoCliente& pedido,
+                                   bool comprobado) {
     TImportacionPedidoPS imp(pedidoXml, query, pedido);
     LeerAjustes(imp);
     // Its own client, on the module's kept-alive connection to the shop.
@@ -228,7 +233,7 @@ void TXmlTransform::ImportarPedido(pugi::xml_node pedidoXml, db::Query& query, T
     db::Transaction& tr = query.GetTransaction();
     try {
         imp.idPedido = Id(pedidoXml, "id");
-        if (DM().ExistePedido(query, imp.idPedido))
+        if (!comprobado && DM().ExistePedido(query, imp.idPedido))
             throw rtl::Exception("El pedido " + imp.idPedido +
                                  " ya ha sido importado a Quilto ERP con anterioridad.");
         if (imp.serie.empty() || imp.almacen.empty())

@@ -103,7 +103,10 @@ public:
     // stays committed, so that the next pass finds it). The caller holds the
     // job lock; PS_PEDIDO's key keeps a second import of the same order from
     // committing even without it.
-    static void ImportarPedido(const nlohmann::json& order, db::Query& query, TPedidoCliente& pedido);
+    // `comprobado`: the caller has just found the order not linked, in the
+    // query's transaction, so it is not looked up again.
+    static void ImportarPedido(const nlohmann::json& order, db::Query& query, TPedidoCliente& pedido,
+                               bool comprobado = false);
     // One shop customer becomes a new, linked ERP customer (update false:
     // the caller's cleared customer; commits) or refreshes the caller's
     // loaded customer (update true; not committed). The customer's role is

@@ -136,7 +136,11 @@ TJsonTransform::TLineasPedido TJsonTransform::ImportarLineasPedido(const json& o
         }
         const std::string idVariacion = Texto(item, "variation_id");
         const int32_t variacion = idVariacion.empty() ? 0 : rtl::StrToInt(idVariacion);
-        if (variacion != 0 && !dm.ExisteIdCombinacion(query, idVariacion)) {
+        // The variation's row, read once: linked at all, and its variant of
+        // this article.
+        TPrestaShopServerData::TEnlaceCombinacion variante;
+        if (variacion != 0) variante = dm.EnlaceCombinacion(query, variacion, enlace.articulo);
+        if (variacion != 0 && !variante.enlazada) {
             r.aceptado = false;
             r.mensaje = "La combinación " + idVariacion + " del artículo " + idProducto + " no está enlazada a Quilto ERP.";
             break;
@@ -148,7 +152,7 @@ TJsonTransform::TLineasPedido TJsonTransform::ImportarLineasPedido(const json& o
         if (variacion != 0) {
             // A variation linked to another article has no variant here:
             // never select one by a number that is not this article's.
-            const int32_t desglose = dm.ObtenerDesglose(query, variacion, articulo.GetCodigo());
+            const int32_t desglose = variante.desglose;
             const int indice = desglose < 0 ? -1 : articulo.GetDesgloses().BuscarPorNumero(desglose);
             if (indice < 0)
                 throw rtl::Exception("Error al importar el pedido " + id + ": la combinación " + idVariacion +

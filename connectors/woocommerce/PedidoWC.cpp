@@ -224,7 +224,7 @@ void ComprobarCuentas(const json& order, const std::string& id) {
     if (!descuadre.empty()) throw rtl::Exception("Error al importar el pedido " + id + ": " + descuadre);
 }
 
-void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedido) {
+void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedido, bool comprobado) {
     TPrestaShopServerData& dm = *PrestaShopServerData;
     if (!order.is_object()) throw rtl::Exception("El pedido recibido de WooCommerce no es un objeto JSON.");
     const TAjustesPedido a = LeerAjustesPedido(dm);
@@ -232,7 +232,7 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
     const std::string id = Texto(order, "id");
     if (!rtl::TryStrToInt64(id)) throw rtl::Exception("El pedido recibido de WooCommerce no tiene un id válido: '" + id + "'.");
 
-    if (dm.ExistePedido(query, id))
+    if (!comprobado && dm.ExistePedido(query, id))
         throw rtl::Exception("El pedido " + id + " ya ha sido importado a Quilto ERP con anterioridad.");
     if (a.serie.empty() || a.almacen.empty())
         throw rtl::Exception(
@@ -255,11 +255,14 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
         if (cliente.Cargar(query) < 1)
             throw rtl::Exception("No es posible importar al pedido, el cliente " + a.clienteDefecto +
                                  " seleccionado como cliente por defecto no existe en Quilto ERP");
+        pedido.ClienteLeido();
     }
 
     pedido.SetFecha(FechaPedido(Texto(order, "date_created")));
     pedido.GetSerie().SetCodigo(rtl::StrToInt(a.serie));
-    pedido.GetSerie().Cargar(query);
+    // Nothing the import writes before the order's insert touches the
+    // series or the customer rows read here: the insert takes these reads.
+    if (pedido.GetSerie().Cargar(query) > 0) pedido.SerieLeida();
     pedido.GetAlmacen().SetCodigo(a.almacen);
 
     if (!invitado) {
@@ -267,7 +270,9 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
         if (codigo == 0)
             throw rtl::Exception("Error al importar el pedido " + id + ". El cliente no se ha importado correctamente.");
         cliente.SetCodigo(codigo);
-        cliente.Cargar(query);
+        // The customer row the order takes (not its addresses, contacts or
+        // remarks: the order writes none of them back).
+        if (cliente.CargarFicha(query) > 0) pedido.ClienteLeido();
     } else {
         ClienteInvitado(order, query, cliente);
     }
@@ -342,9 +347,9 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
 
 }  // namespace
 
-void TJsonTransform::ImportarPedido(const json& order, db::Query& query, TPedidoCliente& pedido) {
+void TJsonTransform::ImportarPedido(const json& order, db::Query& query, TPedidoCliente& pedido, bool comprobado) {
     try {
-        ImportarPedidoWC(order, query, pedido);
+        ImportarPedidoWC(order, query, pedido, comprobado);
     } catch (...) {
         // Nothing of a failed import stays pending in the caller's
         // transaction: not the order, not a customer update made for it.

@@ -82,7 +82,9 @@ void TImportarPedidosPS::Pasada(const std::atomic<bool>& parada) {
                     return false;
                 }
                 TPedidoCliente pedido;
-                TXmlTransform::ImportarPedido(pedidos[i], query, pedido);
+                // The admission has just found it not linked, in this
+                // transaction.
+                TXmlTransform::ImportarPedido(pedidos[i], query, pedido, true);
                 creado = {pedido.GetSerie().GetCodigo(), pedido.GetNumero()};
                 return true;
             },

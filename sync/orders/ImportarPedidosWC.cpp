@@ -62,7 +62,9 @@ void TImportarPedidosWC::Pasada(const std::atomic<bool>& parada) {
             },
             [&](size_t i, const std::string&, TPedidoImportado& creado) {
                 TPedidoCliente pedido;
-                TJsonTransform::ImportarPedido(pagina[i], query, pedido);
+                // The admission has just found it not linked, in this
+                // transaction.
+                TJsonTransform::ImportarPedido(pagina[i], query, pedido, true);
                 creado = {pedido.GetSerie().GetCodigo(), pedido.GetNumero()};
                 return true;
             },

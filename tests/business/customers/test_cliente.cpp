@@ -633,6 +633,48 @@ INSERT INTO SUBCUENTA (NUMERO, CLIENTE_, DESCRIPCION) VALUES (1, 40, 'Vieja');
 INSERT INTO AUTOMOVIL (CLIENTE_, MATRICULA_, MODELO) VALUES (40, 'OLD-1', 'Viejo');
 )";
 
+// The customer row as a document takes it: the same row as a full load,
+// none of the lists, and never written back over the stored lists.
+TEST(ClienteEscrituraTest, ARowOnlyLoadReadsTheRowAndIsNeverSavedOverTheStoredLists) {
+    TestDatabase t;
+    t.Exec(kClienteGuardado);
+    auto q = t.NewQuery();
+    auto s = t.NewStatement();
+    TCliente completo;
+    completo.SetCodigo(40);
+    ASSERT_EQ(completo.Cargar(*q), 1);
+    TCliente ficha;
+    ficha.GetDireccionesEnvio().push_back(std::make_unique<TDireccionEnvio>());
+    ficha.SetCodigo(40);
+    ASSERT_EQ(ficha.CargarFicha(*q), 1);
+    EXPECT_TRUE(ficha.GetCargado());
+    EXPECT_EQ(ficha.GetNombre(), completo.GetNombre());
+    EXPECT_EQ(ficha.GetFormaPago().GetCodigo(), completo.GetFormaPago().GetCodigo());
+    EXPECT_EQ(ficha.GetProvincia().GetNombre(), completo.GetProvincia().GetNombre());
+    EXPECT_TRUE(ficha.GetDireccionesEnvio().empty());
+    EXPECT_TRUE(ficha.GetContactos().empty());
+    EXPECT_TRUE(ficha.GetObservacionesSeguimiento().empty());
+    ASSERT_FALSE(completo.GetDireccionesEnvio().empty());
+
+    const std::string antes = t.Scalar("SELECT COUNT(*) FROM DIRECCIONENVIO WHERE CLIENTE_ = 40") + "|" +
+                              t.Scalar("SELECT COUNT(*) FROM CONTACTOCLI WHERE CLIENTE_ = 40") + "|" +
+                              t.Scalar("SELECT COUNT(*) FROM OBSERVACIONES WHERE CLIENTE_ = 40");
+    ficha.SetNombre("Otro");
+    EXPECT_THROW(ficha.Actualizar(*s), rtl::Exception);
+    EXPECT_EQ(t.Scalar("SELECT COUNT(*) FROM DIRECCIONENVIO WHERE CLIENTE_ = 40") + "|" +
+                  t.Scalar("SELECT COUNT(*) FROM CONTACTOCLI WHERE CLIENTE_ = 40") + "|" +
+                  t.Scalar("SELECT COUNT(*) FROM OBSERVACIONES WHERE CLIENTE_ = 40"),
+              antes);
+    EXPECT_NE(ColumnaCliente(t, 40, "NOMBRE"), "Otro");
+    // A full load makes it a customer that can be saved again.
+    ASSERT_EQ(ficha.Cargar(*q), 1);
+    EXPECT_EQ(ficha.Actualizar(*s), 1);
+    EXPECT_EQ(t.Scalar("SELECT COUNT(*) FROM DIRECCIONENVIO WHERE CLIENTE_ = 40") + "|" +
+                  t.Scalar("SELECT COUNT(*) FROM CONTACTOCLI WHERE CLIENTE_ = 40") + "|" +
+                  t.Scalar("SELECT COUNT(*) FROM OBSERVACIONES WHERE CLIENTE_ = 40"),
+              antes);
+}
+
 TEST(ClienteEscrituraTest, UpdateReplacesDependentsAndKeepsInsertOnlyColumns) {
     TestDatabase t;
     t.Exec(kClienteGuardado);

@@ -194,6 +194,21 @@ size_t QuotedEnd(const std::string& text, size_t i) {
     return text.size();
 }
 
+// The end of the comment (-- to the end of the line, /* ... */) that starts
+// at text[i]; npos when none starts there. An unclosed one runs to the end.
+size_t CommentEnd(const std::string& text, size_t i) {
+    if (i + 1 >= text.size()) return std::string::npos;
+    if (text[i] == '-' && text[i + 1] == '-') {
+        const size_t end = text.find('\n', i);
+        return end == std::string::npos ? text.size() : end;
+    }
+    if (text[i] == '/' && text[i + 1] == '*') {
+        const size_t end = text.find("*/", i + 2);
+        return end == std::string::npos ? text.size() : end + 2;
+    }
+    return std::string::npos;
+}
+
 // Whether the text runs dynamic SQL (EXECUTE STATEMENT, in an EXECUTE
 // BLOCK), which may change metadata unseen by the statement's type. Quoted
 // texts and comments do not count.
@@ -205,12 +220,8 @@ bool RunsDynamicSql(const std::string& text) {
         if (size_t end = QuotedEnd(text, i); end != std::string::npos) {
             previous.clear();
             i = end;
-        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
-            const size_t end = text.find('\n', i);
-            i = end == std::string::npos ? text.size() : end;
-        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-            const size_t end = text.find("*/", i + 2);
-            i = end == std::string::npos ? text.size() : end + 2;
+        } else if (size_t skip = CommentEnd(text, i); skip != std::string::npos) {
+            i = skip;
         } else if (IsIdentStart(c)) {
             size_t j = i + 1;
             while (j < text.size() && IsIdentChar(text[j])) ++j;
@@ -250,12 +261,8 @@ bool MayHaveEffects(const std::string& text, std::string& words) {
         } else if (size_t end = QuotedEnd(text, i); end != std::string::npos) {
             previous.clear();
             i = end;
-        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
-            const size_t end = text.find('\n', i);
-            i = end == std::string::npos ? text.size() : end;
-        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-            const size_t end = text.find("*/", i + 2);
-            i = end == std::string::npos ? text.size() : end + 2;
+        } else if (size_t skip = CommentEnd(text, i); skip != std::string::npos) {
+            i = skip;
         } else if (IsIdentStart(c)) {
             size_t j = i + 1;
             while (j < text.size() && IsIdentChar(text[j])) ++j;
@@ -569,16 +576,9 @@ void Command::ParseSql() {
         if (size_t end = QuotedEnd(text, i); end != std::string::npos) {
             out.append(text, i, end - i);
             i = end;
-        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
-            size_t end = text.find('\n', i);
-            if (end == std::string::npos) end = text.size();
-            out.append(text, i, end - i);
-            i = end;
-        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-            size_t end = text.find("*/", i + 2);
-            end = end == std::string::npos ? text.size() : end + 2;
-            out.append(text, i, end - i);
-            i = end;
+        } else if (size_t skip = CommentEnd(text, i); skip != std::string::npos) {
+            out.append(text, i, skip - i);
+            i = skip;
         } else if (c == ':' && i + 1 < text.size() && IsIdentStart(text[i + 1])) {
             size_t j = i + 1;
             while (j < text.size() && IsIdentChar(text[j])) ++j;

@@ -499,6 +499,10 @@ void TAlbaranVenta::SerieLeida() { FSerieLeidaAlServir = FSerie->GetCodigo(); }
 
 void TAlbaranVenta::ClienteLeido() { FClienteLeido = FCliente->GetCodigo(); }
 
+void TAlbaranVenta::SerieAlDia(bool alDia) {
+    FSerieAlDia = alDia && FSerie->GetCargado() ? FSerie->GetCodigo() : 0;
+}
+
 void TAlbaranVenta::Validar(db::Query& q) {
     // A note served from an order keeps the series row its header copy has
     // just read (see CopiarCabeceraDePedido).
@@ -1079,7 +1083,12 @@ void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Que
     // from the value read. When the order was numbered in the same
     // transaction (a shop import), its counter's update holds the row
     // against every other writer until the commit.
-    FSerieLeidaAlServir = FSerie->Cargar(q) > 0 ? FSerie->GetCodigo() : 0;
+    const auto* orden = dynamic_cast<const TAlbaranVenta*>(&pedido);
+    const int32_t serieAlDia = orden ? std::exchange(orden->FSerieAlDia, 0) : 0;
+    if (serieAlDia > 0 && serieAlDia == FSerie->GetCodigo())
+        FSerieLeidaAlServir = FSerie->CopiarCarga(pedido.GetSerie()).GetCodigo();
+    else
+        FSerieLeidaAlServir = FSerie->Cargar(q) > 0 ? FSerie->GetCodigo() : 0;
     FFecha = rtl::Now();
     FVendedor->Asignar(pedido.GetVendedor());
     FCodVendedor = pedido.GetCodVendedor();

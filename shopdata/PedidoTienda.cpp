@@ -125,11 +125,19 @@ void TPedidoTienda::Guardar(TPedidoCliente& pedido, db::Query& query, db::Statem
         // The link goes in before the serving's commit, so that the order,
         // its delivery note and its link are committed together.
         enlazar();
-        if (servir) pedido.GenerarAlbaran(query, sentencia);
+        if (servir) {
+            // The reload keeps (or has read again) the series the insert
+            // numbered the order from, in this transaction; nothing since
+            // writes its row.
+            pedido.SerieAlDia();
+            pedido.GenerarAlbaran(query, sentencia);
+            pedido.SerieAlDia(false);
+        }
         // Serving commits; an order with nothing to serve, or not served,
         // is committed here.
         if (tr.InTransaction()) tr.Commit();
     } catch (...) {
+        pedido.SerieAlDia(false);
         if (tr.InTransaction()) tr.Rollback();
         throw;
     }

@@ -398,6 +398,19 @@ TSerie& TSerie::Asignar(const TSerie& otra) {
     return *this;
 }
 
+TSerie& TSerie::CopiarCarga(const TSerie& otra) {
+    Asignar(otra);
+    for (size_t i = 0; i < NTextos; ++i)
+        if (NoSeCopia(kTextos[i])) FTextos[i] = otra.FTextos[i];
+    for (size_t i = 0; i < NContadores; ++i)
+        if (NoSeCopia(kContadores[i])) FContadores[i] = otra.FContadores[i];
+    FNoLeidas = otra.FNoLeidas;
+    SetNuevo(otra.GetNuevo());
+    SetModificado(otra.GetModificado());
+    SetCargado(otra.GetCargado());
+    return *this;
+}
+
 // ------------------------------------------------------------- named values
 
 const std::string& TSerie::GetTexto(std::string_view columna) const {

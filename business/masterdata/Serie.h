@@ -68,6 +68,10 @@ public:
     // Copies everything but SIGMOVIMIENTOCAJA, FmtUdsClienteArticulo,
     // PrinterFmtUdsClienteArticulo and the protocol flags.
     TSerie& Asignar(const TSerie& otra);
+    // A whole copy of what a load left in `otra`: every column (those
+    // Asignar leaves out too), the columns not read and the load's flags.
+    // For a caller whose `otra` holds the row as stored in its transaction.
+    TSerie& CopiarCarga(const TSerie& otra);
     // Every counter and lower bound to 1, in memory only.
     void ReiniciarContadores();
 

@@ -91,20 +91,36 @@ namespace {
 
 // The ERP's rebates: the first rebate (by code) of the customer for the
 // article, its family or its subfamily whose period holds the date.
+//
+// The customer's rebates of the date are one read, the same for every line
+// of the document (and kept as a reference read where the pass keeps
+// them); each line takes the first whose article, family or subfamily is
+// the line's, compared as the server compares these texts: a NULL column
+// matches nothing and trailing blanks do not count.
 class TRapelesERP : public TConsultaRapel {
 public:
     int32_t Buscar(db::Query& q, const TSalidaAlmacen& d, const TLineaAlmacen& l, double& importe) override {
         const TArticulo& a = l.GetArticulo();
-        Preparar(q, {"SELECT * FROM RAPEL R", "WHERE (CLIENTE_ = :CLIENTE_) ",
-                     "AND (ARTICULO_ = :ARTICULO_ OR FAMILIA_ = :FAMILIA_ OR SUBFAMILIA_ = :SUBFAMILIA_) ",
+        Preparar(q, {"SELECT RAPEL_, ARTICULO_, FAMILIA_, SUBFAMILIA_ FROM RAPEL R", "WHERE (CLIENTE_ = :CLIENTE_) ",
                      "AND (FECHAINI <= :FECHA AND :FECHA <= FECHAFIN) ", "ORDER BY RAPEL_ ASC "});
         q.ParamByName("CLIENTE_").SetInteger(d.GetCliente().GetCodigo());
-        q.ParamByName("ARTICULO_").SetString(a.GetCodigo());
-        q.ParamByName("FAMILIA_").SetString(a.Familia ? a.Familia->GetCodigo() : std::string());
-        q.ParamByName("SUBFAMILIA_").SetString(a.SubFamilia ? a.SubFamilia->GetCodigo() : std::string());
         q.ParamByName("FECHA").SetDate(d.GetFecha());
         q.OpenReference();
-        const int32_t codigo = q.Eof() ? 0 : q.FieldByName("RAPEL_").AsInteger();
+        auto sinBlancos = [](std::string_view t) {
+            while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+            return t;
+        };
+        const std::string articulo = a.GetCodigo();
+        const std::string familia = a.Familia ? a.Familia->GetCodigo() : std::string();
+        const std::string subfamilia = a.SubFamilia ? a.SubFamilia->GetCodigo() : std::string();
+        auto igual = [&](const char* columna, const std::string& valor) {
+            const db::Field& f = q.FieldByName(columna);
+            return !f.IsNull() && sinBlancos(f.AsString()) == sinBlancos(valor);
+        };
+        int32_t codigo = 0;
+        for (q.First(); !q.Eof() && codigo == 0; q.Next())
+            if (igual("ARTICULO_", articulo) || igual("FAMILIA_", familia) || igual("SUBFAMILIA_", subfamilia))
+                codigo = q.FieldByName("RAPEL_").AsInteger();
         q.Close();
         importe = 0;
         if (codigo <= 0) return 0;
@@ -498,6 +514,10 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
 void TAlbaranVenta::SerieLeida() { FSerieLeidaAlServir = FSerie->GetCodigo(); }
 
 void TAlbaranVenta::ClienteLeido() { FClienteLeido = FCliente->GetCodigo(); }
+
+void TAlbaranVenta::SerieAlDia(bool alDia) {
+    FSerieAlDia = alDia && FSerie->GetCargado() ? FSerie->GetCodigo() : 0;
+}
 
 void TAlbaranVenta::Validar(db::Query& q) {
     // A note served from an order keeps the series row its header copy has
@@ -1079,7 +1099,12 @@ void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Que
     // from the value read. When the order was numbered in the same
     // transaction (a shop import), its counter's update holds the row
     // against every other writer until the commit.
-    FSerieLeidaAlServir = FSerie->Cargar(q) > 0 ? FSerie->GetCodigo() : 0;
+    const auto* orden = dynamic_cast<const TAlbaranVenta*>(&pedido);
+    const int32_t serieAlDia = orden ? std::exchange(orden->FSerieAlDia, 0) : 0;
+    if (serieAlDia > 0 && serieAlDia == FSerie->GetCodigo())
+        FSerieLeidaAlServir = FSerie->CopiarCarga(pedido.GetSerie()).GetCodigo();
+    else
+        FSerieLeidaAlServir = FSerie->Cargar(q) > 0 ? FSerie->GetCodigo() : 0;
     FFecha = rtl::Now();
     FVendedor->Asignar(pedido.GetVendedor());
     FCodVendedor = pedido.GetCodVendedor();

@@ -87,6 +87,14 @@ public:
     // customer.
     void SerieLeida();
     void ClienteLeido();
+    // For an order: its series object holds the stored row as of now in the
+    // caller's transaction (loaded in it, its counter moved by the order's
+    // insert, nothing else written to the row since; the insert's update
+    // holds the row against every other writer until the commit). The next
+    // note CopiarCabeceraDePedido makes from the order takes a copy of it
+    // instead of reading the row again; that takes, and clears, the mark.
+    // SerieAlDia(false) clears it.
+    void SerieAlDia(bool alDia = true);
     // Re-reads the stored header (not the lines); the rows found.
     void RecargarCabecera(db::Query& consulta) override { RecargarCabeceraFilas(consulta); }
     virtual int RecargarCabeceraFilas(db::Query& consulta);
@@ -247,4 +255,6 @@ protected:
     // instead of reading the row again, as long as it still names that
     // series.
     int32_t FSerieLeidaAlServir = 0;
+    // See SerieAlDia (0: none).
+    mutable int32_t FSerieAlDia = 0;
 };

@@ -631,6 +631,57 @@ TEST(AlbaranVentaBD, TheCustomersRebateIsGeneratedWhenStockIsTaken) {
               "0:0.000000000000000");
 }
 
+TEST(AlbaranVentaBD, EachLineTakesTheFirstRebateOfItsArticleAsTheServerComparesIt) {
+    Entorno e;
+    // By code: one with no article, family nor subfamily (matches no line),
+    // another customer's, one for another article, one stored with a
+    // trailing blank, one outside its period, then the line's own.
+    e.t.Exec("INSERT INTO RAPEL (RAPEL_, CLIENTE_, FECHAINI, FECHAFIN, ARTICULO_, TIPO_RAPEL, CERRADO) VALUES "
+             "(1, 6001, DATEADD(-1 DAY TO CURRENT_DATE), DATEADD(1 DAY TO CURRENT_DATE), NULL, 1, 'N');"
+             "INSERT INTO RAPEL (RAPEL_, CLIENTE_, FECHAINI, FECHAFIN, ARTICULO_, TIPO_RAPEL, CERRADO) VALUES "
+             "(2, 6002, DATEADD(-1 DAY TO CURRENT_DATE), DATEADD(1 DAY TO CURRENT_DATE), 'CAM', 1, 'N');"
+             "INSERT INTO RAPEL (RAPEL_, CLIENTE_, FECHAINI, FECHAFIN, ARTICULO_, TIPO_RAPEL, CERRADO) VALUES "
+             "(3, 6001, DATEADD(-1 DAY TO CURRENT_DATE), DATEADD(1 DAY TO CURRENT_DATE), 'XYZ', 1, 'N');"
+             "INSERT INTO RAPEL (RAPEL_, CLIENTE_, FECHAINI, FECHAFIN, ARTICULO_, TIPO_RAPEL, CERRADO) VALUES "
+             "(4, 6001, DATEADD(-1 DAY TO CURRENT_DATE), DATEADD(1 DAY TO CURRENT_DATE), 'LIB ', 1, 'N');"
+             "INSERT INTO RAPEL (RAPEL_, CLIENTE_, FECHAINI, FECHAFIN, ARTICULO_, TIPO_RAPEL, CERRADO) VALUES "
+             "(5, 6001, DATEADD(-9 DAY TO CURRENT_DATE), DATEADD(-2 DAY TO CURRENT_DATE), 'CAM', 1, 'N');"
+             "INSERT INTO RAPEL (RAPEL_, CLIENTE_, FECHAINI, FECHAFIN, ARTICULO_, TIPO_RAPEL, CERRADO) VALUES "
+             "(6, 6001, DATEADD(-1 DAY TO CURRENT_DATE), DATEADD(1 DAY TO CURRENT_DATE), 'CAM', 1, 'N');"
+             "INSERT INTO RAPEL (RAPEL_, CLIENTE_, FECHAINI, FECHAFIN, ARTICULO_, TIPO_RAPEL, CERRADO) VALUES "
+             "(7, 6001, DATEADD(-1 DAY TO CURRENT_DATE), DATEADD(1 DAY TO CURRENT_DATE), 'CAM', 1, 'N');");
+    auto crear = [&](const std::string& tabla, const std::string& columnas) {
+        if (e.t.Scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + tabla + "'") == "0")
+            e.t.Exec("CREATE TABLE " + tabla + " (" + columnas + ");");
+    };
+    crear("TICKET", "TICKET_ INTEGER, SERIE_ INTEGER, CAJA_ INTEGER, FECHA_APERTURA TIMESTAMP, CLIENTE_ INTEGER");
+    crear("FACTURA", "FACTURA_ INTEGER, SERIE_ INTEGER, FECHA_APERTURA TIMESTAMP, CLIENTE_ INTEGER");
+    const std::string lineas = ", SERIE_ INTEGER, ARTICULO_ VARCHAR(14), FAMILIA_ VARCHAR(3), SUBFAMILIA_ VARCHAR(4), "
+                               "CANTIDAD DOUBLE PRECISION, BASE DOUBLE PRECISION, CUANTIAIVA DOUBLE PRECISION";
+    crear("LINEAVENTA", "TICKET_ INTEGER, CAJA_ INTEGER" + lineas);
+    crear("LINEAFACTURA", "FACTURA_ INTEGER" + lineas);
+    const std::string expected = [&] {
+        // What the server's own comparison picks for each article.
+        auto primero = [&](const std::string& articulo) {
+            return e.t.Scalar("SELECT COALESCE(MIN(RAPEL_), 0) FROM RAPEL WHERE CLIENTE_ = 6001 AND ARTICULO_ = '" +
+                              articulo + "' AND FECHAINI <= CURRENT_DATE AND CURRENT_DATE <= FECHAFIN");
+        };
+        return primero("CAM") + "," + primero("LIB");
+    }();
+    EXPECT_EQ(expected, "6,4");
+    auto s = e.t.NewStatement();
+    TAlbaranVenta a;
+    Rellenar(a);
+    a.SetFecha(rtl::Now());
+    Linea(a, "CAM", 2, 10);
+    Linea(a, "LIB", 1, 5);
+    a.CalcularTotales();
+    a.Insertar(*s);
+    a.AplicarStock(*s);
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(COALESCE(RAPEL_CODIGO, 0)) FROM (SELECT * FROM LINEASALIDA ORDER BY NUM_LIN)"),
+              expected);
+}
+
 namespace {
 
 // A polo shirt in sizes S (one unit a sale) and M (sold in packs of three),

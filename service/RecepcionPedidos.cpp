@@ -4,24 +4,31 @@
 #include <utility>
 
 TRecepcionPedidos::TRecepcionPedidos(TRegistrar registrar)
-    : FRegistrar(std::move(registrar)), FReloj([] { return std::chrono::steady_clock::now(); }) {}
+    : FRegistrar(std::move(registrar)),
+      FReloj([] { return std::chrono::steady_clock::now(); }),
+      FMinuto([this](const std::string& registro) { FRegistrar(registro); },
+              [](long long contados, const std::string& ultimo) {
+                  return "Se han rechazado " + std::to_string(contados) +
+                         " llamadas más en ese minuto por pedidos que la tienda no tiene (la última, del pedido " +
+                         ultimo + ")";
+              }) {}
 
 TRecepcionPedidos::~TRecepcionPedidos() { Cerrar(); }
 
 void TRecepcionPedidos::SetReloj(TReloj reloj) {
     std::lock_guard<std::mutex> lock(FMutex);
     FReloj = reloj ? std::move(reloj) : TReloj([] { return std::chrono::steady_clock::now(); });
+    FMinuto.SetReloj(FReloj);
 }
 
 bool TRecepcionPedidos::Consultar(const std::string& id, const std::function<bool()>& consulta,
                                   const std::function<bool(const std::shared_future<bool>&)>& esperar) {
     std::promise<bool> promesa;
     std::shared_future<bool> otra;
-    std::string resumen;
     bool recordado = false;
     {
         std::lock_guard<std::mutex> lock(FMutex);
-        recordado = Recordado(id, resumen);
+        recordado = Recordado(id);
         if (!recordado) {
             const auto it = FEnCurso.find(id);
             if (it != FEnCurso.end())
@@ -30,16 +37,19 @@ bool TRecepcionPedidos::Consultar(const std::string& id, const std::function<boo
                 FEnCurso.emplace(id, promesa.get_future().share());
         }
     }
-    if (!resumen.empty()) FRegistrar(resumen);
-    if (recordado) return true;
+    if (recordado) {
+        FMinuto.Contar(id);
+        return true;
+    }
     if (otra.valid()) {
         const bool respuesta = esperar(otra);
+        bool rechazado = false;
         {
             // The shared answer was a refusal: one more.
             std::lock_guard<std::mutex> lock(FMutex);
-            if (FRecordados.count(id)) Contar(id, FReloj(), resumen);
+            rechazado = FRecordados.count(id) > 0;
         }
-        if (!resumen.empty()) FRegistrar(resumen);
+        if (rechazado) FMinuto.Contar(id);
         return respuesta;
     }
 
@@ -62,7 +72,7 @@ bool TRecepcionPedidos::Consultar(const std::string& id, const std::function<boo
     return resultado;
 }
 
-bool TRecepcionPedidos::Recordado(const std::string& id, std::string& resumen) {
+bool TRecepcionPedidos::Recordado(const std::string& id) {
     const auto it = FRecordados.find(id);
     if (it == FRecordados.end()) return false;
     const auto ahora = FReloj();
@@ -70,27 +80,10 @@ bool TRecepcionPedidos::Recordado(const std::string& id, std::string& resumen) {
         FRecordados.erase(it);
         return false;
     }
-    Contar(id, ahora, resumen);
     return true;
 }
 
-void TRecepcionPedidos::Contar(const std::string& id, std::chrono::steady_clock::time_point ahora,
-                               std::string& resumen) {
-    if (!FAbierto || ahora - FInicio >= std::chrono::minutes(1)) {
-        // The minute of the last record has passed: its count is written,
-        // and this refusal is counted in a minute of its own.
-        resumen = Resumen();
-        FAbierto = true;
-        FInicio = ahora;
-        FCallados = 0;
-    }
-    ++FCallados;
-    FUltimo = id;
-}
-
 void TRecepcionPedidos::Rechazado(const std::string& id, const std::string& mensaje) {
-    std::string resumen;
-    bool registrar = false;
     {
         std::lock_guard<std::mutex> lock(FMutex);
         const auto ahora = FReloj();
@@ -106,37 +99,8 @@ void TRecepcionPedidos::Rechazado(const std::string& id, const std::string& mens
             }
         }
         FRecordados[id] = ahora;
-        if (FAbierto && ahora - FInicio < std::chrono::minutes(1)) {
-            Contar(id, ahora, resumen);
-        } else {
-            resumen = Resumen();
-            FAbierto = true;
-            FInicio = ahora;
-            FCallados = 0;
-            FUltimo.clear();
-            registrar = true;
-        }
     }
-    if (!resumen.empty()) FRegistrar(resumen);
-    if (registrar) FRegistrar(mensaje);
+    FMinuto.Registrar(mensaje, id);
 }
 
-void TRecepcionPedidos::Cerrar() {
-    std::string resumen;
-    {
-        std::lock_guard<std::mutex> lock(FMutex);
-        resumen = Resumen();
-        FAbierto = false;
-        FCallados = 0;
-        FUltimo.clear();
-    }
-    if (!resumen.empty()) FRegistrar(resumen);
-}
-
-// The refusals of the minute not logged one by one; empty when there were
-// none. The mutex is held.
-std::string TRecepcionPedidos::Resumen() const {
-    if (!FAbierto || FCallados == 0) return {};
-    return "Se han rechazado " + std::to_string(FCallados) +
-           " llamadas más en ese minuto por pedidos que la tienda no tiene (la última, del pedido " + FUltimo + ")";
-}
+void TRecepcionPedidos::Cerrar() { FMinuto.Cerrar(); }

@@ -17,6 +17,8 @@
 #include <mutex>
 #include <string>
 
+#include "service/RegistroPorMinuto.h"
+
 class TRecepcionPedidos {
 public:
     using TReloj = std::function<std::chrono::steady_clock::time_point()>;
@@ -54,11 +56,8 @@ public:
     std::atomic<int>* Esperando() { return &FEsperando; }
 
 private:
-    // Consultar's memory; the mutex is held. `resumen`: a count to write.
-    bool Recordado(const std::string& id, std::string& resumen);
-    // One more refusal not logged on its own; the mutex is held.
-    void Contar(const std::string& id, std::chrono::steady_clock::time_point ahora, std::string& resumen);
-    std::string Resumen() const;
+    // Consultar's memory; the mutex is held.
+    bool Recordado(const std::string& id);
 
     TRegistrar FRegistrar;
     TReloj FReloj;
@@ -66,9 +65,6 @@ private:
     std::atomic<int> FEsperando{0};
     std::map<std::string, std::shared_future<bool>> FEnCurso;
     std::map<std::string, std::chrono::steady_clock::time_point> FRecordados;  // id -> refused at
-    // The minute of the last refusal logged, and those counted since.
-    bool FAbierto = false;
-    std::chrono::steady_clock::time_point FInicio{};
-    long long FCallados = 0;
-    std::string FUltimo;
+    // The first refusal of a minute logged, those after it counted.
+    TRegistroPorMinuto FMinuto;
 };

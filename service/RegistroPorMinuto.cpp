@@ -33,6 +33,23 @@ void TRegistroPorMinuto::Registrar(const std::string& registro, const std::strin
     FEscribir(registro);
 }
 
+void TRegistroPorMinuto::Contar(const std::string& detalle) {
+    std::string resumen;
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        const auto ahora = FReloj ? FReloj() : std::chrono::steady_clock::now();
+        if (!FAbierto || ahora - FInicio >= std::chrono::minutes(1)) {
+            resumen = Resumen();
+            FAbierto = true;
+            FInicio = ahora;
+            FContados = 0;
+        }
+        ++FContados;
+        FUltimo = detalle;
+    }
+    if (!resumen.empty()) FEscribir(resumen);
+}
+
 void TRegistroPorMinuto::Cerrar() {
     std::string resumen;
     {

@@ -26,6 +26,9 @@ public:
     // `registro` is written when it is the first of its minute; otherwise it
     // is counted, `detalle` standing for it in the summary.
     void Registrar(const std::string& registro, const std::string& detalle);
+    // One more that is counted and never written on its own (the caller
+    // knows it was logged before): it opens a minute when none is open.
+    void Contar(const std::string& detalle);
     // Writes the count not yet written.
     void Cerrar();
 

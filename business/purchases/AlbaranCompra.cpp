@@ -647,7 +647,9 @@ int TAlbaranCompra::Actualizar(db::Statement& s) {
         // The stock follows the stored lines, whatever this object believes:
         // while the stored mark says the stock is applied, the stored lines'
         // goods go back out and the new lines' come in, in this transaction.
-        const bool moverStock = GetAfectaStock() && StockGuardado(q);
+        const bool moverStock =
+            GetAfectaStock() &&
+            Usentencias::StockAplicado(q, {false, GetTipo(), FSerie->GetCodigo(), FNumero}).value_or(false);
         if (moverStock) {
             TAlbaranCompra guardado(GetTipo());
             guardado.GetSerie().SetCodigo(FSerie->GetCodigo());
@@ -739,16 +741,6 @@ int TAlbaranCompra::GuardarEstadoStock(db::Statement& s) {
     s.ParamByName("STOCK").SetString(CamposBD::SN(FStock));
     VincularClave(s, "NUMEROENTRADA_");
     return Ejecutar(s);
-}
-
-bool TAlbaranCompra::StockGuardado(db::Query& q) {
-    Preparar(q, {"SELECT STOCK FROM ENTRADAALMACEN WHERE NUMEROENTRADA_ =:NUMEROENTRADA_ AND SERIE_ =:SERIE_ AND "
-                 "TIPO_ =:TIPO_"});
-    VincularClave(q, "NUMEROENTRADA_");
-    q.Open();
-    const bool aplicado = !q.Eof() && q.FieldByName("STOCK").AsString() == "S";
-    q.Close();
-    return aplicado;
 }
 
 int TAlbaranCompra::AplicarStock(db::Statement& s) {

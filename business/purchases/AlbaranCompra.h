@@ -114,8 +114,6 @@ protected:
     // Reports a save failure the way the kind does.
     void InformarFallo(const char* operacion, const std::exception& e) const;
     int MoverStock(db::Statement& sentencia, bool aplicar);
-    // Whether the stored header's stock mark says the stock is applied.
-    bool StockGuardado(db::Query& consulta);
     int DocumentosOrigen(db::Statement& s, int32_t tipo, std::vector<std::unique_ptr<TAlbaranCompra>>& lista);
     // The order's prospect as this note's supplier: the supplier it already
     // became, or a new one made from it.

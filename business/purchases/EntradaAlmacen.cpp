@@ -114,7 +114,7 @@ int TEntradaAlmacen::EliminarLineasBorradas(db::Statement& s) {
         numeros.push_back(it == FGuardadas.end() ? -1 : it->second);
         if (numeros.back() >= 0) conservar.push_back(numeros.back());
     }
-    EliminarReferenciasAusentes(s, conservar);
+    Usentencias::BorrarReferenciasAusentes(s, documento, conservar);
     Usentencias::BorrarLineasAusentes(s, documento, conservar);
     const std::vector<bool> guardadas = Usentencias::OrdenarLineas(s, documento, numeros);
 
@@ -128,41 +128,6 @@ int TEntradaAlmacen::EliminarLineasBorradas(db::Statement& s) {
     }
     MarcarLineasGuardadas(true);
     return GetNumLineas();
-}
-
-void TEntradaAlmacen::EliminarReferenciasAusentes(db::Statement& s, const std::vector<int32_t>& conservar) {
-    const std::set<int32_t> conservadas(conservar.begin(), conservar.end());
-    std::vector<int32_t> ausentes;
-    {
-        db::Query q(s.GetDatabase(), s.GetTransaction());
-        Preparar(q, {"SELECT NUM_LIN FROM LINEAENTRADA WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_"});
-        q.ParamByName("TIPO_").SetInteger(GetTipo());
-        q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-        q.ParamByName("NUMERO_").SetInteger(FNumero);
-        q.Open();
-        for (q.First(); !q.Eof(); q.Next()) {
-            const int32_t n = q.FieldByName("NUM_LIN").AsInteger();
-            if (!conservadas.count(n)) ausentes.push_back(n);
-        }
-        q.Close();
-    }
-    const char* const sentencias[] = {
-        "DELETE FROM REFERENCIASENTRADA WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND "
-        "NUM_LIN=:NUM_LIN",
-        "DELETE FROM REFERENCIASENTRADA WHERE ES_REF='E' AND TIPO_REF=:TIPO_ AND SERIE_REF=:SERIE_ AND "
-        "NUMERO_REF=:NUMERO_ AND NUM_LIN_REF=:NUM_LIN",
-        "DELETE FROM REFERENCIASSALIDA WHERE ES_REF='E' AND TIPO_REF=:TIPO_ AND SERIE_REF=:SERIE_ AND "
-        "NUMERO_REF=:NUMERO_ AND NUM_LIN_REF=:NUM_LIN"};
-    for (int32_t n : ausentes) {
-        for (const char* sql : sentencias) {
-            Preparar(s, {sql});
-            s.ParamByName("TIPO_").SetInteger(GetTipo());
-            s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
-            s.ParamByName("NUMERO_").SetInteger(FNumero);
-            s.ParamByName("NUM_LIN").SetInteger(n);
-            Ejecutar(s);
-        }
-    }
 }
 
 int TEntradaAlmacen::EliminarLineas(db::Statement& s) {

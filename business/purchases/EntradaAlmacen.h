@@ -166,9 +166,6 @@ public:
     TFacturaEntradaAlmacen* FacturaCompra = nullptr;
 
 protected:
-    // Deletes the references, either direction, of the stored lines whose
-    // number is not kept, so that no later line inherits them.
-    void EliminarReferenciasAusentes(db::Statement& sentencia, const std::vector<int32_t>& conservar);
     // Records the lines as stored under their positions (after a save) or
     // under the numbers they were read with (after a load).
     void MarcarLineasGuardadas(bool porPosicion);

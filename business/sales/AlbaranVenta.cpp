@@ -1,10 +1,11 @@
 #include "business/sales/AlbaranVenta.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <map>
 #include <set>
-#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "business/catalogue/Articulo.h"
@@ -985,19 +986,13 @@ int TAlbaranVenta::RevertirStock(db::Statement& s) { return MoverStock(s, -1); }
 
 bool TAlbaranVenta::DevolverStockGuardado(db::Statement& s) {
     db::Query q(s.GetDatabase(), s.GetTransaction());
-    Preparar(q, {"SELECT STOCK FROM SALIDAALMACEN WHERE NUMEROSALIDA_ =:NUMEROSALIDA_ AND SERIE_ =:SERIE_ AND TIPO_ "
-                 "=:TIPO_"});
-    VincularDocumento(q, "NUMEROSALIDA_");
-    q.Open();
-    const bool aplicado = !q.Eof() && q.FieldByName("STOCK").AsString() == "S";
-    q.Close();
-    if (!aplicado) return false;
+    if (!Usentencias::StockAplicado(q, {true, FTipo, FSerie->GetCodigo(), FNumero}).value_or(false)) return false;
     TAlbaranVenta guardado;
     guardado.SetTipo(FTipo);
     guardado.GetSerie().SetCodigo(FSerie->GetCodigo());
     guardado.SetNumero(FNumero);
-    guardado.Cargar(q);
-    guardado.RevertirStock(s);
+    if (guardado.Cargar(q) == 0 || guardado.RevertirStock(s) == 0)
+        throw rtl::Exception("No se ha podido devolver el stock guardado del documento");
     return true;
 }
 
@@ -1014,12 +1009,8 @@ int TAlbaranVenta::MoverStock(db::Statement& s, int f) {
     if (Ejecutar(s) == 0) {
         // Nothing to claim: the object takes the stored mark (a note that is
         // not stored keeps its own).
-        Preparar(q, {"SELECT STOCK FROM SALIDAALMACEN WHERE NUMEROSALIDA_ =:NUMEROSALIDA_ AND SERIE_ =:SERIE_ AND "
-                     "TIPO_ =:TIPO_"});
-        VincularDocumento(q, "NUMEROSALIDA_");
-        q.Open();
-        if (!q.Eof()) FStock = q.FieldByName("STOCK").AsString() == "S";
-        q.Close();
+        if (const auto guardado = Usentencias::StockAplicado(q, {true, FTipo, FSerie->GetCodigo(), FNumero}))
+            FStock = *guardado;
         return 0;
     }
     for (auto& pl : FLineas) {

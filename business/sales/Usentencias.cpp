@@ -1,6 +1,7 @@
 #include "business/sales/Usentencias.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -50,7 +51,7 @@ std::string NombreTabla(const TTablaLinea& t, bool venta) {
     return n;
 }
 
-void VincularDocumento(db::Statement& s, const TLineasDocumento& d) {
+void VincularDocumento(db::Command& s, const TLineasDocumento& d) {
     s.ParamByName("TIPO_").SetInteger(d.tipo);
     s.ParamByName("SERIE_").SetInteger(d.serie);
     s.ParamByName("NUMERO_").SetInteger(d.numero);
@@ -124,8 +125,7 @@ void BorrarReferenciasAusentes(db::Statement& s, const TLineasDocumento& d, cons
     const std::string lado = d.venta ? "'S'" : "'E'";
     const std::string propia = d.venta ? "REFERENCIASSALIDA" : "REFERENCIASENTRADA";
     const std::string sentencias[] = {
-        "DELETE FROM " + propia + " WHERE ES=" + lado +
-            " AND TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND NUM_LIN=:NUM_LIN",
+        "DELETE FROM " + propia + " WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND NUM_LIN=:NUM_LIN",
         "DELETE FROM REFERENCIASSALIDA WHERE ES_REF=" + lado +
             " AND TIPO_REF=:TIPO_ AND SERIE_REF=:SERIE_ AND NUMERO_REF=:NUMERO_ AND NUM_LIN_REF=:NUM_LIN",
         "DELETE FROM REFERENCIASENTRADA WHERE ES_REF=" + lado +
@@ -138,6 +138,17 @@ void BorrarReferenciasAusentes(db::Statement& s, const TLineasDocumento& d, cons
             Ejecutar(s);
         }
     }
+}
+
+std::optional<bool> StockAplicado(db::Query& q, const TLineasDocumento& d) {
+    Preparar(q, {std::string("SELECT STOCK FROM ") + (d.venta ? "SALIDAALMACEN WHERE NUMEROSALIDA_" : "ENTRADAALMACEN WHERE NUMEROENTRADA_") +
+                 " =:NUMERO_ AND SERIE_ =:SERIE_ AND TIPO_ =:TIPO_"});
+    VincularDocumento(q, d);
+    q.Open();
+    std::optional<bool> aplicado;
+    if (!q.Eof()) aplicado = q.FieldByName("STOCK").AsString() == "S";
+    q.Close();
+    return aplicado;
 }
 
 std::vector<bool> OrdenarLineas(db::Statement& s, const TLineasDocumento& d, const std::vector<int32_t>& numeros) {

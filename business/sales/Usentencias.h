@@ -4,6 +4,7 @@
 // rows affected and leaving it closed.
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ void BorrarLineasAusentes(db::Statement& s, const TLineasDocumento& d, const std
 // side) pointing at them, so that no later line taking a number inherits
 // them. Run before BorrarLineasAusentes, which deletes the lines.
 void BorrarReferenciasAusentes(db::Statement& s, const TLineasDocumento& d, const std::vector<int32_t>& conservar);
+// The stored stock mark of a warehouse document's header: whether its
+// goods are out (sales) or in (purchases); nothing when it is not stored.
+std::optional<bool> StockAplicado(db::Query& q, const TLineasDocumento& d);
 // Moves each stored line to its position in the list: `numeros[i]` is the
 // number line i was stored under (negative: not stored). The rows hanging
 // from a line and the reference rows of other lines pointing at it move

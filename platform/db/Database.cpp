@@ -239,6 +239,10 @@ void Database::Detach(bool reportFailure) {
     // What the commands let go of from here on is freed, not kept.
     ++generation_;
     ReleaseDependents();
+    DropAttachment(reportFailure);
+}
+
+void Database::DropAttachment(bool reportFailure) {
     statements_.Clear();
     references_.Clear();
     FreeStampStatement();
@@ -248,7 +252,7 @@ void Database::Detach(bool reportFailure) {
         Status s;
         a->detach(&s);
     } catch (const Firebird::FbException&) {
-        a->release();
+        a->release();  // the server had dropped it already
         if (reportFailure) detail::RethrowFirebird();
     }
 }
@@ -311,18 +315,8 @@ void Database::Rest() {
     // Nothing hangs on the attachment now but statements already freed:
     // the queries keep their rows, and prepare anew on their next run.
     ++generation_;
-    statements_.Clear();
-    references_.Clear();
-    FreeStampStatement();
-    Firebird::IAttachment* a = attachment_;
-    attachment_ = nullptr;
     resting_ = true;
-    try {
-        Status s;
-        a->detach(&s);
-    } catch (const Firebird::FbException&) {
-        a->release();  // the server had dropped it already
-    }
+    DropAttachment(false);
 }
 
 void Database::KeepStatement(unsigned generation, StatementCache::Entry entry) {

@@ -162,6 +162,9 @@ private:
     void ReleaseDependents();
     // Lets go of the attachment and of every handle hung on it.
     void Detach(bool reportFailure);
+    // Frees what is kept for the attachment and detaches it; the caller has
+    // dealt with the commands and transactions that use it.
+    void DropAttachment(bool reportFailure);
     void Attach(bool create, const std::string& defaultCharset, int pageSize);
 
     std::string name_;

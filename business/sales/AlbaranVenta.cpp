@@ -544,6 +544,11 @@ void TAlbaranVenta::Validar(db::Query& q) {
     if (FAlmacen->Cargar(q) == 0) throw rtl::Exception("¡El almacén indicado no existe!");
 }
 
+std::string TAlbaranVenta::ValorColumna(const std::string& columna) const {
+    if (columna == "OBSERVACIONES") return Usentencias::ValorTextoLargo(columna, FObservaciones);
+    return ":" + columna;
+}
+
 void TAlbaranVenta::VincularCabecera(db::Statement& s) {
     auto P = [&](const char* n) -> db::Param& { return s.ParamByName(n); };
     P("CLIENTE_").SetInteger(FCliente->GetCodigo());
@@ -596,7 +601,7 @@ void TAlbaranVenta::VincularCabecera(db::Statement& s) {
     CamposBD::TextoONulo(P("TRANSPORTISTA"), FTransportista);
     CamposBD::TextoONulo(P("CONDUCTOR"), FConductor);
     CamposBD::TextoONulo(P("MATRICULA"), FMatricula);
-    P("OBSERVACIONES").SetString(FObservaciones);
+    Usentencias::TextoLargo(s, "OBSERVACIONES", FObservaciones);
     P("NOMCOMERCIALCLI").SetString(FCliente->GetNomComercial());
     P("NIFCLI").SetString(FCliente->GetNIF());
     P("DIRECCIONCLI").SetString(FCliente->GetDireccion());
@@ -669,7 +674,7 @@ int TAlbaranVenta::Insertar(db::Statement& s) {
     std::string valores = ":NUMEROSALIDA_, :SERIE_, :TIPO_, :FACTURADO, :SERVIDO, :PEDIDO, :COMPRADO, :STOCK";
     for (const std::string& c : ColumnasComunes()) {
         columnas += ", " + c;
-        valores += ", :" + c;
+        valores += ", " + ValorColumna(c);
     }
     auto insertar = [&] {
         Preparar(s, {"INSERT INTO SALIDAALMACEN (" + columnas + ")", " VALUES(" + valores + ")"});
@@ -739,7 +744,8 @@ int TAlbaranVenta::Actualizar(db::Statement& s) {
     // what the lines saved now hold, in this same transaction.
     const bool conStock = FTipo == TipoAlbaran && DevolverStockGuardado(s);
     std::string asignaciones;
-    for (const std::string& c : ColumnasComunes()) asignaciones += (asignaciones.empty() ? "" : ", ") + c + "=:" + c;
+    for (const std::string& c : ColumnasComunes())
+        asignaciones += (asignaciones.empty() ? "" : ", ") + c + "=" + ValorColumna(c);
     Preparar(s, {"UPDATE SALIDAALMACEN SET " + asignaciones,
                  "WHERE NUMEROSALIDA_ =:NUMEROSALIDA_ AND SERIE_ =:SERIE_ AND TIPO_ =:TIPO_"});
     VincularCabecera(s);

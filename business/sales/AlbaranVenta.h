@@ -208,6 +208,9 @@ protected:
     void Validar(db::Query& consulta);
     // The header row as the insert and the update write it.
     void VincularCabecera(db::Statement& s);
+    // The value a header statement's text gives a column (the remarks through
+    // Usentencias::TextoLargo).
+    std::string ValorColumna(const std::string& columna) const;
     // Moves stock by f = +1 (apply) or -1 (revert) once the stored mark is
     // claimed; 0 when there is nothing to claim.
     int MoverStock(db::Statement& sentencia, int factor);

@@ -380,6 +380,13 @@ std::string NombreColumna(const TColumnaLinea& c, bool venta) {
     return c.nombre;
 }
 
+// The value a line statement's text gives a column: its parameter, but for
+// the comment, whose empty text goes as a literal (Usentencias::TextoLargo).
+std::string ValorColumna(const TColumnaLinea& c, const std::string& comentario) {
+    if (std::string_view(c.nombre) == "COMENTARIO") return Usentencias::ValorTextoLargo(c.nombre, comentario);
+    return std::string(":") + c.nombre;
+}
+
 void Preparar(db::Statement& s, const std::string& texto) { Usentencias::Preparar(s, {texto}); }
 
 using CamposBD::TextoONulo;
@@ -432,7 +439,7 @@ void TLineaAlmacen::VincularFila(db::Statement& s, bool venta) {
     const TArticulo& a = *FArticulo;
     VincularArticulo(s, venta);
     s.ParamByName("ALMACEN_").SetString(FAlmacen->GetCodigo());
-    s.ParamByName("COMENTARIO").SetString(FComentario);
+    Usentencias::TextoLargo(s, "COMENTARIO", FComentario);
     s.ParamByName("CONCEPTO").SetString(FConcepto);
     s.ParamByName("CANTIDAD").SetFloat(FCantidad);
     s.ParamByName("CANT_SERVIDA").SetFloat(FCantServida);
@@ -577,7 +584,7 @@ int TLineaAlmacen::Insertar(db::Statement& s) {
             valores += ", ";
         }
         columnas += NombreColumna(c, venta);
-        valores += std::string(":") + c.nombre;
+        valores += ValorColumna(c, FComentario);
     }
     FImagenLeida = {};
     Preparar(s, std::string("INSERT INTO ") + (venta ? "LINEASALIDA" : "LINEAENTRADA") + " (" + columnas +
@@ -622,7 +629,7 @@ int TLineaAlmacen::Actualizar(db::Statement& s) {
     for (const TColumnaLinea& c : kColumnas) {
         if ((c.soloVenta && !venta) || EsClave(c.nombre)) continue;
         if (!asignaciones.empty()) asignaciones += ", ";
-        asignaciones += NombreColumna(c, venta) + "=:" + c.nombre;
+        asignaciones += NombreColumna(c, venta) + "=" + ValorColumna(c, FComentario);
     }
     FImagenLeida = {};
     Preparar(s, std::string("UPDATE ") + (venta ? "LINEASALIDA" : "LINEAENTRADA") + " SET " + asignaciones);

@@ -21,6 +21,14 @@ int Ejecutar(db::Statement& s) {
     return filas;
 }
 
+std::string ValorTextoLargo(const std::string& columna, const std::string& texto) {
+    return texto.empty() ? std::string("_NONE ''") : ":" + columna;
+}
+
+void TextoLargo(db::Command& c, const std::string& columna, const std::string& texto) {
+    if (!texto.empty()) c.ParamByName(columna).SetString(texto);
+}
+
 int64_t PrimerHueco(db::Query& q, int64_t inicio) {
     q.Open();
     int64_t candidato = inicio;

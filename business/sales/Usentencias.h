@@ -21,6 +21,17 @@ int Ejecutar(db::Statement& s);
 // largest 32-bit number); closes the query.
 int64_t PrimerHueco(db::Query& q, int64_t inicio);
 
+// A text bound for a text blob column (a line's comment, a header's
+// remarks), as the value a statement's text gives the column: the
+// parameter `:columna`, or, for an empty text, an empty literal of no
+// character set, which stores the same empty blob (not NULL). A parameter's
+// blob is made in the connection's character set and converted into the
+// column's, and the embedded engine wraps each step of that conversion in
+// some seventeen system calls, even for an empty value; the literal needs
+// none. TextoLargo binds the parameter only when the statement has it.
+std::string ValorTextoLargo(const std::string& columna, const std::string& texto);
+void TextoLargo(db::Command& c, const std::string& columna, const std::string& texto);
+
 // The stored lines of one warehouse document (sales: LINEASALIDA and the
 // rows hanging from a line; purchases: LINEAENTRADA and its own).
 struct TLineasDocumento {

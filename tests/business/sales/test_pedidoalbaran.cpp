@@ -154,6 +154,51 @@ TEST(AlbaranVentaBD, TakesTheFirstFreeNumberStoresItsAdvanceAndLoadsBack) {
     EXPECT_NEAR(b.GetAnticipo(0).GetImporte(), a.GetTotal(), 1e-9);
 }
 
+// A header's remarks and a line's comment, empty or not, through the insert
+// and then the update: an empty text is stored as an empty text, never as
+// NULL, and a text as it is, accents and all.
+TEST(AlbaranVentaBD, RemarksAndCommentsAreStoredAsTheyAreEmptyOrNot) {
+    struct Caso {
+        std::string antes, despues;
+    };
+    const Caso casos[] = {{"", "Entregar por la tarde, 2º piso"}, {"Frágil: cristal", ""}, {"", ""}};
+    Entorno e;
+    auto s = e.t.NewStatement();
+    auto q = e.t.NewQuery();
+    auto guardado = [&](const std::string& consulta) { return e.t.Scalar(consulta); };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE("'" + c.antes + "' -> '" + c.despues + "'");
+        TAlbaranVenta a;
+        Rellenar(a);
+        Linea(a, "CAM", 1, 10);
+        a.SetObservaciones(c.antes);
+        a.GetLinea(0).SetComentario(c.antes);
+        a.CalcularTotales();
+        ASSERT_EQ(a.Insertar(*s), 1);
+        const std::string clave = " WHERE TIPO_=10 AND SERIE_=1 AND ";
+        const std::string cabecera = "SELECT IIF(OBSERVACIONES IS NULL, '~', '[' || OBSERVACIONES || ']') FROM "
+                                     "SALIDAALMACEN" + clave + "NUMEROSALIDA_=" + std::to_string(a.GetNumero());
+        const std::string linea = "SELECT IIF(COMENTARIO IS NULL, '~', '[' || COMENTARIO || ']') FROM LINEASALIDA" +
+                                  clave + "NUMERO_=" + std::to_string(a.GetNumero());
+        EXPECT_EQ(guardado(cabecera), "[" + c.antes + "]");
+        EXPECT_EQ(guardado(linea), "[" + c.antes + "]");
+
+        a.SetObservaciones(c.despues);
+        a.GetLinea(0).SetComentario(c.despues);
+        ASSERT_EQ(a.Actualizar(*s), 1);
+        EXPECT_EQ(guardado(cabecera), "[" + c.despues + "]");
+        EXPECT_EQ(guardado(linea), "[" + c.despues + "]");
+
+        TAlbaranVenta b;
+        b.GetSerie().SetCodigo(1);
+        b.SetNumero(a.GetNumero());
+        ASSERT_EQ(b.Cargar(*q), 1);
+        EXPECT_EQ(b.GetObservaciones(), c.despues);
+        ASSERT_EQ(b.GetNumLineas(), 1);
+        EXPECT_EQ(b.GetLinea(0).GetComentario(), c.despues);
+    }
+}
+
 TEST(AlbaranVentaBD, ChecksWriteNothing) {
     Entorno e;
     struct Caso {

@@ -1,5 +1,7 @@
 #include "business/core/CamposBD.h"
 
+#include <algorithm>
+
 namespace CamposBD {
 
 bool LeerTexto(db::Command& ds, const std::string& columna, std::string& destino) {
@@ -57,6 +59,28 @@ void TextoONulo(db::Param& p, const std::string& valor) {
 void FechaONulo(db::Param& p, rtl::TDateTime valor) {
     if (valor == 0) p.SetNull();
     else p.SetDateTime(valor);
+}
+
+std::string ColumnasSin(db::Query& q, const std::string& tabla, const std::string& alias,
+                        const std::vector<std::string>& sinLeer) {
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT TRIM(RDB$FIELD_NAME) AS NOMBRE FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :TABLA "
+                "ORDER BY RDB$FIELD_POSITION");
+    q.ParamByName("TABLA").SetString(tabla);
+    q.OpenReference();
+    std::string lista;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const std::string nombre = q.FieldByName("NOMBRE").AsString();
+        std::string citado = "\"";
+        for (char c : nombre) citado += c == '"' ? std::string("\"\"") : std::string(1, c);
+        citado += '"';
+        if (!lista.empty()) lista += ", ";
+        const bool omitir = std::find(sinLeer.begin(), sinLeer.end(), nombre) != sinLeer.end();
+        lista += omitir ? "CAST(NULL AS BLOB SUB_TYPE TEXT) AS " + citado : alias + "." + citado;
+    }
+    q.Close();
+    return lista.empty() ? alias + ".*" : lista;
 }
 
 }  // namespace CamposBD

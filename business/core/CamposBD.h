@@ -7,6 +7,7 @@
 // the exact text "S".
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/db/Query.h"
 
@@ -25,5 +26,17 @@ inline const char* SN(bool valor) { return valor ? "S" : "N"; }
 void EnteroONulo(db::Param& p, int64_t valor);             // 0 -> NULL
 void TextoONulo(db::Param& p, const std::string& valor);   // "" -> NULL
 void FechaONulo(db::Param& p, rtl::TDateTime valor);       // 0 -> NULL
+
+// The columns of `tabla`, as a select list for the alias `alias` that reads
+// as "alias.*" would (the table's columns, in its order, under their own
+// names), but with each column of `sinLeer` (text blobs whose value the
+// caller already holds) given as a NULL text blob of the same name in its
+// place. Every text blob value read makes the engine convert it to the
+// connection's character set, some fifty system calls even for an empty
+// one. The list is read from the catalogue with `q` (a reference read,
+// kept while the database's metadata stays as it was); `q` is left closed.
+// An unknown table gives "alias.*".
+std::string ColumnasSin(db::Query& q, const std::string& tabla, const std::string& alias,
+                        const std::vector<std::string>& sinLeer);
 
 }  // namespace CamposBD

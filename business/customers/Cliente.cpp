@@ -461,9 +461,13 @@ int TCliente::Cargar(db::Query& q) { return CargarFila(q, true); }
 int TCliente::CargarFicha(db::Query& q) { return CargarFila(q, false); }
 
 int TCliente::CargarFila(db::Query& q, bool completo) {
+    // The record alone leaves out the two remark texts as well: reading a
+    // text blob costs the engine a conversion per value.
+    const std::string columnas =
+        completo ? "C.*" : CamposBD::ColumnasSin(q, "CLIENTE", "C", {"OBSERVACIONES", "OBS_ESTADO"});
     q.Close();
     q.SQL().Clear();
-    q.SQL().Add("SELECT C.*, FP.*, RT.*, CB.*, B.*, GC.*, FTT.*, PR.AUTONOMIA_, A.AUTONOMIA, A3I.CLIENTE_CID");
+    q.SQL().Add("SELECT " + columnas + ", FP.*, RT.*, CB.*, B.*, GC.*, FTT.*, PR.AUTONOMIA_, A.AUTONOMIA, A3I.CLIENTE_CID");
     q.SQL().Add("FROM CLIENTE C ");
     q.SQL().Add("LEFT OUTER JOIN FORMAPAGO FP ON C.FORMAPAGO_=FP.FORMAPAGO_ ");
     q.SQL().Add("LEFT OUTER JOIN RUTA RT ON C.RUTA_=RT.RUTA_ ");

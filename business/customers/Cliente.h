@@ -74,8 +74,9 @@ public:
     // 0 changes nothing. Database errors reach the caller.
     int Cargar(db::Query& query) override;
     // Cargar without the centres, the shipping addresses, the contacts and
-    // the remarks (their lists are emptied): the customer row as a document
-    // takes it, in one read. Such an object holds none of the dependents
+    // the remarks (their lists are emptied, and the row's two remark texts,
+    // OBSERVACIONES and OBS_ESTADO, are left empty): the customer row as a
+    // document takes it, in one read. Such an object holds none of the dependents
     // that Actualizar writes back, so Actualizar refuses it until a full
     // Cargar.
     int CargarFicha(db::Query& query);

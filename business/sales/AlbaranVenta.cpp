@@ -340,7 +340,15 @@ int TAlbaranVenta::Cargar(db::Query& q) {
         bool& valor;
         ~Consumir() { valor = false; }
     } consumir{FClienteYaCargado}, consumirInsertado{FRecienInsertado};
-    Preparar(q, {"SELECT * FROM SALIDAALMACEN S ", "LEFT OUTER JOIN FORMAPAGO FP ON S.FORMAPAGO_=FP.FORMAPAGO_ ",
+    // Just inserted: the remarks are those the insert wrote in this
+    // transaction, kept instead of reading their text blob again ("*" is
+    // the header's columns and then those of each joined table, in order).
+    const std::string observaciones = FObservaciones;
+    const std::string columnas =
+        FRecienInsertado
+            ? CamposBD::ColumnasSin(q, "SALIDAALMACEN", "S", {"OBSERVACIONES"}) + ", FP.*, FE.*, SC.*, AUT.*, INTST.*"
+            : "*";
+    Preparar(q, {"SELECT " + columnas + " FROM SALIDAALMACEN S ", "LEFT OUTER JOIN FORMAPAGO FP ON S.FORMAPAGO_=FP.FORMAPAGO_ ",
                  "LEFT OUTER JOIN FORMAENVIO FE ON S.FORMAENVIO_=FE.FORMAENVIO_ ",
                  "LEFT OUTER JOIN SUBCUENTA SC ON S.CLIENTE_=SC.CLIENTE_ AND S.SUBCUENTA=SC.NUMERO ",
                  "LEFT OUTER JOIN AUTOMOVIL AUT ON SC.CLIENTE_=AUT.CLIENTE_ AND SC.NUMERO = AUT.NUMERO ",
@@ -357,6 +365,7 @@ int TAlbaranVenta::Cargar(db::Query& q) {
         FTipoVenta->SetCodigo(q.FieldByName("TIPOVENTA_").AsString());
         FTipoVenta->SetDescripcion(q.FieldByName("DESCTIPOVENTA").AsString());
         LeerDeDataSet(q);
+        if (FRecienInsertado) FObservaciones = observaciones;
     }
     q.Close();
     CargarLineas(q);
@@ -432,14 +441,34 @@ void TAlbaranVenta::LeerDeDataSet(db::Query& ds) {
     }
 }
 
+std::string TAlbaranVenta::ComentarioGuardado(db::Query& q, int32_t numLin) {
+    Preparar(q, {"SELECT COMENTARIO FROM LINEASALIDA WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND "
+                 "NUM_LIN=:NUM_LIN"});
+    VincularDocumento(q, "NUMERO_");
+    q.ParamByName("NUM_LIN").SetInteger(numLin);
+    q.Open();
+    const std::string comentario = q.IsEmpty() ? std::string() : q.FieldByName("COMENTARIO").AsString();
+    q.Close();
+    return comentario;
+}
+
 int TAlbaranVenta::CargarLineas(db::Query& q) {
     // Just inserted (RecienInsertado): the document's e-invoice rows are
     // those its lines with such data wrote.
     const bool leerFace = !FRecienInsertado || std::any_of(FLineas.begin(), FLineas.end(), [](const auto& l) {
         return l->HayDatosFace();
     });
+    // Just inserted: each line's comment is the one the insert wrote in this
+    // transaction, taken from the line it replaces instead of reading its
+    // text blob again.
+    std::map<int32_t, std::string> comentarios;
+    if (FRecienInsertado)
+        for (const auto& l : FLineas) comentarios[l->GetNumLin()] = l->GetComentario();
+    const std::string columnasLinea =
+        FRecienInsertado ? CamposBD::ColumnasSin(q, "LINEASALIDA", "L", {"COMENTARIO"}) : "L.*";
     LimpiarLineas();
-    Preparar(q, {"SELECT L.*, A.*,I.*,IC.*,IVT.*,ICT.*,M.*,V.*,D.FACTOR AS FACTOR_DESG_V,D.FACTORCOMPRA AS "
+    Preparar(q, {"SELECT " + columnasLinea +
+                     ", A.*,I.*,IC.*,IVT.*,ICT.*,M.*,V.*,D.FACTOR AS FACTOR_DESG_V,D.FACTORCOMPRA AS "
                  "FACTOR_DESG_C, D.PORTASA AS PORTASA_DESG, D.IMPTASA AS IMPTASA_DESG, O.TIPO_ AS TIPO_OFERTA",
                  "FROM LINEASALIDA L JOIN ARTICULO A ON L.ARTICULO_=A.ARTICULO_",
                  "LEFT OUTER JOIN IVA I ON A.IVA_=I.IVA_ ", "LEFT OUTER JOIN IVA IC ON A.IVACOMPRA_=IC.IVA_ ",
@@ -471,6 +500,11 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
             // from it.
             l.GuardarImagenLeida(q);
             l.LeerFila(q, aux, false);
+            if (FRecienInsertado) {
+                const auto c = comentarios.find(l.GetNumLin());
+                if (c != comentarios.end()) l.SetComentario(c->second);
+                else l.SetComentario(ComentarioGuardado(aux, l.GetNumLin()));
+            }
             if (db::Field* f = q.FindField("FACTORV"); f && !f->IsNull()) l.GetArticulo().SetFactor(f->AsFloat());
             l.GetVendedor().SetVendedor(FVendedor->GetVendedor());
             l.SetBultosLin(q.FieldByName("BULTOSLIN").AsInteger());

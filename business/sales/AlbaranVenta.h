@@ -208,6 +208,8 @@ protected:
     void Validar(db::Query& consulta);
     // The header row as the insert and the update write it.
     void VincularCabecera(db::Statement& s);
+    // The stored comment of line `numLin` of this document.
+    std::string ComentarioGuardado(db::Query& q, int32_t numLin);
     // The value a header statement's text gives a column (the remarks through
     // Usentencias::TextoLargo).
     std::string ValorColumna(const std::string& columna) const;

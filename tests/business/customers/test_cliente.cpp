@@ -638,11 +638,14 @@ INSERT INTO AUTOMOVIL (CLIENTE_, MATRICULA_, MODELO) VALUES (40, 'OLD-1', 'Viejo
 TEST(ClienteEscrituraTest, ARowOnlyLoadReadsTheRowAndIsNeverSavedOverTheStoredLists) {
     TestDatabase t;
     t.Exec(kClienteGuardado);
+    t.Exec("UPDATE CLIENTE SET OBSERVACIONES = 'Paga tarde', OBS_ESTADO = 'Revisar' WHERE CLIENTE_ = 40");
     auto q = t.NewQuery();
     auto s = t.NewStatement();
     TCliente completo;
     completo.SetCodigo(40);
     ASSERT_EQ(completo.Cargar(*q), 1);
+    EXPECT_EQ(completo.GetObservaciones(), "Paga tarde");
+    EXPECT_EQ(completo.GetObsEstado(), "Revisar");
     TCliente ficha;
     ficha.GetDireccionesEnvio().push_back(std::make_unique<TDireccionEnvio>());
     ficha.SetCodigo(40);
@@ -654,6 +657,11 @@ TEST(ClienteEscrituraTest, ARowOnlyLoadReadsTheRowAndIsNeverSavedOverTheStoredLi
     EXPECT_TRUE(ficha.GetDireccionesEnvio().empty());
     EXPECT_TRUE(ficha.GetContactos().empty());
     EXPECT_TRUE(ficha.GetObservacionesSeguimiento().empty());
+    // nor the row's two remark texts
+    EXPECT_EQ(ficha.GetObservaciones(), "");
+    EXPECT_EQ(ficha.GetObsEstado(), "");
+    EXPECT_EQ(ficha.GetNIF(), completo.GetNIF());
+    EXPECT_EQ(ficha.GetDto(), completo.GetDto());
     ASSERT_FALSE(completo.GetDireccionesEnvio().empty());
 
     const std::string antes = t.Scalar("SELECT COUNT(*) FROM DIRECCIONENVIO WHERE CLIENTE_ = 40") + "|" +

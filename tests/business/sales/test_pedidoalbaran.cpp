@@ -314,6 +314,42 @@ TEST(PedidoClienteBD, ShopOrderIsInsertedReloadedAndServedIntoADeliveryNote) {
 // A reload keeps the customer object only when told it is the stored
 // customer, only for the customer the header names, and for that one load:
 // the stored row is changed behind the object to tell the two apart.
+// Right after its insert an order is reloaded without reading its texts
+// again: the remarks and each line's comment are those the insert wrote;
+// a stored line the insert did not write has its own comment read.
+TEST(PedidoClienteBD, AReloadRightAfterTheInsertKeepsTheTextsItWroteAndReadsALineItDidNot) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    auto q = e.t.NewQuery();
+    TPedidoCliente p;
+    Rellenar(p);
+    Linea(p, "CAM", 2, 10).SetComentario("Talla grande, año 2º");
+    Linea(p, "LIB", 1, 5.5);
+    p.SetObservaciones("Dejar en portería");
+    p.CalcularTotales();
+    ASSERT_EQ(p.Insertar(*s), 1);
+    e.t.Exec("INSERT INTO LINEASALIDA (TIPO_, SERIE_, NUMERO_, NUM_LIN, ARTICULO_, CANTIDAD, COMENTARIO) VALUES (9, 1, " +
+             std::to_string(p.GetNumero()) + ", 7, 'CAM', 1, 'Añadida aparte')");
+
+    p.RecienInsertado();
+    ASSERT_EQ(p.Cargar(*q), 1);
+    EXPECT_EQ(p.GetObservaciones(), "Dejar en portería");
+    ASSERT_EQ(p.GetNumLineas(), 3);
+    std::vector<std::string> comentarios;
+    for (int i = 0; i < p.GetNumLineas(); ++i)
+        comentarios.push_back(std::to_string(p.GetLinea(i).GetNumLin()) + ":" + p.GetLinea(i).GetComentario());
+    EXPECT_EQ(comentarios, (std::vector<std::string>{"0:Talla grande, año 2º", "1:", "7:Añadida aparte"}));
+
+    // Loaded the usual way, the same texts.
+    TPedidoCliente otra;
+    otra.GetSerie().SetCodigo(1);
+    otra.SetNumero(p.GetNumero());
+    ASSERT_EQ(otra.Cargar(*q), 1);
+    EXPECT_EQ(otra.GetObservaciones(), p.GetObservaciones());
+    ASSERT_EQ(otra.GetNumLineas(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(otra.GetLinea(i).GetComentario(), p.GetLinea(i).GetComentario());
+}
+
 TEST(PedidoClienteBD, AReloadKeepsTheCustomerOnlyWhenToldForThatCustomerAndLoad) {
     struct Caso {
         const char* nombre;

@@ -250,9 +250,10 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
             throw rtl::Exception("No es posible importar el pedido debido a que no hay asignado un cliente por "
                                  "defecto en la configuración del Tendalia");
         // The default customer is loaded once, into the order: the load
-        // that finds it is the one the order takes.
+        // that finds it is the one the order takes (its row, as for an
+        // account's customer: the order writes none of its lists back).
         cliente.SetCodigo(rtl::StrToInt(a.clienteDefecto));
-        if (cliente.Cargar(query) < 1)
+        if (cliente.CargarFicha(query) < 1)
             throw rtl::Exception("No es posible importar al pedido, el cliente " + a.clienteDefecto +
                                  " seleccionado como cliente por defecto no existe en Quilto ERP");
         pedido.ClienteLeido();

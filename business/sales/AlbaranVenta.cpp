@@ -399,7 +399,11 @@ void TAlbaranVenta::LeerDeDataSet(db::Query& ds) {
         const int32_t cliente = entero("CLIENTE_");
         if (!FClienteYaCargado || FCliente->GetCodigo() != cliente || !FCliente->GetCargado()) {
             FCliente->SetCodigo(cliente);
-            FCliente->Cargar(aux);
+            // A shop import's reload (RecienInsertado) takes the customer's
+            // record, as the import itself does: neither the order nor its
+            // delivery note reads or writes the customer's lists.
+            if (FRecienInsertado) FCliente->CargarFicha(aux);
+            else FCliente->Cargar(aux);
         }
         FNumeroContacto = entero("NUMEROCONT_");
         FAutorizado = entero("AUTORIZADO_");

@@ -339,6 +339,12 @@ TEST(PedidoClienteBD, AReloadRightAfterTheInsertKeepsTheTextsItWroteAndReadsALin
     for (int i = 0; i < p.GetNumLineas(); ++i)
         comentarios.push_back(std::to_string(p.GetLinea(i).GetNumLin()) + ":" + p.GetLinea(i).GetComentario());
     EXPECT_EQ(comentarios, (std::vector<std::string>{"0:Talla grande, año 2º", "1:", "7:Añadida aparte"}));
+    // The customer comes as its record, which the order and its note take;
+    // such an object never writes its (unread) lists back.
+    EXPECT_TRUE(p.GetCliente().GetCargado());
+    EXPECT_EQ(p.GetCliente().GetCodigo(), 6001);
+    EXPECT_EQ(p.GetCliente().GetNombre(), e.t.Scalar("SELECT NOMBRE FROM CLIENTE WHERE CLIENTE_ = 6001"));
+    EXPECT_THROW(p.GetCliente().Actualizar(*s), rtl::Exception);
 
     // Loaded the usual way, the same texts.
     TPedidoCliente otra;

@@ -370,6 +370,23 @@ void FreeStatement(Firebird::IStatement*& st, Firebird::IMessageMetadata*& out) 
     out = nullptr;
 }
 
+// Runs one of the layer's own look-ups and reads its first row into `row`
+// (sized for the output message); whether there was one. The cursor is
+// closed, or released when reading fails.
+bool FirstRow(Firebird::IStatement* statement, Firebird::ITransaction* tra, Firebird::IMessageMetadata* inMeta,
+              void* in, Firebird::IMessageMetadata* outMeta, std::vector<unsigned char>& row) {
+    Status s;
+    Firebird::IResultSet* rs = statement->openCursor(&s, tra, inMeta, in, outMeta, 0);
+    try {
+        const bool found = rs->fetchNext(&s, row.data()) == Firebird::IStatus::RESULT_OK;
+        rs->close(&s);
+        return found;
+    } catch (...) {
+        rs->release();
+        throw;
+    }
+}
+
 }  // namespace
 
 void Database::ReadStamp(Firebird::ITransaction* tra, int64_t (&now)[kStampParts]) {
@@ -381,18 +398,11 @@ void Database::ReadStamp(Firebird::ITransaction* tra, int64_t (&now)[kStampParts
             stampOutput_ = stampStatement_->getOutputMetadata(&s);
         }
         std::vector<unsigned char> buf(stampOutput_->getMessageLength(&s));
-        Firebird::IResultSet* rs = stampStatement_->openCursor(&s, tra, nullptr, nullptr, stampOutput_, 0);
-        try {
-            if (rs->fetchNext(&s, buf.data()) == Firebird::IStatus::RESULT_OK)
-                for (unsigned i = 0; i < kStampParts; ++i) {
-                    const auto* nul = reinterpret_cast<const short*>(buf.data() + stampOutput_->getNullOffset(&s, i));
-                    if (!*nul) std::memcpy(&now[i], buf.data() + stampOutput_->getOffset(&s, i), sizeof now[i]);
-                }
-            rs->close(&s);
-        } catch (...) {
-            rs->release();
-            throw;
-        }
+        if (FirstRow(stampStatement_, tra, nullptr, nullptr, stampOutput_, buf))
+            for (unsigned i = 0; i < kStampParts; ++i) {
+                const auto* nul = reinterpret_cast<const short*>(buf.data() + stampOutput_->getNullOffset(&s, i));
+                if (!*nul) std::memcpy(&now[i], buf.data() + stampOutput_->getOffset(&s, i), sizeof now[i]);
+            }
     } catch (const Firebird::FbException&) {
         detail::RethrowFirebird();
     }
@@ -479,17 +489,9 @@ bool Database::NamesRoutineOrView(const std::string& words, Firebird::ITransacti
         out->setScale(&s, 0, 0);
         std::unique_ptr<Firebird::IMessageMetadata, MetaReleaser> outMeta(out->getMetadata(&s));
         std::vector<unsigned char> outBuf(outMeta->getMessageLength(&s), 0);
-        Firebird::IResultSet* rs =
-            namesStatement_->openCursor(&s, tra, inMeta.get(), inBuf.data(), outMeta.get(), 0);
-        try {
-            if (rs->fetchNext(&s, outBuf.data()) == Firebird::IStatus::RESULT_OK &&
-                !*reinterpret_cast<const short*>(outBuf.data() + outMeta->getNullOffset(&s, 0)))
-                std::memcpy(&count, outBuf.data() + outMeta->getOffset(&s, 0), sizeof count);
-            rs->close(&s);
-        } catch (...) {
-            rs->release();
-            throw;
-        }
+        if (FirstRow(namesStatement_, tra, inMeta.get(), inBuf.data(), outMeta.get(), outBuf) &&
+            !*reinterpret_cast<const short*>(outBuf.data() + outMeta->getNullOffset(&s, 0)))
+            std::memcpy(&count, outBuf.data() + outMeta->getOffset(&s, 0), sizeof count);
     } catch (const Firebird::FbException&) {
         detail::RethrowFirebird();
     }

@@ -209,53 +209,22 @@ size_t CommentEnd(const std::string& text, size_t i) {
     return std::string::npos;
 }
 
-// Whether the text runs dynamic SQL (EXECUTE STATEMENT, in an EXECUTE
-// BLOCK), which may change metadata unseen by the statement's type. Quoted
-// texts and comments do not count.
-bool RunsDynamicSql(const std::string& text) {
-    std::string previous;  // the last word read, upper case
-    size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (size_t end = QuotedEnd(text, i); end != std::string::npos) {
-            previous.clear();
-            i = end;
-        } else if (size_t skip = CommentEnd(text, i); skip != std::string::npos) {
-            i = skip;
-        } else if (IsIdentStart(c)) {
-            size_t j = i + 1;
-            while (j < text.size() && IsIdentChar(text[j])) ++j;
-            std::string word = Upper(text.substr(i, j - i));
-            if (word == "STATEMENT" && previous == "EXECUTE") return true;
-            previous = std::move(word);
-            i = j;
-        } else {
-            if (!std::isspace(static_cast<unsigned char>(c))) previous.clear();
-            ++i;
-        }
-    }
-    return false;
-}
-
-// Whether running a text may have effects that a second run would repeat,
-// as far as the text shows: anything but a SELECT (or WITH ... SELECT), and
-// a select that takes a sequence value (NEXT VALUE FOR, GEN_ID) or runs
-// data changes or dynamic SQL. `words` gets every name the text uses, as
-// " NAME1 NAME2 ... " (unquoted ones upper case, quoted ones as written),
-// for the database to tell which of them are procedures, functions or
-// views, whose effects the text does not show.
-bool MayHaveEffects(const std::string& text, std::string& words) {
-    words = " ";
-    std::string previous, first;
+// Walks the names of an SQL text, quoted texts and comments aside, and
+// calls `name(word, previous, quoted)` for each: an unquoted name upper
+// case, a quoted one ("...") as written; `previous` is the unquoted name
+// just before it, with nothing but blanks or comments between them (empty
+// otherwise). Stops at the first call that answers true, and answers
+// whether one did.
+template <class F>
+bool AnyName(const std::string& text, F&& name) {
+    std::string previous;
     size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
         if (c == '"') {
             const size_t end = text.find('"', i + 1);
             const size_t stop = end == std::string::npos ? text.size() : end;
-            words.append(text, i + 1, stop - i - 1);
-            words += ' ';
-            if (first.empty()) return true;
+            if (name(text.substr(i + 1, stop - i - 1), previous, true)) return true;
             previous.clear();
             i = stop == text.size() ? stop : stop + 1;
         } else if (size_t end = QuotedEnd(text, i); end != std::string::npos) {
@@ -267,15 +236,7 @@ bool MayHaveEffects(const std::string& text, std::string& words) {
             size_t j = i + 1;
             while (j < text.size() && IsIdentChar(text[j])) ++j;
             std::string word = Upper(text.substr(i, j - i));
-            if (first.empty()) {
-                first = word;
-                if (first != "SELECT" && first != "WITH") return true;
-            }
-            if (word == "GEN_ID" || word == "INSERT" || word == "DELETE" || word == "MERGE" || word == "EXECUTE" ||
-                (word == "VALUE" && previous == "NEXT") || (word == "UPDATE" && previous != "FOR"))
-                return true;
-            words += word;
-            words += ' ';
+            if (name(word, previous, false)) return true;
             previous = std::move(word);
             i = j;
         } else {
@@ -283,7 +244,43 @@ bool MayHaveEffects(const std::string& text, std::string& words) {
             ++i;
         }
     }
-    return first.empty();
+    return false;
+}
+
+// Whether the text runs dynamic SQL (EXECUTE STATEMENT, in an EXECUTE
+// BLOCK), which may change metadata unseen by the statement's type. Quoted
+// texts and comments do not count.
+bool RunsDynamicSql(const std::string& text) {
+    return AnyName(text, [](const std::string& word, const std::string& previous, bool quoted) {
+        return !quoted && word == "STATEMENT" && previous == "EXECUTE";
+    });
+}
+
+// Whether running a text may have effects that a second run would repeat,
+// as far as the text shows: anything but a SELECT (or WITH ... SELECT), and
+// a select that takes a sequence value (NEXT VALUE FOR, GEN_ID) or runs
+// data changes or dynamic SQL. `words` gets every name the text uses, as
+// " NAME1 NAME2 ... " (unquoted ones upper case, quoted ones as written),
+// for the database to tell which of them are procedures, functions or
+// views, whose effects the text does not show.
+bool MayHaveEffects(const std::string& text, std::string& words) {
+    words = " ";
+    bool first = true;
+    const bool effect =
+        AnyName(text, [&](const std::string& word, const std::string& previous, bool quoted) {
+            if (first) {
+                first = false;
+                if (quoted || (word != "SELECT" && word != "WITH")) return true;
+            }
+            if (!quoted && (word == "GEN_ID" || word == "INSERT" || word == "DELETE" || word == "MERGE" ||
+                            word == "EXECUTE" || (word == "VALUE" && previous == "NEXT") ||
+                            (word == "UPDATE" && previous != "FOR")))
+                return true;
+            words += word;
+            words += ' ';
+            return false;
+        });
+    return effect || first;
 }
 
 // Errors with which the server answers a statement prepared before its

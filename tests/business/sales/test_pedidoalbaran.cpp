@@ -103,6 +103,21 @@ void Guardar(TAlbaranVenta& d, TestDatabase& t, db::Statement& s, double precio)
     t.Tr().Commit();
 }
 
+// The rebate also counts point-of-sale sales and invoices; the tests have
+// none. The tables the fixtures do not hold get the columns the rebate reads.
+void TablasDeVentas(TestDatabase& t) {
+    auto crear = [&](const std::string& tabla, const std::string& columnas) {
+        if (t.Scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + tabla + "'") == "0")
+            t.Exec("CREATE TABLE " + tabla + " (" + columnas + ");");
+    };
+    crear("TICKET", "TICKET_ INTEGER, SERIE_ INTEGER, CAJA_ INTEGER, FECHA_APERTURA TIMESTAMP, CLIENTE_ INTEGER");
+    crear("FACTURA", "FACTURA_ INTEGER, SERIE_ INTEGER, FECHA_APERTURA TIMESTAMP, CLIENTE_ INTEGER");
+    const std::string lineas = ", SERIE_ INTEGER, ARTICULO_ VARCHAR(14), FAMILIA_ VARCHAR(3), SUBFAMILIA_ VARCHAR(4), "
+                               "CANTIDAD DOUBLE PRECISION, BASE DOUBLE PRECISION, CUANTIAIVA DOUBLE PRECISION";
+    crear("LINEAVENTA", "TICKET_ INTEGER, CAJA_ INTEGER" + lineas);
+    crear("LINEAFACTURA", "FACTURA_ INTEGER" + lineas);
+}
+
 using ventasprueba::Fallo;
 
 double Stock(TestDatabase& t, const std::string& articulo) {
@@ -689,18 +704,7 @@ TEST(AlbaranVentaBD, TheCustomersRebateIsGeneratedWhenStockIsTaken) {
              "VALUES (4, 'Camisas', 6001, DATEADD(-1 DAY TO CURRENT_DATE), DATEADD(1 DAY TO CURRENT_DATE), 'CAM', 1, "
              "'N');"
              "INSERT INTO RAPEL_TRAMO VALUES (4, 1, 0, 1000, 0.5);");
-    // The rebate also counts point-of-sale sales; here there are none. The
-    // tables the fixtures do not hold get the columns the rebate reads.
-    auto crear = [&](const std::string& tabla, const std::string& columnas) {
-        if (e.t.Scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + tabla + "'") == "0")
-            e.t.Exec("CREATE TABLE " + tabla + " (" + columnas + ");");
-    };
-    crear("TICKET", "TICKET_ INTEGER, SERIE_ INTEGER, CAJA_ INTEGER, FECHA_APERTURA TIMESTAMP, CLIENTE_ INTEGER");
-    crear("FACTURA", "FACTURA_ INTEGER, SERIE_ INTEGER, FECHA_APERTURA TIMESTAMP, CLIENTE_ INTEGER");
-    const std::string lineas = ", SERIE_ INTEGER, ARTICULO_ VARCHAR(14), FAMILIA_ VARCHAR(3), SUBFAMILIA_ VARCHAR(4), "
-                               "CANTIDAD DOUBLE PRECISION, BASE DOUBLE PRECISION, CUANTIAIVA DOUBLE PRECISION";
-    crear("LINEAVENTA", "TICKET_ INTEGER, CAJA_ INTEGER" + lineas);
-    crear("LINEAFACTURA", "FACTURA_ INTEGER" + lineas);
+    TablasDeVentas(e.t);
     auto s = e.t.NewStatement();
     TAlbaranVenta a;
     Rellenar(a);
@@ -737,16 +741,7 @@ TEST(AlbaranVentaBD, EachLineTakesTheFirstRebateOfItsArticleAsTheServerComparesI
              "(6, 6001, DATEADD(-1 DAY TO CURRENT_DATE), DATEADD(1 DAY TO CURRENT_DATE), 'CAM', 1, 'N');"
              "INSERT INTO RAPEL (RAPEL_, CLIENTE_, FECHAINI, FECHAFIN, ARTICULO_, TIPO_RAPEL, CERRADO) VALUES "
              "(7, 6001, DATEADD(-1 DAY TO CURRENT_DATE), DATEADD(1 DAY TO CURRENT_DATE), 'CAM', 1, 'N');");
-    auto crear = [&](const std::string& tabla, const std::string& columnas) {
-        if (e.t.Scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + tabla + "'") == "0")
-            e.t.Exec("CREATE TABLE " + tabla + " (" + columnas + ");");
-    };
-    crear("TICKET", "TICKET_ INTEGER, SERIE_ INTEGER, CAJA_ INTEGER, FECHA_APERTURA TIMESTAMP, CLIENTE_ INTEGER");
-    crear("FACTURA", "FACTURA_ INTEGER, SERIE_ INTEGER, FECHA_APERTURA TIMESTAMP, CLIENTE_ INTEGER");
-    const std::string lineas = ", SERIE_ INTEGER, ARTICULO_ VARCHAR(14), FAMILIA_ VARCHAR(3), SUBFAMILIA_ VARCHAR(4), "
-                               "CANTIDAD DOUBLE PRECISION, BASE DOUBLE PRECISION, CUANTIAIVA DOUBLE PRECISION";
-    crear("LINEAVENTA", "TICKET_ INTEGER, CAJA_ INTEGER" + lineas);
-    crear("LINEAFACTURA", "FACTURA_ INTEGER" + lineas);
+    TablasDeVentas(e.t);
     const std::string expected = [&] {
         // What the server's own comparison picks for each article.
         auto primero = [&](const std::string& articulo) {

@@ -60,6 +60,9 @@ namespace {
 // to answer 503; beyond these, they are closed at once.
 constexpr std::size_t kMaxRefusing = 64;
 
+// How many queued connections are taken at once after one was announced.
+constexpr int kAcceptBurst = 256;
+
 }  // namespace
 
 detail::SessionShared::Admission detail::SessionShared::Admit(const std::string& peer,
@@ -183,6 +186,37 @@ struct HttpServer::Impl {
     const Options& options() const { return shared.options; }
     bool Tls() const { return !options().certFile.empty() && !options().keyFile.empty(); }
 
+    // Takes one accepted connection: admits it (or closes it, far over the
+    // limits) and starts its session.
+    void Take(tcp::socket socket) {
+        boost::system::error_code ec;
+        ++accepted;
+        const auto remote = socket.remote_endpoint(ec);
+        if (ec) {
+            socket.close(ec);  // gone already
+            return;
+        }
+        std::shared_ptr<detail::ConnectionSlot> slot;
+        const auto admission = shared.Admit(remote.address().to_string(), socket.get_executor(), slot);
+        if (admission == detail::SessionShared::Admission::Close) {
+            socket.close(ec);  // far over the limits: the peer sees the connection close
+            return;
+        }
+        tcp::socket plain(std::move(socket));
+        // Answers go out as soon as they are written: without this, the
+        // last short segment of an answer waits for the peer's delayed
+        // acknowledgement (some 40 ms), on every new TLS connection and
+        // on answers larger than a segment.
+        plain.set_option(tcp::no_delay(true), ec);
+        auto executor = plain.get_executor();
+        if (Tls())
+            asio::co_spawn(executor, detail::TlsSession(std::move(plain), *sslContext, shared, std::move(slot)),
+                           asio::detached);
+        else
+            asio::co_spawn(executor, detail::PlainSession(std::move(plain), shared, std::move(slot)),
+                           asio::detached);
+    }
+
     asio::awaitable<void> Listen() {
         for (;;) {
             boost::system::error_code ec;
@@ -198,31 +232,17 @@ struct HttpServer::Impl {
                 if (!acceptor->is_open()) co_return;
                 continue;
             }
-            ++accepted;
-            const auto remote = socket.remote_endpoint(ec);
-            if (ec) {
-                socket.close(ec);  // gone already
-                continue;
+            Take(std::move(socket));
+            // Whatever else is already waiting in the queue is taken now, in
+            // one go: under a flood of connections each trip back through
+            // the event loop costs a thread wake-up, and a caller waits
+            // behind everything queued before it.
+            for (int more = 0; more < kAcceptBurst; ++more) {
+                tcp::socket next(asio::make_strand(*ioc));
+                acceptor->accept(next, ec);
+                if (ec) break;  // nothing more waiting (or a failure the next round meets)
+                Take(std::move(next));
             }
-            std::shared_ptr<detail::ConnectionSlot> slot;
-            const auto admission = shared.Admit(remote.address().to_string(), socket.get_executor(), slot);
-            if (admission == detail::SessionShared::Admission::Close) {
-                socket.close(ec);  // far over the limits: the peer sees the connection close
-                continue;
-            }
-            tcp::socket plain(std::move(socket));
-            // Answers go out as soon as they are written: without this, the
-            // last short segment of an answer waits for the peer's delayed
-            // acknowledgement (some 40 ms), on every new TLS connection and
-            // on answers larger than a segment.
-            plain.set_option(tcp::no_delay(true), ec);
-            auto executor = plain.get_executor();
-            if (Tls())
-                asio::co_spawn(executor, detail::TlsSession(std::move(plain), *sslContext, shared, std::move(slot)),
-                               asio::detached);
-            else
-                asio::co_spawn(executor, detail::PlainSession(std::move(plain), shared, std::move(slot)),
-                               asio::detached);
         }
     }
 };
@@ -268,6 +288,8 @@ void HttpServer::Start() {
         if (!ec) acceptor->set_option(asio::socket_base::reuse_address(true), ec);
         if (!ec) acceptor->bind(endpoint, ec);
         if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
+        // Taking the queued connections in one go must never block.
+        if (!ec) acceptor->non_blocking(true, ec);
     }
     if (ec)
         throw rtl::Exception("No se puede abrir el puerto " + std::to_string(d.options().port) + " en " +

@@ -230,13 +230,15 @@ std::string LeerHastaCierre(int fd, milliseconds tope) {
 // Conectado as a plain request from `desde`; the answer, empty when none.
 // `latencia`: the request line goes at once, the rest of the head after
 // it, as from a caller across a slow network.
+// `enviado`, when given, receives the moment the whole request was sent.
 std::string Conectado(const std::string& desde, uint16_t puerto, milliseconds tope = milliseconds(5000),
-                      milliseconds latencia = milliseconds(0)) {
+                      milliseconds latencia = milliseconds(0), Reloj::time_point* enviado = nullptr) {
     const int fd = Conectar(desde, puerto);
     if (fd < 0) return {};
     EnviarTodo(fd, std::string("GET ") + kConectado + " HTTP/1.1\r\n");
     if (latencia.count() > 0) std::this_thread::sleep_for(latencia);
     EnviarTodo(fd, "Host: tienda\r\nConnection: close\r\n\r\n");
+    if (enviado) *enviado = Reloj::now();
     const std::string r = LeerHastaCierre(fd, tope);
     close(fd);
     return r;
@@ -412,11 +414,14 @@ TEST(ProcesoServicio, HalfSentRequestsFromManyAddressesDoNotShutOutAQuietOne) {
     ASSERT_NE(s.puerto, 0) << s.servicio.Salida();
     TInundacion inundacion(s.puerto, 2000);
     ASSERT_TRUE(Esperar([&] { return inundacion.Aperturas() > 3000; }, milliseconds(30000)));
+    // Within a second of the request's last byte: the 250 ms the caller
+    // itself takes to send its head are not the server's.
     int respondidas = 0;
     for (int i = 0; i < 10; ++i) {
         const auto inicio = Reloj::now();
-        const std::string r = Conectado("127.0.0.2", s.puerto, milliseconds(1000), milliseconds(250));
-        const auto ms = std::chrono::duration_cast<milliseconds>(Reloj::now() - inicio).count();
+        Reloj::time_point enviado = inicio;
+        const std::string r = Conectado("127.0.0.2", s.puerto, milliseconds(5000), milliseconds(250), &enviado);
+        const auto ms = std::chrono::duration_cast<milliseconds>(Reloj::now() - enviado).count();
         EXPECT_THAT(r, HasSubstr(R"({"result":[true]})")) << "try " << i << " after " << ms << " ms";
         if (r.find(R"({"result":[true]})") != std::string::npos && ms < 1000) ++respondidas;
         std::this_thread::sleep_for(milliseconds(200));

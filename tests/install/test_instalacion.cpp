@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,8 +28,7 @@
 #include "service/UnidadSystemd.h"
 #include "tests/shopdata/Instalacion.h"
 #include "tests/support/ErpDatabase.h"
-
-extern char** environ;
+#include "tests/support/Proceso.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -44,56 +42,21 @@ struct TResultado {
     std::string salida;  // standard output and error together
 };
 
-// Starts `argv` with the environment plus `anadidas` ("NAME=value",
-// replacing a variable of the same name; "NAME" alone takes it out), its
-// standard output and error into the file `salida`; the pid, or 0.
-pid_t Lanzar(const std::vector<std::string>& argv, const std::vector<std::string>& anadidas,
-             const std::string& salida) {
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_addopen(&acciones, 1, salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&acciones, 1, 2);
-    std::vector<std::string> entorno;
-    for (const auto& a : anadidas)
-        if (a.find('=') != std::string::npos) entorno.push_back(a);
-    for (char** e = environ; *e; ++e) {
-        const std::string v(*e);
-        const std::string nombre = v.substr(0, v.find('='));
-        bool sustituida = false;
-        for (const auto& a : anadidas)
-            if (a.substr(0, a.find('=')) == nombre) sustituida = true;
-        if (!sustituida) entorno.push_back(v);
-    }
-    std::vector<char*> args, envp;
-    std::vector<std::string> copia = argv;
-    for (auto& a : copia) args.push_back(a.data());
-    args.push_back(nullptr);
-    for (auto& e : entorno) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &acciones, nullptr, args.data(), envp.data()) != 0) pid = 0;
-    posix_spawn_file_actions_destroy(&acciones);
-    return pid;
-}
-
-int EsperarFin(pid_t pid) {
-    int estado = 0;
-    while (waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
-}
-
-// Runs `argv` as Lanzar starts it and waits for it.
+// Runs `argv` (looked up in PATH) with the environment plus `anadidas`
+// ("NAME=value", replacing a variable of the same name; "NAME" alone takes
+// it out) and waits for it.
 TResultado Ejecutar(const std::vector<std::string>& argv, const std::vector<std::string>& anadidas = {}) {
-    const std::string ruta = testsupport::NewTempPath(".log");
+    testsupport::TProceso::Opciones enPath;
+    enPath.buscarEnPath = true;
+    testsupport::TProceso proceso(argv, anadidas, enPath);
     TResultado r;
-    if (const pid_t pid = Lanzar(argv, anadidas, ruta)) r.codigo = EsperarFin(pid);
-    std::ifstream f(ruta);
-    std::stringstream texto;
-    texto << f.rdbuf();
+    if (proceso.Iniciado()) {
+        proceso.Esperar();
+        r.codigo = proceso.Codigo();
+    }
     // cmake breaks its messages' lines: blanks and line breaks count as one blank.
     bool blanco = false;
-    for (char c : texto.str()) {
+    for (char c : proceso.Salida()) {
         const bool es = c == ' ' || c == '\n' || c == '\t';
         if (!(es && blanco)) r.salida += es ? ' ' : c;
         blanco = es;
@@ -472,46 +435,7 @@ TEST(ScriptInstall, AWrongSwitchIsRefused) {
 
 namespace {
 
-// A program running in the background, killed if the test leaves it.
-class TProceso {
-public:
-    TProceso(const std::vector<std::string>& argv, const std::vector<std::string>& entorno)
-        : FSalida(testsupport::NewTempPath(".log")), FPid(Lanzar(argv, entorno, FSalida)) {}
-    ~TProceso() {
-        if (FPid > 0 && FCodigo < 0) {
-            ::kill(FPid, SIGKILL);
-            EsperarFin(FPid);
-        }
-    }
-    TProceso(const TProceso&) = delete;
-    TProceso& operator=(const TProceso&) = delete;
-
-    bool Iniciado() const { return FPid > 0; }
-    pid_t Pid() const { return FPid; }
-    // Ended by itself within `limite`? Its exit code then in Codigo().
-    bool Terminado(std::chrono::milliseconds limite) {
-        const auto fin = std::chrono::steady_clock::now() + limite;
-        while (FCodigo < 0) {
-            int estado = 0;
-            const pid_t r = waitpid(FPid, &estado, WNOHANG);
-            if (r == FPid) {
-                FCodigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
-                break;
-            }
-            if (std::chrono::steady_clock::now() >= fin) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
-    }
-    void Senal(int senal) { ::kill(FPid, senal); }
-    int Codigo() const { return FCodigo; }
-    std::string Salida() const { return Leer(FSalida); }
-
-private:
-    std::string FSalida;
-    pid_t FPid;
-    int FCodigo = -1;
-};
+using testsupport::TProceso;
 
 bool Esperar(const std::function<bool()>& condicion, std::chrono::milliseconds limite) {
     const auto fin = std::chrono::steady_clock::now() + limite;

@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -21,9 +19,7 @@
 #include <atomic>
 #include <cstring>
 #include <chrono>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,9 +27,7 @@
 #include "tests/service/IniSesion.h"
 #include "tests/shopdata/EntornoAvisos.h"
 #include "tests/shopdata/Instalacion.h"
-#include "tests/support/ErpDatabase.h"
-
-extern char** environ;
+#include "tests/support/Proceso.h"
 
 // A namespace of its own: the folder's test files are compiled together.
 namespace procesoservicio {
@@ -97,82 +91,49 @@ public:
     // of it runs, when no program can take it) stays pending until the
     // program takes it. `retardo`: its start-up slowed on purpose.
     TServicio(const std::vector<std::string>& argumentos, bool bloqueadas, milliseconds retardo)
-        : FSalida(testsupport::NewTempPath(".log")) {
-        posix_spawn_file_actions_t acciones;
-        posix_spawn_file_actions_init(&acciones);
-        posix_spawn_file_actions_addopen(&acciones, 1, FSalida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&acciones, 1, 2);
-        posix_spawnattr_t atributos;
-        posix_spawnattr_init(&atributos);
-        sigset_t senales, ninguna;
-        sigemptyset(&senales);
-        sigemptyset(&ninguna);
-        for (int s : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2}) sigaddset(&senales, s);
-        posix_spawnattr_setsigdefault(&atributos, &senales);
-        posix_spawnattr_setsigmask(&atributos, bloqueadas ? &senales : &ninguna);
-        posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        std::vector<std::string> args = {SHOPBRIDGE_SVC_EXE};
-        args.insert(args.end(), argumentos.begin(), argumentos.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> entorno = {"SHOPBRIDGE_TEST_START_DELAY_MS=" + std::to_string(retardo.count())};
-        for (char** e = environ; *e; ++e) entorno.emplace_back(*e);
-        std::vector<char*> envp;
-        for (auto& e : entorno) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        FError = posix_spawn(&FPid, SHOPBRIDGE_SVC_EXE, &acciones, &atributos, argv.data(), envp.data());
-        FInicio = Reloj::now();
-        posix_spawnattr_destroy(&atributos);
-        posix_spawn_file_actions_destroy(&acciones);
-    }
-    ~TServicio() {
-        if (FPid > 0 && !FTerminado) {
-            kill(FPid, SIGKILL);
-            waitpid(FPid, &FEstado, 0);
-        }
-    }
-    TServicio(const TServicio&) = delete;
-    TServicio& operator=(const TServicio&) = delete;
+        : FProceso(Argumentos(argumentos), {"SHOPBRIDGE_TEST_START_DELAY_MS=" + std::to_string(retardo.count())},
+                   Senales(bloqueadas)),
+          FInicio(Reloj::now()) {}
 
-    bool Iniciado() const { return FError == 0; }
+    bool Iniciado() const { return FProceso.Iniciado(); }
     // Sends the signal `tras` after the start.
     void Senal(int senal, milliseconds tras) {
         std::this_thread::sleep_until(FInicio + tras);
-        kill(FPid, senal);
+        FProceso.Senal(senal);
     }
-    void Senal(int senal) { kill(FPid, senal); }
+    void Senal(int senal) { FProceso.Senal(senal); }
     // Waits for the end; the program's exit code, or a failure saying how it
     // ended otherwise (killed by a signal, still running after `tope`).
     ::testing::AssertionResult Termina(int codigo, seconds tope = seconds(30)) {
-        if (!Iniciado()) return ::testing::AssertionFailure() << "cannot start ShopSyncSvc: " << FError;
-        const bool fin = Esperar([this] { return waitpid(FPid, &FEstado, WNOHANG) == FPid; }, tope);
-        if (!fin) {
-            kill(FPid, SIGKILL);
-            waitpid(FPid, &FEstado, 0);
-            FTerminado = true;
+        if (!Iniciado()) return ::testing::AssertionFailure() << "cannot start ShopSyncSvc: " << FProceso.Error();
+        if (!FProceso.Terminado(tope)) {
+            FProceso.Matar();
+            FProceso.Esperar();
             return ::testing::AssertionFailure() << "still running after " << tope.count() << " s:\n" << Salida();
         }
-        FTerminado = true;
-        if (WIFSIGNALED(FEstado))
-            return ::testing::AssertionFailure() << "killed by signal " << WTERMSIG(FEstado) << ":\n" << Salida();
-        if (WEXITSTATUS(FEstado) != codigo)
-            return ::testing::AssertionFailure() << "exit code " << WEXITSTATUS(FEstado) << ":\n" << Salida();
+        const int estado = FProceso.Estado();
+        if (WIFSIGNALED(estado))
+            return ::testing::AssertionFailure() << "killed by signal " << WTERMSIG(estado) << ":\n" << Salida();
+        if (WEXITSTATUS(estado) != codigo)
+            return ::testing::AssertionFailure() << "exit code " << WEXITSTATUS(estado) << ":\n" << Salida();
         return ::testing::AssertionSuccess();
     }
-    std::string Salida() const {
-        std::ifstream f(FSalida);
-        std::stringstream texto;
-        texto << f.rdbuf();
-        return texto.str();
-    }
+    std::string Salida() const { return FProceso.Salida(); }
 
 private:
-    std::string FSalida;
-    pid_t FPid = 0;
-    int FError = 0;
-    int FEstado = 0;
-    bool FTerminado = false;
+    static testsupport::TProceso::Opciones Senales(bool bloqueadas) {
+        testsupport::TProceso::Opciones o;
+        o.senales = {SIGTERM, SIGINT, SIGUSR1, SIGUSR2};
+        o.senalesBloqueadas = bloqueadas;
+        return o;
+    }
+    static std::vector<std::string> Argumentos(const std::vector<std::string>& argumentos) {
+        std::vector<std::string> args = {SHOPBRIDGE_SVC_EXE};
+        args.insert(args.end(), argumentos.begin(), argumentos.end());
+        return args;
+    }
+
+    testsupport::TProceso FProceso;
     Reloj::time_point FInicio;
 };
 

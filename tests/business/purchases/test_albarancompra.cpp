@@ -680,7 +680,9 @@ TEST(AlbaranCompraBD, StaleCopiesOfANoteNeverUndoOrFakeItsStockClaim) {
     Linea(a, *e.q, "TORN", 10, 1.5);
     a.Guardar(*e.s);
     const int32_t n = a.GetNumero();
-    auto estado = [&] { return e.t.Scalar("SELECT STOCK FROM ENTRADAALMACEN WHERE NUMEROENTRADA_=" + std::to_string(n)); };
+    auto estado = [&](int32_t numero) {
+        return e.t.Scalar("SELECT STOCK FROM ENTRADAALMACEN WHERE NUMEROENTRADA_=" + std::to_string(numero));
+    };
 
     // Y applies the stock; X, loaded before, is saved with its old flag.
     auto x = Cargada(e, n);
@@ -688,7 +690,7 @@ TEST(AlbaranCompraBD, StaleCopiesOfANoteNeverUndoOrFakeItsStockClaim) {
     EXPECT_EQ(y->AplicarStock(*e.s), 1);
     x->SetModificado(true);
     x->Guardar(*e.s);
-    EXPECT_EQ(estado(), "S");
+    EXPECT_EQ(estado(n), "S");
     EXPECT_EQ(x->AplicarStock(*e.s), 0);
     EXPECT_TRUE(x->GetStock());
     EXPECT_EQ(Stock(e.t), "120 20 8/12");
@@ -697,7 +699,7 @@ TEST(AlbaranCompraBD, StaleCopiesOfANoteNeverUndoOrFakeItsStockClaim) {
     auto z = Cargada(e, n);
     EXPECT_EQ(y->RevertirStock(*e.s), 1);
     z->Guardar(*e.s);
-    EXPECT_EQ(estado(), "N");
+    EXPECT_EQ(estado(n), "N");
     EXPECT_EQ(z->RevertirStock(*e.s), 0);
     EXPECT_FALSE(z->GetStock());
     EXPECT_EQ(Stock(e.t), "0 20 8/12");
@@ -711,8 +713,7 @@ TEST(AlbaranCompraBD, StaleCopiesOfANoteNeverUndoOrFakeItsStockClaim) {
     copia.SetNumero(0);
     copia.Guardar(*e.s);
     ASSERT_NE(copia.GetNumero(), n);
-    EXPECT_EQ(e.t.Scalar("SELECT STOCK FROM ENTRADAALMACEN WHERE NUMEROENTRADA_=" + std::to_string(copia.GetNumero())),
-              "N");
+    EXPECT_EQ(estado(copia.GetNumero()), "N");
     EXPECT_EQ(copia.AplicarStock(*e.s), 1);
     EXPECT_EQ(copia.AplicarStock(*e.s), 0);
     EXPECT_EQ(Stock(e.t), "240 20 8/12");

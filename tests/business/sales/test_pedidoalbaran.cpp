@@ -118,6 +118,18 @@ void TablasDeVentas(TestDatabase& t) {
     crear("LINEAFACTURA", "FACTURA_ INTEGER" + lineas);
 }
 
+// Today's note of two shirts and a book, stored with its stock taken: the
+// rebate is generated line by line.
+void CamisasYLibroDeHoy(TAlbaranVenta& a, db::Statement& s) {
+    Rellenar(a);
+    a.SetFecha(rtl::Now());
+    Linea(a, "CAM", 2, 10);
+    Linea(a, "LIB", 1, 5);
+    a.CalcularTotales();
+    a.Insertar(s);
+    a.AplicarStock(s);
+}
+
 using ventasprueba::Fallo;
 
 double Stock(TestDatabase& t, const std::string& articulo) {
@@ -707,13 +719,7 @@ TEST(AlbaranVentaBD, TheCustomersRebateIsGeneratedWhenStockIsTaken) {
     TablasDeVentas(e.t);
     auto s = e.t.NewStatement();
     TAlbaranVenta a;
-    Rellenar(a);
-    a.SetFecha(rtl::Now());
-    Linea(a, "CAM", 2, 10);
-    Linea(a, "LIB", 1, 5);
-    a.CalcularTotales();
-    a.Insertar(*s);
-    a.AplicarStock(*s);
+    CamisasYLibroDeHoy(a, *s);
     EXPECT_EQ(e.t.Scalar("SELECT LIST(COALESCE(RAPEL_CODIGO, 0) || ':' || COALESCE(RAPEL_GENERADO, 0)) FROM "
                          "(SELECT * FROM LINEASALIDA ORDER BY NUM_LIN)"),
               "4:1.000000000000000,0:0.000000000000000");
@@ -753,13 +759,7 @@ TEST(AlbaranVentaBD, EachLineTakesTheFirstRebateOfItsArticleAsTheServerComparesI
     EXPECT_EQ(expected, "6,4");
     auto s = e.t.NewStatement();
     TAlbaranVenta a;
-    Rellenar(a);
-    a.SetFecha(rtl::Now());
-    Linea(a, "CAM", 2, 10);
-    Linea(a, "LIB", 1, 5);
-    a.CalcularTotales();
-    a.Insertar(*s);
-    a.AplicarStock(*s);
+    CamisasYLibroDeHoy(a, *s);
     EXPECT_EQ(e.t.Scalar("SELECT LIST(COALESCE(RAPEL_CODIGO, 0)) FROM (SELECT * FROM LINEASALIDA ORDER BY NUM_LIN)"),
               expected);
 }

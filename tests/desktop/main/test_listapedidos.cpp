@@ -349,6 +349,12 @@ protected:
         TAnticipoVenta::InstalarFabrica(nullptr);
         pedidoswc::PedidosWC::TearDown();
     }
+    // The ERP database open and the settings pointing at the WooCommerce shop.
+    void AbrirComoWC() {
+        dm_->AlmacenDB.SetDatabaseName(bd_->Db().DatabaseName());
+        dm_->AlmacenDB.Open();
+        Ajuste("Ecommerce", "CMS", "1");
+    }
 };
 
 TEST_F(ListaWC, ListsAfterTheMinimumOrderAndImportsEachOnceWithItsLink) {
@@ -362,9 +368,7 @@ TEST_F(ListaWC, ListsAfterTheMinimumOrderAndImportsEachOnceWithItsLink) {
              "INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (1, 1, 900);"
              "INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (1001, 1, 1, 900);");
     tienda_.shop->SetCollection("orders", pedidos);
-    dm_->AlmacenDB.SetDatabaseName(bd_->Db().DatabaseName());
-    dm_->AlmacenDB.Open();
-    Ajuste("Ecommerce", "CMS", "1");
+    AbrirComoWC();
     TPestanaFalsa ui;
     C lista(*dm_, dm_->AlmacenDB, ui);
     lista.ActualizarLista();
@@ -396,9 +400,7 @@ TEST_F(ListaWC, EveryPageIsAskedAndEveryOrderListedOnce) {
                            {"total", "70.71"},
                            {"total_tax", "12.27"}});
     tienda_.shop->SetCollection("orders", pedidos);
-    dm_->AlmacenDB.SetDatabaseName(bd_->Db().DatabaseName());
-    dm_->AlmacenDB.Open();
-    Ajuste("Ecommerce", "CMS", "1");
+    AbrirComoWC();
     Ajuste("PrestaShop", "Pedido minimo", "7");  // no such order
     TPestanaFalsa ui;
     C lista(*dm_, dm_->AlmacenDB, ui);
@@ -433,9 +435,7 @@ TEST_F(ListaWC, EveryPageIsAskedAndEveryOrderListedOnce) {
 // keys either).
 TEST_F(ListaWC, AFailingShopsPageIsShownCutAndNeitherBoxNorLogHoldsTheKeys) {
     Preparar();
-    dm_->AlmacenDB.SetDatabaseName(bd_->Db().DatabaseName());
-    dm_->AlmacenDB.Open();
-    Ajuste("Ecommerce", "CMS", "1");
+    AbrirComoWC();
     const auto& o = tienda_.shop->GetOptions();
     const std::string cabeza = "<a href=\"https://malo.example/\">Pulse aquí</a> " + tienda_.shop->SiteUrl() +
                                "/wp-json/wc/v3/orders?consumer_key=" + o.consumerKey +
@@ -478,9 +478,7 @@ TEST_F(ListaWC, AFailingShopsPageIsShownCutAndNeitherBoxNorLogHoldsTheKeys) {
 // form of the keys reaches the box or either log.
 TEST_F(ListaWC, AnEchoedAuthorizationHeaderReachesNeitherBoxNorLog) {
     Preparar();
-    dm_->AlmacenDB.SetDatabaseName(bd_->Db().DatabaseName());
-    dm_->AlmacenDB.Open();
-    Ajuste("Ecommerce", "CMS", "1");
+    AbrirComoWC();
     const auto& o = tienda_.shop->GetOptions();
     const std::string basico = net::BasicAuthHeader(o.consumerKey, o.consumerSecret);
     const std::string base64 = basico.substr(6);

@@ -1354,8 +1354,10 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
                 v->CantidadAsignada /= a.GetFactor();
                 v->CantidadEnCajas = true;
             }
-            if (a.GetAfectaStock()) v->DescontarStock(s, *FAlmacen, v->CantidadAsignada);
+            const double tomado = a.GetAfectaStock() ? v->CantidadAsignada : 0;
+            if (tomado != 0) v->DescontarStock(s, *FAlmacen, tomado);
             if (k == 1) {
+                l->SetStockTomadoVariante(tomado);
                 l->SetCantidad(v->CantidadAsignada);
                 a.GetDesgloses().LimpiarSeleccion(false);
                 v->Seleccionado = true;
@@ -1371,6 +1373,7 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
                 cd.GetDesglose(d)->Seleccionado = true;
                 copia->SetCantidad(cantidad);
                 copia->SetCantServida(cantidad);
+                copia->SetStockTomadoVariante(tomado);
                 if (!cd.GetDesglose(d)->TextoPropiedades().empty())
                     copia->SetConcepto(a.GetNombre() + " " + cd.GetDesglose(d)->TextoPropiedades());
                 copia->LineaEnlazada = l->LineaEnlazada;

@@ -183,6 +183,10 @@ public:
     void SetPorcentajeTasa(double v) { FPorcentajeTasa = v; }
     void SetImporteTasa(double v) { FImporteTasa = v; }
     void SetDesglosada(int32_t v) { FDesglosada = v; }
+    // What serving took out of the selected variant's stock for this line
+    // (in memory only, never copied): exactly that goes back before the
+    // note's own stock movement.
+    void SetStockTomadoVariante(double v) { FStockTomadoVariante = v; }
     void SetTarifa(const std::string& v) { FTarifa = v; }
     void SetRetoTipoPer(const std::string& v) { FRetoTipoPer = v; }
     void SetPeriodIni(rtl::TDateTime v) { FPeriodIni = v; }
@@ -230,6 +234,7 @@ public:
     double GetPorcentajeTasa() const { return FPorcentajeTasa; }
     double GetImporteTasa() const { return FImporteTasa; }
     int32_t GetDesglosada() const { return FDesglosada; }
+    double GetStockTomadoVariante() const { return FStockTomadoVariante; }
     const std::string& GetTarifa() const { return FTarifa; }
     const std::string& GetRetoTipoPer() const { return FRetoTipoPer; }
     rtl::TDateTime GetPeriodIni() const { return FPeriodIni; }
@@ -313,6 +318,7 @@ private:
     double FImporteTasa = 0;      // importe_tasa
     std::unique_ptr<rtl::Picture> FImagen;  // LSIMG
     int32_t FDesglosada = 0;
+    double FStockTomadoVariante = 0;
     std::string FTarifa;          // TARIFA
     std::string FRetoTipoPer;     // RETO_TIPOPER
     rtl::TDateTime FPeriodIni = 0, FPeriodFin = 0;  // PERIOD_INI, PERIOD_FIN

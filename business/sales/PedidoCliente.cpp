@@ -316,15 +316,15 @@ void TPedidoCliente::GenerarAlbaran(db::Query& q, db::Statement& s) {
     albaran.Insertar(s);
     FFechaRealEntrega = rtl::Now();
     ActualizarEstado(s);
-    // Serving took each lot's share out of its variant's stock already; the
-    // note's stock movement below takes the lines' goods whole, so that share
-    // comes back first and the lot moves once.
+    // Serving took each allocated lot's share out of its variant's stock
+    // already; the note's stock movement below takes the lines' goods whole,
+    // so that share comes back first and the lot moves once. Only what was
+    // taken comes back: a line served without an allocation took nothing.
     for (int i = 0; i < albaran.GetNumLineas(); ++i) {
         TLineaAlmacen& l = albaran.GetLinea(i);
-        TArticulo& a = l.GetArticulo();
-        TDesglose* v = a.GetDesgloses().GetSeleccionado();
-        if (v && a.TieneValoresDinamicos() && a.GetAfectaStock())
-            v->DescontarStock(s, albaran.GetAlmacen(), -l.GetCantidad());
+        TDesglose* v = l.GetArticulo().GetDesgloses().GetSeleccionado();
+        if (v && l.GetStockTomadoVariante() != 0)
+            v->DescontarStock(s, albaran.GetAlmacen(), -l.GetStockTomadoVariante());
     }
     albaran.AplicarStock(s);
     q.GetTransaction().Commit();

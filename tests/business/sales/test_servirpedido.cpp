@@ -406,33 +406,45 @@ std::string StockLote(Lotes& b, const std::string& articulo) {
 
 }  // namespace
 
-// Serving takes each lot's share out of its stock and the note's stock
-// movement takes the line whole: the lot moves once, in units, and saving
-// the note again moves nothing more.
+// Serving takes each allocated lot's share out of its stock and the note's
+// stock movement takes the line whole: the lot moves once, in units, whether
+// or not serving allocated it ("Propiedades dinamicas" 0 allocates, -1 and 2
+// do not); saving the note again moves nothing more, and deleting it gives
+// the lot back whole.
 TEST(ServirPedido, AServedLotLeavesItsStockOnce) {
     struct Caso {
         const char* articulo;
         double cantidad;  // ordered, in the article's unit
         const char* queda;
     } casos[] = {{"CAM", 5, "95"}, {"VIN", 2, "88"}};
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.articulo);
-        ContextoAjustes ctx({});
-        Lotes b(kLotesConStock);
-        auto p = PedidoDeLote(b, c.articulo, c.cantidad);
-        p->GenerarAlbaran(*b.q, *b.s);
-        ASSERT_EQ(b.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10 AND STOCK='S'"), "1");
-        EXPECT_EQ(b.t.Scalar("SELECT CANTIDAD FROM LINEASALIDA WHERE TIPO_=10"), c.cantidad == 5 ? "5" : "2");
-        EXPECT_EQ(StockLote(b, c.articulo), c.queda);
+    for (const char* reparto : {"0", "-1", "2"}) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(c.articulo) + " " + reparto);
+            ContextoAjustes ctx(std::map<std::string, std::string>{{"Propiedades dinamicas", reparto}});
+            Lotes b(kLotesConStock);
+            auto p = PedidoDeLote(b, c.articulo, c.cantidad);
+            p->GenerarAlbaran(*b.q, *b.s);
+            ASSERT_EQ(b.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10 AND STOCK='S'"), "1");
+            EXPECT_EQ(b.t.Scalar("SELECT CANTIDAD FROM LINEASALIDA WHERE TIPO_=10"), c.cantidad == 5 ? "5" : "2");
+            EXPECT_EQ(StockLote(b, c.articulo), c.queda);
 
-        TAlbaranVenta a;
-        a.GetSerie().SetCodigo(1);
-        a.SetNumero(1);
-        ASSERT_EQ(a.Cargar(*b.q), 1);
-        a.Actualizar(*b.s);
-        a.AplicarStock(*b.s);
-        b.t.Tr().Commit();
-        EXPECT_EQ(StockLote(b, c.articulo), c.queda);
+            TAlbaranVenta a;
+            a.GetSerie().SetCodigo(1);
+            a.SetNumero(1);
+            ASSERT_EQ(a.Cargar(*b.q), 1);
+            a.Actualizar(*b.s);
+            a.AplicarStock(*b.s);
+            b.t.Tr().Commit();
+            EXPECT_EQ(StockLote(b, c.articulo), c.queda);
+
+            TAlbaranVenta borrar;
+            borrar.GetSerie().SetCodigo(1);
+            borrar.SetNumero(1);
+            ASSERT_EQ(borrar.Cargar(*b.q), 1);
+            EXPECT_EQ(borrar.Eliminar(*b.s), 1);
+            b.t.Tr().Commit();
+            EXPECT_EQ(StockLote(b, c.articulo), "100");
+        }
     }
 }
 

@@ -1271,6 +1271,9 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
         // it in units, turned back into boxes below); without one the line
         // is served as ordered.
         const bool reparte = dinamica && (tipoReparto == 0 || tipoReparto == 1);
+        // Only the allocation of a pending quantity counts a line of boxes in
+        // units; a negative line's remainder is placed in the line's own unit.
+        bool enUnidades = false;
         std::string textoVariante;
         if (reparte) {
             a.GetDesgloses().Cargar(q, false);
@@ -1285,6 +1288,7 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
                         repartido += a.GetDesgloses().GetDesglose(k)->CantidadAsignada;
                 a.GetDesgloses().LimpiarSeleccion(false);
                 if (PorCajas(a)) lp.SetCantServida(lp.GetCantServida() * a.GetFactor());
+                enUnidades = PorCajas(a);
                 if (repartido == 0) {
                     char texto[512];
                     std::snprintf(texto, sizeof texto, "%04d/%07d: Sin stock artículo %s - %s",
@@ -1316,6 +1320,12 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
                     resto -= puesto;
                     v->Seleccionado = false;
                 }
+                // The remainder was in boxes already: what the picker placed
+                // is never divided by the factor again.
+                if (PorCajas(a))
+                    for (int k = 0; k < a.GetDesgloses().GetNumDesgloses(); ++k)
+                        if (a.GetDesgloses().GetDesglose(k)->CantidadAsignada != 0)
+                            a.GetDesgloses().GetDesglose(k)->CantidadEnCajas = true;
             }
             if (TDesglose* v = a.GetDesgloses().GetSeleccionado()) textoVariante = v->TextoPropiedades();
         }
@@ -1330,7 +1340,7 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
         la.SetNumLin(static_cast<int32_t>(FLineas.size()) - 1);
         lp.SetServido(1);
         lp.SetCantServida(servida);
-        if (PorCajas(a) && reparte && a.GetFactor() != 0) lp.SetCantServida(lp.GetCantServida() / a.GetFactor());
+        if (enUnidades && a.GetFactor() != 0) lp.SetCantServida(lp.GetCantServida() / a.GetFactor());
         la.SetCantidad(lp.GetCantServida());
         if (exigirTodo && std::abs(pedida - lp.GetCantServida()) > 1e-9) throw rtl::Exception(kNoServidoEntero);
         la.GetReferencias().clear();

@@ -494,3 +494,39 @@ TEST(ServirPedido, WithoutAllocationBoxesAreServedAsOrdered) {
         }
     }
 }
+
+// A returned box of a lot counted in boxes of 6: the picker places the
+// remainder in boxes, the note line takes -1 box, the order line reads -1
+// served and the lot gets 6 units back; deleting the note undoes both.
+TEST(ServirPedido, AReturnedBoxOfALotGivesBackTheWholeBox) {
+    for (const char* articulo : {"VIN", "CAM"}) {
+        SCOPED_TRACE(articulo);
+        ContextoAjustes ctx({});
+        Lotes b(kLotesConStock);
+        auto p = PedidoDeLote(b, articulo, -1);
+        TAlbaranVenta::InstalarSelectorDesglose(
+            [](db::Query&, TArticulo& a, const TAlmacen&, const std::string&, double resto) {
+                TDesglose* v = a.GetDesgloses().GetDesglose(a.GetDesgloses().BuscarPorNumero(1));
+                v->Seleccionado = true;
+                v->CantidadAsignada = resto;
+            });
+        p->GenerarAlbaran(*b.q, *b.s);
+        TAlbaranVenta::InstalarSelectorDesglose(nullptr);
+        const std::string unidades = std::string(articulo) == "VIN" ? "106" : "101";
+        EXPECT_EQ(b.t.Scalar("SELECT CAST(CANTIDAD AS INTEGER) || '/' || CAST(CANT_SERVIDA AS INTEGER) FROM "
+                             "LINEASALIDA WHERE TIPO_=10"),
+                  "-1/-1");
+        EXPECT_EQ(b.t.Scalar("SELECT CANT_SERVIDA FROM LINEASALIDA WHERE TIPO_=9"), "-1");
+        EXPECT_EQ(StockLote(b, articulo), unidades);
+
+        TAlbaranVenta borrar;
+        borrar.GetSerie().SetCodigo(1);
+        borrar.SetNumero(1);
+        ASSERT_EQ(borrar.Cargar(*b.q), 1);
+        EXPECT_EQ(borrar.Eliminar(*b.s), 1);
+        b.t.Tr().Commit();
+        EXPECT_EQ(StockLote(b, articulo), "100");
+        EXPECT_EQ(b.t.Scalar("SELECT CANT_SERVIDA FROM LINEASALIDA WHERE TIPO_=9"), "0");
+    }
+}
+

@@ -443,6 +443,7 @@ void TAlbaranCompra::CalcularTotales() {
         TLineaAlmacen& l = *FLineas[i];
         l.SetNumLin(static_cast<int32_t>(i));
         l.GetAlmacen().SetCodigo(FAlmacen->GetCodigo());
+        l.IgualarCantServida();
         l.CalcularImportes();
         bultos += l.GetBultosLin();
         FTotalBase += Redondeado(l.GetImporteTotal());
@@ -657,6 +658,15 @@ int TAlbaranCompra::Actualizar(db::Statement& s) {
             if (guardado.Cargar(q) == 0 || guardado.RevertirStock(s) == 0)
                 throw rtl::Exception("No se ha podido devolver el stock guardado del documento");
         }
+        // What the note's stored lines serve of their order lines before this
+        // save: each order line ends up counting what the saved lines serve.
+        const bool nota = GetTipo() == TipoAlbaran;
+        std::vector<Usentencias::TServidoLinea> servido;
+        std::map<int32_t, TLineaAlmacen*> porFila;
+        if (nota) {
+            servido = Usentencias::ServidoGuardado(q, {false, GetTipo(), FSerie->GetCodigo(), FNumero});
+            porFila = LineasPorFilaGuardada();
+        }
         std::string asignaciones;
         for (const std::string& c : ColumnasComunes()) asignaciones += (asignaciones.empty() ? "" : ", ") + c + "=:" + c;
         Preparar(s, {"UPDATE ENTRADAALMACEN SET " + asignaciones,
@@ -666,6 +676,11 @@ int TAlbaranCompra::Actualizar(db::Statement& s) {
         const int filas = Ejecutar(s);
         if (GetTipo() == TipoAlbaran) GuardarAnticipos(s);
         if (GetTipo() == TipoPropuesta || GetTipo() == TipoPedido || GetTipo() == TipoAlbaran) EliminarLineasBorradas(s);
+        if (nota) {
+            std::map<int32_t, double> ahora;
+            for (const auto& [fila, l] : porFila) ahora[fila] = l->CantidadServidaNota();
+            Usentencias::AjustarServido(s, false, servido, ahora);
+        }
         if (moverStock) {
             FStock = false;
             MoverStock(s, true);

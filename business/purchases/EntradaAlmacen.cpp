@@ -101,6 +101,15 @@ int TEntradaAlmacen::GuardarLineas(db::Statement& s) {
     return GetNumLineas();
 }
 
+std::map<int32_t, TLineaAlmacen*> TEntradaAlmacen::LineasPorFilaGuardada() const {
+    std::map<int32_t, TLineaAlmacen*> filas;
+    for (const auto& l : FLineas) {
+        const auto it = FGuardadas.find(l.get());
+        if (it != FGuardadas.end()) filas.emplace(it->second, l.get());
+    }
+    return filas;
+}
+
 int TEntradaAlmacen::EliminarLineasBorradas(db::Statement& s) {
     // A line is known by the row it was loaded from or last saved under,
     // not by the NUM_LIN it carries now (the totals renumber the lines by

@@ -169,6 +169,10 @@ protected:
     // Records the lines as stored under their positions (after a save) or
     // under the numbers they were read with (after a load).
     void MarcarLineasGuardadas(bool porPosicion);
+    // Each stored row's line, by the number the row is stored under (the
+    // rows EliminarLineasBorradas keeps; a number an earlier line already
+    // took belongs to that one).
+    std::map<int32_t, TLineaAlmacen*> LineasPorFilaGuardada() const;
 
     std::unique_ptr<TAlmacen> FAlmacen;            // ALMACEN_
     std::unique_ptr<TProveedor> FProveedor;        // PROVEEDOR_

@@ -183,6 +183,7 @@ void TAlbaranVenta::CalcularTotales() {
     for (size_t i = 0; i < FLineas.size(); ++i) {
         TLineaAlmacen& l = *FLineas[i];
         l.SetNumLin(static_cast<int32_t>(i));
+        l.IgualarCantServida();
         l.CalcularImportes();
         bultos += l.GetBultosLin();
         const double q = CantidadEfectiva(l);
@@ -781,6 +782,15 @@ int TAlbaranVenta::Actualizar(db::Statement& s) {
     // stored goods are out gives back what its stored lines took and takes
     // what the lines saved now hold, in this same transaction.
     const bool conStock = FTipo == TipoAlbaran && DevolverStockGuardado(s);
+    // What the note's stored lines serve of their order lines before this
+    // save: each order line ends up counting what the saved lines serve.
+    const Usentencias::TLineasDocumento nota{true, FTipo, FSerie->GetCodigo(), FNumero};
+    std::vector<Usentencias::TServidoLinea> servido;
+    std::map<int32_t, TLineaAlmacen*> porFila;
+    if (FTipo == TipoAlbaran) {
+        servido = Usentencias::ServidoGuardado(q, nota);
+        porFila = LineasPorFilaGuardada();
+    }
     std::string asignaciones;
     for (const std::string& c : ColumnasComunes())
         asignaciones += (asignaciones.empty() ? "" : ", ") + c + "=" + ValorColumna(c);
@@ -796,6 +806,11 @@ int TAlbaranVenta::Actualizar(db::Statement& s) {
         else if (GetNumAnticiposReferenciados() > 0) GuardarReferenciasAnticipos(s);
     }
     EliminarLineasBorradas(s);
+    if (FTipo == TipoAlbaran) {
+        std::map<int32_t, double> ahora;
+        for (const auto& [fila, l] : porFila) ahora[fila] = l->CantidadServidaNota();
+        Usentencias::AjustarServido(s, true, servido, ahora);
+    }
     if (conStock) MoverStock(s, 1);
     else if (FTipo == TipoAlbaran) FStock = false;
     if (FFacturado) {
@@ -959,46 +974,8 @@ int TAlbaranVenta::Eliminar(db::Statement& s) {
     if (DevolverStockGuardado(s)) FStock = false;
     if (FTipo == TipoAlbaran) {
         db::Query q(s.GetDatabase(), s.GetTransaction());
-        Preparar(q, {"SELECT L.NUM_LIN, L.CANT_SERVIDA, R.TIPO_REF, R.SERIE_REF, R.NUMERO_REF, R.NUM_LIN_REF, "
-                     "L.CANTIDAD FROM REFERENCIASSALIDA R JOIN LINEASALIDA L ON L.TIPO_=R.TIPO_ AND "
-                     "L.SERIE_=R.SERIE_ AND L.NUMERO_=R.NUMERO_ AND L.NUM_LIN=R.NUM_LIN",
-                     "WHERE R.TIPO_=:TIPO_ AND R.SERIE_=:SERIE_ AND R.NUMERO_=:NUMERO_ AND R.TIPO_REF=9 AND "
-                     "R.ES='S' AND R.ES_REF='S'"});
-        VincularDocumento(q, "NUMERO_");
-        q.Open();
-        struct Servido {
-            int32_t serie, numero, linea;
-            double cantidad;
-        };
-        std::vector<Servido> servidos;
-        std::set<std::pair<int32_t, int32_t>> pedidos;
-        for (q.First(); !q.Eof(); q.Next()) {
-            const double cantidad = q.FieldByName("CANT_SERVIDA").AsFloat() > 0 ? q.FieldByName("CANT_SERVIDA").AsFloat()
-                                                                                  : q.FieldByName("CANTIDAD").AsFloat();
-            servidos.push_back({q.FieldByName("SERIE_REF").AsInteger(), q.FieldByName("NUMERO_REF").AsInteger(),
-                                q.FieldByName("NUM_LIN_REF").AsInteger(), cantidad});
-            pedidos.insert({servidos.back().serie, servidos.back().numero});
-        }
-        q.Close();
-        for (const Servido& v : servidos) {
-            Preparar(s, {"UPDATE LINEASALIDA SET CANT_SERVIDA=CANT_SERVIDA-:CANTIDAD, SERVIDO=CASE WHEN "
-                         "CANT_SERVIDA-:CANTIDAD>0 THEN 2 ELSE 0 END",
-                         "WHERE TIPO_=9 AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND NUM_LIN=:NUM_LIN"});
-            s.ParamByName("CANTIDAD").SetFloat(v.cantidad);
-            s.ParamByName("SERIE_").SetInteger(v.serie);
-            s.ParamByName("NUMERO_").SetInteger(v.numero);
-            s.ParamByName("NUM_LIN").SetInteger(v.linea);
-            Ejecutar(s);
-        }
-        for (const auto& [serie, numero] : pedidos) {
-            Preparar(s, {"UPDATE SALIDAALMACEN SET SERVIDO=(SELECT CASE WHEN MIN(L.SERVIDO)=1 AND MAX(L.SERVIDO)=1 "
-                         "THEN 1 WHEN MAX(L.SERVIDO)=0 THEN 0 ELSE 2 END FROM LINEASALIDA L WHERE L.TIPO_=9 AND "
-                         "L.SERIE_=:SERIE_ AND L.NUMERO_=:NUMERO_)",
-                         "WHERE TIPO_=9 AND SERIE_=:SERIE_ AND NUMEROSALIDA_=:NUMERO_"});
-            s.ParamByName("SERIE_").SetInteger(serie);
-            s.ParamByName("NUMERO_").SetInteger(numero);
-            Ejecutar(s);
-        }
+        Usentencias::AjustarServido(
+            s, true, Usentencias::ServidoGuardado(q, {true, FTipo, FSerie->GetCodigo(), FNumero}), {});
     }
     EliminarReferencias(s);
     EliminarAnticipos(s);

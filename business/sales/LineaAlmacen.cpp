@@ -141,6 +141,11 @@ int32_t TLineaAlmacen::NumeroDocumento() const {
 
 TDesglose* TLineaAlmacen::Variante() const { return FArticulo->GetDesgloses().GetSeleccionado(); }
 
+void TLineaAlmacen::IgualarCantServida() {
+    // Both sides number the delivery note 10.
+    if (TipoDocumento() == TSalidaAlmacen::TipoAlbaran && FCantServida != 0) FCantServida = FCantidad;
+}
+
 void TLineaAlmacen::VincularClave(db::Command& c) const {
     c.ParamByName("TIPO_").SetInteger(TipoDocumento());
     c.ParamByName("SERIE_").SetInteger(SerieDocumento());
@@ -575,6 +580,7 @@ void TLineaAlmacen::GuardarIntrastat(db::Statement& s, bool borrarAntes) {
 
 int TLineaAlmacen::Insertar(db::Statement& s) {
     ComprobarDocumento();
+    IgualarCantServida();
     const bool venta = EsVenta();
     std::string columnas, valores;
     for (const TColumnaLinea& c : kColumnas) {
@@ -620,6 +626,7 @@ int TLineaAlmacen::Insertar(db::Statement& s) {
 
 int TLineaAlmacen::Actualizar(db::Statement& s) {
     ComprobarDocumento();
+    IgualarCantServida();
     const bool venta = EsVenta();
     if (FCantServida == 0) FServido = 0;
     else if (FCantServida < FCantidad) FServido = 2;

@@ -139,6 +139,15 @@ public:
     int32_t NumeroDocumento() const;
     // The selected variant of the embedded article, or null.
     TDesglose* Variante() const;
+    // A delivery note line (either side) that counts a served quantity
+    // serves all of its quantity: the served quantity follows the quantity,
+    // so that what the line holds, what its stock moves, what its reload
+    // reads and what its order line counts as served are one quantity. Run
+    // by the note's totals and by every write of the line.
+    void IgualarCantServida();
+    // What a delivery note line serves of its order line, as its reload
+    // reads it: its served quantity when above 0, else its quantity.
+    double CantidadServidaNota() const { return FCantServida > 0 ? FCantServida : FCantidad; }
 
     void SetServido(int32_t v) { FServido = v; }
     void SetPedido(int32_t v) { FPedido = v; }

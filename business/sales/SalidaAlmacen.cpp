@@ -250,6 +250,19 @@ int TSalidaAlmacen::GuardarLineas(db::Statement& s) {
     return static_cast<int>(FLineas.size());
 }
 
+std::map<int32_t, TLineaAlmacen*> TSalidaAlmacen::LineasPorFilaGuardada() const {
+    std::map<int32_t, TLineaAlmacen*> filas;
+    for (const auto& l : FLineas) {
+        if (!FLineasConocidas) {
+            filas.emplace(l->GetNumLin(), l.get());
+            continue;
+        }
+        const auto it = FGuardadas.find(l.get());
+        if (it != FGuardadas.end()) filas.emplace(it->second, l.get());
+    }
+    return filas;
+}
+
 int TSalidaAlmacen::EliminarLineasBorradas(db::Statement& s) {
     // The rows kept are those the lines were loaded from or last stored
     // under. Once the others are gone with their references, the kept rows

@@ -1,8 +1,11 @@
 #include "business/sales/Usentencias.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace Usentencias {
@@ -174,6 +177,77 @@ std::vector<bool> OrdenarLineas(db::Statement& s, const TLineasDocumento& d, con
     for (const auto& [antes, ahora] : movimientos) MoverLinea(s, d, antes, -2 - ahora);
     for (const auto& [antes, ahora] : movimientos) MoverLinea(s, d, -2 - ahora, ahora);
     return guardadas;
+}
+
+std::vector<TServidoLinea> ServidoGuardado(db::Query& q, const TLineasDocumento& nota) {
+    const std::string lado = nota.venta ? "'S'" : "'E'";
+    Preparar(q, {std::string("SELECT R.NUM_LIN, R.SERIE_REF, R.NUMERO_REF, R.NUM_LIN_REF, ") +
+                     "CASE WHEN L.CANT_SERVIDA > 0 THEN L.CANT_SERVIDA ELSE L.CANTIDAD END AS SIRVE",
+                 std::string("FROM ") + (nota.venta ? "REFERENCIASSALIDA R JOIN LINEASALIDA L" : "REFERENCIASENTRADA R JOIN LINEAENTRADA L") +
+                     " ON L.TIPO_=R.TIPO_ AND L.SERIE_=R.SERIE_ AND L.NUMERO_=R.NUMERO_ AND L.NUM_LIN=R.NUM_LIN",
+                 "WHERE R.TIPO_=:TIPO_ AND R.SERIE_=:SERIE_ AND R.NUMERO_=:NUMERO_ AND R.TIPO_REF=9 AND R.ES=" + lado +
+                     " AND R.ES_REF=" + lado});
+    VincularDocumento(q, nota);
+    std::vector<TServidoLinea> servido;
+    for (q.Open(); !q.Eof(); q.Next())
+        servido.push_back({q.FieldByName("NUM_LIN").AsInteger(), q.FieldByName("SERIE_REF").AsInteger(),
+                           q.FieldByName("NUMERO_REF").AsInteger(), q.FieldByName("NUM_LIN_REF").AsInteger(),
+                           q.FieldByName("SIRVE").AsFloat()});
+    q.Close();
+    return servido;
+}
+
+void AjustarServido(db::Statement& s, bool venta, const std::vector<TServidoLinea>& antes,
+                    const std::map<int32_t, double>& ahora) {
+    std::map<std::tuple<int32_t, int32_t, int32_t>, double> cambios;
+    for (const TServidoLinea& a : antes) {
+        const auto it = ahora.find(a.numLin);
+        const double diferencia = (it == ahora.end() ? 0 : it->second) - a.cantidad;
+        if (std::abs(diferencia) > 1e-9) cambios[{a.serieRef, a.numeroRef, a.numLinRef}] += diferencia;
+    }
+    const std::string lineas = venta ? "LINEASALIDA" : "LINEAENTRADA";
+    std::set<std::pair<int32_t, int32_t>> pedidos;
+    for (const auto& [linea, cantidad] : cambios) {
+        const auto& [serie, numero, numLin] = linea;
+        // The state is that of the served quantity against the ordered one,
+        // by magnitude: a returned line of -1 is served by -1.
+        for (const std::string& sql :
+             {"UPDATE " + lineas + " SET CANT_SERVIDA=CANT_SERVIDA+:CANTIDAD",
+              "UPDATE " + lineas + " SET SERVIDO=CASE WHEN ABS(CANT_SERVIDA) < 0.0000001 THEN 0 WHEN ABS(CANT_SERVIDA) "
+                                   ">= ABS(CASE WHEN CANT_PEDIDA > 0 THEN CANT_PEDIDA ELSE CANTIDAD END) - 0.0000001 THEN "
+                                   "1 ELSE 2 END"}) {
+            Preparar(s, {sql, "WHERE TIPO_=9 AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND NUM_LIN=:NUM_LIN"});
+            if (sql.find(":CANTIDAD") != std::string::npos) s.ParamByName("CANTIDAD").SetFloat(cantidad);
+            s.ParamByName("SERIE_").SetInteger(serie);
+            s.ParamByName("NUMERO_").SetInteger(numero);
+            s.ParamByName("NUM_LIN").SetInteger(numLin);
+            Ejecutar(s);
+        }
+        pedidos.insert({serie, numero});
+    }
+    for (const auto& [serie, numero] : pedidos) {
+        Preparar(s, {std::string("UPDATE ") + (venta ? "SALIDAALMACEN" : "ENTRADAALMACEN") +
+                         " SET SERVIDO=COALESCE((SELECT CASE WHEN MIN(L.SERVIDO)=1 AND MAX(L.SERVIDO)=1 THEN 1 WHEN "
+                         "MAX(L.SERVIDO)=0 THEN 0 ELSE 2 END FROM " + lineas +
+                         " L WHERE L.TIPO_=9 AND L.SERIE_=:SERIE_ AND L.NUMERO_=:NUMERO_), 0)",
+                     std::string("WHERE TIPO_=9 AND SERIE_=:SERIE_ AND ") +
+                         (venta ? "NUMEROSALIDA_" : "NUMEROENTRADA_") + "=:NUMERO_"});
+        s.ParamByName("SERIE_").SetInteger(serie);
+        s.ParamByName("NUMERO_").SetInteger(numero);
+        Ejecutar(s);
+    }
+}
+
+std::map<int32_t, std::pair<double, int32_t>> ServidoLineas(db::Query& q, const TLineasDocumento& d) {
+    Preparar(q, {std::string("SELECT NUM_LIN, CANT_SERVIDA, SERVIDO FROM ") + (d.venta ? "LINEASALIDA" : "LINEAENTRADA") +
+                 " WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_"});
+    VincularDocumento(q, d);
+    std::map<int32_t, std::pair<double, int32_t>> servido;
+    for (q.Open(); !q.Eof(); q.Next())
+        servido[q.FieldByName("NUM_LIN").AsInteger()] = {q.FieldByName("CANT_SERVIDA").AsFloat(),
+                                                         q.FieldByName("SERVIDO").AsInteger()};
+    q.Close();
+    return servido;
 }
 
 }  // namespace Usentencias

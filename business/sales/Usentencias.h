@@ -4,8 +4,10 @@
 // rows affected and leaving it closed.
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/Query.h"
@@ -58,5 +60,28 @@ std::optional<bool> StockAplicado(db::Query& q, const TLineasDocumento& d);
 // position); a number that an earlier line already took counts as not
 // stored.
 std::vector<bool> OrdenarLineas(db::Statement& s, const TLineasDocumento& d, const std::vector<int32_t>& numeros);
+
+// What the stored lines of a delivery note serve of the order lines (of
+// the same side) they reference: one entry per reference, with the
+// quantity the line serves as its reload reads it (its served quantity when
+// above 0, else its quantity).
+struct TServidoLinea {
+    int32_t numLin;                                 // the note line's stored number
+    int32_t serieRef, numeroRef, numLinRef;         // the order line
+    double cantidad;
+};
+std::vector<TServidoLinea> ServidoGuardado(db::Query& q, const TLineasDocumento& nota);
+// Brings each order line of `antes` to what the note serves of it now:
+// `ahora` gives, by the stored number a line had in `antes`, what that line
+// serves after the save (a number it does not hold: the line is gone, 0).
+// The difference goes onto the order line's stored served quantity, and the
+// served states of the order lines and orders touched follow their stored
+// served quantities. A line new to the note is not in `antes`: whoever linked
+// it counted it already.
+void AjustarServido(db::Statement& s, bool venta, const std::vector<TServidoLinea>& antes,
+                    const std::map<int32_t, double>& ahora);
+// The stored served quantity and state of each line of a document, by its
+// stored number.
+std::map<int32_t, std::pair<double, int32_t>> ServidoLineas(db::Query& q, const TLineasDocumento& d);
 
 }  // namespace Usentencias

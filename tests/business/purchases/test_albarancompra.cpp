@@ -1007,3 +1007,69 @@ TEST(AlbaranCompra, TotalsFollowTheSuppliersVatAndWithholdingKinds) {
         EXPECT_NEAR(a.GetTotal(), c.total, 1e-9);
     }
 }
+
+// A received note line changed in quantity: what the line holds, what its
+// stock brought in, what its reload reads and what its order line counts as
+// received are one quantity, whichever copy is saved last; given back and
+// deleted, the note leaves nothing in stock.
+TEST(AlbaranCompraBD, AReceivedLineChangedInQuantityIsOneQuantityEverywhere) {
+    Entorno e;
+    PedidoGuardado(e, 40, 1, "P001");
+    e.t.Exec("UPDATE LINEAENTRADA SET CANTIDAD=10 WHERE TIPO_=9");
+    int32_t n = 0;
+    {
+        auto pedido = PedidoCargado(e, 40);
+        TAlbaranCompra a;
+        ASSERT_EQ(a.ServirPedido(pedido.get(), *e.q, *e.s), 1);
+        a.Guardar(*e.s);
+        ASSERT_EQ(a.AplicarStock(*e.s), 1);
+        n = a.GetNumero();
+        e.t.Tr().Commit();
+    }
+    auto guardada = [&] {
+        return e.t.Scalar("SELECT CAST(CANTIDAD AS INTEGER) || '/' || CAST(CANT_SERVIDA AS INTEGER) FROM LINEAENTRADA "
+                          "WHERE TIPO_=10");
+    };
+    auto recibida = [&] {
+        return e.t.Scalar("SELECT CAST(CANT_SERVIDA AS INTEGER) || '/' || SERVIDO FROM LINEAENTRADA WHERE TIPO_=9");
+    };
+    ASSERT_EQ(Stock(e.t), "120 20 8/12");
+    ASSERT_EQ(recibida(), "10/1");
+
+    // Two editors: Y gives the stock back, takes 6, saves and applies; X,
+    // loaded before, then saves its 10.
+    auto x = Cargada(e, n);
+    auto y = Cargada(e, n);
+    EXPECT_EQ(y->RevertirStock(*e.s), 1);
+    y->GetLinea(0).SetCantidad(6);
+    y->SetModificado(true);
+    y->Guardar(*e.s);
+    EXPECT_EQ(y->AplicarStock(*e.s), 1);
+    e.t.Tr().Commit();
+    EXPECT_EQ(guardada(), "6/6");
+    EXPECT_EQ(Stock(e.t), "72 20 8/12");
+    EXPECT_EQ(recibida(), "6/2");
+    EXPECT_DOUBLE_EQ(Cargada(e, n)->GetLinea(0).GetCantidad(), 6);
+
+    x->SetModificado(true);
+    x->Guardar(*e.s);
+    e.t.Tr().Commit();
+    EXPECT_EQ(guardada(), "10/10");
+    EXPECT_EQ(Stock(e.t), "120 20 8/12");
+    EXPECT_EQ(recibida(), "10/1");
+
+    // 10 to 6 once more, then given back and deleted.
+    auto z = Cargada(e, n);
+    z->GetLinea(0).SetCantidad(6);
+    z->SetModificado(true);
+    z->Guardar(*e.s);
+    e.t.Tr().Commit();
+    EXPECT_EQ(Stock(e.t), "72 20 8/12");
+    auto w = Cargada(e, n);
+    EXPECT_DOUBLE_EQ(w->GetLinea(0).GetCantidad(), 6);
+    EXPECT_EQ(w->RevertirStock(*e.s), 1);
+    EXPECT_EQ(w->Eliminar(*e.s), 1);
+    e.t.Tr().Commit();
+    EXPECT_EQ(Stock(e.t), "0 20 8/12");
+}
+

@@ -1015,16 +1015,16 @@ TEST(PresupuestoBD, AHeaderThatCannotBeReadIsReportedAsTheQuotes) {
     EXPECT_EQ(informes.errores[0].rfind("SetDatos - Presupuesto: \n\n", 0), 0u) << informes.errores[0];
 }
 
-// A line removed from a served note takes its links to the order with it:
-// the line that takes its number later inherits none, and deleting the note
-// gives back to each order line what the note still serves of it, and to
-// the warehouse what the note took.
+// A line removed from a served note takes its links to the order with it
+// and its order line is pending again: the line that takes its number later
+// inherits none, and deleting the note gives back to each order line what
+// the note still serves of it, and to the warehouse what the note took.
 TEST(AlbaranVentaBD, ARemovedLineTakesItsReferencesWithIt) {
     struct Caso {
         std::vector<int> quitar;  // the note lines removed (by position, in turn) before a new one is added
         const char* enlaces;      // reference rows left by the save
-        const char* servidas;     // the order lines' served quantities after the note is deleted
-    } casos[] = {{{0}, "2", "10/0"}, {{1}, "2", "0/4"}, {{0, 0}, "0", "10/4"}};
+        const char* servidas;     // the order lines' served quantities after the save
+    } casos[] = {{{0}, "2", "0/4"}, {{1}, "2", "10/0"}, {{0, 0}, "0", "0/0"}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.quitar.size() == 1 ? c.quitar[0] : -1);
         Entorno e;
@@ -1053,15 +1053,16 @@ TEST(AlbaranVentaBD, ARemovedLineTakesItsReferencesWithIt) {
             e.t.Tr().Commit();
         }
         EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASSALIDA"), c.enlaces);
+        const std::string servidas = "SELECT LIST(CAST(CANT_SERVIDA AS INTEGER), '/') FROM (SELECT CANT_SERVIDA FROM "
+                                     "LINEASALIDA WHERE TIPO_=9 ORDER BY NUM_LIN)";
+        EXPECT_EQ(e.t.Scalar(servidas), c.servidas);
         TAlbaranVenta a;
         a.GetSerie().SetCodigo(1);
         a.SetNumero(5);
         ASSERT_EQ(a.Cargar(*q), 1);
         a.Eliminar(*s);
         e.t.Tr().Commit();
-        EXPECT_EQ(e.t.Scalar("SELECT LIST(CAST(CANT_SERVIDA AS INTEGER), '/') FROM (SELECT CANT_SERVIDA FROM "
-                             "LINEASALIDA WHERE TIPO_=9 ORDER BY NUM_LIN)"),
-                  c.servidas);
+        EXPECT_EQ(e.t.Scalar(servidas), "0/0");
         EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASSALIDA"), "0");
         for (const char* articulo : {"CAM", "LIB", "TAZ"}) EXPECT_DOUBLE_EQ(Stock(e.t, articulo), 20) << articulo;
     }

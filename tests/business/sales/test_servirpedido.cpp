@@ -530,3 +530,75 @@ TEST(ServirPedido, AReturnedBoxOfALotGivesBackTheWholeBox) {
     }
 }
 
+// A served note line changed in quantity (5 to 3, or 2 boxes to 3): what the
+// line holds, what its stock took, what its reload reads and what its order
+// line counts as served are one quantity; a copy saved unchanged keeps it,
+// and deleting the note gives back exactly what is out and leaves the order
+// line pending.
+TEST(ServirPedido, AServedLineChangedInQuantityIsOneQuantityEverywhere) {
+    struct Caso {
+        const char* articulo;
+        double pedida;
+        int unidades;          // units per line unit
+        const char* servida;   // the order line's served quantity and state after the change
+    } casos[] = {{"LIB", 5, 1, "3/2"}, {"CAM", 5, 1, "3/2"}, {"VIN", 2, 6, "3/1"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.articulo);
+        ContextoAjustes ctx({});
+        Lotes b(std::string(kLotesConStock) +
+                "INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) VALUES ('LIB', 'A01', 100);");
+        auto stock = [&] {
+            std::string texto = b.t.Scalar("SELECT CAST(STOCK AS INTEGER) FROM ARTALMACEN WHERE ARTICULO_='" +
+                                           std::string(c.articulo) + "'");
+            if (std::string(c.articulo) != "LIB") texto += "/" + StockLote(b, c.articulo);
+            return texto;
+        };
+        const std::string todo = std::string(c.articulo) == "LIB" ? "100" : "100/100";
+        auto servida = [&] {
+            return b.t.Scalar("SELECT CAST(L.CANT_SERVIDA AS INTEGER) || '/' || L.SERVIDO || '/' || S.SERVIDO FROM "
+                              "LINEASALIDA L JOIN SALIDAALMACEN S ON S.TIPO_=L.TIPO_ AND S.SERIE_=L.SERIE_ AND "
+                              "S.NUMEROSALIDA_=L.NUMERO_ WHERE L.TIPO_=9");
+        };
+        auto cargada = [&](TAlbaranVenta& a) {
+            a.GetSerie().SetCodigo(1);
+            a.SetNumero(1);
+            ASSERT_EQ(a.Cargar(*b.q), 1);
+            ASSERT_EQ(a.GetNumLineas(), 1);
+        };
+        auto p = PedidoDeLote(b, c.articulo, c.pedida);
+        p->GenerarAlbaran(*b.q, *b.s);
+        const int fuera = static_cast<int>(3 * c.unidades);
+        const std::string tres =
+            std::to_string(100 - fuera) + (std::string(c.articulo) == "LIB" ? "" : "/" + std::to_string(100 - fuera));
+        {
+            TAlbaranVenta a;
+            cargada(a);
+            a.GetLinea(0).SetCantidad(3);
+            a.CalcularTotales();
+            a.Actualizar(*b.s);
+            b.t.Tr().Commit();
+        }
+        EXPECT_EQ(stock(), tres);
+        EXPECT_EQ(servida(), std::string(c.servida) + "/" + (c.servida[2] == '1' ? "1" : "2"));
+        {
+            // Reloaded, it reads 3, and saved unchanged it keeps 3.
+            TAlbaranVenta a;
+            cargada(a);
+            EXPECT_DOUBLE_EQ(a.GetLinea(0).GetCantidad(), 3);
+            a.CalcularTotales();
+            EXPECT_DOUBLE_EQ(a.GetLinea(0).GetBase(), 30 * c.unidades);
+            a.Actualizar(*b.s);
+            b.t.Tr().Commit();
+        }
+        EXPECT_EQ(b.t.Scalar("SELECT CAST(CANTIDAD AS INTEGER) FROM LINEASALIDA WHERE TIPO_=10"), "3");
+        EXPECT_EQ(stock(), tres);
+        {
+            TAlbaranVenta a;
+            cargada(a);
+            EXPECT_EQ(a.Eliminar(*b.s), 1);
+            b.t.Tr().Commit();
+        }
+        EXPECT_EQ(stock(), todo);
+        EXPECT_EQ(servida(), "0/0/0");
+    }
+}

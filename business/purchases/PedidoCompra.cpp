@@ -98,6 +98,25 @@ int TPedidoCompra::InsertarDocumento(db::Statement& s, bool comprobarProveedor) 
     }
 }
 
+void TPedidoCompra::TomarServidoGuardado(db::Statement& s) {
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    const auto guardado = Usentencias::ServidoLineas(q, {false, GetTipo(), FSerie->GetCodigo(), FNumero});
+    for (const auto& [fila, l] : LineasPorFilaGuardada()) {
+        const auto it = guardado.find(fila);
+        if (it == guardado.end()) continue;
+        l->SetCantServida(it->second.first);
+        l->SetServido(it->second.second);
+    }
+    if (static_cast<int64_t>(FFechaRealRecepcion) != 0) return;
+    Preparar(q, {"SELECT FECHAREALRECEPCION FROM ENTRADAALMACEN WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND "
+                 "NUMEROENTRADA_=:NUMEROENTRADA_"});
+    VincularClave(q, "NUMEROENTRADA_");
+    q.Open();
+    if (!q.Eof() && !q.FieldByName("FECHAREALRECEPCION").IsNull())
+        FFechaRealRecepcion = q.FieldByName("FECHAREALRECEPCION").AsDateTime();
+    q.Close();
+}
+
 int TPedidoCompra::Actualizar(db::Statement& s) {
     // A failed update leaves the order as unsaved as it came: the caller
     // rolls back what the base update already wrote.
@@ -108,6 +127,8 @@ int TPedidoCompra::Actualizar(db::Statement& s) {
         InformarFalloPedido("Update", e);
         throw;
     }
+    // What notes received is theirs to say: the stored rows, not this copy.
+    TomarServidoGuardado(s);
     FServido = EstadoServido();
     // Reports its own failures.
     TAlbaranCompra::Actualizar(s);

@@ -67,6 +67,11 @@ public:
 private:
     // Writes the order's own columns; the rows updated.
     int GuardarPropia(db::Statement& sentencia, int16_t estado);
+    // Takes what the stored rows say notes received: each stored line's
+    // served quantity and state, and the real reception date when this copy
+    // has none. A copy loaded before a reception never writes its old ones
+    // back.
+    void TomarServidoGuardado(db::Statement& sentencia);
     void ComprobarAnticipo() const;
     void InformarFalloPedido(const char* operacion, const std::exception& e) const;
     // Takes a quote's header into an empty order (completa: also carriage,

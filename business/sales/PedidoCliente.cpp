@@ -72,8 +72,29 @@ int TPedidoCliente::Insertar(db::Statement& s) {
     return filas;
 }
 
+void TPedidoCliente::TomarServidoGuardado(db::Statement& s) {
+    db::Query q(s.GetDatabase(), s.GetTransaction());
+    const auto guardado = Usentencias::ServidoLineas(q, {true, FTipo, FSerie->GetCodigo(), FNumero});
+    for (const auto& [fila, l] : LineasPorFilaGuardada()) {
+        const auto it = guardado.find(fila);
+        if (it == guardado.end()) continue;
+        l->SetCantServida(it->second.first);
+        l->SetServido(it->second.second);
+    }
+    if (static_cast<int64_t>(FFechaRealEntrega) != 0) return;
+    Preparar(q, {"SELECT FECHAREALENTREGA FROM SALIDAALMACEN WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND "
+                 "NUMEROSALIDA_=:NUMEROSALIDA_"});
+    VincularDocumento(q, "NUMEROSALIDA_");
+    q.Open();
+    if (!q.Eof() && !q.FieldByName("FECHAREALENTREGA").IsNull())
+        FFechaRealEntrega = q.FieldByName("FECHAREALENTREGA").AsDateTime();
+    q.Close();
+}
+
 int TPedidoCliente::Actualizar(db::Statement& s) {
     ComprobarAnticipo(false);
+    // What notes served is theirs to say: the stored rows, not this copy.
+    TomarServidoGuardado(s);
     const rtl::TDateTime prevista = FFechaPrevEntrega, real = FFechaRealEntrega;
     TAlbaranVenta::Actualizar(s);
     FFechaPrevEntrega = prevista;

@@ -56,6 +56,10 @@ private:
     void CabeceraDesde(const TSalidaAlmacen& origen, db::Query& consulta);
     // The order's own columns; `estado` is the form used after serving.
     int GuardarEstado(db::Statement& sentencia, bool insercion, bool estado);
+    // Takes what the stored rows say notes served: each stored line's served
+    // quantity and state, and the real delivery date when this copy has
+    // none. A copy loaded before a serving never writes its old ones back.
+    void TomarServidoGuardado(db::Statement& sentencia);
 
     rtl::TDateTime FFechaPrevEntrega = 0;  // FECHAPREVENTREGA
     rtl::TDateTime FFechaRealEntrega = 0;  // FECHAREALENTREGA

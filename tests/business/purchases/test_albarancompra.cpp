@@ -1073,3 +1073,33 @@ TEST(AlbaranCompraBD, AReceivedLineChangedInQuantityIsOneQuantityEverywhere) {
     EXPECT_EQ(Stock(e.t), "0 20 8/12");
 }
 
+// A purchase order copy loaded before a reception and saved after it keeps
+// what the note received: its line and the order stay received, and the
+// stale copy serves nothing again.
+TEST(AlbaranCompraBD, AStaleOrderCopySavedAfterAReceptionKeepsWhatTheNoteReceived) {
+    Entorno e;
+    PedidoGuardado(e, 40, 1, "P001");
+    auto viejo = PedidoCargado(e, 40);
+    {
+        auto pedido = PedidoCargado(e, 40);
+        TAlbaranCompra a;
+        ASSERT_EQ(a.ServirPedido(pedido.get(), *e.q, *e.s), 1);
+        a.Guardar(*e.s);
+        std::vector<std::unique_ptr<TAlbaranCompra>> origen;
+        a.ActualizarDocumentosOrigen(*e.s, origen);
+        a.ActualizarServido(*e.s, origen);
+        e.t.Tr().Commit();
+    }
+    const std::string estado = "SELECT CAST(L.CANT_SERVIDA AS INTEGER) || '/' || L.SERVIDO || '/' || E.SERVIDO FROM "
+                               "LINEAENTRADA L JOIN ENTRADAALMACEN E ON E.TIPO_=L.TIPO_ AND E.SERIE_=L.SERIE_ AND "
+                               "E.NUMEROENTRADA_=L.NUMERO_ WHERE L.TIPO_=9";
+    ASSERT_EQ(e.t.Scalar(estado), "5/1/1");
+    viejo->SetObservaciones("Entregar por la tarde");
+    viejo->SetModificado(true);
+    viejo->Guardar(*e.s);
+    e.t.Tr().Commit();
+    EXPECT_EQ(e.t.Scalar(estado), "5/1/1");
+    TAlbaranCompra otra;
+    EXPECT_EQ(otra.ServirPedido(viejo.get(), *e.q, *e.s), 0);
+    EXPECT_EQ(otra.GetNumLineas(), 0);
+}

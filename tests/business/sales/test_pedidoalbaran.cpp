@@ -1128,3 +1128,57 @@ TEST(AlbaranVentaBD, AStaleCopysSaveLeavesTheStockAsItsStoredLinesSay) {
         EXPECT_TRUE(x.GetStock());
     }
 }
+
+// An order copy loaded before its serving and saved after it (a remark
+// changed) keeps what the note served: its line and the order stay served,
+// the real delivery date stays, and serving either copy again makes no
+// second note and takes no goods again.
+TEST(PedidoClienteBD, AStaleCopySavedAfterServingKeepsWhatTheNoteServed) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    auto q = e.t.NewQuery();
+    int32_t numero = 0;
+    {
+        TPedidoCliente p;
+        Rellenar(p);
+        Linea(p, "CAM", 5, 10);
+        p.CalcularTotales();
+        ASSERT_EQ(p.Insertar(*s), 1);
+        numero = p.GetNumero();
+        e.t.Tr().Commit();
+    }
+    auto cargar = [&](TPedidoCliente& p) {
+        p.GetSerie().SetCodigo(1);
+        p.SetNumero(numero);
+        ASSERT_EQ(p.Cargar(*q), 1);
+    };
+    TPedidoCliente viejo;
+    cargar(viejo);
+    {
+        TPedidoCliente p;
+        cargar(p);
+        p.GenerarAlbaran(*q, *s);
+    }
+    const std::string estado =
+        "SELECT CAST(L.CANT_SERVIDA AS NUMERIC(9,2)) || '/' || L.SERVIDO || '/' || S.SERVIDO || '/' || "
+        "TRIM(IIF(S.FECHAREALENTREGA > '2000-01-01', 'fecha', 'sin fecha')) FROM LINEASALIDA L JOIN SALIDAALMACEN S ON "
+        "S.TIPO_=L.TIPO_ AND S.SERIE_=L.SERIE_ AND S.NUMEROSALIDA_=L.NUMERO_ WHERE L.TIPO_=9";
+    ASSERT_EQ(e.t.Scalar(estado), "5.00/1/1/fecha");
+    ASSERT_DOUBLE_EQ(Stock(e.t, "CAM"), 5);
+
+    viejo.SetObservaciones("Llamar antes de entregar");
+    viejo.Actualizar(*s);
+    e.t.Tr().Commit();
+    EXPECT_EQ(e.t.Scalar(estado), "5.00/1/1/fecha");
+    EXPECT_EQ(e.t.Scalar("SELECT OBSERVACIONES FROM SALIDAALMACEN WHERE TIPO_=9"), "Llamar antes de entregar");
+
+    viejo.GenerarAlbaran(*q, *s);
+    {
+        TPedidoCliente p;
+        cargar(p);
+        p.GenerarAlbaran(*q, *s);
+    }
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), "1");
+    EXPECT_DOUBLE_EQ(Stock(e.t, "CAM"), 5);
+    EXPECT_EQ(e.t.Scalar(estado), "5.00/1/1/fecha");
+}

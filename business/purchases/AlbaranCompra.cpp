@@ -740,6 +740,14 @@ int TAlbaranCompra::EliminarReferencias(db::Statement& s) {
 int TAlbaranCompra::Eliminar(db::Statement& s) {
     SetNuevo(false);
     SetModificado(false);
+    // The order lines this note received are pending again by what its
+    // stored lines received, as when a line is removed. The stock stays the
+    // caller's to give back.
+    if (GetTipo() == TipoAlbaran) {
+        db::Query q(s.GetDatabase(), s.GetTransaction());
+        Usentencias::AjustarServido(s, false,
+                                    Usentencias::ServidoGuardado(q, {false, GetTipo(), FSerie->GetCodigo(), FNumero}), {});
+    }
     EliminarReferencias(s);
     EliminarAnticipos(s);
     Preparar(s, {"DELETE FROM ENTRADAALMACEN WHERE NUMEROENTRADA_ = :NUMEROENTRADA_ AND SERIE_ = :SERIE_ AND TIPO_ = "

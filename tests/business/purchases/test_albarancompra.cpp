@@ -1071,6 +1071,7 @@ TEST(AlbaranCompraBD, AReceivedLineChangedInQuantityIsOneQuantityEverywhere) {
     EXPECT_EQ(w->Eliminar(*e.s), 1);
     e.t.Tr().Commit();
     EXPECT_EQ(Stock(e.t), "0 20 8/12");
+    EXPECT_EQ(recibida(), "0/0");
 }
 
 // A purchase order copy loaded before a reception and saved after it keeps

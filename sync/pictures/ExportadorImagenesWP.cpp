@@ -9,6 +9,7 @@
 #include "sync/pictures/EnlacesImagen.h"
 #include "sync/pictures/RecorridoImagenes.h"
 #include "shopdata/TextoLog.h"
+#include "shopdata/TextoRespuesta.h"
 #include "shopdata/PrestaShopServerData.h"
 
 namespace {
@@ -31,7 +32,11 @@ bool TExportadorImagenesWP::NombreDemasiadoLargo(const std::string& nombre) {
 void TExportadorImagenesWP::Linea(uint8_t nivel, const std::string& mensaje, const std::string& respuesta) noexcept {
     // Only the log's record loses the answer's commas and line breaks
     // (they would split it); the memo shows the answer as it came.
-    if (!FUnaVez) FDm.EscribirLog(nivel, true, kCategoria, "-", mensaje + TextoLog::Limpio(respuesta));
+    if (!FUnaVez)
+        FDm.EscribirLog(nivel, true, kCategoria, "-",
+                        mensaje + (respuesta.empty() ? std::string()
+                                                     : TextoLog::Limpio(TextoRespuesta::SinClaves(
+                                                           respuesta, TextoRespuesta::Claves(FDm)))));
     if (FSalida) {
         try {
             FSalida(mensaje + respuesta);
@@ -123,7 +128,9 @@ void TExportadorImagenesWP::Imagen(db::Query& query, const TImagenesArticulo::TF
         idMedio = TEnlacesImagen::SubidaPendiente(query, idProducto, f.nombre, fecha);
         if (idMedio == TEnlacesImagen::kSinEnlace) respuesta = Subir(FDm, f, ajustes);
     } catch (const std::exception& e) {
-        Linea(0, "Error al añadir la imagen " + f.nombre + ": " + e.what());
+        // A refused upload: the shop's answer says why, not its status line.
+        const std::string rechazo = TImagenesArticulo::RespuestaRechazo(e);
+        Linea(0, "Error al añadir la imagen " + f.nombre + ": " + e.what() + (rechazo.empty() ? "" : ": "), rechazo);
         return;
     }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/net/HttpClient.h"
 #include "platform/rtl/Exception.h"
 
 #include "shopdata/CarpetaArticulo.h"
@@ -77,4 +78,10 @@ rtl::TDateTime TImagenesArticulo::FechaArchivo(const std::string& ruta) {
     const auto sistema = std::chrono::file_clock::to_sys(escrito);
     return rtl::UnixToDateTime(
         std::chrono::duration_cast<std::chrono::seconds>(sistema.time_since_epoch()).count());
+}
+
+std::string TImagenesArticulo::RespuestaRechazo(const std::exception& error) {
+    const auto* http = dynamic_cast<const net::HttpError*>(&error);
+    if (!http || http->Status() <= 0) return "";
+    return http->Body();
 }

@@ -3,6 +3,7 @@
 // them: the files of the article's folder under the ERP's "ArtDocsPath"
 // (through the settings file's path map), the folder only, in the order of
 // the listing, each with what it is for the export.
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ public:
     static std::string Leer(const std::string& ruta);
     // The file's last-write time, to the second.
     static rtl::TDateTime FechaArchivo(const std::string& ruta);
+    // What the shop answered to an upload it refused (the body of an answer
+    // with an error status, whose status line alone says nothing of why);
+    // "" for any other failure. Whole and as it came: the memo and the log
+    // take the credentials out and cut it.
+    static std::string RespuestaRechazo(const std::exception& error);
 
     static constexpr const char* kRutaVacia =
         "La ruta por defecto de imágenes se encuentra vacía. Vuelve a seleccionarla en Quilto ERP";

@@ -159,7 +159,6 @@ TFRejilla::TFRejilla(TControladorRejilla& controlador, QWidget* parent)
     // while the list keeps its own order), and every column leaves it room.
     titulos->setSortIndicatorShown(true);
     titulos->setSortIndicator(-1, Qt::AscendingOrder);
-    AnchoTitulos::Mantener(*titulos);
     FLayoutPanelGrid->addWidget(dbgPrestaShop);
     raiz->addWidget(panelGrid, 1);
 
@@ -186,6 +185,9 @@ TFRejilla::TFRejilla(TControladorRejilla& controlador, QWidget* parent)
         if (FAplicandoColumnas || ancho <= 0) return;
         FControlador.AnchoColumna(static_cast<std::size_t>(columna), ancho);
     });
+    // After the controller's: a drag that would cut a title ends at the
+    // title's width, and that is the width the controller keeps.
+    AnchoTitulos::Mantener(*titulos);
     // The list's current row follows the view's, by mouse or keyboard.
     connect(dbgPrestaShop->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& i) {

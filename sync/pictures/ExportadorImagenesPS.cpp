@@ -8,8 +8,6 @@
 #include "sync/pictures/ImagenesArticulo.h"
 #include "sync/pictures/RecorridoImagenes.h"
 #include "shopdata/PrestaShopServerData.h"
-#include "shopdata/TextoLog.h"
-#include "shopdata/TextoRespuesta.h"
 #include "shopdata/WebServicePS.h"
 
 namespace {
@@ -35,10 +33,7 @@ void TExportadorImagenesPS::Linea(uint8_t nivel, const std::string& mensaje, con
     // The log's record takes the answer without credentials, commas and
     // line breaks; the memo shows it as it came (and takes the credentials
     // out itself).
-    FDm.EscribirLog(nivel, true, kCategoria, "-",
-                    mensaje + (respuesta.empty() ? std::string()
-                                                 : TextoLog::Limpio(TextoRespuesta::SinClaves(
-                                                       respuesta, TextoRespuesta::Claves(FDm)))));
+    FDm.EscribirLog(nivel, true, kCategoria, "-", mensaje + TImagenesArticulo::RespuestaParaLog(FDm, respuesta));
     if (FSalida) {
         try {
             FSalida(mensaje + respuesta);

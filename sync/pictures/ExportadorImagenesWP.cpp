@@ -9,7 +9,6 @@
 #include "sync/pictures/EnlacesImagen.h"
 #include "sync/pictures/RecorridoImagenes.h"
 #include "shopdata/TextoLog.h"
-#include "shopdata/TextoRespuesta.h"
 #include "shopdata/PrestaShopServerData.h"
 
 namespace {
@@ -33,10 +32,7 @@ void TExportadorImagenesWP::Linea(uint8_t nivel, const std::string& mensaje, con
     // Only the log's record loses the answer's commas and line breaks
     // (they would split it); the memo shows the answer as it came.
     if (!FUnaVez)
-        FDm.EscribirLog(nivel, true, kCategoria, "-",
-                        mensaje + (respuesta.empty() ? std::string()
-                                                     : TextoLog::Limpio(TextoRespuesta::SinClaves(
-                                                           respuesta, TextoRespuesta::Claves(FDm)))));
+        FDm.EscribirLog(nivel, true, kCategoria, "-", mensaje + TImagenesArticulo::RespuestaParaLog(FDm, respuesta));
     if (FSalida) {
         try {
             FSalida(mensaje + respuesta);

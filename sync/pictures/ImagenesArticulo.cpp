@@ -11,6 +11,8 @@
 
 #include "shopdata/CarpetaArticulo.h"
 #include "shopdata/PrestaShopServerData.h"
+#include "shopdata/TextoLog.h"
+#include "shopdata/TextoRespuesta.h"
 
 namespace fs = std::filesystem;
 
@@ -84,4 +86,13 @@ std::string TImagenesArticulo::RespuestaRechazo(const std::exception& error) {
     const auto* http = dynamic_cast<const net::HttpError*>(&error);
     if (!http || http->Status() <= 0) return "";
     return http->Body();
+}
+
+std::string TImagenesArticulo::RespuestaParaLog(TPrestaShopServerData& dm, const std::string& respuesta) noexcept {
+    if (respuesta.empty()) return "";
+    try {
+        return TextoLog::Limpio(TextoRespuesta::SinClaves(respuesta, TextoRespuesta::Claves(dm)));
+    } catch (...) {
+        return "";
+    }
 }

@@ -47,6 +47,10 @@ public:
     // "" for any other failure. Whole and as it came: the memo and the log
     // take the credentials out and cut it.
     static std::string RespuestaRechazo(const std::exception& error);
+    // A shop's answer as a log record takes it: without the settings'
+    // credentials, commas and line breaks; "" when the credentials cannot
+    // be read (the answer is never logged with them).
+    static std::string RespuestaParaLog(TPrestaShopServerData& dm, const std::string& respuesta) noexcept;
 
     static constexpr const char* kRutaVacia =
         "La ruta por defecto de imágenes se encuentra vacía. Vuelve a seleccionarla en Quilto ERP";

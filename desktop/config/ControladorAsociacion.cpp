@@ -91,6 +91,7 @@ bool TControladorAsociacion::CambiarTipoElemento(int tipo) {
     }
     const TTipoAsociacion& k = Tipo(tipo);
     FRejilla.CambiarTipoElemento(tipo, k.Titulo, [this, &k](TControladorRejilla& g) {
+        g.MarcarOrden(FCampoOrden, FAscendente);
         g.DefinirColumnas(k.Columnas);
         Leer();
     });
@@ -131,6 +132,8 @@ void TControladorAsociacion::Refrescar(bool ultimaBusqueda) {
     FRejilla.CambiarTipoElemento(
         tipo, k.Titulo,
         [this, &k](TControladorRejilla& g) {
+            // The database orders the rows; the grid shows by which column.
+            g.MarcarOrden(FCampoOrden, FAscendente);
             g.DefinirColumnas(k.Columnas);
             Leer();
         },

@@ -32,6 +32,7 @@
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/TablaAjustes.h"
 #include "desktop/dialogs/CajaMensaje.h"
+#include "desktop/window/AnchoTitulos.h"
 
 namespace {
 
@@ -309,6 +310,7 @@ QWidget* TFPrestaShopConfig::ConstruirPagina(int pagina) {
             FEstados->setObjectName("lvEstadosPedidos");
             FEstados->setHeaderLabels({QStringLiteral("ID Estados Aceptados"), QStringLiteral("Descripción")});
             FEstados->setRootIsDecorated(false);
+            AnchoTitulos::Mantener(*FEstados->header());
             registrar(FEstados);
             v->addWidget(FEstados);
             auto* anadir = Boton(contenido, "btnAnadirEstado", QStringLiteral("Añadir estado"));

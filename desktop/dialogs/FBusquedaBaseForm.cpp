@@ -10,6 +10,7 @@
 
 #include "desktop/dialogs/ControladorBusqueda.h"
 #include "desktop/dialogs/ModeloBusqueda.h"
+#include "desktop/window/AnchoTitulos.h"
 
 TFBusquedaBaseForm::TFBusquedaBaseForm(QWidget* padre) : TFBaseForm(padre) {
     setObjectName("FBusquedaBaseForm");
@@ -39,6 +40,7 @@ TFBusquedaBaseForm::TFBusquedaBaseForm(QWidget* padre) : TFBaseForm(padre) {
     FRejilla->verticalHeader()->setDefaultSectionSize(17);
     FRejilla->horizontalHeader()->setSectionsMovable(true);
     FRejilla->horizontalHeader()->setSortIndicatorShown(true);
+    AnchoTitulos::Mantener(*FRejilla->horizontalHeader());
     FRejilla->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     FZona->addWidget(FRejilla, 1);
     connect(FBusqueda, &QLineEdit::textChanged, this, &TFBusquedaBaseForm::CambioTexto);
@@ -69,6 +71,7 @@ void TFBusquedaBaseForm::AlMostrar() {
         const int ancho = c.LeerEntero("dbgBusqueda." + col.Campo + ".Width", col.Ancho);
         if (ancho > 0) FRejilla->setColumnWidth(k, ancho);
     }
+    AnchoTitulos::Ajustar(*FRejilla->horizontalHeader());
     FBusqueda->blockSignals(true);
     FBusqueda->clear();
     FBusqueda->blockSignals(false);

@@ -197,6 +197,11 @@ void TControladorRejilla::OrdenarPorCampo(const std::string& campo) {
     Avisar(&TInterfazRejilla::ListaCambiada);
 }
 
+void TControladorRejilla::MarcarOrden(const std::string& campo, bool ascendente) {
+    FCampoOrden = campo;
+    FOrdenAscendente = ascendente;
+}
+
 bool TControladorRejilla::MarcarCelda(std::size_t columna) {
     if (!EsColumnaMarca(columna) || FLista.Actual() < 0) return false;
     const auto fila = static_cast<std::size_t>(FLista.Actual());

@@ -96,6 +96,10 @@ public:
     // column (false: the window decides what such a click does).
     bool ClickTitulo(std::size_t columna);
     void OrdenarPorCampo(const std::string& campo);
+    // The order of a list the window reads already sorted (from the
+    // database): the sort arrow goes on that field's column, nothing is
+    // re-sorted here. An empty field: the list's own order, no arrow.
+    void MarcarOrden(const std::string& campo, bool ascendente);
     const std::string& CampoOrden() const { return FCampoOrden; }
     bool OrdenAscendente() const { return FOrdenAscendente; }
     bool ClickTituloHecho() const { return FClickTitulo; }

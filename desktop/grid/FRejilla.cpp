@@ -28,6 +28,7 @@
 
 #include "desktop/grid/ControladorRejilla.h"
 #include "desktop/grid/ModeloTablaRejilla.h"
+#include "desktop/window/AnchoTitulos.h"
 
 namespace {
 
@@ -61,17 +62,20 @@ TFRejilla::TFRejilla(TControladorRejilla& controlador, QWidget* parent)
     bBuscar->setToolTip("Buscar");
     cbCampoFiltro = new QComboBox(this);
     cbCampoFiltro->setObjectName("cbCampoFiltro");
-    cbCampoFiltro->setMinimumContentsLength(12);
+    cbCampoFiltro->setMinimumContentsLength(5);
     edRangoDesde = new QLineEdit(this);
     edRangoDesde->setObjectName("edRangoDesde");
     edRangoHasta = new QLineEdit(this);
     edRangoHasta->setObjectName("edRangoHasta");
     cbCampoRango = new QComboBox(this);
     cbCampoRango->setObjectName("cbCampoRango");
-    cbCampoRango->setMinimumContentsLength(12);
-    edFiltro->setMinimumWidth(160);
+    cbCampoRango->setMinimumContentsLength(5);
+    // The whole row fits the narrowest window that shows it (the pick
+    // dialogs, 700 pixels) without one control running over the next; the
+    // boxes and the search field take what room the window has beyond that.
+    edFiltro->setMinimumWidth(100);
     for (QLineEdit* e : {edRangoDesde, edRangoHasta}) {
-        e->setMinimumWidth(60);
+        e->setMinimumWidth(45);
         e->setMaximumWidth(90);
     }
     filtros->addWidget(new QLabel("Buscar:", this));
@@ -151,6 +155,10 @@ TFRejilla::TFRejilla(TControladorRejilla& controlador, QWidget* parent)
     titulos->setSectionsClickable(true);
     titulos->setHighlightSections(false);
     titulos->setMinimumHeight(kAlturaFila + 4);
+    // The titles sort the grid: the arrow shows on the sorted column (none
+    // while the list keeps its own order), and every column leaves it room.
+    titulos->setSortIndicatorShown(true);
+    titulos->setSortIndicator(-1, Qt::AscendingOrder);
     FLayoutPanelGrid->addWidget(dbgPrestaShop);
     raiz->addWidget(panelGrid, 1);
 
@@ -177,6 +185,9 @@ TFRejilla::TFRejilla(TControladorRejilla& controlador, QWidget* parent)
         if (FAplicandoColumnas || ancho <= 0) return;
         FControlador.AnchoColumna(static_cast<std::size_t>(columna), ancho);
     });
+    // After the controller's: a drag that would cut a title ends at the
+    // title's width, and that is the width the controller keeps.
+    AnchoTitulos::Mantener(*titulos);
     // The list's current row follows the view's, by mouse or keyboard.
     connect(dbgPrestaShop->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& i) {
@@ -369,9 +380,8 @@ void TFRejilla::ColumnasCambiadas() {
         if (columnas[i].Visible && columnas[i].Ancho > 0) titulos->resizeSection(s, columnas[i].Ancho);
         if (!FControlador.CampoOrden().empty() && columnas[i].Campo == FControlador.CampoOrden()) ordenada = s;
     }
-    titulos->setSortIndicatorShown(ordenada >= 0);
-    if (ordenada >= 0)
-        titulos->setSortIndicator(ordenada, FControlador.OrdenAscendente() ? Qt::AscendingOrder : Qt::DescendingOrder);
+    titulos->setSortIndicator(ordenada, FControlador.OrdenAscendente() ? Qt::AscendingOrder : Qt::DescendingOrder);
+    AnchoTitulos::Ajustar(*titulos);
     FAplicandoColumnas = false;
     // The current row stays selected.
     const int actual = FControlador.Lista().Actual();

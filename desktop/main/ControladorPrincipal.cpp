@@ -12,6 +12,7 @@
 #include "desktop/update/CopiaInstalador.h"
 #include "desktop/update/VerificadorFirma.h"
 #include "platform/rtl/Reporter.h"
+#include "platform/rtl/Strings.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/TextoLog.h"
 
@@ -93,13 +94,24 @@ void TControladorPrincipal::EscribirIPLocal() {
 
 // --- status ---------------------------------------------------------------------------------
 
-std::string TControladorPrincipal::DireccionDisponibilidad(const rtl::IniFile& ini) {
+// The scheme, host and port the service answers on: with "Habilitar https"
+// it serves HTTPS on "HttpsPort" instead of HTTP on "HttpPort". It listens
+// on "Direccion"; only when that is every address of the machine does the
+// machine's own address ("HttpIp") reach it.
+std::string TControladorPrincipal::DireccionServicio(const rtl::IniFile& ini) {
     const bool https = ini.ReadBool("DataSnap Server", "Habilitar https", false);
-    const std::string ip = ini.ReadString("DataSnap Server", "HttpIp", "127.0.0.1");
+    std::string host = rtl::Trim(ini.ReadString("DataSnap Server", "Direccion", ""));
+    if (host.empty() || host == "0.0.0.0" || host == "::" || host == "[::]")
+        host = ini.ReadString("DataSnap Server", "HttpIp", "127.0.0.1");
+    else if (host.find(':') != std::string::npos && host.front() != '[')
+        host = "[" + host + "]";
     const int puerto = https ? ini.ReadInteger("DataSnap Server", "HttpsPort", 8086)
                              : ini.ReadInteger("DataSnap Server", "HttpPort", 8085);
-    return std::string(https ? "https://" : "http://") + ip + ":" + std::to_string(puerto) +
-           "/datasnap/rest/TPrestaShopServermethods/conectado";
+    return std::string(https ? "https://" : "http://") + host + ":" + std::to_string(puerto);
+}
+
+std::string TControladorPrincipal::DireccionDisponibilidad(const rtl::IniFile& ini) {
+    return DireccionServicio(ini) + "/datasnap/rest/TPrestaShopServermethods/conectado";
 }
 
 std::string TControladorPrincipal::TextoEstado(int estado, const rtl::IniFile& ini) {
@@ -110,17 +122,7 @@ std::string TControladorPrincipal::TextoEstado(int estado, const rtl::IniFile& i
         case 5: return "Estado del servicio: Iniciando...";
         case 3:
         case 6: return "Estado del servicio: Deteniendo...";
-        case 4: {
-            // The address the service answers on: with "Habilitar https" it
-            // serves HTTPS on "HttpsPort" instead of HTTP on "HttpPort".
-            const bool https = ini.ReadBool("DataSnap Server", "Habilitar https", false);
-            const std::string ip = ini.ReadString("DataSnap Server", "HttpIp", "127.0.0.1");
-            const int puerto = https ? ini.ReadInteger("DataSnap Server", "HttpsPort", 8086)
-                                     : ini.ReadInteger("DataSnap Server", "HttpPort", 8085);
-            return std::string(https ? "Estado del servicio: Activo en https://"
-                                     : "Estado del servicio: Activo en http://") +
-                   ip + ":" + std::to_string(puerto);
-        }
+        case 4: return "Estado del servicio: Activo en " + DireccionServicio(ini);
         case 7: return "Estado del servicio: En pausa";
         default: return "";
     }

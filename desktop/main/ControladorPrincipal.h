@@ -118,8 +118,12 @@ public:
     // Panel 1: shop address, kind and ERP database file.
     static std::string TextoTienda(const rtl::IniFile& ini);
     // The address that the status line's click opens: the scheme and port
-    // that the service serves ("Habilitar https": https on "HttpsPort").
+    // that the service serves ("Habilitar https": https on "HttpsPort"), on
+    // the address it listens on ("Direccion"; the machine's "HttpIp" when
+    // that is every address).
     static std::string DireccionDisponibilidad(const rtl::IniFile& ini);
+    // What the status line names: the same scheme, host and port.
+    static std::string DireccionServicio(const rtl::IniFile& ini);
     // The window class of an "&Opciones" action for a "CMS" value; empty for
     // a value that names no shop kind.
     static std::string ClaseVentana(TOpcion opcion, int cms);

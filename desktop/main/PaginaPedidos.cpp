@@ -12,6 +12,7 @@
 
 #include "shopdata/PrestaShopServerData.h"
 #include "desktop/dialogs/CajaMensaje.h"
+#include "desktop/window/AnchoTitulos.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -29,6 +30,7 @@ TPaginaPedidos::TPaginaPedidos(TPrestaShopServerData& dm, std::function<void(boo
                                           "Importe total"});
     const int anchos[] = {140, 50, 70, 60, 70, 60, 120, 75, 50, 50, 85, 80};
     for (int i = 0; i < 12; ++i) lvPedidos->setColumnWidth(i, anchos[i]);
+    AnchoTitulos::Mantener(*lvPedidos->horizontalHeader());
     lvPedidos->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvPedidos->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvPedidos->setEditTriggers(QAbstractItemView::NoEditTriggers);

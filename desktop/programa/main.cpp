@@ -26,6 +26,7 @@
 #include "shopdata/MotorInstalado.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "desktop/dialogs/CajaMensaje.h"
+#include "desktop/window/TraduccionQt.h"
 
 namespace {
 void ProcesarMensajes() { QCoreApplication::processEvents(); }
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Tendalia"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tendalia"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // A Spanish program: Qt's own buttons and dialogs speak Spanish too.
+    TTraduccionQt traduccion;
     instancia.Escuchar();
 
     TReporterQt reporter;

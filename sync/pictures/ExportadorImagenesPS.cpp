@@ -29,11 +29,14 @@ std::string TExportadorImagenesPS::CuerpoMultipart(const std::string& limite, co
            "--\r\n";
 }
 
-void TExportadorImagenesPS::Linea(uint8_t nivel, const std::string& mensaje) noexcept {
-    FDm.EscribirLog(nivel, true, kCategoria, "-", mensaje);
+void TExportadorImagenesPS::Linea(uint8_t nivel, const std::string& mensaje, const std::string& respuesta) noexcept {
+    // The log's record takes the answer without credentials, commas and
+    // line breaks; the memo shows it as it came (and takes the credentials
+    // out itself).
+    FDm.EscribirLog(nivel, true, kCategoria, "-", mensaje + TImagenesArticulo::RespuestaParaLog(FDm, respuesta));
     if (FSalida) {
         try {
-            FSalida(mensaje);
+            FSalida(mensaje + respuesta);
         } catch (...) {
             // The export never raises.
         }
@@ -123,7 +126,10 @@ void TExportadorImagenesPS::ExportarImagenes(db::Query& query, const std::string
                     respuesta = WebServicePS::Enviar(FDm.NetHTTPClient1, p, net::Method::Post, url, cuerpo);
                 }
             } catch (const std::exception& e) {
-                Linea(0, "Error al añadir la imagen " + f.nombre + ": " + e.what());
+                // A refused upload: the shop's answer says why.
+                const std::string rechazo = TImagenesArticulo::RespuestaRechazo(e);
+                Linea(0, "Error al añadir la imagen " + f.nombre + ": " + e.what() + (rechazo.empty() ? "" : ": "),
+                      rechazo);
                 return;
             }
             try {

@@ -35,7 +35,8 @@ public:
                                        const std::string& datos);
 
 private:
-    void Linea(uint8_t nivel, const std::string& mensaje) noexcept;
+    // `respuesta`, a shop's answer text, follows `mensaje`.
+    void Linea(uint8_t nivel, const std::string& mensaje, const std::string& respuesta = "") noexcept;
     void BorrarAnteriores(int32_t idProducto, const std::string& nombre, const std::vector<int32_t>& anteriores) noexcept;
 
     TPrestaShopServerData& FDm;

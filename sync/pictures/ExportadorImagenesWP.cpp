@@ -31,7 +31,8 @@ bool TExportadorImagenesWP::NombreDemasiadoLargo(const std::string& nombre) {
 void TExportadorImagenesWP::Linea(uint8_t nivel, const std::string& mensaje, const std::string& respuesta) noexcept {
     // Only the log's record loses the answer's commas and line breaks
     // (they would split it); the memo shows the answer as it came.
-    if (!FUnaVez) FDm.EscribirLog(nivel, true, kCategoria, "-", mensaje + TextoLog::Limpio(respuesta));
+    if (!FUnaVez)
+        FDm.EscribirLog(nivel, true, kCategoria, "-", mensaje + TImagenesArticulo::RespuestaParaLog(FDm, respuesta));
     if (FSalida) {
         try {
             FSalida(mensaje + respuesta);
@@ -123,7 +124,9 @@ void TExportadorImagenesWP::Imagen(db::Query& query, const TImagenesArticulo::TF
         idMedio = TEnlacesImagen::SubidaPendiente(query, idProducto, f.nombre, fecha);
         if (idMedio == TEnlacesImagen::kSinEnlace) respuesta = Subir(FDm, f, ajustes);
     } catch (const std::exception& e) {
-        Linea(0, "Error al añadir la imagen " + f.nombre + ": " + e.what());
+        // A refused upload: the shop's answer says why, not its status line.
+        const std::string rechazo = TImagenesArticulo::RespuestaRechazo(e);
+        Linea(0, "Error al añadir la imagen " + f.nombre + ": " + e.what() + (rechazo.empty() ? "" : ": "), rechazo);
         return;
     }
 

@@ -6,10 +6,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/net/HttpClient.h"
 #include "platform/rtl/Exception.h"
 
 #include "shopdata/CarpetaArticulo.h"
 #include "shopdata/PrestaShopServerData.h"
+#include "shopdata/TextoLog.h"
+#include "shopdata/TextoRespuesta.h"
 
 namespace fs = std::filesystem;
 
@@ -77,4 +80,19 @@ rtl::TDateTime TImagenesArticulo::FechaArchivo(const std::string& ruta) {
     const auto sistema = std::chrono::file_clock::to_sys(escrito);
     return rtl::UnixToDateTime(
         std::chrono::duration_cast<std::chrono::seconds>(sistema.time_since_epoch()).count());
+}
+
+std::string TImagenesArticulo::RespuestaRechazo(const std::exception& error) {
+    const auto* http = dynamic_cast<const net::HttpError*>(&error);
+    if (!http || http->Status() <= 0) return "";
+    return http->Body();
+}
+
+std::string TImagenesArticulo::RespuestaParaLog(TPrestaShopServerData& dm, const std::string& respuesta) noexcept {
+    if (respuesta.empty()) return "";
+    try {
+        return TextoLog::Limpio(TextoRespuesta::SinClaves(respuesta, TextoRespuesta::Claves(dm)));
+    } catch (...) {
+        return "";
+    }
 }

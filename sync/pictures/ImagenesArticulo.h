@@ -3,6 +3,7 @@
 // them: the files of the article's folder under the ERP's "ArtDocsPath"
 // (through the settings file's path map), the folder only, in the order of
 // the listing, each with what it is for the export.
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,15 @@ public:
     static std::string Leer(const std::string& ruta);
     // The file's last-write time, to the second.
     static rtl::TDateTime FechaArchivo(const std::string& ruta);
+    // What the shop answered to an upload it refused (the body of an answer
+    // with an error status, whose status line alone says nothing of why);
+    // "" for any other failure. Whole and as it came: the memo and the log
+    // take the credentials out and cut it.
+    static std::string RespuestaRechazo(const std::exception& error);
+    // A shop's answer as a log record takes it: without the settings'
+    // credentials, commas and line breaks; "" when the credentials cannot
+    // be read (the answer is never logged with them).
+    static std::string RespuestaParaLog(TPrestaShopServerData& dm, const std::string& respuesta) noexcept;
 
     static constexpr const char* kRutaVacia =
         "La ruta por defecto de imágenes se encuentra vacía. Vuelve a seleccionarla en Quilto ERP";

@@ -9,10 +9,13 @@
 #include <QString>
 #include <QWidget>
 
+#include "tests/desktop/TitulosCompletos.h"
+
 namespace capturaventana {
 
 inline void GuardarCaptura(QWidget& w, const QString& nombre) {
     const QPixmap imagen = w.grab();
+    tituloscompletos::Comprobar(w, nombre);
     ASSERT_FALSE(imagen.isNull());
     const QImage img = imagen.toImage();
     bool variado = false;

@@ -28,6 +28,8 @@
 #include "platform/rtl/Exception.h"
 #include "shopdata/EscritorLog.h"
 
+#include "tests/desktop/TitulosCompletos.h"
+
 namespace comunescritorio {
 
 // The one QApplication of the test program, without a display.
@@ -45,6 +47,7 @@ inline QApplication& Aplicacion() {
 // not be of one colour only.
 inline void GuardarCaptura(QWidget& w, const QString& nombre) {
     const QPixmap imagen = w.grab();
+    tituloscompletos::Comprobar(w, nombre);
     ASSERT_FALSE(imagen.isNull());
     const QImage img = imagen.toImage();
     bool variado = false;

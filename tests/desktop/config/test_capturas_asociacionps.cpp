@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "desktop/config/FPrestaShopBusquedaGenerica.h"
 #include "tests/connectors/prestashop/CatalogoPrueba.h"
 #include "tests/desktop/ComunEscritorio.h"
+#include "tests/desktop/TitulosCompletos.h"
 
 namespace prueba_capturas_asociacionps {
 
@@ -40,6 +42,7 @@ protected:
     }
     static void Guardar(QWidget& w, const QString& nombre) {
         const QPixmap imagen = w.grab();
+        tituloscompletos::Comprobar(w, nombre);
         ASSERT_FALSE(imagen.isNull());
         ASSERT_TRUE(QDir().mkpath(SHOPBRIDGE_SCREENSHOTS_DIR));
         const QString ruta = QString(SHOPBRIDGE_SCREENSHOTS_DIR) + "/" + nombre + ".png";
@@ -58,6 +61,19 @@ TEST_F(CapturasAsociacionPS, WindowIsDrawnWithAKind) {
     QCoreApplication::processEvents();
     EXPECT_EQ(ventana.Controlador().TipoElemento(), 0);
     EXPECT_EQ(ventana.Controlador().Rejilla().Lista().NumFilas(), 2u);
+    // The titles sort the grid from the database, and show the arrow.
+    QHeaderView* titulos = ventana.findChild<QTableView*>("dbgPrestaShop")->horizontalHeader();
+    EXPECT_EQ(tituloscompletos::Flecha(*titulos), "");
+    const auto primero = [&ventana] {
+        const TModeloRejilla& lista = ventana.Controlador().Rejilla().Lista();
+        return lista.Valor(lista.FilaVisible(0), "ARTICULO_");
+    };
+    ASSERT_TRUE(tituloscompletos::PulsarTitulo(*titulos, QStringLiteral("Nombre")));
+    EXPECT_EQ(tituloscompletos::Flecha(*titulos), "Nombre asc");
+    EXPECT_EQ(primero(), "CAM-002");  // "... azul" before "... roja"
+    ASSERT_TRUE(tituloscompletos::PulsarTitulo(*titulos, QStringLiteral("Nombre")));
+    EXPECT_EQ(tituloscompletos::Flecha(*titulos), "Nombre desc");
+    EXPECT_EQ(primero(), "CAM-001");
     Guardar(ventana, "TFPrestaShopAsociacionElementos_Productos");
 }
 

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QPixmap>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTest>
 
 #include <string>
@@ -18,6 +20,7 @@
 #include "desktop/config/TipoAsociacionWC.h"
 #include "tests/connectors/prestashop/CatalogoPrueba.h"
 #include "tests/desktop/ComunEscritorio.h"
+#include "tests/desktop/TitulosCompletos.h"
 
 namespace prueba_capturas_asociacionwc {
 
@@ -40,6 +43,7 @@ protected:
     }
     static void Guardar(QWidget& w, const QString& nombre) {
         const QPixmap imagen = w.grab();
+        tituloscompletos::Comprobar(w, nombre);
         ASSERT_FALSE(imagen.isNull());
         ASSERT_TRUE(QDir().mkpath(SHOPBRIDGE_SCREENSHOTS_DIR));
         const QString ruta = QString(SHOPBRIDGE_SCREENSHOTS_DIR) + "/" + nombre + ".png";
@@ -67,6 +71,19 @@ TEST_F(CapturasAsociacionWC, OpeningTheWindowShowsTheKindsAndAKindShowsItsRows) 
     std::vector<std::string> filas;
     for (std::size_t f = 0; f < l.NumFilas(); ++f) filas.push_back(l.Valor(f, "ARTICULO_") + "|" + l.Valor(f, "ID"));
     EXPECT_THAT(filas, ::testing::UnorderedElementsAre("CAM-001|10", "CAM-002|"));
+    // The titles sort the grid from the database, and show the arrow.
+    QHeaderView* titulos = ventana.findChild<QTableView*>("dbgPrestaShop")->horizontalHeader();
+    EXPECT_EQ(tituloscompletos::Flecha(*titulos), "");
+    const auto primero = [&ventana] {
+        const TModeloRejilla& lista = ventana.Controlador().Rejilla().Lista();
+        return lista.Valor(lista.FilaVisible(0), "ARTICULO_");
+    };
+    ASSERT_TRUE(tituloscompletos::PulsarTitulo(*titulos, QStringLiteral("Nombre")));
+    EXPECT_EQ(tituloscompletos::Flecha(*titulos), "Nombre asc");
+    EXPECT_EQ(primero(), "CAM-002");  // "... azul" before "... roja"
+    ASSERT_TRUE(tituloscompletos::PulsarTitulo(*titulos, QStringLiteral("Nombre")));
+    EXPECT_EQ(tituloscompletos::Flecha(*titulos), "Nombre desc");
+    EXPECT_EQ(primero(), "CAM-001");
     Guardar(ventana, "TFWooCommerceAsociacionElementos_Productos");
 }
 

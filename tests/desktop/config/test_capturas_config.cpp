@@ -17,6 +17,7 @@
 #include "platform/rtl/IniFile.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/desktop/config/ConfigPrueba.h"
+#include "tests/desktop/TitulosCompletos.h"
 
 namespace capturas_config {
 
@@ -24,6 +25,7 @@ void GuardarCaptura(QWidget& w, const std::string& nombre) {
     w.ensurePolished();
     QCoreApplication::processEvents();
     const QPixmap imagen = w.grab();
+    tituloscompletos::Comprobar(w, nombre);
     ASSERT_FALSE(imagen.isNull()) << nombre;
     const QImage img = imagen.toImage();
     bool variado = false;

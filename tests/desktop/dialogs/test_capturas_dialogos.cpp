@@ -25,6 +25,7 @@
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/shopdata/Instalacion.h"
 #include "tests/support/ErpDatabase.h"
+#include "tests/desktop/TitulosCompletos.h"
 
 namespace prueba_capturas_dialogos {
 
@@ -59,6 +60,7 @@ void Guardar(QWidget& w, const std::string& nombre) {
     w.ensurePolished();
     QCoreApplication::processEvents();
     const QPixmap imagen = w.grab();
+    tituloscompletos::Comprobar(w, nombre);
     ASSERT_FALSE(imagen.isNull()) << nombre;
     ASSERT_GT(imagen.width(), 100) << nombre;
     const QImage img = imagen.toImage();

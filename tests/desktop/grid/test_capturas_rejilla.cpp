@@ -17,6 +17,7 @@
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/desktop/grid/ComunRejilla.h"
 #include "tests/desktop/grid/DatosRejilla.h"
+#include "tests/desktop/TitulosCompletos.h"
 
 namespace prueba_capturas_rejilla {
 
@@ -39,6 +40,7 @@ TEST(CapturasRejilla, GridIsDrawn) {
     QCoreApplication::processEvents();
 
     const QPixmap imagen = rejilla.grab();
+    tituloscompletos::Comprobar(rejilla, QStringLiteral("FRejilla"));
     ASSERT_FALSE(imagen.isNull());
     const QImage img = imagen.toImage();
     bool variado = false;

@@ -23,6 +23,7 @@
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/desktop/grid/ComunRejilla.h"
 #include "tests/desktop/grid/DatosRejilla.h"
+#include "tests/desktop/TitulosCompletos.h"
 
 namespace prueba_frejilla {
 
@@ -98,6 +99,24 @@ TEST(FRejilla, TitleClicksSortAndDraggedTitlesMoveColumns) {
     EXPECT_EQ(v.rejilla.dbgPrestaShop->model()->headerData(0, Qt::Horizontal).toString(), "Descripción");
     titulos->resizeSection(0, 260);
     EXPECT_EQ(v.controlador.Columnas()[0].Ancho, 260);
+}
+
+// A title is never cut: a column dragged, or stored, narrower than its
+// title is as wide as the title, and the controller keeps that width.
+TEST(FRejilla, NoColumnIsNarrowerThanItsTitle) {
+    TVentana v;
+    QHeaderView* titulos = v.rejilla.dbgPrestaShop->horizontalHeader();
+    titulos->resizeSection(2, 260);
+    const int ancho = titulos->sectionSize(2);
+    titulos->resizeSection(2, 4);
+    EXPECT_GT(titulos->sectionSize(2), 4);
+    EXPECT_LT(titulos->sectionSize(2), ancho);
+    EXPECT_EQ(v.controlador.Columnas()[2].Ancho, titulos->sectionSize(2));
+    const int minimo = titulos->sectionSize(2);
+    v.controlador.AnchoColumna(2, 3);
+    v.controlador.DefinirColumnas(v.controlador.Columnas());
+    EXPECT_EQ(titulos->sectionSize(2), minimo);
+    tituloscompletos::Comprobar(v.rejilla, QStringLiteral("FRejilla"));
 }
 
 // The column chooser of the titles' menu hides a column and brings it back

@@ -21,6 +21,7 @@
 #include "shopdata/PrestaShopServerData.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/shopdata/Instalacion.h"
+#include "tests/desktop/TitulosCompletos.h"
 
 namespace prueba_capturas {
 
@@ -49,6 +50,7 @@ void Guardar(QWidget& w, const std::string& nombre) {
     w.ensurePolished();
     QCoreApplication::processEvents();
     const QPixmap imagen = w.grab();
+    tituloscompletos::Comprobar(w, nombre);
     ASSERT_FALSE(imagen.isNull()) << nombre;
     ASSERT_GT(imagen.width(), 100) << nombre;
     // Drawn: not one plain colour.

@@ -24,6 +24,7 @@
 #include "shopdata/PrestaShopServerData.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/shopdata/Instalacion.h"
+#include "tests/desktop/TitulosCompletos.h"
 
 namespace prueba_capturas_pedidos {
 
@@ -31,6 +32,7 @@ void Guardar(QWidget& w, const std::string& nombre) {
     w.ensurePolished();
     QCoreApplication::processEvents();
     const QPixmap imagen = w.grab();
+    tituloscompletos::Comprobar(w, nombre);
     ASSERT_FALSE(imagen.isNull()) << nombre;
     ASSERT_GT(imagen.width(), 100) << nombre;
     const QImage img = imagen.toImage();

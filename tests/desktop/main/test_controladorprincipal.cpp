@@ -191,6 +191,36 @@ TEST(ControladorPrincipal, StatusTextsShopPanelAndAvailabilityAddress) {
               "http://127.0.0.1:8085/datasnap/rest/TPrestaShopServermethods/conectado");
 }
 
+// The service listens on "Direccion" only: the status line names that
+// address and the click opens it; the machine's own address only when the
+// service listens on every address.
+TEST(ControladorPrincipal, TheStatusLineNamesTheAddressTheServiceListensOn) {
+    struct Caso {
+        const char* direccion;  // nullptr: no such key
+        const char* host;
+    } casos[] = {
+        {nullptr, "192.168.1.20"},
+        {"", "192.168.1.20"},
+        {"0.0.0.0", "192.168.1.20"},
+        {"::", "192.168.1.20"},
+        {"127.0.0.1", "127.0.0.1"},
+        {" 10.1.2.3 ", "10.1.2.3"},
+        {"::1", "[::1]"},
+        {"fe80::5", "[fe80::5]"},
+    };
+    for (const auto& k : casos) {
+        const std::string ruta = testsupport::NewTempPath(".ini");
+        std::ofstream(ruta) << "[DataSnap Server]\nHttpIp=192.168.1.20\nHttpPort=9085\n"
+                            << (k.direccion ? std::string("Direccion=") + k.direccion + "\n" : std::string());
+        rtl::IniFile ini(ruta);
+        const std::string host = k.host;
+        EXPECT_EQ(C::TextoEstado(4, ini), "Estado del servicio: Activo en http://" + host + ":9085")
+            << (k.direccion ? k.direccion : "(none)");
+        EXPECT_EQ(C::DireccionDisponibilidad(ini),
+                  "http://" + host + ":9085/datasnap/rest/TPrestaShopServermethods/conectado");
+    }
+}
+
 TEST(ControladorPrincipal, ConstructionWritesHttpIpTitleAndTimeout) {
     TEntorno e("[PrestaShop]\nTimeout=45\n[DataSnap Server]\nHabilitar https=1\n");
     EXPECT_EQ(e.ui.titulo, "Tendalia 2.4.1.7");

@@ -19,6 +19,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/RestWC.h"
+#include "shopdata/TextoRespuesta.h"
 #include "tests/connectors/woocommerce/CatalogoWC.h"
 #include "tests/support/FallosTienda.h"
 #include "tests/support/ErpDatabase.h"
@@ -462,6 +463,34 @@ TEST_F(ExportacionWC, PictureFailuresAreShownAsTheyHappened) {
             EXPECT_EQ(r.usuario, "Sistema");
         }
     EXPECT_EQ(vacias, 1);
+}
+
+// An upload the site refuses: the memo shows the site's answer after the
+// status line, cut to what a memo line shows and without the credentials
+// the site echoed; the file gets no link row and the next one still goes.
+TEST_F(ExportacionWC, ARefusedUploadShowsTheSitesAnswer) {
+    Preparar();
+    Fichero("a.jpg");
+    Fichero("b.jpg");
+    const auto& o = Shop().GetOptions();
+    const std::string respuesta =
+        R"({"code":"rest_upload_unknown_error","message":"Upload refused by the site: disk quota exceeded",)"
+        R"("data":{"status":500,"echo":")" + o.wpPassword + " " + o.consumerSecret + " " + std::string(3000, 'x') +
+        R"("}})";
+    Shop().AddFault(Fallo("POST", "/wp-json/wp/v2/media", 500, respuesta.c_str()));
+    Exportar({"NUE"});
+    const std::string memo = c_->Rejilla().Info();
+    const std::string inicio = ": HTTP/1.1 500 Internal Server Error: {\"code\":\"rest_upload_unknown_error\",";
+    const auto p = memo.find(inicio);
+    ASSERT_NE(p, std::string::npos) << memo.substr(0, 600);
+    const std::string linea = memo.substr(memo.rfind('\n', p) + 1, memo.find('\n', p) - memo.rfind('\n', p) - 1);
+    EXPECT_THAT(linea, HasSubstr("Error al añadir la imagen "));
+    EXPECT_THAT(linea, HasSubstr("Upload refused by the site: disk quota exceeded"));
+    EXPECT_LT(linea.size(), TextoRespuesta::kLargoMostrado + 200);
+    for (const std::string& secreto : {o.wpPassword, o.consumerSecret})
+        EXPECT_EQ(memo.find(secreto), std::string::npos) << secreto;
+    EXPECT_TRUE(EnMemo("añadida correctamente.")) << memo.substr(0, 600);
+    EXPECT_EQ(Filas("SELECT COUNT(*) FROM PS_IMAGEN_ARTICULO WHERE DECLINATION > 0"), std::vector<std::string>{"1"});
 }
 
 TEST_F(ExportacionWC, WithDocumentsOnAPdfIsUploadedOnceAndListedInTheProductsDocumentsTab) {

@@ -273,7 +273,10 @@ TEST_F(ActualizarProductosPS, ImagenStreamChoosesTheClientAndHowARefusalReads) {
         // Both clients send the key with the first request: no upload is
         // sent twice after a 401.
         {"0", true, "La imagen otra.jpg no se ha subido correctamente."},
-        {"1", true, "Error al añadir la imagen otra.jpg: "},
+        // The refusal's reason is the shop's answer, not its status line.
+        {"1", true,
+         "Error al añadir la imagen otra.jpg: HTTP/1.1 500 Internal Server Error: "
+         "<prestashop><errors><error><code>66</code></error></errors></prestashop>"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.flujo);

@@ -300,6 +300,12 @@ TEST_F(ImagenesWP, AnUploadTheSiteDoesNotConfirmLeavesNoRow) {
     };
     const std::string sinGuid = "{\"id\":5000,\r\n\"nota\":\"sin, guid\"}";
     const std::string html = "<html>Error, interno\n</html>";
+    // A refusal that says why, echoing the WordPress password.
+    const std::string pass = Shop().GetOptions().wpPassword;
+    const std::string rechazo = R"({"code":"rest_upload_unknown_error","message":"Upload refused, disk quota exceeded",)"
+                                R"("echo":")" + pass + R"("})";
+    std::string rechazoSinClave = rechazo;
+    rechazoSinClave.replace(rechazoSinClave.find(pass), pass.size(), "***");
     const Caso casos[] = {
         {"wrong password", "otra", Fault{}, "0|Error al añadir la imagen FOTO.JPG: HTTP/1.1 401"},
         {"answer without id", "", Fallo("POST", kMedios, 201, R"({"code":"rest_upload_unknown_error"})"),
@@ -308,6 +314,9 @@ TEST_F(ImagenesWP, AnUploadTheSiteDoesNotConfirmLeavesNoRow) {
          "0|La imagen FOTO.JPG no se ha subido correctamente: " + TextoLog::Limpio(sinGuid)},
         {"not JSON", "", Fallo("POST", kMedios, 201, html.c_str()),
          "0|Error al subir la imagen FOTO.JPG: " + TextoLog::Limpio(html)},
+        {"refused with its reason", "", Fallo("POST", kMedios, 500, rechazo.c_str()),
+         "0|Error al añadir la imagen FOTO.JPG: HTTP/1.1 500 Internal Server Error: " +
+             TextoLog::Limpio(rechazoSinClave)},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -324,6 +333,7 @@ TEST_F(ImagenesWP, AnUploadTheSiteDoesNotConfirmLeavesNoRow) {
         ASSERT_EQ(lineas.size(), 1u);
         EXPECT_THAT(lineas[0], ::testing::StartsWith(c.linea));
         EXPECT_EQ(lineas[0].find(','), std::string::npos);
+        EXPECT_EQ(lineas[0].find(pass), std::string::npos);
     }
 }
 

@@ -108,7 +108,9 @@ void Cabecera(TImportacionPedidoPS& imp) {
     pedido.SetFecha(imp.fecha);
     pedido.GetSerie().SetCodigo(rtl::StrToInt(imp.serie));
     // Nothing the import writes before the order's insert touches the
-    // series or the customer rows read here: the insert takes these reads.
+    // series or the customer rows read here: the insert takes the customer
+    // read (the series it reads again for the number, as another program
+    // may move the counter meanwhile).
     if (pedido.GetSerie().Cargar(imp.query) > 0) pedido.SerieLeida();
     pedido.GetAlmacen().SetCodigo(imp.almacen);
 

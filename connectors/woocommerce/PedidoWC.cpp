@@ -262,7 +262,9 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
     pedido.SetFecha(FechaPedido(Texto(order, "date_created")));
     pedido.GetSerie().SetCodigo(rtl::StrToInt(a.serie));
     // Nothing the import writes before the order's insert touches the
-    // series or the customer rows read here: the insert takes these reads.
+    // series or the customer rows read here: the insert takes the customer
+    // read (the series it reads again for the number, as another program
+    // may move the counter meanwhile).
     if (pedido.GetSerie().Cargar(query) > 0) pedido.SerieLeida();
     pedido.GetAlmacen().SetCodigo(a.almacen);
 

@@ -17,6 +17,7 @@
 #include "tests/support/AnticipoConEvento.h"
 #include "tests/support/FallosTienda.h"
 #include "tests/support/TiendaRetenida.h"
+#include "tests/sync/orders/BaseServida.h"
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -153,6 +154,38 @@ TEST_F(ImportarPedidosPS, AConnectionLostInsideAnOrderLeavesNothingAndTheNextPas
     TImportarPedidosPS(*dm_).Ejecutar(parada);
     EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"), (std::vector<std::string>{"104", "105"}));
     EXPECT_EQ(Huella(), "2|2|2|1|1|2");
+}
+
+// Another program (the ERP, a second connector) moves the series' counters
+// after the import has read the order's header and before it numbers the
+// order: the order and its delivery note are numbered from the moved
+// counters, which go on from there.
+TEST_F(ImportarPedidosPS, TheNumbersFollowCountersAnotherProgramMovedWhileTheOrderWasBeingRead) {
+    servidorfb::ServidorFirebird fb;
+    if (!fb.Disponible()) GTEST_SKIP() << "no Firebird server (package firebird3.0-server) to start";
+    Preparar("");
+    Pedidos({{"104", "2", "2024-03-01 18:20:00"},
+             {"105", "2", "2024-03-01 18:20:00"},
+             {"106", "2", "2024-03-01 18:20:00"}});
+    const std::string direccion = baseservida::Servir(fb, bd_->Path(), bd_->Db(), dm_->AlmacenDB);
+    db::Database otro;
+    baseservida::Abrir(otro, direccion);
+    TAnticipoConEvento::Instalar();
+    bool movidos = false;
+    TAnticipoConEvento::alAgregar = [&] {
+        if (std::exchange(movidos, true)) return;
+        db::Transaction tr(otro);
+        esquemaprueba::Ejecutar(otro, tr, "UPDATE SERIE SET SIGPEDIDOVENTA = 100, SIGALBARANVENTA = 100 WHERE SERIE_ = 1;");
+    };
+    Ejecutar();
+    TAnticipoConEvento::alAgregar = nullptr;
+    ASSERT_TRUE(movidos);
+    EXPECT_EQ(Filas("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_ = 9 ORDER BY 1"),
+              (std::vector<std::string>{"100", "101", "102"}));
+    EXPECT_EQ(Filas("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_ = 10 ORDER BY 1"),
+              (std::vector<std::string>{"100", "101", "102"}));
+    EXPECT_EQ(Filas("SELECT SIGPEDIDOVENTA, SIGALBARANVENTA FROM SERIE WHERE SERIE_ = 1"),
+              std::vector<std::string>{"103|103"});
 }
 
 // What the orders of a page need is read by lists before the first import:

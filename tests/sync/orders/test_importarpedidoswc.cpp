@@ -9,11 +9,14 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 #include "business/receivables/AnticipoVentaCobro.h"
 #include "sync/orders/ImportarPedidosWC.h"
 #include "tests/connectors/woocommerce/PedidosWC.h"
+#include "tests/support/AnticipoConEvento.h"
 #include "tests/support/FallosTienda.h"
+#include "tests/sync/orders/BaseServida.h"
 
 using ::testing::Contains;
 
@@ -80,6 +83,36 @@ TEST_F(ImportarPedidosWC, OrdersOnEveryPageAreImportedOnceAndTheNewestIsWrittenB
     EXPECT_EQ(Importados(), (std::vector<std::string>{"1002", "1050", "1103"}));
     EXPECT_EQ(Minimo(), 1103);
     EXPECT_THAT(Mensajes(), Contains("Se ha actualizado el ID del pedido mínimo a importar al valor 1103"));
+}
+
+// Another program (the ERP, a second connector) moves the series' counters
+// after the import has read the order's header and before it numbers the
+// order: the order and its delivery note are numbered from the moved
+// counters, which go on from there.
+TEST_F(ImportarPedidosWC, TheNumbersFollowCountersAnotherProgramMovedWhileTheOrderWasBeingRead) {
+    servidorfb::ServidorFirebird fb;
+    if (!fb.Disponible()) GTEST_SKIP() << "no Firebird server (package firebird3.0-server) to start";
+    Preparar({1050, 1051, 1052});
+    const std::string direccion = baseservida::Servir(fb, bd_->Path(), bd_->Db(), dm_->AlmacenDB);
+    db::Database otro;
+    baseservida::Abrir(otro, direccion);
+    TAnticipoConEvento::Instalar();
+    bool movidos = false;
+    TAnticipoConEvento::alAgregar = [&] {
+        if (std::exchange(movidos, true)) return;
+        db::Transaction tr(otro);
+        esquemaprueba::Ejecutar(otro, tr, "UPDATE SERIE SET SIGPEDIDOVENTA = 100, SIGALBARANVENTA = 100 WHERE SERIE_ = 1;");
+    };
+    Ejecutar();
+    TAnticipoConEvento::alAgregar = nullptr;
+    ASSERT_TRUE(movidos);
+    EXPECT_EQ(Importados(), (std::vector<std::string>{"1050", "1051", "1052"}));
+    EXPECT_EQ(Filas("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_ = 9 ORDER BY 1"),
+              (std::vector<std::string>{"100", "101", "102"}));
+    EXPECT_EQ(Filas("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_ = 10 ORDER BY 1"),
+              (std::vector<std::string>{"100", "101", "102"}));
+    EXPECT_EQ(Filas("SELECT SIGPEDIDOVENTA, SIGALBARANVENTA FROM SERIE WHERE SERIE_ = 1"),
+              std::vector<std::string>{"103|103"});
 }
 
 // The payment and shipping methods are read once per pass: each order gets

@@ -83,4 +83,6 @@ std::string ColumnasSin(db::Query& q, const std::string& tabla, const std::strin
     return lista.empty() ? alias + ".*" : lista;
 }
 
+bool ClaveDuplicada(const db::Error& e) { return e.Code() == 335544665 || e.Code() == 335544349; }
+
 }  // namespace CamposBD

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
 
 namespace CamposBD {
@@ -38,5 +39,8 @@ void FechaONulo(db::Param& p, rtl::TDateTime valor);       // 0 -> NULL
 // An unknown table gives "alias.*".
 std::string ColumnasSin(db::Query& q, const std::string& tabla, const std::string& alias,
                         const std::vector<std::string>& sinLeer);
+
+// A primary or unique key violation: another writer stored the key first.
+bool ClaveDuplicada(const db::Error& e);
 
 }  // namespace CamposBD

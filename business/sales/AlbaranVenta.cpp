@@ -81,9 +81,6 @@ std::string Clave(int32_t serie, int32_t numero) {
     return texto;
 }
 
-// Firebird's unique and primary key violations.
-bool EsClaveDuplicada(const db::Error& e) { return e.Code() == 335544665 || e.Code() == 335544349; }
-
 }  // namespace
 
 void TConsultaRapel::Instalar(TConsultaRapel* consulta) { RapelInstalado() = consulta; }
@@ -734,7 +731,7 @@ int TAlbaranVenta::Insertar(db::Statement& s) {
     } catch (const db::Error& e) {
         // Another writer took the number between our look-up and our insert:
         // take the next free one once, never lose the document.
-        if (!numerar || !EsClaveDuplicada(e)) throw;
+        if (!numerar || !CamposBD::ClaveDuplicada(e)) throw;
         s.Close();
         FSerie->SetContador(contador, FNumero + 1);
         tomarNumero();

@@ -102,7 +102,8 @@ void TXmlTransform::InsertarClienteTienda(pugi::xml_node clienteShop, net::HttpC
 
     try {
         db::Statement st(query.GetDatabase(), query.GetTransaction());
-        if (erp.Insertar(st) < 1) throw rtl::Exception("No se ha insertado el cliente correctamente.");
+        if (erp.InsertarConCodigoLibre(st, query, 999999) < 1)
+            throw rtl::Exception("No se ha insertado el cliente correctamente.");
         erp.InsertarDireccionesEnvio(st);
         TClienteTienda::Enlazar(query, rtl::StrToInt(id), erp.GetCodigo());
     } catch (const std::exception& e) {

@@ -104,7 +104,8 @@ void TJsonTransform::ImportarCliente(const json& customer, db::Query& query, TCl
 
     try {
         if (!update) {
-            if (target.Insertar(sentencia) < 1) throw rtl::Exception("No se ha insertado el cliente correctamente.");
+            if (target.InsertarConCodigoLibre(sentencia, query, 999999) < 1)
+                throw rtl::Exception("No se ha insertado el cliente correctamente.");
             target.InsertarDireccionesEnvio(sentencia);
             query.Close();
             query.SQL().Clear();

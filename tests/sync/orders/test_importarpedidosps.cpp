@@ -188,6 +188,35 @@ TEST_F(ImportarPedidosPS, TheNumbersFollowCountersAnotherProgramMovedWhileTheOrd
               std::vector<std::string>{"103|103"});
 }
 
+// A second connector on the same ERP stores a new customer under the code
+// this pass's new customer found free, committing once the pass is done:
+// the pass's customer takes the next free code (with its accounts) and the
+// order is imported in the same pass.
+TEST_F(ImportarPedidosPS, ANewCustomersCodeASecondConnectorTookMeanwhileGivesWayToTheNextFreeOne) {
+    servidorfb::ServidorFirebird fb;
+    if (!fb.Disponible()) GTEST_SKIP() << "no Firebird server (package firebird3.0-server) to start";
+    Preparar("");
+    Pedidos({{"104", "2", "2024-03-01 18:20:00"}});
+    const std::string direccion = baseservida::Servir(fb, bd_->Path(), bd_->Db(), dm_->AlmacenDB);
+    db::Database otro;
+    baseservida::Abrir(otro, direccion);
+    {
+        db::Transaction tr(otro, std::vector<std::string>{"read_committed", "rec_version", "nowait"});
+        db::Statement st(otro, tr);
+        st.SQL().SetText("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (1, 'Cliente del otro conector')");
+        st.ExecQuery();
+        st.Close();
+        Ejecutar();
+        tr.Commit();
+    }
+    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO"), std::vector<std::string>{"104"});
+    EXPECT_EQ(Filas("SELECT CLIENTE_ FROM CLIENTE ORDER BY CLIENTE_"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(Filas("SELECT NOMBRE FROM CLIENTE WHERE CLIENTE_ = 1"),
+              std::vector<std::string>{"Cliente del otro conector"});
+    EXPECT_EQ(Filas("SELECT P.ID_CLIENT || '>' || P.CLIENTE_ FROM PS_CLIENTE P"), std::vector<std::string>{"2>2"});
+    EXPECT_EQ(Filas("SELECT CLIENTE_ FROM SALIDAALMACEN WHERE TIPO_ = 9"), std::vector<std::string>{"2"});
+}
+
 // What the orders of a page need is read by lists before the first import:
 // one request per resource for the page, none per order, every request
 // with the key (none answered 401), all over one connection.

@@ -115,6 +115,37 @@ TEST_F(ImportarPedidosWC, TheNumbersFollowCountersAnotherProgramMovedWhileTheOrd
               std::vector<std::string>{"103|103"});
 }
 
+// A second connector on the same ERP stores a new customer under the code
+// this pass's new customer found free, committing once the pass is done:
+// the pass's customer takes the next free code (with its accounts) and the
+// order is imported in the same pass.
+TEST_F(ImportarPedidosWC, ANewCustomersCodeASecondConnectorTookMeanwhileGivesWayToTheNextFreeOne) {
+    servidorfb::ServidorFirebird fb;
+    if (!fb.Disponible()) GTEST_SKIP() << "no Firebird server (package firebird3.0-server) to start";
+    Preparar({1050}, [](nlohmann::ordered_json& p) {
+        if (p["id"] == 1050) p["customer_id"] = 7;
+    });
+    const std::string direccion = baseservida::Servir(fb, bd_->Path(), bd_->Db(), dm_->AlmacenDB);
+    db::Database otro;
+    baseservida::Abrir(otro, direccion);
+    {
+        db::Transaction tr(otro, std::vector<std::string>{"read_committed", "rec_version", "nowait"});
+        db::Statement st(otro, tr);
+        st.SQL().SetText("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (1, 'Cliente del otro conector')");
+        st.ExecQuery();
+        st.Close();
+        Ejecutar();
+        tr.Commit();
+    }
+    EXPECT_EQ(Importados(), std::vector<std::string>{"1050"});
+    // The new customer's account is made from its own code.
+    EXPECT_EQ(Filas("SELECT CLIENTE_, NOMBRE, CTACONTABLE FROM CLIENTE WHERE CLIENTE_ < 9000 ORDER BY CLIENTE_"),
+              (std::vector<std::string>{"1|Cliente del otro conector|~",
+                                        "2|" + Filas("SELECT NOMBRE FROM CLIENTE WHERE CLIENTE_ = 2").at(0) + "|2"}));
+    EXPECT_EQ(Filas("SELECT P.ID_CLIENT || '>' || P.CLIENTE_ FROM PS_CLIENTE P"), std::vector<std::string>{"7>2"});
+    EXPECT_EQ(Filas("SELECT CLIENTE_ FROM SALIDAALMACEN WHERE TIPO_ = 9"), std::vector<std::string>{"2"});
+}
+
 // The payment and shipping methods are read once per pass: each order gets
 // its own module's method, and what another program changes between two
 // passes is what the next pass's orders get.

@@ -6,14 +6,76 @@
 #include <numeric>
 #include <vector>
 
+#include "business/core/CamposBD.h"
 #include "business/core/Ustringsutils.h"
 #include "business/receivables/AnticipoVentaCobro.h"
 #include "business/masterdata/Serie.h"
 #include "business/sales/LineaAlmacen.h"
 #include "business/sales/PedidoCliente.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"
 
 bool TPedidoTienda::TAnticipo::Difiere() const { return std::fabs(pagado - total) >= 0.005; }
+
+namespace {
+
+// The text with each character that Windows-1252 cannot hold (and each byte
+// of a malformed sequence) as "?".
+std::string En1252(const std::string& texto) {
+    std::string r;
+    r.reserve(texto.size());
+    for (size_t pos = 0; pos < texto.size();) {
+        const size_t inicio = pos;
+        const auto c = rtl::NextUtf8Char(texto, pos);
+        const std::string_view caracter(texto.data() + inicio, pos - inicio);
+        if (c && (*c < 0x80 || rtl::Utf8ToWin1252(caracter) != "?")) r.append(caracter);
+        else r += '?';
+    }
+    return r;
+}
+
+}  // namespace
+
+bool TPedidoTienda::AjustarTextos(TPedidoCliente& pedido, db::Query& query) {
+    struct TTexto {
+        const char* tabla;
+        const char* columna;
+        std::function<const std::string&()> leer;
+        std::function<void(const std::string&)> escribir;
+    };
+    std::vector<TTexto> textos;
+    textos.push_back({"SALIDAALMACEN", "OBSERVACIONES", [&]() -> const std::string& { return pedido.GetObservaciones(); },
+                      [&](const std::string& v) { pedido.SetObservaciones(v); }});
+    for (int i = 0; i < pedido.GetNumLineas(); ++i) {
+        TLineaAlmacen& l = pedido.GetLinea(i);
+        textos.push_back({"LINEASALIDA", "CONCEPTO", [&l]() -> const std::string& { return l.GetConcepto(); },
+                          [&l](const std::string& v) { l.SetConcepto(v); }});
+        textos.push_back({"LINEASALIDA", "COMENTARIO", [&l]() -> const std::string& { return l.GetComentario(); },
+                          [&l](const std::string& v) { l.SetComentario(v); }});
+    }
+    // Only a text with a character outside Windows-1252 (the ERP's own set)
+    // has its column's set read.
+    db::Transaction& tr = query.GetTransaction();
+    bool cambiado = false;
+    for (const TTexto& t : textos) {
+        const std::string ajustado = En1252(t.leer());
+        if (ajustado == t.leer()) continue;
+        if (!tr.InTransaction()) tr.StartTransaction();
+        db::Query catalogo(query.GetDatabase(), tr);
+        // A column of another set (UTF8 holds every character) is left to
+        // the server.
+        if (CamposBD::JuegoCaracteres(catalogo, t.tabla, t.columna) != "WIN1252") continue;
+        t.escribir(ajustado);
+        cambiado = true;
+    }
+    return cambiado;
+}
+
+std::string TPedidoTienda::TextoAjustado(const std::string& idPedido) {
+    return "Pedido " + idPedido +
+           ": sus observaciones o sus líneas llevaban caracteres que Quilto ERP no puede guardar; se han guardado "
+           "con \"?\" en su lugar.";
+}
 
 TPedidoTienda::TAnticipo TPedidoTienda::AgregarAnticipo(TPedidoCliente& pedido, double pagadoTienda,
                                                         int32_t concepto, bool limitarAlTotal) {

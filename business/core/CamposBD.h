@@ -40,6 +40,11 @@ void FechaONulo(db::Param& p, rtl::TDateTime valor);       // 0 -> NULL
 std::string ColumnasSin(db::Query& q, const std::string& tabla, const std::string& alias,
                         const std::vector<std::string>& sinLeer);
 
+// The character set of a text column of `tabla` as the database declares
+// it ("WIN1252", "UTF8"...; the database's default for a column that names
+// none); "" for an unknown column. A reference read with `q`, left closed.
+std::string JuegoCaracteres(db::Query& q, const std::string& tabla, const std::string& columna);
+
 // A primary or unique key violation: another writer stored the key first.
 bool ClaveDuplicada(const db::Error& e);
 

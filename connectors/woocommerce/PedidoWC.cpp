@@ -323,6 +323,8 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
         else
             pedido.CalcularTotales();
         pedido.SetObservaciones(Notas(order, pedido, lineas.litros, a.litrosObservaciones));
+        // Said once the order is stored: a failed order is taken again.
+        const bool ajustado = TPedidoTienda::AjustarTextos(pedido, query);
         if (anticipo) {
             if (!dm.ExisteConceptoCobro(a.conceptoCobro, query))
                 throw rtl::Exception("El concepto de cartera " + a.conceptoCobro +
@@ -342,6 +344,7 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
         // only an account's customer is the stored one.
         TPedidoTienda::Guardar(pedido, query, sentencia, !a.noServir,
                                [&] { TPedidoTienda::Enlazar(query, pedido, idPedido); }, !invitado);
+        if (ajustado) dm.EscribirLog(1, true, "Sistema", "-", TPedidoTienda::TextoAjustado(id));
         dm.EscribirLog(2, false, "", "", TPedidoTienda::TextoServido(!a.noServir));
     } catch (const std::exception& e) {
         throw rtl::Exception("Error al guardar el pedido " + id + ": " + e.what());

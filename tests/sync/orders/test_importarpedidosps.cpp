@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <set>
@@ -12,6 +13,7 @@
 #include "sync/orders/ImportarPedidosPS.h"
 #include "platform/rtl/DateTime.h"
 #include "sync/orders/PasadaPedidos.h"
+#include "shopdata/PedidoTienda.h"
 #include "schema/ArranqueServicio.h"
 #include "tests/connectors/prestashop/PedidoPrueba.h"
 #include "tests/support/AnticipoConEvento.h"
@@ -215,6 +217,33 @@ TEST_F(ImportarPedidosPS, ANewCustomersCodeASecondConnectorTookMeanwhileGivesWay
               std::vector<std::string>{"Cliente del otro conector"});
     EXPECT_EQ(Filas("SELECT P.ID_CLIENT || '>' || P.CLIENTE_ FROM PS_CLIENTE P"), std::vector<std::string>{"2>2"});
     EXPECT_EQ(Filas("SELECT CLIENTE_ FROM SALIDAALMACEN WHERE TIPO_ = 9"), std::vector<std::string>{"2"});
+}
+
+// A gift message and a product name with characters the ERP's columns
+// cannot hold (an emoji, an arrow): the order is imported with "?" in their
+// place, every other character stored as the shop gave it, and the change
+// is logged once.
+TEST_F(ImportarPedidosPS, TextsWithCharactersTheErpCannotHoldAreStoredWithQuestionMarksAndTheOrderImported) {
+    Preparar("");
+    const std::string nota = "Hola 🙂 → ok: ñ € ü ß «» “comillas” ‘simples’ – — … ¿¡";
+    const std::string guardada = "Hola ? ? ok: ñ € ü ß «» “comillas” ‘simples’ – — … ¿¡";
+    std::string p = pedidoprueba::Pedido("104", {{"gift_message", nota}});
+    const std::string producto = "Camiseta lino - Talla : M";
+    p.replace(p.find(producto), producto.size(), "Camiseta 🙂 lino – Talla : M");
+    p = p.substr(p.find("<order>"));
+    shop_.Seed("<prestashop><orders>" + p.substr(0, p.rfind("</prestashop>")) + "</orders></prestashop>");
+    Ejecutar();
+    Ejecutar();
+
+    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO"), std::vector<std::string>{"104"});
+    const auto observaciones = Filas("SELECT OBSERVACIONES FROM SALIDAALMACEN WHERE TIPO_ = 9");
+    ASSERT_EQ(observaciones.size(), 1u);
+    EXPECT_THAT(observaciones[0], ::testing::EndsWith("Observaciones del pedido: " + guardada));
+    // The order's line and its delivery note's.
+    EXPECT_EQ(Filas("SELECT CONCEPTO FROM LINEASALIDA WHERE CONCEPTO LIKE 'Camiseta%' ORDER BY TIPO_"),
+              (std::vector<std::string>{"Camiseta ? lino – Talla : M", "Camiseta ? lino – Talla : M"}));
+    const auto mensajes = Mensajes();
+    EXPECT_EQ(std::count(mensajes.begin(), mensajes.end(), TPedidoTienda::TextoAjustado("104")), 1);
 }
 
 // What the orders of a page need is read by lists before the first import:

@@ -13,6 +13,7 @@
 
 #include "business/receivables/AnticipoVentaCobro.h"
 #include "sync/orders/ImportarPedidosWC.h"
+#include "shopdata/PedidoTienda.h"
 #include "tests/connectors/woocommerce/PedidosWC.h"
 #include "tests/support/AnticipoConEvento.h"
 #include "tests/support/FallosTienda.h"
@@ -144,6 +145,32 @@ TEST_F(ImportarPedidosWC, ANewCustomersCodeASecondConnectorTookMeanwhileGivesWay
                                         "2|" + Filas("SELECT NOMBRE FROM CLIENTE WHERE CLIENTE_ = 2").at(0) + "|2"}));
     EXPECT_EQ(Filas("SELECT P.ID_CLIENT || '>' || P.CLIENTE_ FROM PS_CLIENTE P"), std::vector<std::string>{"7>2"});
     EXPECT_EQ(Filas("SELECT CLIENTE_ FROM SALIDAALMACEN WHERE TIPO_ = 9"), std::vector<std::string>{"2"});
+}
+
+// A customer's note and a product name with characters the ERP's columns
+// cannot hold (an emoji, an arrow): the order is imported with "?" in their
+// place, every other character stored as the shop gave it, and the change
+// is logged once.
+TEST_F(ImportarPedidosWC, TextsWithCharactersTheErpCannotHoldAreStoredWithQuestionMarksAndTheOrderImported) {
+    const std::string nota = "Hola 🙂 → ok: ñ € ü ß «» “comillas” ‘simples’ – — … ¿¡";
+    const std::string guardada = "Hola ? ? ok: ñ € ü ß «» “comillas” ‘simples’ – — … ¿¡";
+    Preparar({1050}, [&](nlohmann::ordered_json& p) {
+        if (p["id"] != 1050) return;
+        p["customer_note"] = nota;
+        p["line_items"][0]["name"] = "Camiseta 🙂 lino – talla M";
+    });
+    Ejecutar();
+    Ejecutar();
+
+    EXPECT_EQ(Importados(), std::vector<std::string>{"1050"});
+    const auto observaciones = Filas("SELECT OBSERVACIONES FROM SALIDAALMACEN WHERE TIPO_ = 9");
+    ASSERT_EQ(observaciones.size(), 1u);
+    EXPECT_THAT(observaciones[0], ::testing::EndsWith(guardada));
+    // The order's line and its delivery note's.
+    EXPECT_EQ(Filas("SELECT CONCEPTO FROM LINEASALIDA WHERE CONCEPTO LIKE 'Camiseta%' ORDER BY TIPO_"),
+              (std::vector<std::string>{"Camiseta ? lino – talla M", "Camiseta ? lino – talla M"}));
+    const auto mensajes = Mensajes();
+    EXPECT_EQ(std::count(mensajes.begin(), mensajes.end(), TPedidoTienda::TextoAjustado("1050")), 1);
 }
 
 // The payment and shipping methods are read once per pass: each order gets

@@ -6,75 +6,52 @@
 #include <numeric>
 #include <vector>
 
-#include "business/core/CamposBD.h"
+#include "business/customers/Cliente.h"
+#include "business/customers/DireccionEnvio.h"
 #include "business/core/Ustringsutils.h"
 #include "business/receivables/AnticipoVentaCobro.h"
 #include "business/masterdata/Serie.h"
 #include "business/sales/LineaAlmacen.h"
 #include "business/sales/PedidoCliente.h"
-#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"
+#include "shopdata/TextosERP.h"
 
 bool TPedidoTienda::TAnticipo::Difiere() const { return std::fabs(pagado - total) >= 0.005; }
 
-namespace {
-
-// The text with each character that Windows-1252 cannot hold (and each byte
-// of a malformed sequence) as "?".
-std::string En1252(const std::string& texto) {
-    std::string r;
-    r.reserve(texto.size());
-    for (size_t pos = 0; pos < texto.size();) {
-        const size_t inicio = pos;
-        const auto c = rtl::NextUtf8Char(texto, pos);
-        const std::string_view caracter(texto.data() + inicio, pos - inicio);
-        if (c && (*c < 0x80 || rtl::Utf8ToWin1252(caracter) != "?")) r.append(caracter);
-        else r += '?';
-    }
-    return r;
-}
-
-}  // namespace
-
 bool TPedidoTienda::AjustarTextos(TPedidoCliente& pedido, db::Query& query) {
-    struct TTexto {
-        const char* tabla;
-        const char* columna;
-        std::function<const std::string&()> leer;
-        std::function<void(const std::string&)> escribir;
+    TTextosERP textos;
+    textos.Agregar("SALIDAALMACEN", "OBSERVACIONES", [&]() -> const std::string& { return pedido.GetObservaciones(); },
+                   [&](const std::string& v) { pedido.SetObservaciones(v); });
+    textos.AgregarDireccion("SALIDAALMACEN", pedido.GetDireccionEnvio());
+    // The buyer as the order's own columns keep it: a guest's data, given by
+    // the shop, go nowhere else.
+    TCliente& c = pedido.GetCliente();
+    auto cliente = [&](const char* columna, const std::string& (TCliente::*leer)() const,
+                       void (TCliente::*escribir)(const std::string&)) {
+        textos.Agregar("SALIDAALMACEN", columna, [&c, leer]() -> const std::string& { return (c.*leer)(); },
+                       [&c, escribir](const std::string& v) { (c.*escribir)(v); });
     };
-    std::vector<TTexto> textos;
-    textos.push_back({"SALIDAALMACEN", "OBSERVACIONES", [&]() -> const std::string& { return pedido.GetObservaciones(); },
-                      [&](const std::string& v) { pedido.SetObservaciones(v); }});
+    cliente("NOMCLI", &TCliente::GetNombre, &TCliente::SetNombre);
+    cliente("NOMCOMERCIALCLI", &TCliente::GetNomComercial, &TCliente::SetNomComercial);
+    cliente("NIFCLI", &TCliente::GetNIF, &TCliente::SetNIF);
+    cliente("DIRECCIONCLI", &TCliente::GetDireccion, &TCliente::SetDireccion);
+    cliente("CPOSTALCLI", &TCliente::GetCPostal, &TCliente::SetCPostal);
+    cliente("POBLACIONCLI", &TCliente::GetPoblacion, &TCliente::SetPoblacion);
+    cliente("PROVINCIACLI", &TCliente::GetProvinciaTexto, &TCliente::SetProvincia);
     for (int i = 0; i < pedido.GetNumLineas(); ++i) {
         TLineaAlmacen& l = pedido.GetLinea(i);
-        textos.push_back({"LINEASALIDA", "CONCEPTO", [&l]() -> const std::string& { return l.GetConcepto(); },
-                          [&l](const std::string& v) { l.SetConcepto(v); }});
-        textos.push_back({"LINEASALIDA", "COMENTARIO", [&l]() -> const std::string& { return l.GetComentario(); },
-                          [&l](const std::string& v) { l.SetComentario(v); }});
+        textos.Agregar("LINEASALIDA", "CONCEPTO", [&l]() -> const std::string& { return l.GetConcepto(); },
+                       [&l](const std::string& v) { l.SetConcepto(v); });
+        textos.Agregar("LINEASALIDA", "COMENTARIO", [&l]() -> const std::string& { return l.GetComentario(); },
+                       [&l](const std::string& v) { l.SetComentario(v); });
     }
-    // Only a text with a character outside Windows-1252 (the ERP's own set)
-    // has its column's set read.
-    db::Transaction& tr = query.GetTransaction();
-    bool cambiado = false;
-    for (const TTexto& t : textos) {
-        const std::string ajustado = En1252(t.leer());
-        if (ajustado == t.leer()) continue;
-        if (!tr.InTransaction()) tr.StartTransaction();
-        db::Query catalogo(query.GetDatabase(), tr);
-        // A column of another set (UTF8 holds every character) is left to
-        // the server.
-        if (CamposBD::JuegoCaracteres(catalogo, t.tabla, t.columna) != "WIN1252") continue;
-        t.escribir(ajustado);
-        cambiado = true;
-    }
-    return cambiado;
+    return textos.Ajustar(query);
 }
 
 std::string TPedidoTienda::TextoAjustado(const std::string& idPedido) {
     return "Pedido " + idPedido +
-           ": sus observaciones o sus líneas llevaban caracteres que Quilto ERP no puede guardar; se han guardado "
-           "con \"?\" en su lugar.";
+           ": sus observaciones, sus líneas, su dirección de envío o los datos de su cliente llevaban caracteres "
+           "que Quilto ERP no puede guardar; se han guardado con \"?\" en su lugar.";
 }
 
 TPedidoTienda::TAnticipo TPedidoTienda::AgregarAnticipo(TPedidoCliente& pedido, double pagadoTienda,

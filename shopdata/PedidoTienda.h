@@ -49,14 +49,12 @@ public:
     // purpose. Answers whether the totals agree afterwards.
     static bool AjustarTotal(TPedidoCliente& pedido, double cobrado);
 
-    // The texts the shop gave the order (its remarks, its lines' concepts
-    // and comments) made storable in the ERP's columns: each character that
-    // a column's character set has no place for becomes "?", every other
-    // character stays exactly as it is. Otherwise the server refuses the
-    // whole order ("Cannot transliterate character between character
-    // sets") on every pass. The columns' sets are read from the database,
-    // only for an order with a character outside Windows-1252. Answers
-    // whether a text changed; the caller logs it (TextoAjustado).
+    // The texts the shop gave the order (its remarks, its delivery address,
+    // the buyer's data kept on the order, its lines' concepts and comments)
+    // made storable in the ERP's columns (see TTextosERP): each character
+    // that a column's character set has no place for becomes "?", every
+    // other character stays exactly as it is. Answers whether a text
+    // changed; the caller logs it (TextoAjustado) once the order is stored.
     static bool AjustarTextos(TPedidoCliente& pedido, db::Query& query);
     static std::string TextoAjustado(const std::string& idPedido);
 

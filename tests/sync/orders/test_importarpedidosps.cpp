@@ -13,6 +13,7 @@
 #include "sync/orders/ImportarPedidosPS.h"
 #include "platform/rtl/DateTime.h"
 #include "sync/orders/PasadaPedidos.h"
+#include "shopdata/ClienteTienda.h"
 #include "shopdata/PedidoTienda.h"
 #include "schema/ArranqueServicio.h"
 #include "tests/connectors/prestashop/PedidoPrueba.h"
@@ -219,31 +220,78 @@ TEST_F(ImportarPedidosPS, ANewCustomersCodeASecondConnectorTookMeanwhileGivesWay
     EXPECT_EQ(Filas("SELECT CLIENTE_ FROM SALIDAALMACEN WHERE TIPO_ = 9"), std::vector<std::string>{"2"});
 }
 
-// A gift message and a product name with characters the ERP's columns
-// cannot hold (an emoji, an arrow): the order is imported with "?" in their
-// place, every other character stored as the shop gave it, and the change
-// is logged once.
+// Characters the ERP's columns cannot hold (an emoji, an arrow) in every
+// text an order import stores: a gift message and a product name, the new
+// customer's name, address and delivery addresses, a linked customer's
+// update from the delivery address, and the delivery address on the
+// orders. The orders are imported with "?" in their place, every other
+// character stored as the shop gave it, and each change is logged once.
 TEST_F(ImportarPedidosPS, TextsWithCharactersTheErpCannotHoldAreStoredWithQuestionMarksAndTheOrderImported) {
-    Preparar("");
+    // Customer 3 of the shop is linked to ERP customer 1 and is updated from
+    // its order's delivery address.
+    Preparar("ActualizarDatosCliente=1\n",
+             "INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (1, 'Claire');"
+             "INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (3, 1, 'S');");
     const std::string nota = "Hola 🙂 → ok: ñ € ü ß «» “comillas” ‘simples’ – — … ¿¡";
     const std::string guardada = "Hola ? ? ok: ñ € ü ß «» “comillas” ‘simples’ – — … ¿¡";
-    std::string p = pedidoprueba::Pedido("104", {{"gift_message", nota}});
-    const std::string producto = "Camiseta lino - Talla : M";
-    p.replace(p.find(producto), producto.size(), "Camiseta 🙂 lino – Talla : M");
-    p = p.substr(p.find("<order>"));
-    shop_.Seed("<prestashop><orders>" + p.substr(0, p.rfind("</prestashop>")) + "</orders></prestashop>");
+    auto cambiar = [](std::string texto, const std::vector<std::pair<std::string, std::string>>& cambios) {
+        for (const auto& [de, a] : cambios) {
+            const size_t pos = texto.find(de);
+            EXPECT_NE(pos, std::string::npos) << de;
+            if (pos != std::string::npos) texto.replace(pos, de.size(), a);
+        }
+        return texto;
+    };
+    // Customer 2 and its address 5 (the orders' delivery address), and a
+    // second address of it, which becomes the new customer's delivery
+    // address.
+    shop_.Seed("<prestashop>" + cambiar(*shop_.Record("customers", 2), {{"Nerea", "Nerea 🙂"}}) + "</prestashop>");
+    const std::string direccion = *shop_.Record("addresses", 5);
+    shop_.Seed("<prestashop>" +
+               cambiar(direccion, {{"Nerea", "Nerea 🙂"}, {"Calle Mayor 12", "Calle Mayor 12 →"},
+                                   {"Logroño", "Logroño 🙂"}, {"600111222", "600 ☎ 111222"}}) +
+               "</prestashop>");
+    shop_.Seed("<prestashop>" +
+               cambiar(direccion, {{"[5]", "[7]"}, {"Calle Mayor 12", "Avenida 🙂 de la Paz 1"}, {"3º B", "€ → ñ"}}) +
+               "</prestashop>");
+
+    std::string xml = "<prestashop><orders>";
+    for (const auto& [id, cliente] : {std::pair{"104", "2"}, std::pair{"105", "3"}}) {
+        std::string p = pedidoprueba::Pedido(id, {{"id_customer", cliente}, {"gift_message", id == std::string("104") ? nota : ""}});
+        if (id == std::string("104")) p = cambiar(p, {{"Camiseta lino - Talla : M", "Camiseta 🙂 lino – Talla : M"}});
+        p = p.substr(p.find("<order>"));
+        xml += p.substr(0, p.rfind("</prestashop>"));
+    }
+    shop_.Seed(xml + "</orders></prestashop>");
     Ejecutar();
     Ejecutar();
 
-    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO"), std::vector<std::string>{"104"});
-    const auto observaciones = Filas("SELECT OBSERVACIONES FROM SALIDAALMACEN WHERE TIPO_ = 9");
+    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"), (std::vector<std::string>{"104", "105"}));
+    const auto observaciones = Filas("SELECT OBSERVACIONES FROM SALIDAALMACEN WHERE TIPO_ = 9 AND CLIENTE_ = 2");
     ASSERT_EQ(observaciones.size(), 1u);
     EXPECT_THAT(observaciones[0], ::testing::EndsWith("Observaciones del pedido: " + guardada));
-    // The order's line and its delivery note's.
-    EXPECT_EQ(Filas("SELECT CONCEPTO FROM LINEASALIDA WHERE CONCEPTO LIKE 'Camiseta%' ORDER BY TIPO_"),
-              (std::vector<std::string>{"Camiseta ? lino – Talla : M", "Camiseta ? lino – Talla : M"}));
+    const std::string calle = "Calle Mayor 12 ? 3º B";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> campos = {
+        // The order's line and its delivery note's.
+        {"SELECT CONCEPTO FROM LINEASALIDA WHERE CONCEPTO LIKE 'Camiseta ?%' ORDER BY TIPO_",
+         {"Camiseta ? lino – Talla : M", "Camiseta ? lino – Talla : M"}},
+        // The new customer, 2, and the linked one updated, 1.
+        {"SELECT CLIENTE_, NOMBRE, DIRECCION, POBLACION, TLFMOVIL FROM CLIENTE ORDER BY CLIENTE_",
+         {"1|Nerea ? Ibáñez|" + calle + "|Logroño ?|941000111", "2|Nerea ? Ibáñez|" + calle + "|Logroño ?|941000111"}},
+        {"SELECT CLIENTE_, ENVIO_DIRECCION FROM DIRECCIONENVIO", {"2|Avenida ? de la Paz 1 € ? ñ"}},
+        // Both orders and their delivery notes: the delivery address and the
+        // customer's name.
+        {"SELECT TIPO_, CLIENTE_, ENVIO_DIRECCION, ENVIO_POBLACION, ENVIO_TELEFONO2, NOMCLI FROM SALIDAALMACEN "
+         "WHERE TIPO_ IN (9, 10) ORDER BY TIPO_, CLIENTE_",
+         {"9|1|" + calle + "|Logroño ?|600 ? 111222|Nerea ? Ibáñez", "9|2|" + calle + "|Logroño ?|600 ? 111222|Nerea ? Ibáñez",
+          "10|1|" + calle + "|Logroño ?|600 ? 111222|Nerea ? Ibáñez",
+          "10|2|" + calle + "|Logroño ?|600 ? 111222|Nerea ? Ibáñez"}},
+    };
+    for (const auto& [sql, filas] : campos) EXPECT_EQ(Filas(sql), filas) << sql;
     const auto mensajes = Mensajes();
-    EXPECT_EQ(std::count(mensajes.begin(), mensajes.end(), TPedidoTienda::TextoAjustado("104")), 1);
+    for (const std::string& aviso : {TPedidoTienda::TextoAjustado("104"), TPedidoTienda::TextoAjustado("105"),
+                                     TClienteTienda::TextoAjustado(2), TClienteTienda::TextoAjustado(1)})
+        EXPECT_EQ(std::count(mensajes.begin(), mensajes.end(), aviso), 1) << aviso;
 }
 
 // What the orders of a page need is read by lists before the first import:

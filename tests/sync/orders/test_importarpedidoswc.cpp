@@ -13,6 +13,7 @@
 
 #include "business/receivables/AnticipoVentaCobro.h"
 #include "sync/orders/ImportarPedidosWC.h"
+#include "shopdata/ClienteTienda.h"
 #include "shopdata/PedidoTienda.h"
 #include "tests/connectors/woocommerce/PedidosWC.h"
 #include "tests/support/AnticipoConEvento.h"
@@ -147,30 +148,69 @@ TEST_F(ImportarPedidosWC, ANewCustomersCodeASecondConnectorTookMeanwhileGivesWay
     EXPECT_EQ(Filas("SELECT CLIENTE_ FROM SALIDAALMACEN WHERE TIPO_ = 9"), std::vector<std::string>{"2"});
 }
 
-// A customer's note and a product name with characters the ERP's columns
-// cannot hold (an emoji, an arrow): the order is imported with "?" in their
-// place, every other character stored as the shop gave it, and the change
-// is logged once.
+// Characters the ERP's columns cannot hold (an emoji, an arrow) in every
+// text an order import stores: a customer's note and a product name, a
+// guest's data and the delivery address on the order, a new customer's
+// name, address and delivery address, and a linked customer's update. The
+// orders are imported with "?" in their place, every other character stored
+// as the shop gave it, and each change is logged once.
 TEST_F(ImportarPedidosWC, TextsWithCharactersTheErpCannotHoldAreStoredWithQuestionMarksAndTheOrderImported) {
     const std::string nota = "Hola 🙂 → ok: ñ € ü ß «» “comillas” ‘simples’ – — … ¿¡";
     const std::string guardada = "Hola ? ? ok: ñ € ü ß «» “comillas” ‘simples’ – — … ¿¡";
-    Preparar({1050}, [&](nlohmann::ordered_json& p) {
-        if (p["id"] != 1050) return;
-        p["customer_note"] = nota;
-        p["line_items"][0]["name"] = "Camiseta 🙂 lino – talla M";
+    // 1050 a guest's, 1051 a new customer's (7), 1052 a linked customer's
+    // (8, ERP customer 1).
+    Preparar({1050, 1051, 1052}, [&](nlohmann::ordered_json& p) {
+        const int id = p["id"];
+        if (id < 1050 || id > 1052) return;
+        if (id == 1050) {
+            p["customer_note"] = nota;
+            p["line_items"][0]["name"] = "Camiseta 🙂 lino – talla M";
+        }
+        if (id > 1050) p["customer_id"] = id == 1051 ? 7 : 8;
+        for (const char* clave : {"billing", "shipping"}) {
+            p[clave]["first_name"] = "Nerea 🙂";
+            p[clave]["address_1"] = "Calle Mayor 12 →";
+            p[clave]["city"] = "Logroño 🙂";
+            p[clave]["phone"] = "910 ☎ 111";
+        }
     });
+    Ajuste("PrestaShop", "ActualizarDatosCliente", "1");
+    bd_->Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (1, 'Claire');"
+              "INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (8, 1, 'S');");
     Ejecutar();
     Ejecutar();
 
-    EXPECT_EQ(Importados(), std::vector<std::string>{"1050"});
-    const auto observaciones = Filas("SELECT OBSERVACIONES FROM SALIDAALMACEN WHERE TIPO_ = 9");
+    EXPECT_EQ(Importados(), (std::vector<std::string>{"1050", "1051", "1052"}));
+    const auto observaciones = Filas("SELECT OBSERVACIONES FROM SALIDAALMACEN WHERE TIPO_ = 9 AND CLIENTE_ = 9000");
     ASSERT_EQ(observaciones.size(), 1u);
     EXPECT_THAT(observaciones[0], ::testing::EndsWith(guardada));
-    // The order's line and its delivery note's.
-    EXPECT_EQ(Filas("SELECT CONCEPTO FROM LINEASALIDA WHERE CONCEPTO LIKE 'Camiseta%' ORDER BY TIPO_"),
-              (std::vector<std::string>{"Camiseta ? lino – talla M", "Camiseta ? lino – talla M"}));
+    const std::string calle = "Calle Mayor 12 ? 3º B";
+    const std::string envio = calle + "|Logroño ?|910 ? 111";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> campos = {
+        // The order's line and its delivery note's.
+        {"SELECT CONCEPTO FROM LINEASALIDA WHERE CONCEPTO LIKE 'Camiseta%' ORDER BY TIPO_",
+         {"Camiseta ? lino – talla M", "Camiseta ? lino – talla M"}},
+        // The linked customer updated, 1, and the new one, 2.
+        {"SELECT CLIENTE_, NOMBRE, DIRECCION, POBLACION, TLFMOVIL FROM CLIENTE WHERE CLIENTE_ < 9000 ORDER BY CLIENTE_",
+         {"1|Nerea ? Ibáñez|" + calle + "|Logroño ?|910 ? 111", "2|Nerea ? Ibáñez|" + calle + "|Logroño ?|910 ? 111"}},
+        {"SELECT CLIENTE_, ENVIO_DIRECCION, ENVIO_POBLACION, ENVIO_TELEFONO1 FROM DIRECCIONENVIO", {"2|" + envio}},
+        // The orders and their delivery notes: the delivery address and the
+        // customer's data (a guest's own, the default customer's code).
+        {"SELECT TIPO_, CLIENTE_, ENVIO_DIRECCION, ENVIO_POBLACION, ENVIO_TELEFONO1, NOMCLI, DIRECCIONCLI, "
+         "POBLACIONCLI FROM SALIDAALMACEN WHERE TIPO_ IN (9, 10) ORDER BY TIPO_, CLIENTE_",
+         {"9|1|" + envio + "|Nerea ? Ibáñez|" + calle + "|Logroño ?",
+          "9|2|" + envio + "|Nerea ? Ibáñez|" + calle + "|Logroño ?",
+          "9|9000|" + envio + "|Nerea ? Ibáñez (nerea@example.com)|" + calle + "|Logroño ?",
+          "10|1|" + envio + "|Nerea ? Ibáñez|" + calle + "|Logroño ?",
+          "10|2|" + envio + "|Nerea ? Ibáñez|" + calle + "|Logroño ?",
+          "10|9000|" + envio + "|Nerea ? Ibáñez (nerea@example.com)|" + calle + "|Logroño ?"}},
+    };
+    for (const auto& [sql, filas] : campos) EXPECT_EQ(Filas(sql), filas) << sql;
     const auto mensajes = Mensajes();
-    EXPECT_EQ(std::count(mensajes.begin(), mensajes.end(), TPedidoTienda::TextoAjustado("1050")), 1);
+    for (const std::string& aviso :
+         {TPedidoTienda::TextoAjustado("1050"), TPedidoTienda::TextoAjustado("1051"),
+          TPedidoTienda::TextoAjustado("1052"), TClienteTienda::TextoAjustado(2), TClienteTienda::TextoAjustado(1)})
+        EXPECT_EQ(std::count(mensajes.begin(), mensajes.end(), aviso), 1) << aviso;
 }
 
 // The payment and shipping methods are read once per pass: each order gets

@@ -2,11 +2,14 @@
 
 #include <initializer_list>
 
+#include "business/customers/Cliente.h"
+#include "business/customers/DireccionEnvio.h"
 #include "business/masterdata/Pais.h"
 #include "business/masterdata/Provincia.h"
 #include "platform/rtl/Number.h"
 #include "platform/rtl/Strings.h"
 #include "shopdata/PrestaShopServerData.h"
+#include "shopdata/TextosERP.h"
 
 namespace {
 
@@ -84,4 +87,30 @@ bool TClienteTienda::ProvinciaDeCodigoPostal(db::Query& query, const std::string
     provincia.Asignar(encontrada);
     provincia.GetPais().SetCodigo(*espana);
     return true;
+}
+
+bool TClienteTienda::AjustarTextos(TCliente& c, db::Query& query) {
+    TTextosERP textos;
+    auto campo = [&](const char* columna, const std::string& (TCliente::*leer)() const,
+                     void (TCliente::*escribir)(const std::string&)) {
+        textos.Agregar("CLIENTE", columna, [&c, leer]() -> const std::string& { return (c.*leer)(); },
+                       [&c, escribir](const std::string& v) { (c.*escribir)(v); });
+    };
+    campo("NOMBRE", &TCliente::GetNombre, &TCliente::SetNombre);
+    campo("NOMCOMERCIAL", &TCliente::GetNomComercial, &TCliente::SetNomComercial);
+    campo("NIF", &TCliente::GetNIF, &TCliente::SetNIF);
+    campo("DIRECCION", &TCliente::GetDireccion, &TCliente::SetDireccion);
+    campo("CPOSTAL", &TCliente::GetCPostal, &TCliente::SetCPostal);
+    campo("POBLACION", &TCliente::GetPoblacion, &TCliente::SetPoblacion);
+    campo("TLFMOVIL", &TCliente::GetTlfMovil, &TCliente::SetTlfMovil);
+    campo("EMAIL", &TCliente::GetEmail, &TCliente::SetEmail);
+    campo("OBSERVACIONES", &TCliente::GetObservaciones, &TCliente::SetObservaciones);
+    for (const auto& d : c.GetDireccionesEnvio()) textos.AgregarDireccion("DIRECCIONENVIO", *d);
+    return textos.Ajustar(query);
+}
+
+std::string TClienteTienda::TextoAjustado(int32_t cliente) {
+    return "Cliente " + std::to_string(cliente) +
+           ": sus datos llevaban caracteres que Quilto ERP no puede guardar; se han guardado con \"?\" en su "
+           "lugar.";
 }

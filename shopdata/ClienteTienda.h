@@ -11,6 +11,7 @@
 
 #include "platform/db/Query.h"
 
+class TCliente;
 class TProvincia;
 
 class TClienteTienda {
@@ -42,4 +43,14 @@ public:
     // first two digits), within Spain; false, leaving it as it was, when
     // the ERP has no such province.
     static bool ProvinciaDeCodigoPostal(db::Query& query, const std::string& codigoPostal, TProvincia& provincia);
+    // The texts a shop gives a customer it creates or refreshes (its name,
+    // tax id, address, phones, e-mail, remarks and its delivery addresses)
+    // made storable in the ERP's columns (see TTextosERP): each character
+    // that a column's character set has no place for becomes "?", every
+    // other character stays exactly as it is, so that the customer, and
+    // the order that brings it, are not refused on every pass. Answers
+    // whether a text changed; the caller logs it (TextoAjustado) once the
+    // customer is stored.
+    static bool AjustarTextos(TCliente& cliente, db::Query& query);
+    static std::string TextoAjustado(int32_t cliente);
 };

@@ -6,14 +6,53 @@
 #include <numeric>
 #include <vector>
 
+#include "business/customers/Cliente.h"
+#include "business/customers/DireccionEnvio.h"
 #include "business/core/Ustringsutils.h"
 #include "business/receivables/AnticipoVentaCobro.h"
 #include "business/masterdata/Serie.h"
 #include "business/sales/LineaAlmacen.h"
 #include "business/sales/PedidoCliente.h"
 #include "platform/rtl/Exception.h"
+#include "shopdata/TextosERP.h"
 
 bool TPedidoTienda::TAnticipo::Difiere() const { return std::fabs(pagado - total) >= 0.005; }
+
+bool TPedidoTienda::AjustarTextos(TPedidoCliente& pedido, db::Query& query) {
+    TTextosERP textos;
+    textos.Agregar("SALIDAALMACEN", "OBSERVACIONES", [&]() -> const std::string& { return pedido.GetObservaciones(); },
+                   [&](const std::string& v) { pedido.SetObservaciones(v); });
+    textos.AgregarDireccion("SALIDAALMACEN", pedido.GetDireccionEnvio());
+    // The buyer as the order's own columns keep it: a guest's data, given by
+    // the shop, go nowhere else.
+    TCliente& c = pedido.GetCliente();
+    auto cliente = [&](const char* columna, const std::string& (TCliente::*leer)() const,
+                       void (TCliente::*escribir)(const std::string&)) {
+        textos.Agregar("SALIDAALMACEN", columna, [&c, leer]() -> const std::string& { return (c.*leer)(); },
+                       [&c, escribir](const std::string& v) { (c.*escribir)(v); });
+    };
+    cliente("NOMCLI", &TCliente::GetNombre, &TCliente::SetNombre);
+    cliente("NOMCOMERCIALCLI", &TCliente::GetNomComercial, &TCliente::SetNomComercial);
+    cliente("NIFCLI", &TCliente::GetNIF, &TCliente::SetNIF);
+    cliente("DIRECCIONCLI", &TCliente::GetDireccion, &TCliente::SetDireccion);
+    cliente("CPOSTALCLI", &TCliente::GetCPostal, &TCliente::SetCPostal);
+    cliente("POBLACIONCLI", &TCliente::GetPoblacion, &TCliente::SetPoblacion);
+    cliente("PROVINCIACLI", &TCliente::GetProvinciaTexto, &TCliente::SetProvincia);
+    for (int i = 0; i < pedido.GetNumLineas(); ++i) {
+        TLineaAlmacen& l = pedido.GetLinea(i);
+        textos.Agregar("LINEASALIDA", "CONCEPTO", [&l]() -> const std::string& { return l.GetConcepto(); },
+                       [&l](const std::string& v) { l.SetConcepto(v); });
+        textos.Agregar("LINEASALIDA", "COMENTARIO", [&l]() -> const std::string& { return l.GetComentario(); },
+                       [&l](const std::string& v) { l.SetComentario(v); });
+    }
+    return textos.Ajustar(query);
+}
+
+std::string TPedidoTienda::TextoAjustado(const std::string& idPedido) {
+    return "Pedido " + idPedido +
+           ": sus observaciones, sus líneas, su dirección de envío o los datos de su cliente llevaban caracteres "
+           "que Quilto ERP no puede guardar; se han guardado con \"?\" en su lugar.";
+}
 
 TPedidoTienda::TAnticipo TPedidoTienda::AgregarAnticipo(TPedidoCliente& pedido, double pagadoTienda,
                                                         int32_t concepto, bool limitarAlTotal) {

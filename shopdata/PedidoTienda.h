@@ -49,6 +49,15 @@ public:
     // purpose. Answers whether the totals agree afterwards.
     static bool AjustarTotal(TPedidoCliente& pedido, double cobrado);
 
+    // The texts the shop gave the order (its remarks, its delivery address,
+    // the buyer's data kept on the order, its lines' concepts and comments)
+    // made storable in the ERP's columns (see TTextosERP): each character
+    // that a column's character set has no place for becomes "?", every
+    // other character stays exactly as it is. Answers whether a text
+    // changed; the caller logs it (TextoAjustado) once the order is stored.
+    static bool AjustarTextos(TPedidoCliente& pedido, db::Query& query);
+    static std::string TextoAjustado(const std::string& idPedido);
+
     // Inserts and reloads the order, runs `enlazar` (the caller's link row,
     // written on the same transaction) and, with `servir`, serves the order
     // into a delivery note; then commits the query's transaction once. Any

@@ -58,11 +58,13 @@ std::unique_ptr<TDireccionEnvio> TPrestaShopServerData::ObtenerDireccionEnvio(ne
 
     auto direccion = std::make_unique<TDireccionEnvio>();
     using WebServicePS::Valor;
-    direccion->SetDireccion(Primeros(UnByte(Valor(address, "address1") + " " + Valor(address, "address2")), 100));
-    direccion->SetPoblacion(Primeros(UnByte(Valor(address, "city")), 35));
-    direccion->SetCPostal(Primeros(UnByte(Valor(address, "postcode")), 10));
-    direccion->SetTelefono1(Primeros(UnByte(Valor(address, "phone")), 15));
-    direccion->SetTelefono2(Primeros(UnByte(Valor(address, "phone_mobile")), 15));
+    // As the shop wrote them: what the ERP's columns cannot hold is made
+    // storable, and said, with the order's other texts.
+    direccion->SetDireccion(Primeros(Valor(address, "address1") + " " + Valor(address, "address2"), 100));
+    direccion->SetPoblacion(Primeros(Valor(address, "city"), 35));
+    direccion->SetCPostal(Primeros(Valor(address, "postcode"), 10));
+    direccion->SetTelefono1(Primeros(Valor(address, "phone"), 15));
+    direccion->SetTelefono2(Primeros(Valor(address, "phone_mobile"), 15));
     return direccion;
 }
 

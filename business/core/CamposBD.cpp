@@ -83,4 +83,22 @@ std::string ColumnasSin(db::Query& q, const std::string& tabla, const std::strin
     return lista.empty() ? alias + ".*" : lista;
 }
 
+std::string JuegoCaracteres(db::Query& q, const std::string& tabla, const std::string& columna) {
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT TRIM(COALESCE(CS.RDB$CHARACTER_SET_NAME, D.RDB$CHARACTER_SET_NAME)) AS JUEGO "
+                "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                "LEFT JOIN RDB$CHARACTER_SETS CS ON CS.RDB$CHARACTER_SET_ID = F.RDB$CHARACTER_SET_ID "
+                "CROSS JOIN RDB$DATABASE D WHERE RF.RDB$RELATION_NAME = :TABLA AND RF.RDB$FIELD_NAME = :COLUMNA");
+    q.ParamByName("TABLA").SetString(tabla);
+    q.ParamByName("COLUMNA").SetString(columna);
+    q.OpenReference();
+    q.First();
+    const std::string juego = q.Eof() ? std::string() : q.FieldByName("JUEGO").AsString();
+    q.Close();
+    return juego;
+}
+
+bool ClaveDuplicada(const db::Error& e) { return e.Code() == 335544665 || e.Code() == 335544349; }
+
 }  // namespace CamposBD

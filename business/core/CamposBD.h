@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
 
 namespace CamposBD {
@@ -38,5 +39,13 @@ void FechaONulo(db::Param& p, rtl::TDateTime valor);       // 0 -> NULL
 // An unknown table gives "alias.*".
 std::string ColumnasSin(db::Query& q, const std::string& tabla, const std::string& alias,
                         const std::vector<std::string>& sinLeer);
+
+// The character set of a text column of `tabla` as the database declares
+// it ("WIN1252", "UTF8"...; the database's default for a column that names
+// none); "" for an unknown column. A reference read with `q`, left closed.
+std::string JuegoCaracteres(db::Query& q, const std::string& tabla, const std::string& columna);
+
+// A primary or unique key violation: another writer stored the key first.
+bool ClaveDuplicada(const db::Error& e);
 
 }  // namespace CamposBD

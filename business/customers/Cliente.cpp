@@ -680,6 +680,23 @@ int TCliente::Insertar(db::Statement& s) {
     return filas;
 }
 
+int TCliente::InsertarConCodigoLibre(db::Statement& s, db::Query& q, int32_t final) {
+    try {
+        return Insertar(s);
+    } catch (const db::Error& e) {
+        if (!CamposBD::ClaveDuplicada(e)) throw;
+    }
+    s.Close();
+    const std::string cuenta = FCtaContable, anticipos = FCtaConAnticipos;
+    const int longitud = static_cast<int>(cuenta.size());
+    const bool deCodigo = !cuenta.empty() && GenerarCuentasContables(longitud) == cuenta + "," + anticipos;
+    FCtaContable = cuenta;
+    FCtaConAnticipos = anticipos;
+    FCodigo = PrimerCodigoLibre(q, FCodigo + 1, final);
+    if (deCodigo) GenerarCuentasContables(longitud);
+    return Insertar(s);
+}
+
 int TCliente::Actualizar(db::Statement& s) {
     // Its empty lists would replace the stored remarks, addresses and
     // contacts.

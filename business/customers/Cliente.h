@@ -112,6 +112,13 @@ public:
     // rtl::Exception when every code of the range is in use (or the range
     // is empty). Database errors reach the caller.
     int32_t PrimerCodigoLibre(db::Query& query, int32_t inicial, int32_t final);
+    // Insert of a new customer whose code the caller took with
+    // PrimerCodigoLibre (up to `final`): when another writer stores that
+    // code first (a second program numbering customers on the same ERP),
+    // takes the first free code after it, once, and inserts again. Accounts
+    // made from the old code (GenerarCuentasContables) are made again from
+    // the new one. The rows affected, as Insertar.
+    int InsertarConCodigoLibre(db::Statement& statement, db::Query& query, int32_t final);
 
     // ------------------------------------------------------- balance columns
 

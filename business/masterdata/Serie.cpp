@@ -350,6 +350,23 @@ int TSerie::ActualizarContador(db::Statement& s, const char* columna, int32_t va
     return filas;
 }
 
+int TSerie::AvanzarContador(db::Statement& s, const char* columna, int32_t valor) {
+    Buscar(columna);
+    const std::string c = columna;
+    s.Close();
+    s.SQL().Clear();
+    s.SQL().Add("UPDATE SERIE SET " + c + " = CASE WHEN " + c + " > :" + c + " THEN " + c + " ELSE :" + c +
+                " END WHERE SERIE_ = :SERIE_ RETURNING " + c);
+    s.ParamByName("SERIE_").SetInteger(FCodigo);
+    s.ParamByName(c).SetInteger(valor);
+    if (!s.Prepared()) s.Prepare();
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    if (filas > 0) SetContador(c, s.FieldByName(c).AsInteger());
+    s.Close();
+    return filas;
+}
+
 int TSerie::ActualizarSigFactura(db::Statement& s, int32_t v) { return ActualizarContador(s, "SIGUIENTEFACTURA", v); }
 int TSerie::ActualizarSigFacturaCompra(db::Statement& s, int32_t v) {
     return ActualizarContador(s, "SIGFACTURACOMPRA", v);

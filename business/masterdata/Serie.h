@@ -87,6 +87,11 @@ public:
     int ActualizarSigPresupuestoVenta(db::Statement& statement, int32_t valor);
     int ActualizarSigPresupuestoCompra(db::Statement& statement, int32_t valor);
     int ActualizarSigMovimientoCaja(db::Statement& statement, int32_t valor);
+    // For a number just taken from the counter `columna`: moves the stored
+    // counter up to `valor`, never down (another program may have moved it
+    // past `valor` since), and takes the stored value into memory. Returns
+    // the rows affected.
+    int AvanzarContador(db::Statement& statement, const char* columna, int32_t valor);
 
     // Values by column name; an unknown name throws rtl::Exception. Setting
     // a value makes its column one that Actualizar writes again.

@@ -81,9 +81,6 @@ std::string Clave(int32_t serie, int32_t numero) {
     return texto;
 }
 
-// Firebird's unique and primary key violations.
-bool EsClaveDuplicada(const db::Error& e) { return e.Code() == 335544665 || e.Code() == 335544349; }
-
 }  // namespace
 
 void TConsultaRapel::Instalar(TConsultaRapel* consulta) { RapelInstalado() = consulta; }
@@ -686,6 +683,13 @@ void TAlbaranVenta::VincularCabecera(db::Statement& s) {
 int TAlbaranVenta::Insertar(db::Statement& s) {
     if (FTipo == TipoAlbaran) ComprobarAnticipo(true);
     db::Query q(s.GetDatabase(), s.GetTransaction());
+    const bool porContador = FTipo == TipoPedido || FTipo == TipoAlbaran;
+    const bool numerar = FNumero == 0 && porContador;
+    // The number's walk starts from the counter as stored now: a series the
+    // caller read earlier (SerieLeida) may be older than another program's
+    // move of the counter, so a document numbered here reads its series
+    // again.
+    if (numerar) FSerieLeidaAlServir = 0;
     Validar(q);
 
     // A number already taken from the counter (a note made from an order)
@@ -693,14 +697,11 @@ int TAlbaranVenta::Insertar(db::Statement& s) {
     // later note's search walk over all the notes stored since.
     // Such a note is never renumbered here (its reference rows carry its
     // number): only the counter moves.
-    const bool porContador = FTipo == TipoPedido || FTipo == TipoAlbaran;
-    const bool numerar = FNumero == 0 && porContador;
+    // The counter only ever moves up: another program may have moved it past
+    // this number since it was taken.
     const bool delContador = FNumero != 0 && FNumero == FNumeroDelContador && porContador;
     const char* contador = FTipo == TipoPedido ? "SIGPEDIDOVENTA" : "SIGALBARANVENTA";
-    auto moverContador = [&] {
-        if (FTipo == TipoPedido) FSerie->ActualizarSigPedidoVenta(s, FNumero + 1);
-        else FSerie->ActualizarSigAlbaranVenta(s, FNumero + 1);
-    };
+    auto moverContador = [&] { FSerie->AvanzarContador(s, contador, FNumero + 1); };
     auto tomarNumero = [&] {
         PrimerNumeroLibre(q);
         moverContador();
@@ -731,7 +732,7 @@ int TAlbaranVenta::Insertar(db::Statement& s) {
     } catch (const db::Error& e) {
         // Another writer took the number between our look-up and our insert:
         // take the next free one once, never lose the document.
-        if (!numerar || !EsClaveDuplicada(e)) throw;
+        if (!numerar || !CamposBD::ClaveDuplicada(e)) throw;
         s.Close();
         FSerie->SetContador(contador, FNumero + 1);
         tomarNumero();

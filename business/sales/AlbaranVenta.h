@@ -84,7 +84,9 @@ public:
     // Each holds while the document still names that series or customer,
     // for one Validar. An order's ClienteLeido is also taken, and cleared,
     // by the next note CopiarCabeceraDePedido makes from it for that
-    // customer.
+    // customer. An insert that numbers the document from the counter reads
+    // the series again all the same: another program may have moved the
+    // counter since the caller's read.
     void SerieLeida();
     void ClienteLeido();
     // For an order: its series object holds the stored row as of now in the

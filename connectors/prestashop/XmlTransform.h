@@ -139,8 +139,10 @@ public:
     static void ImportarCliente(pugi::xml_node clienteShop, net::HttpClient& cliente, db::Query& query,
                                 TCliente& erp);
     // The loaded ERP customer's name, address, phone, tax id, town,
-    // province and country from a shop "address"; not committed.
-    static void ActualizarCliente(pugi::xml_node direccion, db::Query& query, TCliente& erp);
+    // province and country from a shop "address"; not committed. Answers
+    // whether a text had characters the ERP cannot hold ("?" stored in
+    // their place; TClienteTienda::TextoAjustado says it).
+    static bool ActualizarCliente(pugi::xml_node direccion, db::Query& query, TCliente& erp);
 
     // Look-ups that never fail towards the caller (failures are logged):
     // the tax id of the order's invoice address, and every customer message
@@ -148,7 +150,8 @@ public:
     static std::string ObtenerNIFDireccionFactura(pugi::xml_node pedido);
     static std::string ObtenerObservacionesPedido(int32_t idPedido);
     // ImportarCliente without the commit: the order import commits the
-    // customer with its order, or rolls both back.
-    static void InsertarClienteTienda(pugi::xml_node clienteShop, net::HttpClient& cliente, db::Query& query,
+    // customer with its order, or rolls both back. Answers whether a text
+    // had characters the ERP cannot hold, as ActualizarCliente.
+    static bool InsertarClienteTienda(pugi::xml_node clienteShop, net::HttpClient& cliente, db::Query& query,
                                       TCliente& erp);
 };

@@ -7,6 +7,7 @@
 #include "connectors/prestashop/NodosXml.h"
 #include "connectors/prestashop/XmlTransform.h"
 #include "platform/net/Url.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "shopdata/ClienteTienda.h"
@@ -30,13 +31,18 @@ int32_t PaisErp(const std::string& iso, db::Query& query) {
     throw rtl::ConvertError("El país con código ISO '" + iso + "' no existe en Quilto ERP.");
 }
 
+// The first n characters of a shop's text as the shop wrote it: what the
+// ERP's columns cannot hold is made storable, and said, when the customer
+// is stored (TClienteTienda::AjustarTextos).
+std::string Primeros(const std::string& texto, size_t n) { return rtl::FirstUtf8Chars(texto, n); }
+
 // Name, address, postcode, phone, tax id and town of an address.
 void DatosDireccion(pugi::xml_node d, TCliente& c) {
-    c.SetDireccion(Corto(Texto(d, "address1") + " " + Texto(d, "address2"), 100));
-    c.SetCPostal(Corto(Texto(d, "postcode"), 10));
-    c.SetTlfMovil(Corto(Texto(d, "phone"), 15));
-    c.SetNIF(Corto(Texto(d, "dni"), 20));
-    c.SetPoblacion(Corto(Texto(d, "city"), 35));
+    c.SetDireccion(Primeros(Texto(d, "address1") + " " + Texto(d, "address2"), 100));
+    c.SetCPostal(Primeros(Texto(d, "postcode"), 10));
+    c.SetTlfMovil(Primeros(Texto(d, "phone"), 15));
+    c.SetNIF(Primeros(Texto(d, "dni"), 20));
+    c.SetPoblacion(Primeros(Texto(d, "city"), 35));
 }
 
 // Province from the postcode, for Spanish addresses only: loaded into
@@ -51,23 +57,24 @@ int32_t Provincia(const std::string& iso, pugi::xml_node d, db::Query& query, TP
 
 void TXmlTransform::ImportarCliente(pugi::xml_node clienteShop, net::HttpClient& cliente, db::Query& query,
                                     TCliente& erp) {
-    InsertarClienteTienda(clienteShop, cliente, query, erp);
+    const bool ajustado = InsertarClienteTienda(clienteShop, cliente, query, erp);
     try {
         query.GetTransaction().Commit();
     } catch (const std::exception& e) {
         throw rtl::Exception(std::string("Error al insertar el cliente: ") + e.what());
     }
+    if (ajustado) DM().EscribirLog(1, true, "Sistema", "-", TClienteTienda::TextoAjustado(erp.GetCodigo()));
 }
 
-void TXmlTransform::InsertarClienteTienda(pugi::xml_node clienteShop, net::HttpClient& cliente, db::Query& query,
+bool TXmlTransform::InsertarClienteTienda(pugi::xml_node clienteShop, net::HttpClient& cliente, db::Query& query,
                                           TCliente& erp) {
     TPrestaShopServerData& dm = DM();
     const std::string id = Id(clienteShop, "id");
     if (dm.ExisteIdCliente(query, id)) throw rtl::Exception("El cliente ya existe en Quilto ERP");
 
     erp.SetCodigo(erp.PrimerCodigoLibre(query, 1, 999999));
-    erp.SetNombre(Corto(Texto(clienteShop, "firstname") + " " + Texto(clienteShop, "lastname"), 80));
-    erp.SetEmail(Corto(Texto(clienteShop, "email"), 100));
+    erp.SetNombre(Primeros(Texto(clienteShop, "firstname") + " " + Texto(clienteShop, "lastname"), 80));
+    erp.SetEmail(Primeros(Texto(clienteShop, "email"), 100));
     erp.SetEnvioDocsEmail(true);
     erp.SetObservaciones("Cliente importado desde PrestaShop.");
 
@@ -88,10 +95,10 @@ void TXmlTransform::InsertarClienteTienda(pugi::xml_node clienteShop, net::HttpC
         }
         auto envio = std::make_unique<TDireccionEnvio>();
         envio->Limpiar();
-        envio->SetDireccion(Corto(Texto(d, "address1") + " " + Texto(d, "address2"), 100));
-        envio->SetCPostal(Corto(Texto(d, "postcode"), 10));
-        envio->SetTelefono1(Corto(Texto(d, "phone"), 15));
-        envio->SetPoblacion(Corto(Texto(d, "city"), 35));
+        envio->SetDireccion(Primeros(Texto(d, "address1") + " " + Texto(d, "address2"), 100));
+        envio->SetCPostal(Primeros(Texto(d, "postcode"), 10));
+        envio->SetTelefono1(Primeros(Texto(d, "phone"), 15));
+        envio->SetPoblacion(Primeros(Texto(d, "city"), 35));
         TProvincia provincia;
         envio->Provincia.SetCodigo(Provincia(iso, d, query, provincia));
         envio->Pais.SetCodigo(pais);
@@ -101,17 +108,20 @@ void TXmlTransform::InsertarClienteTienda(pugi::xml_node clienteShop, net::HttpC
     }
 
     try {
+        const bool ajustado = TClienteTienda::AjustarTextos(erp, query);
         db::Statement st(query.GetDatabase(), query.GetTransaction());
-        if (erp.Insertar(st) < 1) throw rtl::Exception("No se ha insertado el cliente correctamente.");
+        if (erp.InsertarConCodigoLibre(st, query, 999999) < 1)
+            throw rtl::Exception("No se ha insertado el cliente correctamente.");
         erp.InsertarDireccionesEnvio(st);
         TClienteTienda::Enlazar(query, rtl::StrToInt(id), erp.GetCodigo());
+        return ajustado;
     } catch (const std::exception& e) {
         throw rtl::Exception(std::string("Error al insertar el cliente: ") + e.what());
     }
 }
 
-void TXmlTransform::ActualizarCliente(pugi::xml_node direccion, db::Query& query, TCliente& erp) {
-    erp.SetNombre(Corto(Texto(direccion, "firstname") + " " + Texto(direccion, "lastname"), 80));
+bool TXmlTransform::ActualizarCliente(pugi::xml_node direccion, db::Query& query, TCliente& erp) {
+    erp.SetNombre(Primeros(Texto(direccion, "firstname") + " " + Texto(direccion, "lastname"), 80));
     DatosDireccion(direccion, erp);
     const std::string iso = IsoPais(direccion);
     const int32_t pais = PaisErp(iso, query);
@@ -119,8 +129,10 @@ void TXmlTransform::ActualizarCliente(pugi::xml_node direccion, db::Query& query
     if (erp.GetMunicipio().GetCodigo() != 0) erp.GetMunicipio().SetCodigo(0);
     erp.GetPais().SetCodigo(pais);
     try {
+        const bool ajustado = TClienteTienda::AjustarTextos(erp, query);
         db::Statement st(query.GetDatabase(), query.GetTransaction());
         if (erp.Actualizar(st) < 1) throw rtl::Exception("No se ha actualizado el cliente correctamente.");
+        return ajustado;
     } catch (const std::exception& e) {
         throw rtl::Exception(std::string("Error actualizando el cliente: ") + e.what());
     }

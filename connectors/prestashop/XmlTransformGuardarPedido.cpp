@@ -63,6 +63,8 @@ void TXmlTransform::GuardarPedidoImportado(TImportacionPedidoPS& imp) {
                                std::to_string(pedido.GetNumLineas()) + ") no corresponden con las de PrestaShop (" +
                                std::to_string(imp.lineasEsperadas) + ").");
         Observaciones(imp);
+        if (TPedidoTienda::AjustarTextos(pedido, imp.query))
+            imp.registros.emplace_back(1, TPedidoTienda::TextoAjustado(imp.idPedido));
         if (imp.anticipo) {
             if (!DM().ExisteConceptoCobro(imp.conceptoCobro, imp.query))
                 throw rtl::Exception("El concepto de cartera " + imp.conceptoCobro +

@@ -53,9 +53,10 @@ void ActualizarClienteEnlazado(TImportacionPedidoPS& imp, const std::string& idC
     LeerCompartido("addresses/" + Id(imp.pedidoXml, "id_address_delivery"), doc);
     const pugi::xml_node direccion = doc.child("prestashop").child("address");
     if (!direccion) throw rtl::Exception(Prefijo(imp) + "La tienda no ha devuelto la dirección de entrega.");
-    TXmlTransform::ActualizarCliente(direccion, imp.query, cliente);
+    const bool ajustado = TXmlTransform::ActualizarCliente(direccion, imp.query, cliente);
     imp.registros.emplace_back(3, "Cliente " + std::to_string(cliente.GetCodigo()) +
                                       " actualizado correctamente en Quilto ERP.");
+    if (ajustado) imp.registros.emplace_back(1, TClienteTienda::TextoAjustado(cliente.GetCodigo()));
 }
 
 void PasoCliente(TImportacionPedidoPS& imp) {
@@ -91,9 +92,10 @@ void PasoCliente(TImportacionPedidoPS& imp) {
         if (!imp.clienteEncontrado) {
             TCliente nuevo;
             nuevo.Limpiar();
-            TXmlTransform::InsertarClienteTienda(clienteShop, imp.cliente, imp.query, nuevo);
+            const bool ajustado = TXmlTransform::InsertarClienteTienda(clienteShop, imp.cliente, imp.query, nuevo);
             imp.registros.emplace_back(3, "Cliente " + std::to_string(nuevo.GetCodigo()) +
                                               " añadido correctamente a Quilto ERP.");
+            if (ajustado) imp.registros.emplace_back(1, TClienteTienda::TextoAjustado(nuevo.GetCodigo()));
         }
     }
     if (imp.actualizarDatosCliente && (enlazado || imp.clienteEncontrado)) ActualizarClienteEnlazado(imp, idCliente);
@@ -108,7 +110,9 @@ void Cabecera(TImportacionPedidoPS& imp) {
     pedido.SetFecha(imp.fecha);
     pedido.GetSerie().SetCodigo(rtl::StrToInt(imp.serie));
     // Nothing the import writes before the order's insert touches the
-    // series or the customer rows read here: the insert takes these reads.
+    // series or the customer rows read here: the insert takes the customer
+    // read (the series it reads again for the number, as another program
+    // may move the counter meanwhile).
     if (pedido.GetSerie().Cargar(imp.query) > 0) pedido.SerieLeida();
     pedido.GetAlmacen().SetCodigo(imp.almacen);
 

@@ -44,7 +44,7 @@ std::string Rol(TPrestaShopServerData& dm, const std::string& id) {
 
 }  // namespace
 
-void TJsonTransform::ImportarCliente(const json& customer, db::Query& query, TCliente& target, bool update) {
+bool TJsonTransform::ImportarCliente(const json& customer, db::Query& query, TCliente& target, bool update) {
     TPrestaShopServerData& dm = *PrestaShopServerData;
     const std::string perfilRE = dm.LeerAjuste("PrestaShop", "PerfilRE", "");
     db::Statement sentencia(query.GetDatabase(), query.GetTransaction());
@@ -103,8 +103,10 @@ void TJsonTransform::ImportarCliente(const json& customer, db::Query& query, TCl
     }
 
     try {
+        const bool ajustado = TClienteTienda::AjustarTextos(target, query);
         if (!update) {
-            if (target.Insertar(sentencia) < 1) throw rtl::Exception("No se ha insertado el cliente correctamente.");
+            if (target.InsertarConCodigoLibre(sentencia, query, 999999) < 1)
+                throw rtl::Exception("No se ha insertado el cliente correctamente.");
             target.InsertarDireccionesEnvio(sentencia);
             query.Close();
             query.SQL().Clear();
@@ -117,6 +119,7 @@ void TJsonTransform::ImportarCliente(const json& customer, db::Query& query, TCl
         } else if (target.Actualizar(sentencia) < 1) {
             throw rtl::Exception("No se ha actualizado el cliente correctamente.");
         }
+        return ajustado;
     } catch (const std::exception& e) {
         throw rtl::Exception("Error al insertar el cliente: " + std::string(e.what()));
     }

@@ -110,8 +110,10 @@ public:
     // One shop customer becomes a new, linked ERP customer (update false:
     // the caller's cleared customer; commits) or refreshes the caller's
     // loaded customer (update true; not committed). The customer's role is
-    // asked of the shop when "PerfilRE" is set.
-    static void ImportarCliente(const nlohmann::json& customer, db::Query& query, TCliente& target, bool update);
+    // asked of the shop when "PerfilRE" is set. Answers whether a text had
+    // characters the ERP cannot hold ("?" stored in their place;
+    // TClienteTienda::TextoAjustado says it).
+    static bool ImportarCliente(const nlohmann::json& customer, db::Query& query, TCliente& target, bool update);
     // The ERP VAT percentage for what the shop charged: rounded to one
     // decimal and, for one tax, to the nearer half point (20.96 -> 21,
     // 10.3 -> 10.5, 10.2 -> 10); with several taxes (VAT and surcharge)

@@ -125,8 +125,11 @@ int32_t EnlazarPorEmail(db::Query& query, const std::string& idCliente, const st
 }
 
 // Finds, links, creates or updates the ERP customer of an order placed
-// with a customer account.
-void ClienteConCuenta(const json& order, const std::string& idCliente, db::Query& query, const TAjustesPedido& a) {
+// with a customer account. Answers the code of an updated customer whose
+// texts had characters the ERP cannot hold (0 when none), to be said once
+// the order, which commits the update, is stored.
+int32_t ClienteConCuenta(const json& order, const std::string& idCliente, db::Query& query,
+                         const TAjustesPedido& a) {
     TPrestaShopServerData& dm = *PrestaShopServerData;
     const json datos = DatosCliente(order, idCliente);
     bool creado = false;
@@ -136,18 +139,21 @@ void ClienteConCuenta(const json& order, const std::string& idCliente, db::Query
         if (enlazado < 1) {
             TCliente cliente;
             cliente.Limpiar();
-            TJsonTransform::ImportarCliente(datos, query, cliente, false);
+            const bool ajustado = TJsonTransform::ImportarCliente(datos, query, cliente, false);
             Log(dm, "Cliente " + rtl::IntToStr(cliente.GetCodigo()) + " añadido correctamente a Quilto ERP.");
+            // The new customer is committed already.
+            if (ajustado) dm.EscribirLog(1, true, "Sistema", "-", TClienteTienda::TextoAjustado(cliente.GetCodigo()));
             creado = true;
         }
     }
-    if (creado || !a.actualizarDatosCliente) return;
+    if (creado || !a.actualizarDatosCliente) return 0;
     TCliente cliente;
     cliente.Limpiar();
     cliente.SetCodigo(dm.ObtenerCliente(query, idCliente));
     cliente.Cargar(query);
-    TJsonTransform::ImportarCliente(datos, query, cliente, true);
+    const bool ajustado = TJsonTransform::ImportarCliente(datos, query, cliente, true);
     Log(dm, "Cliente " + rtl::IntToStr(cliente.GetCodigo()) + " actualizado correctamente en Quilto ERP.");
+    return ajustado ? cliente.GetCodigo() : 0;
 }
 
 // The customer data that an order without a customer account stores with
@@ -243,8 +249,9 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
     if (idCliente.empty()) idCliente = "0";
     const bool invitado = idCliente == "0";
     TCliente& cliente = pedido.GetCliente();
+    int32_t clienteAjustado = 0;
     if (!invitado) {
-        ClienteConCuenta(order, idCliente, query, a);
+        clienteAjustado = ClienteConCuenta(order, idCliente, query, a);
     } else {
         if (a.clienteDefecto.empty())
             throw rtl::Exception("No es posible importar el pedido debido a que no hay asignado un cliente por "
@@ -262,7 +269,9 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
     pedido.SetFecha(FechaPedido(Texto(order, "date_created")));
     pedido.GetSerie().SetCodigo(rtl::StrToInt(a.serie));
     // Nothing the import writes before the order's insert touches the
-    // series or the customer rows read here: the insert takes these reads.
+    // series or the customer rows read here: the insert takes the customer
+    // read (the series it reads again for the number, as another program
+    // may move the counter meanwhile).
     if (pedido.GetSerie().Cargar(query) > 0) pedido.SerieLeida();
     pedido.GetAlmacen().SetCodigo(a.almacen);
 
@@ -321,6 +330,8 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
         else
             pedido.CalcularTotales();
         pedido.SetObservaciones(Notas(order, pedido, lineas.litros, a.litrosObservaciones));
+        // Said once the order is stored: a failed order is taken again.
+        const bool ajustado = TPedidoTienda::AjustarTextos(pedido, query);
         if (anticipo) {
             if (!dm.ExisteConceptoCobro(a.conceptoCobro, query))
                 throw rtl::Exception("El concepto de cartera " + a.conceptoCobro +
@@ -340,6 +351,9 @@ void ImportarPedidoWC(const json& order, db::Query& query, TPedidoCliente& pedid
         // only an account's customer is the stored one.
         TPedidoTienda::Guardar(pedido, query, sentencia, !a.noServir,
                                [&] { TPedidoTienda::Enlazar(query, pedido, idPedido); }, !invitado);
+        if (ajustado) dm.EscribirLog(1, true, "Sistema", "-", TPedidoTienda::TextoAjustado(id));
+        if (clienteAjustado > 0)
+            dm.EscribirLog(1, true, "Sistema", "-", TClienteTienda::TextoAjustado(clienteAjustado));
         dm.EscribirLog(2, false, "", "", TPedidoTienda::TextoServido(!a.noServir));
     } catch (const std::exception& e) {
         throw rtl::Exception("Error al guardar el pedido " + id + ": " + e.what());

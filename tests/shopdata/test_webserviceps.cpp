@@ -383,8 +383,9 @@ TEST_F(TiendaPS, OrderStateNameInTheConfiguredLanguage) {
 TEST_F(TiendaPS, ShippingAddressFromTheShop) {
     PrestaShopStandIn shop;
     // Long values: the street 120 characters (accented letters count as one),
-    // the town 40, the postcode 12, the phones 20; a letter that
-    // Windows-1252 cannot hold becomes "?".
+    // the town 40, the postcode 12, the phones 20; each letter as the shop
+    // wrote it (one that Windows-1252 cannot hold is made storable, and
+    // said, by the order import that stores the address).
     const std::string calle = "Avenida de la Constitución " + std::string(93, 'x');
     const std::string ciudad = "Ciudad Łódź " + std::string(28, 'c');
     shop.Seed("<prestashop><address><id>9</id><id_customer>2</id_customer><address1>" + calle +
@@ -409,7 +410,7 @@ TEST_F(TiendaPS, ShippingAddressFromTheShop) {
     d = dm_->ObtenerDireccionEnvio(cliente, "9");
     ASSERT_EQ(calle.size(), 121u);  // 120 characters, "ó" is two bytes
     EXPECT_EQ(d->Direccion, "Avenida de la Constitución " + std::string(73, 'x'));
-    EXPECT_EQ(d->Poblacion, "Ciudad ?ód? " + std::string(23, 'c'));
+    EXPECT_EQ(d->Poblacion, "Ciudad Łódź " + std::string(23, 'c'));
     EXPECT_EQ(d->CPostal, "ABCDEFGHIJ");
     EXPECT_EQ(d->Telefono1, "+34 941 000 111");
     EXPECT_EQ(d->Telefono2, "600111222333444");

@@ -563,6 +563,38 @@ TEST(AlbaranVentaBD, ANumberTakenMeanwhileIsReplacedByTheNextOne) {
     EXPECT_EQ(e.t.Scalar("SELECT SIGALBARANVENTA FROM SERIE"), "7");
 }
 
+// A note takes its number from the counter when it is served and moves the
+// counter when it is stored; another writer moving the counter further in
+// between is not set back.
+TEST(AlbaranVentaBD, AServedNoteNeverSetsBackACounterAnotherWriterMovedMeanwhile) {
+    Entorno e;
+    {
+        auto s = e.t.NewStatement();
+        TPedidoCliente p;
+        Rellenar(p);
+        Linea(p, "CAM", 2, 10);
+        p.CalcularTotales();
+        p.Insertar(*s);
+        e.t.Tr().Commit();
+    }
+    db::Transaction tr(e.t.Db(), std::vector<std::string>{"read_committed", "rec_version", "nowait"});
+    db::Query q(e.t.Db(), tr);
+    db::Statement s(e.t.Db(), tr);
+    TPedidoCliente p;
+    p.GetSerie().SetCodigo(1);
+    p.SetNumero(1);
+    ASSERT_EQ(p.Cargar(q), 1);
+    TAlbaranVenta a;
+    ASSERT_EQ(a.ServirPedido(&p, q, s), 1);
+    EXPECT_EQ(a.GetNumero(), 5);
+    e.t.Exec("UPDATE SERIE SET SIGALBARANVENTA = 100 WHERE SERIE_ = 1;");
+    a.CalcularTotales();
+    EXPECT_EQ(a.Insertar(s), 1);
+    tr.Commit();
+    EXPECT_EQ(e.t.Scalar("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_ = 10"), "5");
+    EXPECT_EQ(e.t.Scalar("SELECT SIGALBARANVENTA FROM SERIE"), "100");
+}
+
 TEST(PedidoClienteBD, AProspectBecomesACustomerWhenServed) {
     Entorno e;
     e.t.Exec("INSERT INTO POSIBLECLIENTE (POSIBLECLIENTE_, NOMBRE) VALUES (40, 'Luis Gil');"

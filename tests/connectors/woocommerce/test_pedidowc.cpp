@@ -422,9 +422,13 @@ TEST_F(PedidoWC, TwoConcurrentImportsOfOneOrderStoreItOnce) {
     }
     EXPECT_EQ(Uno("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 9"), "3");
     EXPECT_EQ(Uno("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"), "3");
-    EXPECT_EQ(Filas("SELECT ID_CLIENT || '|' || CLIENTE_ FROM PS_CLIENTE ORDER BY ID_CLIENT"),
-              (std::vector<std::string>{"7|9000", "8|1"}));
+    // Shop customer 8 is created once. Its code is the first free one, 1, or
+    // 2 when both imports created it at the same moment: the one that met
+    // the other's code took the next one, and the other gave way at the link.
+    const auto enlaces = Filas("SELECT ID_CLIENT || '|' || CLIENTE_ FROM PS_CLIENTE ORDER BY ID_CLIENT");
+    EXPECT_THAT(enlaces, ::testing::AnyOf(::testing::ElementsAre("7|9000", "8|1"), ::testing::ElementsAre("7|9000", "8|2")));
     EXPECT_EQ(Uno("SELECT COUNT(*) FROM CLIENTE"), "2");
+    EXPECT_EQ(Uno("SELECT COUNT(*) FROM CLIENTE C JOIN PS_CLIENTE P ON P.CLIENTE_ = C.CLIENTE_"), "2");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <set>
@@ -12,11 +13,14 @@
 #include "sync/orders/ImportarPedidosPS.h"
 #include "platform/rtl/DateTime.h"
 #include "sync/orders/PasadaPedidos.h"
+#include "shopdata/ClienteTienda.h"
+#include "shopdata/PedidoTienda.h"
 #include "schema/ArranqueServicio.h"
 #include "tests/connectors/prestashop/PedidoPrueba.h"
 #include "tests/support/AnticipoConEvento.h"
 #include "tests/support/FallosTienda.h"
 #include "tests/support/TiendaRetenida.h"
+#include "tests/sync/orders/BaseServida.h"
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -153,6 +157,141 @@ TEST_F(ImportarPedidosPS, AConnectionLostInsideAnOrderLeavesNothingAndTheNextPas
     TImportarPedidosPS(*dm_).Ejecutar(parada);
     EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"), (std::vector<std::string>{"104", "105"}));
     EXPECT_EQ(Huella(), "2|2|2|1|1|2");
+}
+
+// Another program (the ERP, a second connector) moves the series' counters
+// after the import has read the order's header and before it numbers the
+// order: the order and its delivery note are numbered from the moved
+// counters, which go on from there.
+TEST_F(ImportarPedidosPS, TheNumbersFollowCountersAnotherProgramMovedWhileTheOrderWasBeingRead) {
+    servidorfb::ServidorFirebird fb;
+    if (!fb.Disponible()) GTEST_SKIP() << "no Firebird server (package firebird3.0-server) to start";
+    Preparar("");
+    Pedidos({{"104", "2", "2024-03-01 18:20:00"},
+             {"105", "2", "2024-03-01 18:20:00"},
+             {"106", "2", "2024-03-01 18:20:00"}});
+    const std::string direccion = baseservida::Servir(fb, bd_->Path(), bd_->Db(), dm_->AlmacenDB);
+    db::Database otro;
+    baseservida::Abrir(otro, direccion);
+    TAnticipoConEvento::Instalar();
+    bool movidos = false;
+    TAnticipoConEvento::alAgregar = [&] {
+        if (std::exchange(movidos, true)) return;
+        db::Transaction tr(otro);
+        esquemaprueba::Ejecutar(otro, tr, "UPDATE SERIE SET SIGPEDIDOVENTA = 100, SIGALBARANVENTA = 100 WHERE SERIE_ = 1;");
+    };
+    Ejecutar();
+    TAnticipoConEvento::alAgregar = nullptr;
+    ASSERT_TRUE(movidos);
+    EXPECT_EQ(Filas("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_ = 9 ORDER BY 1"),
+              (std::vector<std::string>{"100", "101", "102"}));
+    EXPECT_EQ(Filas("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_ = 10 ORDER BY 1"),
+              (std::vector<std::string>{"100", "101", "102"}));
+    EXPECT_EQ(Filas("SELECT SIGPEDIDOVENTA, SIGALBARANVENTA FROM SERIE WHERE SERIE_ = 1"),
+              std::vector<std::string>{"103|103"});
+}
+
+// A second connector on the same ERP stores a new customer under the code
+// this pass's new customer found free, committing once the pass is done:
+// the pass's customer takes the next free code (with its accounts) and the
+// order is imported in the same pass.
+TEST_F(ImportarPedidosPS, ANewCustomersCodeASecondConnectorTookMeanwhileGivesWayToTheNextFreeOne) {
+    servidorfb::ServidorFirebird fb;
+    if (!fb.Disponible()) GTEST_SKIP() << "no Firebird server (package firebird3.0-server) to start";
+    Preparar("");
+    Pedidos({{"104", "2", "2024-03-01 18:20:00"}});
+    const std::string direccion = baseservida::Servir(fb, bd_->Path(), bd_->Db(), dm_->AlmacenDB);
+    db::Database otro;
+    baseservida::Abrir(otro, direccion);
+    {
+        db::Transaction tr(otro, std::vector<std::string>{"read_committed", "rec_version", "nowait"});
+        db::Statement st(otro, tr);
+        st.SQL().SetText("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (1, 'Cliente del otro conector')");
+        st.ExecQuery();
+        st.Close();
+        Ejecutar();
+        tr.Commit();
+    }
+    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO"), std::vector<std::string>{"104"});
+    EXPECT_EQ(Filas("SELECT CLIENTE_ FROM CLIENTE ORDER BY CLIENTE_"), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(Filas("SELECT NOMBRE FROM CLIENTE WHERE CLIENTE_ = 1"),
+              std::vector<std::string>{"Cliente del otro conector"});
+    EXPECT_EQ(Filas("SELECT P.ID_CLIENT || '>' || P.CLIENTE_ FROM PS_CLIENTE P"), std::vector<std::string>{"2>2"});
+    EXPECT_EQ(Filas("SELECT CLIENTE_ FROM SALIDAALMACEN WHERE TIPO_ = 9"), std::vector<std::string>{"2"});
+}
+
+// Characters the ERP's columns cannot hold (an emoji, an arrow) in every
+// text an order import stores: a gift message and a product name, the new
+// customer's name, address and delivery addresses, a linked customer's
+// update from the delivery address, and the delivery address on the
+// orders. The orders are imported with "?" in their place, every other
+// character stored as the shop gave it, and each change is logged once.
+TEST_F(ImportarPedidosPS, TextsWithCharactersTheErpCannotHoldAreStoredWithQuestionMarksAndTheOrderImported) {
+    // Customer 3 of the shop is linked to ERP customer 1 and is updated from
+    // its order's delivery address.
+    Preparar("ActualizarDatosCliente=1\n",
+             "INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (1, 'Claire');"
+             "INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (3, 1, 'S');");
+    const std::string nota = "Hola 🙂 → ok: ñ € ü ß «» “comillas” ‘simples’ – — … ¿¡";
+    const std::string guardada = "Hola ? ? ok: ñ € ü ß «» “comillas” ‘simples’ – — … ¿¡";
+    auto cambiar = [](std::string texto, const std::vector<std::pair<std::string, std::string>>& cambios) {
+        for (const auto& [de, a] : cambios) {
+            const size_t pos = texto.find(de);
+            EXPECT_NE(pos, std::string::npos) << de;
+            if (pos != std::string::npos) texto.replace(pos, de.size(), a);
+        }
+        return texto;
+    };
+    // Customer 2 and its address 5 (the orders' delivery address), and a
+    // second address of it, which becomes the new customer's delivery
+    // address.
+    shop_.Seed("<prestashop>" + cambiar(*shop_.Record("customers", 2), {{"Nerea", "Nerea 🙂"}}) + "</prestashop>");
+    const std::string direccion = *shop_.Record("addresses", 5);
+    shop_.Seed("<prestashop>" +
+               cambiar(direccion, {{"Nerea", "Nerea 🙂"}, {"Calle Mayor 12", "Calle Mayor 12 →"},
+                                   {"Logroño", "Logroño 🙂"}, {"600111222", "600 ☎ 111222"}}) +
+               "</prestashop>");
+    shop_.Seed("<prestashop>" +
+               cambiar(direccion, {{"[5]", "[7]"}, {"Calle Mayor 12", "Avenida 🙂 de la Paz 1"}, {"3º B", "€ → ñ"}}) +
+               "</prestashop>");
+
+    std::string xml = "<prestashop><orders>";
+    for (const auto& [id, cliente] : {std::pair{"104", "2"}, std::pair{"105", "3"}}) {
+        std::string p = pedidoprueba::Pedido(id, {{"id_customer", cliente}, {"gift_message", id == std::string("104") ? nota : ""}});
+        if (id == std::string("104")) p = cambiar(p, {{"Camiseta lino - Talla : M", "Camiseta 🙂 lino – Talla : M"}});
+        p = p.substr(p.find("<order>"));
+        xml += p.substr(0, p.rfind("</prestashop>"));
+    }
+    shop_.Seed(xml + "</orders></prestashop>");
+    Ejecutar();
+    Ejecutar();
+
+    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"), (std::vector<std::string>{"104", "105"}));
+    const auto observaciones = Filas("SELECT OBSERVACIONES FROM SALIDAALMACEN WHERE TIPO_ = 9 AND CLIENTE_ = 2");
+    ASSERT_EQ(observaciones.size(), 1u);
+    EXPECT_THAT(observaciones[0], ::testing::EndsWith("Observaciones del pedido: " + guardada));
+    const std::string calle = "Calle Mayor 12 ? 3º B";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> campos = {
+        // The order's line and its delivery note's.
+        {"SELECT CONCEPTO FROM LINEASALIDA WHERE CONCEPTO LIKE 'Camiseta ?%' ORDER BY TIPO_",
+         {"Camiseta ? lino – Talla : M", "Camiseta ? lino – Talla : M"}},
+        // The new customer, 2, and the linked one updated, 1.
+        {"SELECT CLIENTE_, NOMBRE, DIRECCION, POBLACION, TLFMOVIL FROM CLIENTE ORDER BY CLIENTE_",
+         {"1|Nerea ? Ibáñez|" + calle + "|Logroño ?|941000111", "2|Nerea ? Ibáñez|" + calle + "|Logroño ?|941000111"}},
+        {"SELECT CLIENTE_, ENVIO_DIRECCION FROM DIRECCIONENVIO", {"2|Avenida ? de la Paz 1 € ? ñ"}},
+        // Both orders and their delivery notes: the delivery address and the
+        // customer's name.
+        {"SELECT TIPO_, CLIENTE_, ENVIO_DIRECCION, ENVIO_POBLACION, ENVIO_TELEFONO2, NOMCLI FROM SALIDAALMACEN "
+         "WHERE TIPO_ IN (9, 10) ORDER BY TIPO_, CLIENTE_",
+         {"9|1|" + calle + "|Logroño ?|600 ? 111222|Nerea ? Ibáñez", "9|2|" + calle + "|Logroño ?|600 ? 111222|Nerea ? Ibáñez",
+          "10|1|" + calle + "|Logroño ?|600 ? 111222|Nerea ? Ibáñez",
+          "10|2|" + calle + "|Logroño ?|600 ? 111222|Nerea ? Ibáñez"}},
+    };
+    for (const auto& [sql, filas] : campos) EXPECT_EQ(Filas(sql), filas) << sql;
+    const auto mensajes = Mensajes();
+    for (const std::string& aviso : {TPedidoTienda::TextoAjustado("104"), TPedidoTienda::TextoAjustado("105"),
+                                     TClienteTienda::TextoAjustado(2), TClienteTienda::TextoAjustado(1)})
+        EXPECT_EQ(std::count(mensajes.begin(), mensajes.end(), aviso), 1) << aviso;
 }
 
 // What the orders of a page need is read by lists before the first import:

@@ -9,11 +9,16 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 #include "business/receivables/AnticipoVentaCobro.h"
 #include "sync/orders/ImportarPedidosWC.h"
+#include "shopdata/ClienteTienda.h"
+#include "shopdata/PedidoTienda.h"
 #include "tests/connectors/woocommerce/PedidosWC.h"
+#include "tests/support/AnticipoConEvento.h"
 #include "tests/support/FallosTienda.h"
+#include "tests/sync/orders/BaseServida.h"
 
 using ::testing::Contains;
 
@@ -80,6 +85,132 @@ TEST_F(ImportarPedidosWC, OrdersOnEveryPageAreImportedOnceAndTheNewestIsWrittenB
     EXPECT_EQ(Importados(), (std::vector<std::string>{"1002", "1050", "1103"}));
     EXPECT_EQ(Minimo(), 1103);
     EXPECT_THAT(Mensajes(), Contains("Se ha actualizado el ID del pedido mínimo a importar al valor 1103"));
+}
+
+// Another program (the ERP, a second connector) moves the series' counters
+// after the import has read the order's header and before it numbers the
+// order: the order and its delivery note are numbered from the moved
+// counters, which go on from there.
+TEST_F(ImportarPedidosWC, TheNumbersFollowCountersAnotherProgramMovedWhileTheOrderWasBeingRead) {
+    servidorfb::ServidorFirebird fb;
+    if (!fb.Disponible()) GTEST_SKIP() << "no Firebird server (package firebird3.0-server) to start";
+    Preparar({1050, 1051, 1052});
+    const std::string direccion = baseservida::Servir(fb, bd_->Path(), bd_->Db(), dm_->AlmacenDB);
+    db::Database otro;
+    baseservida::Abrir(otro, direccion);
+    TAnticipoConEvento::Instalar();
+    bool movidos = false;
+    TAnticipoConEvento::alAgregar = [&] {
+        if (std::exchange(movidos, true)) return;
+        db::Transaction tr(otro);
+        esquemaprueba::Ejecutar(otro, tr, "UPDATE SERIE SET SIGPEDIDOVENTA = 100, SIGALBARANVENTA = 100 WHERE SERIE_ = 1;");
+    };
+    Ejecutar();
+    TAnticipoConEvento::alAgregar = nullptr;
+    ASSERT_TRUE(movidos);
+    EXPECT_EQ(Importados(), (std::vector<std::string>{"1050", "1051", "1052"}));
+    EXPECT_EQ(Filas("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_ = 9 ORDER BY 1"),
+              (std::vector<std::string>{"100", "101", "102"}));
+    EXPECT_EQ(Filas("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_ = 10 ORDER BY 1"),
+              (std::vector<std::string>{"100", "101", "102"}));
+    EXPECT_EQ(Filas("SELECT SIGPEDIDOVENTA, SIGALBARANVENTA FROM SERIE WHERE SERIE_ = 1"),
+              std::vector<std::string>{"103|103"});
+}
+
+// A second connector on the same ERP stores a new customer under the code
+// this pass's new customer found free, committing once the pass is done:
+// the pass's customer takes the next free code (with its accounts) and the
+// order is imported in the same pass.
+TEST_F(ImportarPedidosWC, ANewCustomersCodeASecondConnectorTookMeanwhileGivesWayToTheNextFreeOne) {
+    servidorfb::ServidorFirebird fb;
+    if (!fb.Disponible()) GTEST_SKIP() << "no Firebird server (package firebird3.0-server) to start";
+    Preparar({1050}, [](nlohmann::ordered_json& p) {
+        if (p["id"] == 1050) p["customer_id"] = 7;
+    });
+    const std::string direccion = baseservida::Servir(fb, bd_->Path(), bd_->Db(), dm_->AlmacenDB);
+    db::Database otro;
+    baseservida::Abrir(otro, direccion);
+    {
+        db::Transaction tr(otro, std::vector<std::string>{"read_committed", "rec_version", "nowait"});
+        db::Statement st(otro, tr);
+        st.SQL().SetText("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (1, 'Cliente del otro conector')");
+        st.ExecQuery();
+        st.Close();
+        Ejecutar();
+        tr.Commit();
+    }
+    EXPECT_EQ(Importados(), std::vector<std::string>{"1050"});
+    // The new customer's account is made from its own code.
+    EXPECT_EQ(Filas("SELECT CLIENTE_, NOMBRE, CTACONTABLE FROM CLIENTE WHERE CLIENTE_ < 9000 ORDER BY CLIENTE_"),
+              (std::vector<std::string>{"1|Cliente del otro conector|~",
+                                        "2|" + Filas("SELECT NOMBRE FROM CLIENTE WHERE CLIENTE_ = 2").at(0) + "|2"}));
+    EXPECT_EQ(Filas("SELECT P.ID_CLIENT || '>' || P.CLIENTE_ FROM PS_CLIENTE P"), std::vector<std::string>{"7>2"});
+    EXPECT_EQ(Filas("SELECT CLIENTE_ FROM SALIDAALMACEN WHERE TIPO_ = 9"), std::vector<std::string>{"2"});
+}
+
+// Characters the ERP's columns cannot hold (an emoji, an arrow) in every
+// text an order import stores: a customer's note and a product name, a
+// guest's data and the delivery address on the order, a new customer's
+// name, address and delivery address, and a linked customer's update. The
+// orders are imported with "?" in their place, every other character stored
+// as the shop gave it, and each change is logged once.
+TEST_F(ImportarPedidosWC, TextsWithCharactersTheErpCannotHoldAreStoredWithQuestionMarksAndTheOrderImported) {
+    const std::string nota = "Hola 🙂 → ok: ñ € ü ß «» “comillas” ‘simples’ – — … ¿¡";
+    const std::string guardada = "Hola ? ? ok: ñ € ü ß «» “comillas” ‘simples’ – — … ¿¡";
+    // 1050 a guest's, 1051 a new customer's (7), 1052 a linked customer's
+    // (8, ERP customer 1).
+    Preparar({1050, 1051, 1052}, [&](nlohmann::ordered_json& p) {
+        const int id = p["id"];
+        if (id < 1050 || id > 1052) return;
+        if (id == 1050) {
+            p["customer_note"] = nota;
+            p["line_items"][0]["name"] = "Camiseta 🙂 lino – talla M";
+        }
+        if (id > 1050) p["customer_id"] = id == 1051 ? 7 : 8;
+        for (const char* clave : {"billing", "shipping"}) {
+            p[clave]["first_name"] = "Nerea 🙂";
+            p[clave]["address_1"] = "Calle Mayor 12 →";
+            p[clave]["city"] = "Logroño 🙂";
+            p[clave]["phone"] = "910 ☎ 111";
+        }
+    });
+    Ajuste("PrestaShop", "ActualizarDatosCliente", "1");
+    bd_->Exec("INSERT INTO CLIENTE (CLIENTE_, NOMBRE) VALUES (1, 'Claire');"
+              "INSERT INTO PS_CLIENTE (ID_CLIENT, CLIENTE_, ENLAZADO) VALUES (8, 1, 'S');");
+    Ejecutar();
+    Ejecutar();
+
+    EXPECT_EQ(Importados(), (std::vector<std::string>{"1050", "1051", "1052"}));
+    const auto observaciones = Filas("SELECT OBSERVACIONES FROM SALIDAALMACEN WHERE TIPO_ = 9 AND CLIENTE_ = 9000");
+    ASSERT_EQ(observaciones.size(), 1u);
+    EXPECT_THAT(observaciones[0], ::testing::EndsWith(guardada));
+    const std::string calle = "Calle Mayor 12 ? 3º B";
+    const std::string envio = calle + "|Logroño ?|910 ? 111";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> campos = {
+        // The order's line and its delivery note's.
+        {"SELECT CONCEPTO FROM LINEASALIDA WHERE CONCEPTO LIKE 'Camiseta%' ORDER BY TIPO_",
+         {"Camiseta ? lino – talla M", "Camiseta ? lino – talla M"}},
+        // The linked customer updated, 1, and the new one, 2.
+        {"SELECT CLIENTE_, NOMBRE, DIRECCION, POBLACION, TLFMOVIL FROM CLIENTE WHERE CLIENTE_ < 9000 ORDER BY CLIENTE_",
+         {"1|Nerea ? Ibáñez|" + calle + "|Logroño ?|910 ? 111", "2|Nerea ? Ibáñez|" + calle + "|Logroño ?|910 ? 111"}},
+        {"SELECT CLIENTE_, ENVIO_DIRECCION, ENVIO_POBLACION, ENVIO_TELEFONO1 FROM DIRECCIONENVIO", {"2|" + envio}},
+        // The orders and their delivery notes: the delivery address and the
+        // customer's data (a guest's own, the default customer's code).
+        {"SELECT TIPO_, CLIENTE_, ENVIO_DIRECCION, ENVIO_POBLACION, ENVIO_TELEFONO1, NOMCLI, DIRECCIONCLI, "
+         "POBLACIONCLI FROM SALIDAALMACEN WHERE TIPO_ IN (9, 10) ORDER BY TIPO_, CLIENTE_",
+         {"9|1|" + envio + "|Nerea ? Ibáñez|" + calle + "|Logroño ?",
+          "9|2|" + envio + "|Nerea ? Ibáñez|" + calle + "|Logroño ?",
+          "9|9000|" + envio + "|Nerea ? Ibáñez (nerea@example.com)|" + calle + "|Logroño ?",
+          "10|1|" + envio + "|Nerea ? Ibáñez|" + calle + "|Logroño ?",
+          "10|2|" + envio + "|Nerea ? Ibáñez|" + calle + "|Logroño ?",
+          "10|9000|" + envio + "|Nerea ? Ibáñez (nerea@example.com)|" + calle + "|Logroño ?"}},
+    };
+    for (const auto& [sql, filas] : campos) EXPECT_EQ(Filas(sql), filas) << sql;
+    const auto mensajes = Mensajes();
+    for (const std::string& aviso :
+         {TPedidoTienda::TextoAjustado("1050"), TPedidoTienda::TextoAjustado("1051"),
+          TPedidoTienda::TextoAjustado("1052"), TClienteTienda::TextoAjustado(2), TClienteTienda::TextoAjustado(1)})
+        EXPECT_EQ(std::count(mensajes.begin(), mensajes.end(), aviso), 1) << aviso;
 }
 
 // The payment and shipping methods are read once per pass: each order gets

@@ -581,3 +581,34 @@ TEST(ServiceUninstall, WithoutSystemdTheRunningServiceIsStoppedFirst) {
     EXPECT_TRUE(servicio.Terminado(std::chrono::seconds(5))) << "the service still runs";
     EXPECT_EQ(gestor.QueryState("shopbridge"), os::ServiceState::NotInstalled);
 }
+
+// Where systemd runs, `ShopSyncSvc --install` and `--uninstall` without root
+// are refused before their first step: no systemctl is run (the uninstall
+// would stop the service and then fail at "disable", leaving it stopped and
+// enabled), and the program says it needs root.
+TEST(ServiceUninstall, WithoutRootNothingIsStoppedOrChanged) {
+    const std::string maquina = Carpeta("-maquina");
+    const std::string ordenes = Carpeta("-systemctl");
+    fs::permissions(ordenes, fs::perms::all);
+    std::ofstream(ordenes + "/systemctl") << "#!/bin/sh\necho \"$*\" >> '" << ordenes << "/llamadas'\n";
+    fs::permissions(ordenes + "/systemctl", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                                                fs::perms::group_read | fs::perms::others_read);
+    std::vector<std::string> entorno = EntornoMaquina(maquina);
+    std::erase(entorno, std::string("SHOPBRIDGE_SERVICE_BACKEND=pidfile"));
+    entorno.push_back("SHOPBRIDGE_SERVICE_BACKEND=systemd");
+    entorno.push_back("HOME=" + maquina);
+    const char* path = std::getenv("PATH");
+    entorno.push_back("PATH=" + ordenes + ":" + (path ? path : "/usr/bin:/bin"));
+    const std::string programa = kBuild + "/service/ShopSyncSvc";
+    for (const char* opcion : {"--uninstall", "--install"}) {
+        SCOPED_TRACE(opcion);
+        std::vector<std::string> orden = {programa, opcion};
+        if (::geteuid() == 0)
+            orden.insert(orden.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        const TResultado r = Ejecutar(orden, entorno);
+        EXPECT_EQ(r.codigo, 1) << r.salida;
+        EXPECT_THAT(r.salida, HasSubstr(std::string("ShopSyncSvc ") + opcion +
+                                        " cambia el servicio de toda la máquina y necesita root: sudo "));
+        EXPECT_FALSE(fs::exists(ordenes + "/llamadas")) << Leer(ordenes + "/llamadas");
+    }
+}

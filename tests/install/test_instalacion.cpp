@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -749,7 +750,18 @@ TEST(ServiceUninstall, WithoutSystemdTheRunningServiceIsStoppedFirst) {
 // enabled), and the program says it needs root.
 TEST(ServiceUninstall, WithoutRootNothingIsStoppedOrChanged) {
     const std::string maquina = Carpeta("-maquina");
-    const std::string ordenes = Carpeta("-systemctl");
+    // The stand-in systemctl where "nobody" finds it and writes its record
+    // (the test's own folder is its owner's only).
+    std::string plantilla = (fs::temp_directory_path() / "shopbridge-systemctl-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(plantilla.data()), nullptr);
+    const std::string ordenes = plantilla;
+    struct Borrar {
+        std::string carpeta;
+        ~Borrar() {
+            std::error_code ec;
+            fs::remove_all(carpeta, ec);
+        }
+    } borrar{ordenes};
     fs::permissions(ordenes, fs::perms::all);
     std::ofstream(ordenes + "/systemctl") << "#!/bin/sh\necho \"$*\" >> '" << ordenes << "/llamadas'\n";
     fs::permissions(ordenes + "/systemctl", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |

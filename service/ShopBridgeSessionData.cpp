@@ -1,5 +1,9 @@
 #include "service/ShopBridgeSessionData.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <vector>
 
 #include "platform/db/Error.h"
@@ -25,6 +29,23 @@ std::string Direccion(const std::string& servidor, const std::string& ruta) {
     return servidor == "0.0.0.0" ? ruta : servidor + ":" + ruta;
 }
 
+// The folders and the file the session makes lie in the data folder, which
+// the service shares with the desktop program of every member of its group:
+// made as the rest of it (folders 2770, files 0660), whatever the umask.
+void CrearCarpetaDelGrupo(const std::string& carpeta) {
+    if (carpeta.empty() || os::FolderExists(carpeta)) return;
+    const std::string padre = carpeta.substr(0, carpeta.find_last_of('/'));
+    if (!padre.empty() && padre != carpeta) CrearCarpetaDelGrupo(padre);
+    if (::mkdir(carpeta.c_str(), 02770) == 0) ::chmod(carpeta.c_str(), 02770);
+}
+
+void CrearFicheroDelGrupo(const std::string& ruta) {
+    const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    if (fd < 0) return;  // there already, or the write that follows says why not
+    ::fchmod(fd, 0660);
+    ::close(fd);
+}
+
 }  // namespace
 
 TShopBridgeSessionData::TShopBridgeSessionData(TPrestaShopServerData& dm, TRegistroPorMinuto* sistemaNoAbre)
@@ -45,13 +66,14 @@ TShopBridgeSessionData::TShopBridgeSessionData(TPrestaShopServerData& dm, TRegis
     if (comun.empty())
         throw rtl::Exception("No se encuentra la carpeta de datos de la aplicación para todos los usuarios");
     FCarpetaEmpresa = comun + kSubcarpeta;
-    os::CreateFolder(FCarpetaEmpresa);
+    CrearCarpetaDelGrupo(FCarpetaEmpresa);
     if (!paths.GetAppData().empty()) {
         FCarpetaEmpresaUsuario = paths.GetAppData() + kSubcarpeta;
-        os::CreateFolder(FCarpetaEmpresaUsuario);
+        CrearCarpetaDelGrupo(FCarpetaEmpresaUsuario);
     }
     FRutaIniERP = FCarpetaEmpresa + kFicheroIni;
     FRutaIniConexiones = comun + kFicheroIni;
+    CrearFicheroDelGrupo(FRutaIniERP);
 
     FConfigAlmacen = std::make_unique<TConfigAlmacen>(FRutaIniERP);
     FConfigAlmacen->SetRutaConexiones(FRutaIniConexiones);
@@ -60,7 +82,7 @@ TShopBridgeSessionData::TShopBridgeSessionData(TPrestaShopServerData& dm, TRegis
 
     if (FConfigAlmacen->LeerRutaBDAlmacen().empty()) {
         const std::string datos = FCarpetaEmpresa + kCarpetaDatos;
-        if (!os::FolderExists(datos)) os::CreateFolder(datos);
+        CrearCarpetaDelGrupo(datos);
         FConfigAlmacen->EscribirRutaBDAlmacen(datos + "/QUILTO.GDB");
     }
 

@@ -1,10 +1,12 @@
 // ShopSyncGui: the administrator's desktop program. One instance per user
 // session; a later start brings the running one's window to the front and
 // ends at once, without a display, a data module or a database. --help and
-// --version are answered before anything else, without a display either.
+// --version are answered before anything else, without a display either;
+// any other start without a display ends with a message and status 1.
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -51,6 +53,26 @@ int Informacion(int argc, char** argv) {
     }
     return -1;
 }
+
+// Qt ends the program with an abort when it finds no display to open the
+// window on (none named, or none that answers). While the application object
+// is made, that end is a plain message and exit status 1 instead.
+QtMessageHandler gManejadorQt = nullptr;
+
+void SinPantalla(QtMsgType tipo, const QMessageLogContext& contexto, const QString& mensaje) {
+    if (tipo != QtFatalMsg) {
+        if (gManejadorQt)
+            gManejadorQt(tipo, contexto, mensaje);
+        else
+            std::cerr << mensaje.toStdString() << "\n";
+        return;
+    }
+    std::cerr << "ShopSyncGui: no se puede abrir la ventana de Tendalia: no hay una sesión gráfica con la que "
+                 "conectar (DISPLAY o WAYLAND_DISPLAY). Ábralo desde el escritorio; ShopSyncGui --help muestra "
+                 "las opciones.\n";
+    std::cerr.flush();
+    std::_Exit(1);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +87,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--mostrar") == 0) mostrar = true;
 
+    gManejadorQt = qInstallMessageHandler(&SinPantalla);
     QApplication app(argc, argv);
+    qInstallMessageHandler(gManejadorQt);
     QApplication::setApplicationName(QStringLiteral("Tendalia"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tendalia"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -8,6 +8,7 @@
 //   ShopSyncSvc --continue   lets a paused service answer again
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -51,9 +52,19 @@ void RegistrarInstalacion() {
 }
 
 int Instalar(bool instalar) {
+    const bool systemd = os::DetectServiceBackend() == os::ServiceBackend::Systemd;
+    // The unit's folder and systemd's enable and disable are root's: without
+    // root the uninstall would stop the service and then fail at "disable",
+    // leaving it stopped and enabled. Refused before the first step.
+    if (systemd && ::geteuid() != 0) {
+        const char* opcion = instalar ? "--install" : "--uninstall";
+        std::cerr << "ShopSyncSvc " << opcion << " cambia el servicio de toda la máquina y necesita root: sudo "
+                  << os::ExecutablePath() << " " << opcion << "\n";
+        return 1;
+    }
     try {
         os::ProcessCommandRunner runner;
-        if (os::DetectServiceBackend() == os::ServiceBackend::Systemd) {
+        if (systemd) {
             TUnidadSystemd unidad(runner);
             if (instalar) {
                 unidad.Instalar(os::ExecutablePath());

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -103,6 +104,14 @@ std::vector<std::string> Ficheros(const std::string& raiz) {
     std::vector<std::string> r;
     for (const auto& e : fs::recursive_directory_iterator(raiz))
         if (!e.is_directory() || e.is_symlink()) r.push_back(e.path().lexically_relative(raiz).string());
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+// Everything under `raiz`, folders included, relative.
+std::vector<std::string> Entradas(const std::string& raiz) {
+    std::vector<std::string> r;
+    for (const auto& e : fs::recursive_directory_iterator(raiz)) r.push_back(e.path().lexically_relative(raiz).string());
     std::sort(r.begin(), r.end());
     return r;
 }
@@ -369,6 +378,7 @@ TEST(ScriptInstall, RemoveTakesEverythingButTheDataAndPurgeTheDataToo) {
     const std::string raiz = RaizPrueba();
     const std::vector<std::string> entorno = EntornoScript(raiz);
     const std::vector<std::string> antesDeInstalar = Ficheros(raiz);
+    const std::vector<std::string> entradasAntes = Entradas(raiz);
     const TResultado instalacion = Ejecutar({kScript}, entorno);
     ASSERT_EQ(instalacion.codigo, 0) << instalacion.salida;
     // What the programs left in the data folder.
@@ -396,6 +406,18 @@ TEST(ScriptInstall, RemoveTakesEverythingButTheDataAndPurgeTheDataToo) {
     std::sort(esperados.begin(), esperados.end());
     EXPECT_EQ(quedan, esperados);
     EXPECT_EQ(Leer(raiz + "/var/lib/Varnelia/Log/QSYN.log"), "registro");
+    // No folder the installation made is left empty: what stays is what
+    // was there and the data folder with the folders that hold it.
+    std::vector<std::string> entradas = Entradas(raiz);
+    std::erase_if(entradas, [](const std::string& f) { return f.starts_with("etc/") && f.ends_with("-"); });
+    std::vector<std::string> entradasEsperadas = entradasAntes;
+    for (const char* f : {"var", "var/lib", "var/lib/Varnelia", "var/lib/Varnelia/Log", "var/lib/Varnelia/Temp",
+                          "var/lib/Varnelia/Firebird"})
+        entradasEsperadas.push_back(f);
+    entradasEsperadas.insert(entradasEsperadas.end(), datos.begin(), datos.end());
+    std::sort(entradasEsperadas.begin(), entradasEsperadas.end());
+    EXPECT_EQ(entradas, entradasEsperadas);
+    EXPECT_THAT(r.salida, HasSubstr("eliminada la carpeta vacía /usr/local/share/applications (la hizo la instalación)"));
 
     auto antes = Foto(raiz);
     const TResultado otra = Ejecutar({kScript, "--remove"}, entorno);
@@ -415,12 +437,152 @@ TEST(ScriptInstall, RemoveTakesEverythingButTheDataAndPurgeTheDataToo) {
     EXPECT_THAT(otraPurga.salida, Not(HasSubstr("eliminad")));
     EXPECT_EQ(Foto(raiz), antes);
 
-    // --purge straight after an install leaves what was there before.
-    ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
-    ASSERT_EQ(Ejecutar({kScript, "--purge"}, entorno).codigo, 0);
-    quedan = Ficheros(raiz);
+    // --purge straight after an install leaves what was there before, not a
+    // folder more.
+    const std::string limpia = RaizPrueba();
+    const std::vector<std::string> antesDeOtra = Entradas(limpia);
+    ASSERT_EQ(Ejecutar({kScript}, EntornoScript(limpia)).codigo, 0);
+    ASSERT_EQ(Ejecutar({kScript, "--purge"}, EntornoScript(limpia)).codigo, 0);
+    quedan = Entradas(limpia);
     std::erase_if(quedan, [](const std::string& f) { return f.starts_with("etc/") && f.ends_with("-"); });
-    EXPECT_EQ(quedan, antesDeInstalar);
+    EXPECT_EQ(quedan, antesDeOtra);
+}
+
+// On a machine whose account tools take a system account's group with it
+// (USERGROUPS_ENAB), the removal says that the group went with the account,
+// not that there was none.
+TEST(ScriptInstall, RemovalSaysTheGroupWentWithTheAccount) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    const std::string raiz = RaizPrueba();
+    std::ofstream(raiz + "/etc/login.defs") << "USERGROUPS_ENAB yes\n";
+    const std::vector<std::string> entorno = EntornoScript(raiz);
+    ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+    const TResultado r = Ejecutar({kScript, "--remove"}, entorno);
+    ASSERT_EQ(r.codigo, 0) << r.salida;
+    EXPECT_TRUE(Linea(raiz + "/etc/group", "shopbridge").empty());
+    EXPECT_THAT(r.salida, HasSubstr("eliminado el grupo shopbridge (userdel lo ha eliminado con la cuenta)"));
+    EXPECT_THAT(r.salida, Not(HasSubstr("el grupo shopbridge no existe")));
+}
+
+namespace {
+
+// A stand-in for the running systemd, for a test root with systemd running:
+// each call is a line of its record, with what stood in the root at that
+// moment (the group's polkit rule, the unit's enabling, the runtime mask, the
+// installed service program). The service is running while the file
+// "activa" is in `estado`, and failed while "fallida" is; mask and unmask
+// put and take the runtime mask as systemd does.
+struct TSystemdVivo {
+    explicit TSystemdVivo(const std::string& raiz) : estado(Carpeta("-systemd")) {
+        programa = estado + "/systemctl";
+        std::ofstream(programa)
+            << "#!/bin/sh\n"
+               "R='" << raiz << "'\n"
+               "E='" << estado << "'\n"
+               "si() { if [ -e \"$1\" ] || [ -L \"$1\" ]; then echo si; else echo no; fi; }\n"
+               "echo \"$*|regla=$(si $R/etc/polkit-1/rules.d/50-shopbridge.rules)"
+               "|habilitada=$(si $R/etc/systemd/system/multi-user.target.wants/shopbridge.service)"
+               "|bloqueada=$(si $R/run/systemd/system/shopbridge.service)"
+               "|programa=$(si $R/usr/local/bin/ShopSyncSvc)\" >> \"$E/ordenes\"\n"
+               "case \"$1\" in\n"
+               "  is-active) [ -e \"$E/activa\" ] ;;\n"
+               "  is-failed) [ -e \"$E/fallida\" ] ;;\n"
+               "  start) [ ! -L \"$R/run/systemd/system/shopbridge.service\" ] && touch \"$E/activa\" ;;\n"
+               "  stop) rm -f \"$E/activa\" ;;\n"
+               "  mask) ln -sf /dev/null \"$R/run/systemd/system/shopbridge.service\" ;;\n"
+               "  unmask) rm -f \"$R/run/systemd/system/shopbridge.service\" ;;\n"
+               "  reset-failed) rm -f \"$E/fallida\" ;;\n"
+               "esac\n";
+        fs::permissions(programa, fs::perms::owner_all);
+    }
+    // The record's lines since the last call, each cut at its first "|"
+    // when `soloOrden`.
+    std::vector<std::string> Ordenes(bool soloOrden = true) {
+        std::vector<std::string> r;
+        std::istringstream in(Leer(estado + "/ordenes"));
+        for (std::string l; std::getline(in, l);) r.push_back(soloOrden ? l.substr(0, l.find('|')) : l);
+        fs::remove(estado + "/ordenes");
+        return r;
+    }
+    void Marcar(const char* nombre) { std::ofstream(estado + "/" + nombre); }
+    bool Marcado(const char* nombre) const { return fs::exists(estado + "/" + nombre); }
+
+    std::string estado;
+    std::string programa;
+};
+
+size_t Posicion(const std::vector<std::string>& lineas, const std::string& inicio) {
+    for (size_t i = 0; i < lineas.size(); ++i)
+        if (lineas[i].starts_with(inicio)) return i;
+    return lineas.size();
+}
+
+}  // namespace
+
+// A group member's desktop program starts the service whenever it sees it
+// stopped. The removal takes that away before it stops the service: the
+// group's polkit rule gone, the unit disabled and masked, the service
+// stopped while its program is still there; the mask goes once the unit's
+// files are gone, and a unit left failed is forgotten. A second removal has
+// nothing to stop or mask.
+TEST(ScriptInstall, OnceStoppedNothingCanStartTheServiceDuringTheRemoval) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    const std::string raiz = RaizPrueba();
+    TSystemdVivo systemd(raiz);
+    std::vector<std::string> entorno = EntornoScript(raiz);
+    entorno.push_back("SHOPBRIDGE_SYSTEMCTL=" + systemd.programa);
+    ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+    systemd.Ordenes();
+    systemd.Marcar("activa");
+    systemd.Marcar("fallida");
+
+    const TResultado r = Ejecutar({kScript, "--remove"}, entorno);
+    ASSERT_EQ(r.codigo, 0) << r.salida;
+    const std::vector<std::string> lineas = systemd.Ordenes(false);
+    std::string todas;
+    for (const auto& l : lineas) todas += l + "\n";
+    const size_t parada = Posicion(lineas, "stop shopbridge.service");
+    ASSERT_LT(parada, lineas.size()) << todas;
+    EXPECT_EQ(lineas[parada], "stop shopbridge.service|regla=no|habilitada=no|bloqueada=si|programa=si") << todas;
+    EXPECT_LT(Posicion(lineas, "mask --runtime"), parada) << todas;
+    const size_t desbloqueo = Posicion(lineas, "unmask --runtime");
+    ASSERT_LT(desbloqueo, lineas.size()) << todas;
+    EXPECT_GT(desbloqueo, parada) << todas;
+    EXPECT_THAT(lineas[desbloqueo], HasSubstr("|programa=no")) << todas;
+    const size_t olvido = Posicion(lineas, "reset-failed shopbridge.service");
+    ASSERT_LT(olvido, lineas.size()) << todas;
+    EXPECT_GT(olvido, desbloqueo) << todas;
+    EXPECT_FALSE(systemd.Marcado("activa"));
+    EXPECT_FALSE(systemd.Marcado("fallida"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(raiz + "/run/systemd/system/shopbridge.service")));
+    EXPECT_THAT(r.salida, HasSubstr("eliminado /etc/polkit-1/rules.d/50-shopbridge.rules (el grupo shopbridge ya no "
+                                    "puede iniciar el servicio)"));
+
+    const TResultado otra = Ejecutar({kScript, "--remove"}, entorno);
+    ASSERT_EQ(otra.codigo, 0) << otra.salida;
+    for (const auto& orden : systemd.Ordenes())
+        EXPECT_TRUE(orden.starts_with("is-")) << orden;
+}
+
+// A removal that did not end may leave the unit masked for the running
+// systemd, or failed: the next installation takes the mask away and forgets
+// the failure, so that the unit is enabled and starts clean.
+TEST(ScriptInstall, AnInstallAfterAnUnfinishedRemovalStartsClean) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    const std::string raiz = RaizPrueba();
+    TSystemdVivo systemd(raiz);
+    std::vector<std::string> entorno = EntornoScript(raiz);
+    entorno.push_back("SHOPBRIDGE_SYSTEMCTL=" + systemd.programa);
+    fs::create_symlink("/dev/null", raiz + "/run/systemd/system/shopbridge.service");
+    systemd.Marcar("fallida");
+
+    const TResultado r = Ejecutar({kScript}, entorno);
+    ASSERT_EQ(r.codigo, 0) << r.salida;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(raiz + "/run/systemd/system/shopbridge.service")));
+    EXPECT_FALSE(systemd.Marcado("fallida"));
+    EXPECT_TRUE(fs::is_symlink(raiz + "/etc/systemd/system/multi-user.target.wants/shopbridge.service"));
+    EXPECT_THAT(r.salida, HasSubstr("systemctl unmask --runtime"));
+    EXPECT_THAT(r.salida, HasSubstr("systemctl reset-failed"));
 }
 
 // A wrong switch changes nothing.
@@ -580,4 +742,46 @@ TEST(ServiceUninstall, WithoutSystemdTheRunningServiceIsStoppedFirst) {
     EXPECT_LT(eliminada, fin);
     EXPECT_TRUE(servicio.Terminado(std::chrono::seconds(5))) << "the service still runs";
     EXPECT_EQ(gestor.QueryState("shopbridge"), os::ServiceState::NotInstalled);
+}
+
+// Where systemd runs, `ShopSyncSvc --install` and `--uninstall` without root
+// are refused before their first step: no systemctl is run (the uninstall
+// would stop the service and then fail at "disable", leaving it stopped and
+// enabled), and the program says it needs root.
+TEST(ServiceUninstall, WithoutRootNothingIsStoppedOrChanged) {
+    const std::string maquina = Carpeta("-maquina");
+    // The stand-in systemctl where "nobody" finds it and writes its record
+    // (the test's own folder is its owner's only).
+    std::string plantilla = (fs::temp_directory_path() / "shopbridge-systemctl-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(plantilla.data()), nullptr);
+    const std::string ordenes = plantilla;
+    struct Borrar {
+        std::string carpeta;
+        ~Borrar() {
+            std::error_code ec;
+            fs::remove_all(carpeta, ec);
+        }
+    } borrar{ordenes};
+    fs::permissions(ordenes, fs::perms::all);
+    std::ofstream(ordenes + "/systemctl") << "#!/bin/sh\necho \"$*\" >> '" << ordenes << "/llamadas'\n";
+    fs::permissions(ordenes + "/systemctl", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                                                fs::perms::group_read | fs::perms::others_read);
+    std::vector<std::string> entorno = EntornoMaquina(maquina);
+    std::erase(entorno, std::string("SHOPBRIDGE_SERVICE_BACKEND=pidfile"));
+    entorno.push_back("SHOPBRIDGE_SERVICE_BACKEND=systemd");
+    entorno.push_back("HOME=" + maquina);
+    const char* path = std::getenv("PATH");
+    entorno.push_back("PATH=" + ordenes + ":" + (path ? path : "/usr/bin:/bin"));
+    const std::string programa = kBuild + "/service/ShopSyncSvc";
+    for (const char* opcion : {"--uninstall", "--install"}) {
+        SCOPED_TRACE(opcion);
+        std::vector<std::string> orden = {programa, opcion};
+        if (::geteuid() == 0)
+            orden.insert(orden.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        const TResultado r = Ejecutar(orden, entorno);
+        EXPECT_EQ(r.codigo, 1) << r.salida;
+        EXPECT_THAT(r.salida, HasSubstr(std::string("ShopSyncSvc ") + opcion +
+                                        " cambia el servicio de toda la máquina y necesita root: sudo "));
+        EXPECT_FALSE(fs::exists(ordenes + "/llamadas")) << Leer(ordenes + "/llamadas");
+    }
 }

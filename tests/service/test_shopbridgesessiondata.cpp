@@ -4,6 +4,8 @@
 // the data module's path map.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <clocale>
 #include <filesystem>
 
@@ -84,6 +86,33 @@ TEST(ShopBridgeSessionData, FindsTheSystemDatabaseThroughTheErpIni) {
         EXPECT_NE(s.FUsuario, nullptr);
     }
     EXPECT_TRUE(fs::is_directory(CarpetaDatos()));
+}
+
+// The company folder, its "Data" folder and the ERP's INI file that a first
+// call makes lie in the data folder, which the service shares with the
+// administrators' group: they are made as the rest of it (folders 2770,
+// files 0660), whatever the service's umask.
+TEST(ShopBridgeSessionData, WhatTheFirstCallMakesInTheDataFolderIsTheGroups) {
+    instalacion::TBDSistema sistema;
+    BancoSesion b("127.0.0.1:" + CarpetaDatos() + "=" + sistema.carpeta + "\n");
+    fs::remove_all(inisesion::CarpetaEmpresa());
+    inisesion::Escribir("", "");
+    const std::string datos = fs::path(inisesion::CarpetaEmpresa()).parent_path().string();
+    ASSERT_EQ(::chmod(datos.c_str(), 02770), 0);
+    const mode_t umaskAnterior = ::umask(022);
+    {
+        TShopBridgeSessionData s(*b.env->dm);
+        EXPECT_TRUE(s.BDSISTEMA.Connected());
+    }
+    ::umask(umaskAnterior);
+    auto modo = [](const std::string& ruta) {
+        struct stat st {};
+        return ::stat(ruta.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    EXPECT_EQ(modo(inisesion::CarpetaEmpresa()), 02770u);
+    EXPECT_EQ(modo(CarpetaDatos()), 02770u);
+    EXPECT_EQ(modo(inisesion::RutaIniERP()), 0660u);
+    EXPECT_EQ(b.Valor("General", "RutaBDAlmacen"), CarpetaDatos() + "/QUILTO.GDB");
 }
 
 TEST(ShopBridgeSessionData, ASystemDatabaseThatDoesNotOpenIsLoggedAndTheSessionGoesOn) {

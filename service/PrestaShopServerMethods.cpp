@@ -74,7 +74,13 @@ struct Plaza {
 
 bool TPrestaShopServerMethods::RecibirPedido(const std::string& idOrder) {
     if (!IdValido(idOrder)) {
-        ErrorPedido(TextoLog::Limpio(idOrder.substr(0, 40)), "El identificador del pedido debe ser un número", false);
+        // A flood of such calls leaves a record a minute, not one each.
+        const std::string id = TextoLog::Limpio(idOrder.substr(0, 40));
+        const std::string motivo = "El identificador del pedido debe ser un número";
+        if (FContexto.recepcion)
+            FContexto.recepcion->IdNoValido(id, "Error al recibir pedido " + id + ":" + motivo);
+        else
+            ErrorPedido(id, motivo, false);
         return false;
     }
     TRecepcionPedidos* recepcion = FContexto.recepcion;

@@ -61,7 +61,9 @@ public:
     bool update();
     // Has the PrestaShop order with this id imported now: the id alone is
     // taken from the caller, the order is read from the shop. False, with a
-    // log record and nothing imported, when the id is not decimal digits;
+    // log record (the first of its minute; the others counted, see
+    // TRecepcionPedidos) and nothing imported, when the id is not decimal
+    // digits;
     // an error while the call's session is built (TShopBridgeSessionData)
     // reaches the caller; an order already in the ERP answers true at once;
     // the job lock not free within the context's wait raises TOcupado;

@@ -11,7 +11,14 @@ TRecepcionPedidos::TRecepcionPedidos(TRegistrar registrar)
                   return "Se han rechazado " + std::to_string(contados) +
                          " llamadas más en ese minuto por pedidos que la tienda no tiene (la última, del pedido " +
                          ultimo + ")";
-              }) {}
+              }),
+      FNoValidos([this](const std::string& registro) { FRegistrar(registro); },
+                 [](long long contados, const std::string& ultimo) {
+                     return "Se han rechazado " + std::to_string(contados) +
+                            " llamadas más en ese minuto con un identificador de pedido que no es un número (la "
+                            "última, con " +
+                            ultimo + ")";
+                 }) {}
 
 TRecepcionPedidos::~TRecepcionPedidos() { Cerrar(); }
 
@@ -19,6 +26,7 @@ void TRecepcionPedidos::SetReloj(TReloj reloj) {
     std::lock_guard<std::mutex> lock(FMutex);
     FReloj = reloj ? std::move(reloj) : TReloj([] { return std::chrono::steady_clock::now(); });
     FMinuto.SetReloj(FReloj);
+    FNoValidos.SetReloj(FReloj);
 }
 
 bool TRecepcionPedidos::Consultar(const std::string& id, const std::function<bool()>& consulta,
@@ -103,4 +111,11 @@ void TRecepcionPedidos::Rechazado(const std::string& id, const std::string& mens
     FMinuto.Registrar(mensaje, id);
 }
 
-void TRecepcionPedidos::Cerrar() { FMinuto.Cerrar(); }
+void TRecepcionPedidos::IdNoValido(const std::string& id, const std::string& mensaje) {
+    FNoValidos.Registrar(mensaje, id);
+}
+
+void TRecepcionPedidos::Cerrar() {
+    FMinuto.Cerrar();
+    FNoValidos.Cerrar();
+}

@@ -7,7 +7,8 @@
 // - an id the shop refused (it does not have the order) is answered from
 //   memory for a short time after;
 // - the first refusal of a minute is logged as it always was, the others of
-//   that minute as one record with their count.
+//   that minute as one record with their count;
+// - so are calls whose id is not a number, counted apart.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -45,6 +46,11 @@ public:
     // refusal was already logged in this minute (`mensaje`: the record as
     // it stands alone, "Error al recibir pedido <id>:<reason>").
     void Rechazado(const std::string& id, const std::string& mensaje);
+    // The id of a call is not a number: logged unless such a call was
+    // already logged in this minute (`mensaje`: the record as it stands
+    // alone, "Error al recibir pedido <id>:<reason>"; `id` as it may stand
+    // in a log).
+    void IdNoValido(const std::string& id, const std::string& mensaje);
     // Writes the count of the refusals not yet logged (the server stops).
     void Cerrar();
 
@@ -65,6 +71,8 @@ private:
     std::atomic<int> FEsperando{0};
     std::map<std::string, std::shared_future<bool>> FEnCurso;
     std::map<std::string, std::chrono::steady_clock::time_point> FRecordados;  // id -> refused at
-    // The first refusal of a minute logged, those after it counted.
+    // The first refusal of a minute logged, those after it counted; the
+    // same for the ids that are not a number.
     TRegistroPorMinuto FMinuto;
+    TRegistroPorMinuto FNoValidos;
 };

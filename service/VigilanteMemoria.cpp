@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/os/ProcessMemory.h"
 #include "shopdata/PrestaShopServerData.h"
 
 namespace {
@@ -24,20 +25,49 @@ bool LeerCampo(const std::string& fichero, const std::string& nombre, uint64_t& 
 
 }  // namespace
 
-TVigilanteMemoria::TVigilanteMemoria(uint64_t limite, uint64_t libreMinima, TLector lector, TEscritor escribir)
-    : FLimite(limite), FLibreMinima(libreMinima), FLector(std::move(lector)), FEscribir(std::move(escribir)) {}
+TVigilanteMemoria::TVigilanteMemoria(uint64_t limite, uint64_t libreMinima, TLector lector, TEscritor escribir,
+                                     TLiberador liberar)
+    : FLimite(limite),
+      FLibreMinima(libreMinima),
+      FLector(std::move(lector)),
+      FEscribir(std::move(escribir)),
+      FLiberar(std::move(liberar)) {}
 
-TVigilanteMemoria TVigilanteMemoria::DeServerData(TPrestaShopServerData& dm, TLector lector) {
+TVigilanteMemoria TVigilanteMemoria::DeServerData(TPrestaShopServerData& dm, TLector lector, TLiberador liberar) {
     TPrestaShopServerData* modulo = &dm;
     return TVigilanteMemoria(
         static_cast<uint64_t>(std::max(dm.FMemoriaMaxima, 0)), static_cast<uint64_t>(std::max(dm.FMemoriaLibreMinima, 0)),
-        std::move(lector), [modulo](const std::string& m) { modulo->EscribirLog(2, true, "Sistema", "-", m); });
+        std::move(lector), [modulo](const std::string& m) { modulo->EscribirLog(2, true, "Sistema", "-", m); },
+        std::move(liberar));
+}
+
+namespace {
+
+uint64_t Retenida(const TLecturaMemoria& m) { return m.enUso > 0 && m.proceso > m.enUso ? m.proceso - m.enUso : 0; }
+
+}  // namespace
+
+TLecturaMemoria TVigilanteMemoria::Leer() {
+    TLecturaMemoria m = FLector();
+    if (!FLiberar) return m;
+    ++FDesdeLiberar;
+    const bool sobreLimite = m.proceso > FLimite || (m.disponible < FLibreMinima && m.proceso > FLimite / 2);
+    const uint64_t retenida = Retenida(m);
+    if (sobreLimite || (retenida > FRetenida + kCrecimiento && FDesdeLiberar >= kComprobacionesEntreLiberaciones)) {
+        FLiberar();
+        FDesdeLiberar = 0;
+        m = FLector();
+        FRetenida = Retenida(m);
+    } else if (retenida < FRetenida) {
+        FRetenida = retenida;
+    }
+    return m;
 }
 
 bool TVigilanteMemoria::Comprobar() noexcept {
     if (FReinicioPedido) return false;
     try {
-        const TLecturaMemoria m = FLector();
+        const TLecturaMemoria m = Leer();
         if (m.proceso > FMemoriaRegistrada + kCrecimiento) {
             FEscribir("Memoria del sistema (kb): " + std::to_string(m.total));
             FEscribir("Memoria utilizada por Tendalia (kb): " + std::to_string(m.proceso));
@@ -56,7 +86,13 @@ bool TVigilanteMemoria::Comprobar() noexcept {
     return FReinicioPedido;
 }
 
-TLecturaMemoria TVigilanteMemoria::LeerProc() { return LeerFicheros("/proc/meminfo", "/proc/self/status"); }
+TLecturaMemoria TVigilanteMemoria::LeerProc() {
+    TLecturaMemoria m = LeerFicheros("/proc/meminfo", "/proc/self/status");
+    m.enUso = os::HeapInUse() / 1024;
+    return m;
+}
+
+void TVigilanteMemoria::LiberarProc() { os::ReturnFreedMemory(); }
 
 TLecturaMemoria TVigilanteMemoria::LeerFicheros(const std::string& meminfo, const std::string& status) {
     TLecturaMemoria m;

@@ -56,6 +56,8 @@ HttpServer::Response detail::SessionShared::Call(const HttpServer::Request& requ
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Connections over a limit that are given a few seconds for a request head
 // to answer 503; beyond these, they are closed at once.
 constexpr std::size_t kMaxRefusing = 64;
@@ -63,7 +65,33 @@ constexpr std::size_t kMaxRefusing = 64;
 // How many queued connections are taken at once after one was announced.
 constexpr int kAcceptBurst = 256;
 
+// A connection that has sent nothing for this long has stalled; so has a
+// body that, this long after its start, arrives slower than the least rate.
+constexpr Clock::duration kStall = std::chrono::seconds(2);
+
+// Peers remembered as displaced, beyond which the expired ones are
+// forgotten (and all of them, if that is not enough).
+constexpr std::size_t kMaxDisplaced = 4096;
+
 }  // namespace
+
+Clock::time_point detail::SessionShared::BodyDue(Clock::time_point bodyStart, std::uint64_t received) const {
+    Clock::duration more{};
+    if (options.bodyMinBytesPerSecond > 0)
+        more = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+            static_cast<double>(received) / static_cast<double>(options.bodyMinBytesPerSecond)));
+    return bodyStart + Idle() + more;
+}
+
+bool detail::SessionShared::Stalled(const ConnectionSlot& slot, Clock::time_point now,
+                                    std::uint64_t minBytesPerSecond) {
+    if (slot.phase == ConnectionSlot::Phase::Handling) return false;
+    if (now - slot.activity.Last() >= kStall) return true;
+    if (slot.phase != ConnectionSlot::Phase::Body || now - slot.bodyStart < kStall) return false;
+    const double seconds = std::chrono::duration<double>(now - slot.bodyStart - kStall).count();
+    const auto received = static_cast<double>(slot.activity.bytes.load() - slot.bytesAtBody);
+    return received < seconds * static_cast<double>(minBytesPerSecond);
+}
 
 detail::SessionShared::Admission detail::SessionShared::Admit(const std::string& peer,
                                                               const asio::any_io_executor& executor,
@@ -72,42 +100,70 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
     Admission admission = Admission::Serve;
     {
         std::lock_guard lock(slotsMutex);
+        const auto now = Clock::now();
         auto held = [&](const std::string& of) {
             const auto it = perPeer.find(of);
             return it == perPeer.end() ? std::size_t{0} : it->second;
         };
+        // A peer that lost a connection to make room a moment ago takes no
+        // other peer's place in turn: else the peers of a flood take places
+        // from one another in an endless round, and every connection of
+        // theirs is always a new one.
+        const bool displacedPeer = [&] {
+            const auto d = displaced.find(peer);
+            return d != displaced.end() && now - d->second < Idle();
+        }();
+        auto stalled = [&](const ConnectionSlot& s) { return Stalled(s, now, options.bodyMinBytesPerSecond); };
+        // Not inside a request: may be closed to make room.
+        auto idle = [&](const ConnectionSlot& s) {
+            return s.phase == ConnectionSlot::Phase::Waiting || (s.phase == ConnectionSlot::Phase::Body && stalled(s));
+        };
+        // A newcomer of the same peer takes the place of one that has sent
+        // nothing for a while, and never of a body (stalled or not): else
+        // a peer holding many connections would renew them as fast as it
+        // can open new ones, and the server would spend itself on its new
+        // connections (TLS handshakes) while its bodies, always new ones,
+        // never stalled.
+        auto idleForOwn = [&](const ConnectionSlot& s) {
+            return s.phase == ConnectionSlot::Phase::Waiting && now - s.activity.Last() >= kStall;
+        };
         auto leave = [&](std::list<std::shared_ptr<ConnectionSlot>>::iterator it) {
             ConnectionSlot& s = **it;
             s.evicted = true;
+            if (displaced.size() >= kMaxDisplaced) {
+                std::erase_if(displaced, [&](const auto& d) { return now - d.second >= Idle(); });
+                if (displaced.size() >= kMaxDisplaced) displaced.clear();
+            }
+            displaced[s.peer] = now;
             if (--perPeer[s.peer] == 0) perPeer.erase(s.peer);
             evict.push_back(*it);
             slots.erase(it);
         };
-        // For the peer's own limit: its own oldest connection not in the
-        // middle of a request leaves its place.
+        // For the peer's own limit: its own oldest connection not inside a
+        // request leaves its place.
         auto makeRoomOfPeer = [&] {
             for (auto it = slots.begin(); it != slots.end(); ++it)
-                if (!(*it)->busy && (*it)->peer == peer) {
+                if ((*it)->peer == peer && idleForOwn(**it)) {
                     leave(it);
                     return true;
                 }
             return false;
         };
-        // For the limit in all: the oldest connection not in the middle of a
-        // request of the peer that holds the most, provided that peer holds
-        // more than the newcomer's would after the exchange (the newcomer's
-        // own peer may always give one of its own). Many peers each under
-        // their own limit then take places from one another, never from a
-        // peer that holds few, whose whole request is served.
+        // For the limit in all: the oldest connection not inside a request
+        // of the peer that holds the most, provided that peer holds more
+        // than the newcomer's would after the exchange (the newcomer's own
+        // peer may always give one of its own). Many peers each under their
+        // own limit then take places from one another, never from a peer
+        // that holds few, whose whole request is served.
         auto makeRoomFairly = [&] {
             const std::size_t own = held(peer);
             auto chosen = slots.end();
             std::size_t most = 0;
             for (auto it = slots.begin(); it != slots.end(); ++it) {
                 const ConnectionSlot& s = **it;
-                if (s.busy) continue;
+                if (s.peer == peer ? !idleForOwn(s) : !idle(s)) continue;
                 const std::size_t n = held(s.peer);
-                if (s.peer != peer && n < own + 2) continue;
+                if (s.peer != peer && (n < own + 2 || displacedPeer)) continue;
                 if (chosen == slots.end() || n > most) {
                     chosen = it;
                     most = n;
@@ -117,10 +173,22 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
             leave(chosen);
             return true;
         };
+        // Failing that, for a peer that holds none: the oldest stalled
+        // connection of a peer that holds one (a flood of one half-sent
+        // request from each of many addresses would else take every place).
+        auto takeStalledPlace = [&] {
+            if (held(peer) != 0 || displacedPeer) return false;
+            for (auto it = slots.begin(); it != slots.end(); ++it)
+                if (held((*it)->peer) == 1 && stalled(**it)) {
+                    leave(it);
+                    return true;
+                }
+            return false;
+        };
         if (options.maxConnectionsPerPeer > 0 && held(peer) >= options.maxConnectionsPerPeer && !makeRoomOfPeer())
             admission = Admission::Refuse;
         if (admission == Admission::Serve && options.maxConnections > 0 && slots.size() >= options.maxConnections &&
-            !makeRoomFairly())
+            !makeRoomFairly() && !takeStalledPlace())
             admission = Admission::Refuse;
         if (admission == Admission::Serve) {
             slot = std::make_shared<ConnectionSlot>();
@@ -150,10 +218,14 @@ void detail::SessionShared::Release(const std::shared_ptr<ConnectionSlot>& slot)
         }
 }
 
-bool detail::SessionShared::MarkBusy(ConnectionSlot& slot, bool busy) {
+bool detail::SessionShared::SetPhase(ConnectionSlot& slot, ConnectionSlot::Phase phase) {
     std::lock_guard lock(slotsMutex);
     if (slot.evicted) return false;
-    slot.busy = busy;
+    if (phase == ConnectionSlot::Phase::Body && slot.phase != phase) {
+        slot.bodyStart = Clock::now();
+        slot.bytesAtBody = slot.activity.bytes.load();
+    }
+    slot.phase = phase;
     return true;
 }
 

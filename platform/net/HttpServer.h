@@ -54,7 +54,12 @@ public:
         // Both set: HTTPS with this certificate chain and private key (PEM).
         std::string certFile;
         std::string keyFile;
-        int idleTimeoutSeconds = 30;  // a connection whose next request's headers do not arrive is closed
+        // A connection whose next request head does not arrive within this
+        // time is closed; so is one whose body falls behind: the body has
+        // this time too, and a second more for every bodyMinBytesPerSecond
+        // bytes of it that arrived (0: the head's time, and no more).
+        int idleTimeoutSeconds = 30;
+        std::size_t bodyMinBytesPerSecond = 500;
         // A request whose body is larger is answered 413 without reading the
         // body; headers larger than 64 KiB are answered 431. Either answer
         // closes the connection once the client has read it: what the client
@@ -62,15 +67,29 @@ public:
         // close does not reset the connection under the answer.
         std::size_t bodyLimit = 64 * 1024 * 1024;
         // Connections open at once, in all and from one peer address; 0: no
-        // limit. At a limit the oldest connection that is not in the middle
-        // of a request (still sending its first request head, or idle
-        // between requests) is closed to make room for the newcomer: for the
-        // address's limit one of that address; for the limit in all one of
-        // the address holding the most connections, and only when it holds
-        // at least two more than the newcomer's address (or it is the
-        // newcomer's own), so that many addresses never shut out one that
-        // holds few. When there is none, the newcomer's request head is
-        // answered 503 with "Retry-After" and its connection closed.
+        // limit. At a limit a connection that is not inside a request is
+        // closed to make room for the newcomer, the oldest that fits.
+        // Inside a request is one whose request is with the handler (or its
+        // answer being written), and one whose body is arriving unless that
+        // body has stalled: nothing came for 2 s, or less than
+        // bodyMinBytesPerSecond a second came after its first 2 s. Still
+        // sending its request head (or its TLS handshake) or idle between
+        // requests is not inside one. Which connection:
+        // - for the address's limit, one of that address that has sent
+        //   nothing for 2 s (never a body: else a flood's address would
+        //   renew its connections as fast as it opens new ones);
+        // - for the limit in all, one of the address holding the most, and
+        //   only when it holds at least two more than the newcomer's (or it
+        //   is the newcomer's own, as for the address's limit), so that
+        //   many addresses never shut out one that holds few;
+        // - failing that, when the newcomer's address holds none, a stalled
+        //   connection of an address holding one (a flood of one half-sent
+        //   request from each of many addresses).
+        // A newcomer whose address lost a connection to make room within
+        // the last idleTimeoutSeconds takes no other address's place: the
+        // addresses of a flood would else take places from one another in
+        // an endless round. When there is none, the newcomer's request head is answered
+        // 503 with "Retry-After" and its connection closed.
         std::size_t maxConnections = 0;
         std::size_t maxConnectionsPerPeer = 0;
         int retryAfterSeconds = 5;  // in the 503 answer of a connection over a limit

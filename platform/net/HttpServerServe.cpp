@@ -80,7 +80,7 @@ boost::asio::awaitable<void> Refuse(HttpServerStream& stream, SessionShared& sha
     stream.ExpiresAfter(shared.Idle());
     co_await http::async_write(stream, refused, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return;
-    if (slot && !shared.MarkBusy(*slot, false)) co_return;
+    if (slot && !shared.SetPhase(*slot, ConnectionSlot::Phase::Waiting)) co_return;
     stream.ShutdownSend();
     stream.ExpiresAfter(std::min(shared.Idle(), std::chrono::seconds(5)));
     char dropped[16384];
@@ -99,6 +99,8 @@ boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::
     namespace http = beast::http;
     constexpr auto kUseAwaitable = asio::use_awaitable;
 
+    using Phase = ConnectionSlot::Phase;
+    if (slot) stream.Observe(&slot->activity);
     beast::flat_buffer buffer;
     for (;;) {
         beast::error_code ec;
@@ -107,7 +109,7 @@ boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::
         parser.header_limit(64 * 1024);
 
         // Between requests the connection may be closed to make room.
-        if (slot && !shared.MarkBusy(*slot, false)) co_return;
+        if (slot && !shared.SetPhase(*slot, Phase::Waiting)) co_return;
         // Over a limit: a few seconds for a head, which is answered 503.
         stream.ExpiresAfter(slot ? shared.Idle() : std::min(shared.Idle(), std::chrono::seconds(2)));
         co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(kUseAwaitable, ec));
@@ -132,18 +134,31 @@ boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::
             co_await http::async_write(stream, busy, asio::redirect_error(kUseAwaitable, ec));
             co_return;
         }
-        if (!shared.MarkBusy(*slot, true)) co_return;
+        // From here on the connection is inside a request, unless its body
+        // stalls.
+        if (!shared.SetPhase(*slot, Phase::Body)) co_return;
         if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
             http::response<http::empty_body> proceed{http::status::continue_, version};
             co_await http::async_write(stream, proceed, asio::redirect_error(kUseAwaitable, ec));
             if (ec) co_return;
         }
-        co_await http::async_read(stream, buffer, parser, asio::redirect_error(kUseAwaitable, ec));
-        if (ec == http::error::body_limit) {  // a chunked body that grew beyond the limit
-            co_await Refuse(stream, shared, slot, http::status::payload_too_large, version);
-            co_return;
+        // The body has a time of its own, which grows with what arrives: a
+        // body that trickles in slower than the least rate is dropped.
+        const auto bodyStart = std::chrono::steady_clock::now();
+        const auto bytesAtBody = slot->activity.bytes.load();
+        while (!parser.is_done()) {
+            const auto due = shared.BodyDue(bodyStart, slot->activity.bytes.load() - bytesAtBody);
+            const auto left = due - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero()) co_return;
+            stream.ExpiresAfter(left);
+            co_await http::async_read_some(stream, buffer, parser, asio::redirect_error(kUseAwaitable, ec));
+            if (ec == http::error::body_limit) {  // a chunked body that grew beyond the limit
+                co_await Refuse(stream, shared, slot, http::status::payload_too_large, version);
+                co_return;
+            }
+            if (ec) co_return;
         }
-        if (ec) co_return;
+        if (!shared.SetPhase(*slot, Phase::Handling)) co_return;
 
         const bool clientKeepAlive = parser.get().keep_alive();
         const bool head = parser.get().method() == http::verb::head;

@@ -6,6 +6,7 @@
 // through a narrow stream interface (HttpServerStream.h); the listener and
 // the lifecycle (HttpServer.cpp) see only these declarations.
 #include "platform/net/HttpServer.h"
+#include "platform/net/HttpServerStream.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -30,14 +31,25 @@ class context;
 namespace net::detail {
 
 // A connection being served, as the listener sees it when it must make
-// room: where from, and whether it is in the middle of a request (a whole
-// request head arrived and its answer is not written yet). A connection
-// between requests, or still sending its first head, may be closed for a
-// newcomer.
+// room: where from, what it is doing and what it has sent. A connection in
+// the handler's hands (its answer not written yet) is never closed for a
+// newcomer; one between requests or still sending its request head may be;
+// one whose body is arriving may be once that body has stalled (see
+// SessionShared::Stalled).
 struct ConnectionSlot {
+    enum class Phase {
+        Waiting,   // the TLS handshake, a request head, or nothing between requests
+        Body,      // a whole request head arrived; its body is arriving
+        Handling,  // the request is with the handler, or its answer is being written
+    };
     std::string peer;
-    bool busy = false;     // guarded by SessionShared::slotsMutex
-    bool evicted = false;  // guarded by SessionShared::slotsMutex
+    Phase phase = Phase::Waiting;  // guarded by SessionShared::slotsMutex
+    bool evicted = false;          // guarded by SessionShared::slotsMutex
+    // When the body began to arrive and what had been read by then; guarded
+    // by SessionShared::slotsMutex.
+    std::chrono::steady_clock::time_point bodyStart{};
+    std::uint64_t bytesAtBody = 0;
+    ReadActivity activity;  // noted by the session's reads
     boost::asio::any_io_executor executor;
     // The session's socket, set and cleared by the session on its executor;
     // read there only.
@@ -56,6 +68,9 @@ struct SessionShared {
     std::mutex slotsMutex;
     std::list<std::shared_ptr<ConnectionSlot>> slots;
     std::unordered_map<std::string, std::size_t> perPeer;
+    // Peers one of whose connections was closed to make room, and when:
+    // for a while they may not take another peer's place in turn.
+    std::unordered_map<std::string, std::chrono::steady_clock::time_point> displaced;
 
     std::chrono::seconds Idle() const { return std::chrono::seconds(options.idleTimeoutSeconds); }
     // The handler's answer; a handler that throws answers 500.
@@ -63,19 +78,27 @@ struct SessionShared {
 
     // What the listener does with a connection just accepted from `peer`.
     enum class Admission { Serve, Refuse, Close };
-    // Within the limits: Serve, with `slot` registered. At a limit, the
-    // oldest connection not in the middle of a request (of the same peer
-    // for the peer's limit, of the peer holding the most for the limit in
-    // all, as Options says) is closed to make room; when there is none the
-    // newcomer is refused (answered 503 when it sends a request head), or
-    // closed at once when too many are being refused already.
+    // Within the limits: Serve, with `slot` registered. At a limit a
+    // connection that may make room (as Options says) is closed for the
+    // newcomer; when there is none the newcomer is refused (answered 503
+    // when it sends a request head), or closed at once when too many are
+    // being refused already.
     Admission Admit(const std::string& peer, const boost::asio::any_io_executor& executor,
                     std::shared_ptr<ConnectionSlot>& slot);
     // The session ends.
     void Release(const std::shared_ptr<ConnectionSlot>& slot);
-    // A request head arrived (true) or its answer is written (false); false
-    // when the connection was closed to make room and must end.
-    bool MarkBusy(ConnectionSlot& slot, bool busy);
+    // The connection goes on to another phase of its request; false when
+    // it was closed to make room and must end.
+    bool SetPhase(ConnectionSlot& slot, ConnectionSlot::Phase phase);
+    // The time by which the body that began to arrive at `bodyStart` must
+    // have brought its next byte, `received` bytes of it arrived: the head's
+    // time, and a second more for every Options::bodyMinBytesPerSecond.
+    std::chrono::steady_clock::time_point BodyDue(std::chrono::steady_clock::time_point bodyStart,
+                                                  std::uint64_t received) const;
+    // A connection that has sent nothing for a while, or whose body arrives
+    // slower than the least rate (after a first while); slotsMutex held.
+    static bool Stalled(const ConnectionSlot& slot, std::chrono::steady_clock::time_point now,
+                        std::uint64_t minBytesPerSecond);
     // Closes every connection of the list (from any thread).
     static void Close(const std::vector<std::shared_ptr<ConnectionSlot>>& slots);
 };

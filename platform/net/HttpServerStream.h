@@ -9,12 +9,29 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/system/error_code.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 namespace net::detail {
+
+// What a connection has received: how many bytes, and when the last of them
+// arrived. Written by the connection's reads, read by the listener when it
+// must make room.
+struct ReadActivity {
+    using Clock = std::chrono::steady_clock;
+    std::atomic<std::uint64_t> bytes{0};
+    std::atomic<Clock::rep> last{Clock::now().time_since_epoch().count()};
+
+    void Note(std::size_t n) {
+        bytes += n;
+        last = Clock::now().time_since_epoch().count();
+    }
+    Clock::time_point Last() const { return Clock::time_point(Clock::duration(last.load())); }
+};
 
 class HttpServerStream {
 public:
@@ -26,11 +43,13 @@ public:
     virtual executor_type get_executor() = 0;
     // The time left to the reads and writes that follow, as a TCP stream
     // with a timeout keeps it; ExpiresNever lifts it.
-    virtual void ExpiresAfter(std::chrono::seconds timeout) = 0;
+    virtual void ExpiresAfter(std::chrono::steady_clock::duration timeout) = 0;
     virtual void ExpiresNever() = 0;
     // Closes the sending side of the connection (the peer reads its end);
     // reads go on.
     virtual void ShutdownSend() = 0;
+    // The reads that follow note what they bring in `activity` (null: none).
+    void Observe(ReadActivity* activity) { activity_ = activity; }
 
     // An asynchronous read stream and write stream as the HTTP code wants
     // them. A read fills the first non-empty buffer of the sequence, which
@@ -63,8 +82,15 @@ public:
     }
 
 protected:
+    // A read that completes calls this with what it brought.
+    void Read(std::size_t n) {
+        if (n > 0 && activity_) activity_->Note(n);
+    }
     virtual void ReadSome(boost::asio::mutable_buffer buffer, Completion done) = 0;
     virtual void WriteSome(std::vector<boost::asio::const_buffer> buffers, Completion done) = 0;
+
+private:
+    ReadActivity* activity_ = nullptr;
 };
 
 }  // namespace net::detail

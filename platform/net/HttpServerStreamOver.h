@@ -14,7 +14,7 @@ public:
     explicit HttpServerStreamOver(Stream& stream) : stream_(stream) {}
 
     executor_type get_executor() override { return stream_.get_executor(); }
-    void ExpiresAfter(std::chrono::seconds timeout) override {
+    void ExpiresAfter(std::chrono::steady_clock::duration timeout) override {
         boost::beast::get_lowest_layer(stream_).expires_after(timeout);
     }
     void ExpiresNever() override { boost::beast::get_lowest_layer(stream_).expires_never(); }
@@ -27,8 +27,13 @@ protected:
     // The completion runs on the stream's executor, which is the session's
     // own (the erased handler's executor cannot be asked to never block).
     void ReadSome(boost::asio::mutable_buffer buffer, Completion done) override {
-        stream_.async_read_some(buffer,
-                                boost::asio::bind_executor(stream_.get_executor(), std::move(done)));
+        stream_.async_read_some(
+            buffer, boost::asio::bind_executor(stream_.get_executor(),
+                                               [this, done = std::move(done)](boost::system::error_code ec,
+                                                                              std::size_t n) mutable {
+                                                   Read(n);
+                                                   std::move(done)(ec, n);
+                                               }));
     }
     void WriteSome(std::vector<boost::asio::const_buffer> buffers, Completion done) override {
         stream_.async_write_some(std::move(buffers),

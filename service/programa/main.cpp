@@ -19,6 +19,7 @@
 
 #include "platform/os/FileVersion.h"
 #include "platform/os/KnownFolders.h"
+#include "platform/os/ProcessMemory.h"
 #include "platform/os/ServiceControl.h"
 #include "service/ShopBridge.h"
 #include "service/TrabajosServicio.h"
@@ -118,6 +119,10 @@ int Pausar(bool pausar) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Few allocator pools for the server's and the jobs' threads, which
+    // mostly wait: with one per thread, a flood of connections left the
+    // process holding some fifty times the memory it used.
+    os::LimitHeapArenas(2);
     // The service's stop, pause and continue signals are held from the first
     // line: the service takes them once its handlers are in place (and the
     // database engine, which puts a handler of its own in front, is loaded),

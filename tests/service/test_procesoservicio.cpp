@@ -9,8 +9,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/epoll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/service/ConexionesCrudas.h"
 #include "tests/service/IniSesion.h"
 #include "tests/shopdata/EntornoAvisos.h"
 #include "tests/shopdata/Instalacion.h"
@@ -139,54 +138,9 @@ private:
 
 // --- raw connections ----------------------------------------------------------------
 
-sockaddr_in Direccion(const std::string& ip, uint16_t puerto) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(puerto);
-    inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
-    return a;
-}
-
-// A connection from `desde` (127.0.0.x) to the service; -1 when it fails.
-int Conectar(const std::string& desde, uint16_t puerto, bool bloqueante = true) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (bloqueante ? 0 : SOCK_NONBLOCK), 0);
-    if (fd < 0) return -1;
-    const sockaddr_in local = Direccion(desde, 0);
-    const sockaddr_in remoto = Direccion("127.0.0.1", puerto);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
-        (connect(fd, reinterpret_cast<const sockaddr*>(&remoto), sizeof remoto) != 0 && errno != EINPROGRESS)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool EnviarTodo(int fd, const std::string& texto) {
-    size_t hecho = 0;
-    while (hecho < texto.size()) {
-        const ssize_t n = send(fd, texto.data() + hecho, texto.size() - hecho, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        hecho += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Reads until the server closes (or resets) the connection, or `tope`.
-std::string LeerHastaCierre(int fd, milliseconds tope) {
-    std::string leido;
-    const auto fin = Reloj::now() + tope;
-    char trozo[65536];
-    for (;;) {
-        const auto resto = std::chrono::duration_cast<milliseconds>(fin - Reloj::now()).count();
-        if (resto <= 0) break;
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(resto)) <= 0) break;
-        const ssize_t n = recv(fd, trozo, sizeof trozo, 0);
-        if (n <= 0) break;
-        leido.append(trozo, static_cast<size_t>(n));
-    }
-    return leido;
-}
+using conexionescrudas::Conectar;
+using conexionescrudas::EnviarTodo;
+using conexionescrudas::LeerHastaCierre;
 
 // Conectado as a plain request from `desde`; the answer, empty when none.
 // `latencia`: the request line goes at once, the rest of the head after
@@ -204,82 +158,6 @@ std::string Conectado(const std::string& desde, uint16_t puerto, milliseconds to
     close(fd);
     return r;
 }
-
-// `conexiones` half-sent requests from 127.0.0.10 to 127.0.0.19, each opened
-// again as soon as the server closes it, until the end of the object.
-class TInundacion {
-public:
-    TInundacion(uint16_t puerto, int conexiones) : FPuerto(puerto), FFds(conexiones, -1) {
-        // Room for the connections beside the test's own descriptors.
-        rlimit limite{};
-        if (getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur < limite.rlim_max) {
-            limite.rlim_cur = limite.rlim_max;
-            setrlimit(RLIMIT_NOFILE, &limite);
-        }
-        FHilo = std::thread([this] { Bucle(); });
-    }
-    ~TInundacion() {
-        FFin = true;
-        FHilo.join();
-        for (int fd : FFds)
-            if (fd >= 0) close(fd);
-    }
-    long Aperturas() const { return FAperturas.load(); }
-
-private:
-    void Abrir(int epoll, int i) {
-        const int fd = Conectar("127.0.0." + std::to_string(10 + i % 10), FPuerto, false);
-        FFds[i] = fd;
-        if (fd < 0) return;  // tried again on the next round
-        ++FAperturas;
-        epoll_event e{};
-        e.events = EPOLLOUT | EPOLLIN | EPOLLRDHUP;
-        e.data.u32 = static_cast<uint32_t>(i);
-        epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &e);
-    }
-    void Bucle() {
-        const int epoll = epoll_create1(EPOLL_CLOEXEC);
-        const std::string medio = std::string("GET ") + kConectado + " HTTP/1.1\r\nHost: tienda\r\n";
-        std::vector<bool> enviado(FFds.size(), false);
-        std::vector<epoll_event> eventos(256);
-        char basura[4096];
-        while (!FFin) {
-            for (size_t i = 0; i < FFds.size(); ++i)
-                if (FFds[i] < 0) {
-                    enviado[i] = false;
-                    Abrir(epoll, static_cast<int>(i));
-                }
-            const int n = epoll_wait(epoll, eventos.data(), static_cast<int>(eventos.size()), 20);
-            for (int k = 0; k < n; ++k) {
-                const uint32_t i = eventos[k].data.u32;
-                const int fd = FFds[i];
-                if (fd < 0) continue;
-                bool cerrar = (eventos[k].events & (EPOLLERR | EPOLLHUP | EPOLLRDHUP)) != 0;
-                if (!cerrar && (eventos[k].events & EPOLLIN)) cerrar = recv(fd, basura, sizeof basura, 0) <= 0;
-                if (!cerrar && (eventos[k].events & EPOLLOUT) && !enviado[i]) {
-                    cerrar = send(fd, medio.data(), medio.size(), MSG_NOSIGNAL) <= 0;
-                    enviado[i] = true;
-                    epoll_event e{};
-                    e.events = EPOLLIN | EPOLLRDHUP;
-                    e.data.u32 = i;
-                    epoll_ctl(epoll, EPOLL_CTL_MOD, fd, &e);
-                }
-                if (cerrar) {
-                    epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
-                    close(fd);
-                    FFds[i] = -1;
-                }
-            }
-        }
-        close(epoll);
-    }
-
-    uint16_t FPuerto;
-    std::vector<int> FFds;
-    std::atomic<bool> FFin{false};
-    std::atomic<long> FAperturas{0};
-    std::thread FHilo;
-};
 
 // A service running on its machine, its server methods answering.
 struct ServicioEnMarcha {
@@ -365,29 +243,6 @@ TEST(ProcesoServicio, AStopDuringTheStartUpRetriesEndsCleanly) {
     EXPECT_TRUE(s.Termina(0));
     EXPECT_EQ(m.Veces(kDetenido), 1);
     EXPECT_THAT(m.Log(), Contains(TRegistro{2, "Sistema", "Servicio", reintento}));
-}
-
-// Half-sent requests from many addresses, together over the service's
-// limit, never shut out a caller from a quiet address, even one whose head
-// takes a while to arrive: its whole request is answered at once.
-TEST(ProcesoServicio, HalfSentRequestsFromManyAddressesDoNotShutOutAQuietOne) {
-    ServicioEnMarcha s;
-    ASSERT_NE(s.puerto, 0) << s.servicio.Salida();
-    TInundacion inundacion(s.puerto, 2000);
-    ASSERT_TRUE(Esperar([&] { return inundacion.Aperturas() > 3000; }, milliseconds(30000)));
-    // Within a second of the request's last byte: the 250 ms the caller
-    // itself takes to send its head are not the server's.
-    int respondidas = 0;
-    for (int i = 0; i < 10; ++i) {
-        const auto inicio = Reloj::now();
-        Reloj::time_point enviado = inicio;
-        const std::string r = Conectado("127.0.0.2", s.puerto, milliseconds(5000), milliseconds(250), &enviado);
-        const auto ms = std::chrono::duration_cast<milliseconds>(Reloj::now() - enviado).count();
-        EXPECT_THAT(r, HasSubstr(R"({"result":[true]})")) << "try " << i << " after " << ms << " ms";
-        if (r.find(R"({"result":[true]})") != std::string::npos && ms < 1000) ++respondidas;
-        std::this_thread::sleep_for(milliseconds(200));
-    }
-    EXPECT_EQ(respondidas, 10) << inundacion.Aperturas() << " connections opened by the flood";
 }
 
 // A chunked body far over the limit is answered 413 every time, with or

@@ -137,8 +137,12 @@ TEST(ServidorREST, RecibirPedidoImportsTheOrderOnItsOwnConnectionOnce) {
 
 TEST(ServidorREST, AnIdThatIsNotDigitsIsRefusedAndImportsNothing) {
     Banco b;
+    // A minute between the calls: each is the first refusal of its minute.
+    auto ahora = std::chrono::steady_clock::now();
+    b.servidor->SetReloj([&ahora] { return ahora; });
     for (const char* id : {"41%3B1", "41%2C42", "-41", "%2E%2E%2F41", "41x", "4%0A1", "1234567890123456789"}) {
         SCOPED_TRACE(id);
+        ahora += std::chrono::minutes(1);
         b.shop.ClearRequests();
         b.env->Marcar();
         EXPECT_EQ(b.Llamar(std::string("RecibirPedido/") + id).status, 400);

@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -206,7 +208,8 @@ bool Closed(boost::asio::ip::tcp::socket& socket) {
 const char* const kGetClose = "GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n";
 
 // At the limit a newcomer is served: the oldest connection that has not
-// sent a whole request head makes room, at once, not after the idle time.
+// sent a whole request head makes room, at once, not after the idle time
+// (for a newcomer of its own address, once it has sent nothing for 2 s).
 // When every connection is inside a request, the newcomer's request is
 // answered 503 with "Retry-After".
 TEST(HttpServer, AtTheLimitSilentConnectionsMakeRoomAndBusyOnesGetA503) {
@@ -244,6 +247,7 @@ TEST(HttpServer, AtTheLimitSilentConnectionsMakeRoomAndBusyOnesGetA503) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     auto silent2 = ConnectFrom(io, "127.0.0.1", port);
     asio::write(silent2, asio::buffer(std::string("GET /x HTTP/1.1\r\nHost: a\r\n")));  // half a head
+    const auto halfSent = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto start = std::chrono::steady_clock::now();
     auto third = ConnectFrom(io, "127.0.0.2", port);
@@ -258,6 +262,9 @@ TEST(HttpServer, AtTheLimitSilentConnectionsMakeRoomAndBusyOnesGetA503) {
     // Until the server has read its head, slow1 is a connection without a
     // request, which the next newcomer may close to make room.
     for (int i = 0; i < 500 && inside.load() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // silent2, of the same address as the newcomer, has sent nothing for
+    // 2 s: it makes room.
+    std::this_thread::sleep_until(halfSent + std::chrono::milliseconds(2100));
     auto slow2 = ConnectFrom(io, "127.0.0.1", port);
     asio::write(slow2, asio::buffer(std::string("GET /slow HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n")));
     for (int i = 0; i < 500 && inside.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -276,7 +283,10 @@ TEST(HttpServer, AtTheLimitSilentConnectionsMakeRoomAndBusyOnesGetA503) {
 }
 
 // One address that keeps opening connections and never finishes a request
-// holds at most its own share: another address is answered at once.
+// holds at most its own share: another address is answered at once. The
+// address's newcomers are refused while its own connections are still
+// sending; once one has sent nothing for 2 s, the next newcomer of the
+// address takes the place of its oldest.
 TEST(HttpServer, OneAddressCannotTakeEveryPlace) {
     net::HttpServer::Options o;
     o.maxConnections = 50;
@@ -287,22 +297,71 @@ TEST(HttpServer, OneAddressCannotTakeEveryPlace) {
     asio::io_context io;
     const auto port = server.Server().Port();
     std::vector<asio::ip::tcp::socket> flood;
-    for (int i = 0; i < 80; ++i) {
+    const std::string half = "GET /x HTTP/1.1\r\nHost: a\r\n";
+    for (int i = 0; i < 20; ++i) {
         flood.push_back(ConnectFrom(io, "127.0.0.1", port));
         boost::system::error_code ec;
-        asio::write(flood.back(), asio::buffer(std::string("GET /x HTTP/1.1\r\nHost: a\r\n")), ec);
+        asio::write(flood.back(), asio::buffer(half), ec);
     }
+    const auto halfSent = std::chrono::steady_clock::now();
     const auto start = std::chrono::steady_clock::now();
     auto other = ConnectFrom(io, "127.0.0.2", port);
     EXPECT_THAT(Exchange(other, kGetClose), StartsWith("HTTP/1.1 200 "));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    // The flooding address kept its newest connections only: one of those
-    // still gets its answer when it finishes its request.
+    // One of the address's eleventh and later, refused while its first ten
+    // were still sending, is told to come back when it finishes its head.
     boost::system::error_code ec;
     asio::write(flood.back(), asio::buffer(std::string("Connection: close\r\n\r\n")), ec);
-    EXPECT_THAT(Exchange(flood.back(), ""), StartsWith("HTTP/1.1 200 "));
+    EXPECT_THAT(Exchange(flood.back(), ""), StartsWith("HTTP/1.1 503 "));
+    // The first ten have sent nothing for 2 s: a newcomer of the address
+    // takes the oldest's place and is answered.
+    std::this_thread::sleep_until(halfSent + std::chrono::milliseconds(2100));
+    auto later = ConnectFrom(io, "127.0.0.1", port);
+    EXPECT_THAT(Exchange(later, kGetClose), StartsWith("HTTP/1.1 200 "));
     EXPECT_TRUE(Closed(flood.front()));
     EXPECT_TRUE(server.Requests().size() == 2u);
+}
+
+// A body has a time of its own, which grows with what arrives: one that
+// keeps up with the least rate is read through however long it takes (here
+// longer than the head's time); one that trickles in slower is dropped, and
+// its request never reaches the handler.
+TEST(HttpServer, ABodyMustKeepUpWithTheLeastRate) {
+    net::HttpServer::Options o;
+    o.idleTimeoutSeconds = 1;
+    o.bodyMinBytesPerSecond = 100;
+    RecordingServer server([](const Request&) { return Reply(200, "ok"); }, o);
+    namespace asio = boost::asio;
+    asio::io_context io;
+    const auto port = server.Server().Port();
+    const std::string head = "POST /x HTTP/1.1\r\nHost: a\r\nContent-Length: 300\r\nConnection: close\r\n\r\n";
+    // 300 bytes at 200 a second.
+    auto fast = ConnectFrom(io, "127.0.0.1", port);
+    asio::write(fast, asio::buffer(head));
+    for (int i = 0; i < 6; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        asio::write(fast, asio::buffer(std::string(50, 'x')));
+    }
+    EXPECT_THAT(Exchange(fast, ""), StartsWith("HTTP/1.1 200 "));
+    // A byte every 100 ms, until the server closes.
+    auto slow = ConnectFrom(io, "127.0.0.1", port);
+    asio::write(slow, asio::buffer(head));
+    bool closed = false;
+    std::string answer;
+    for (int i = 0; i < 300 && !closed; ++i) {
+        boost::system::error_code ec;
+        asio::write(slow, asio::buffer(std::string(1, 'x')), ec);
+        pollfd p{slow.native_handle(), POLLIN, 0};
+        if (poll(&p, 1, 100) == 1) {
+            char chunk[256];
+            const size_t n = slow.read_some(asio::buffer(chunk), ec);
+            answer.append(chunk, n);
+            closed = static_cast<bool>(ec);
+        }
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(answer, "");
+    EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 // At the limit in all, the place is taken from the address holding the

@@ -78,11 +78,14 @@ void TServidorREST::Iniciar() {
     // refused (413) before it is read, so nobody can fill the service's
     // memory with requests it would refuse anyway. Connections are capped
     // below the unit's descriptor limit, in all and from one address, so
-    // that one caller cannot take every place; at a cap, connections that
-    // have not sent a whole request make room for the newcomer. A
-    // connection that does not send its request within a few seconds is
-    // dropped.
+    // that neither one caller nor many can take every place; at a cap,
+    // connections that are not inside a request (still sending their head
+    // or TLS handshake, idle, or whose body has stalled) make room for the
+    // newcomer. A connection that does not send its request head within a
+    // few seconds is dropped, and so is a body that arrives slower than a
+    // few hundred bytes a second.
     o.bodyLimit = kLimiteCuerpo;
+    o.bodyMinBytesPerSecond = kBytesPorSegundoCuerpo;
     o.maxConnections = kMaxConexiones;
     o.maxConnectionsPerPeer = kMaxConexionesPorDireccion;
     o.retryAfterSeconds = kReintentarTras;

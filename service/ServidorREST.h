@@ -11,7 +11,8 @@
 // calls already wait for it; any call on a connection over the server's
 // limits, in all or from one address) or 500 (failure; the caller gets a plain
 // message, the log "Server Error: " and the detail). The first refused call
-// of a minute is logged, the rest of that minute as one summary line.
+// of a minute is logged, the rest of that minute as one summary line; so
+// are the order calls whose id is not a number.
 //
 // Who may call: update only from this machine, or with the shared secret;
 // once the secret ("Clave servidor" of section "DataSnap Server", stored
@@ -74,6 +75,9 @@ public:
     static constexpr std::size_t kMaxConexiones = 512;
     static constexpr std::size_t kMaxConexionesPorDireccion = 64;
     static constexpr int kSegundosCabeceras = 10;
+    // The body's time: that of the head, and a second more for every so many
+    // bytes of it that arrived.
+    static constexpr std::size_t kBytesPorSegundoCuerpo = 500;
     // Said once at the start when no secret is set.
     static constexpr const char* kSinSecreto =
         "No hay clave de servidor (\"Clave servidor\" de la sección \"DataSnap Server\"): cualquier equipo que "

@@ -16,6 +16,8 @@
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Contains;
+using ::testing::Not;
 
 namespace fs = std::filesystem;
 
@@ -154,6 +156,56 @@ TEST(VigilanteMemoria, ReportsGrowthOfMoreThanTenThousandKilobytes) {
     v.vigilante.Comprobar();
     EXPECT_THAT(v.lineas, IsEmpty());
     EXPECT_EQ(v.vigilante.MemoriaRegistrada(), 33000u);
+}
+
+// Memory the process has freed and the C library still holds is given back
+// before a reading counts against the limit: no restart for it. Held
+// memory that grows beyond the growth the watchdog reports is given back
+// too, at most once a second (every fifth check), so that a flood that ends
+// gives its memory back.
+TEST(VigilanteMemoria, GivesFreedMemoryBackBeforeItCounts) {
+    TLecturaMemoria lectura{4000000, 3000000, 600000, 20000};  // 580,000 KB held, freed
+    int liberaciones = 0;
+    std::vector<std::string> lineas;
+    TVigilanteMemoria v(
+        500000, 100000, [&] { return lectura; }, [&](const std::string& m) { lineas.push_back(m); },
+        [&] {
+            ++liberaciones;
+            lectura.proceso = lectura.enUso + 1000;
+        });
+    EXPECT_FALSE(v.Comprobar());
+    EXPECT_EQ(liberaciones, 1);
+    EXPECT_THAT(lineas, Not(Contains(kSobreLimite)));
+    EXPECT_EQ(v.MemoriaRegistrada(), 21000u);  // the figure after giving back
+
+    // In use for real: the restart, after one more try.
+    lectura = {4000000, 3000000, 600000, 590000};
+    EXPECT_TRUE(v.Comprobar());
+    EXPECT_EQ(liberaciones, 2);
+    EXPECT_EQ(lineas.back(), kSobreLimite);
+
+    // Under the limit: held memory is given back once it grew by more than
+    // 10,000 KB, and not at every check.
+    TVigilanteMemoria w(
+        500000, 100000, [&] { return lectura; }, [](const std::string&) {},
+        [&] {
+            ++liberaciones;
+            lectura.proceso = lectura.enUso + 1000;
+        });
+    liberaciones = 0;
+    lectura = {4000000, 3000000, 30000, 21000};  // 9,000 KB held
+    w.Comprobar();
+    EXPECT_EQ(liberaciones, 0);
+    lectura.proceso = 40000;  // 19,000 KB held
+    w.Comprobar();
+    EXPECT_EQ(liberaciones, 1);
+    int comprobaciones = 0;
+    while (liberaciones == 1 && comprobaciones < 10) {
+        lectura.proceso = 40000;
+        w.Comprobar();
+        ++comprobaciones;
+    }
+    EXPECT_EQ(comprobaciones, TVigilanteMemoria::kComprobacionesEntreLiberaciones);
 }
 
 TEST(VigilanteMemoria, ReadsTheProcFiles) {

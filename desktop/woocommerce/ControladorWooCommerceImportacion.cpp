@@ -85,7 +85,7 @@ std::string TControladorWooCommerceImportacion::Limpio(std::string texto) const 
 // --- kind --------------------------------------------------------------------------
 
 bool TControladorWooCommerceImportacion::CambiarTipoElemento(int tipo) {
-    if (FOcupado || tipo < kSeleccionar || tipo > kPedidos) return false;
+    if (!PuedeEmpezar() || tipo < kSeleccionar || tipo > kPedidos) return false;
     TEnCurso enCurso(*this);
     TCargaCancelable carga(*this);
     if (FUI) FUI->Habilitar(kGrupoIva, tipo == kProductos);

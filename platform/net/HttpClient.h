@@ -18,12 +18,14 @@
 #include "platform/net/Url.h"
 #include "platform/rtl/Exception.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace net {
 
@@ -166,7 +168,10 @@ public:
     void SetRaiseOnErrorStatus(std::optional<bool> raise);
 
     // Sends the request, following redirects. Raises HttpError as described
-    // above.
+    // above. A request sent from inside one under way on the same thread (from
+    // a progress observer) on the same client, or on a client of the same
+    // connection share, is not sent: HttpError (status 0) at once, and the
+    // request under way goes on. From another thread it waits its turn.
     HttpResponse Send(const HttpRequest& request);
 
     HttpResponse Get(const std::string& url, const Headers& headers = {});
@@ -186,6 +191,7 @@ private:
     struct Impl;
     mutable std::mutex mutex_;
     std::unique_ptr<Impl> impl_;
+    std::atomic<std::thread::id> sending_{};  // the thread inside Send
 };
 
 }  // namespace net

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -202,13 +203,27 @@ struct TransferWatch {
     // The last figures libcurl gave, for the calls between its own.
     std::uint64_t total = 0;
     std::uint64_t now = 0;
+    // What the observer raised: it ends the transfer, and Send raises it
+    // once libcurl is out of the way (it must not cross libcurl's frames).
+    std::exception_ptr raised;
+
+    bool Tell() {
+        if (!progress || !*progress) return true;
+        try {
+            (*progress)(total, now);
+            return true;
+        } catch (...) {
+            raised = std::current_exception();
+            return false;
+        }
+    }
 };
 
 int CheckStop(void* userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
     auto* watch = static_cast<TransferWatch*>(userdata);
     watch->total = static_cast<std::uint64_t>(dltotal > 0 ? dltotal : 0);
     watch->now = static_cast<std::uint64_t>(dlnow > 0 ? dlnow : 0);
-    if (watch->progress && *watch->progress) (*watch->progress)(watch->total, watch->now);
+    if (!watch->Tell()) return 1;
     return watch->stop && watch->stop->Raised() ? 1 : 0;
 }
 
@@ -501,7 +516,9 @@ struct HttpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WriteHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &resp);
-        TransferWatch watch{stop.get(), &progress};
+        TransferWatch watch;
+        watch.stop = stop.get();
+        watch.progress = &progress;
         if (stop && stop->Raised()) throw HttpError(StoppedMessage(address.display), HttpError::Cause::Stopped);
         if (stop || progress) {
             curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -510,6 +527,7 @@ struct HttpClient::Impl {
         }
 
         const CURLcode rc = progress ? PerformPolled(watch) : curl_easy_perform(curl);
+        if (watch.raised) std::rethrow_exception(watch.raised);
         if (rc == CURLE_ABORTED_BY_CALLBACK && stop && stop->Raised())
             throw HttpError(StoppedMessage(address.display), HttpError::Cause::Stopped);
         if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
@@ -565,8 +583,7 @@ struct HttpClient::Impl {
                 rc = CURLE_RECV_ERROR;
                 break;
             }
-            if (watch.progress && *watch.progress) (*watch.progress)(watch.total, watch.now);
-            if (watch.stop && watch.stop->Raised()) {
+            if (!watch.Tell() || (watch.stop && watch.stop->Raised())) {
                 rc = CURLE_ABORTED_BY_CALLBACK;
                 break;
             }

@@ -153,8 +153,9 @@ public:
     void SetMaxRedirects(int count);
     // Called on the sending thread while a request is under way (at least
     // once a second, and as the answer arrives) with the body length the
-    // server announced (0 when none) and the bytes received so far. Empty
-    // (the default): nothing is called.
+    // server announced (0 when none) and the bytes received so far. What it
+    // raises ends the request, and Send raises it. Empty (the default):
+    // nothing is called.
     using Progress = std::function<void(std::uint64_t expected, std::uint64_t received)>;
     void SetProgress(Progress observer);
 

@@ -365,6 +365,43 @@ TEST(HttpClientRequest, ARequestFromInsideAnotherOnTheSameShareFailsAtOnce) {
     EXPECT_EQ(primero.Get(server.Url("/otra")).body, "/otra");
 }
 
+// What a progress observer raises (here the refusal of a request it sent
+// on the same share and did not catch) ends the request under way with it,
+// out of libcurl's way; the client sends again afterwards.
+TEST(HttpClientRequest, WhatAProgressObserverRaisesEndsTheRequest) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool soltar = false;
+    RecordingServer server([&](const Request& r) {
+        if (r.path == "/lenta") {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return soltar; });
+        }
+        return Reply(200, r.path);
+    });
+    auto share = std::make_shared<net::ConnectionShare>();
+    net::HttpClient primero, segundo;
+    primero.SetConnectionShare(share);
+    segundo.SetConnectionShare(share);
+    primero.SetProgress([&](std::uint64_t, std::uint64_t) {
+        if (server.Count() >= 1) segundo.Get(server.Url("/dentro"));
+    });
+    try {
+        primero.Get(server.Url("/lenta"));
+        ADD_FAILURE() << "the request ended without the observer's failure";
+    } catch (const net::HttpError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("no enviada: otra petición por la misma conexión"));
+    }
+    {
+        std::lock_guard lock(m);
+        soltar = true;
+    }
+    cv.notify_all();
+    primero.SetProgress({});
+    EXPECT_EQ(primero.Get(server.Url("/otra")).body, "/otra");
+    EXPECT_EQ(segundo.Get(server.Url("/despues")).body, "/despues");
+}
+
 TEST(HttpClientRequest, ConcurrentCallsOnOneClientDoNotMix) {
     RecordingServer server([](const Request& r) { return Reply(200, r.path); });
     net::HttpClient client;

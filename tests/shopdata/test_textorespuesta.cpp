@@ -120,7 +120,8 @@ std::string SecretoLegible(const std::string& texto, const std::vector<std::stri
 // field's name, in any shape: what is left after stripping never holds
 // anything that reads as the key, the secret or the password. Keys whose
 // length plus one is a multiple of 3 (32 and 35 characters) make the form
-// of "key:" the exact start of those of "key:key" and "key:secret".
+// of "key:" the exact start of those of "key:key" and "key:secret". Twelve
+// seeds of random keys; SEMILLAS_CLAVES sets how many.
 TEST(TextoRespuesta, NoShapeOfAnEchoedCredentialLeavesASecretBehind) {
     constexpr std::string_view kHex = "0123456789abcdef";
     constexpr std::string_view kAlfanumerico = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";

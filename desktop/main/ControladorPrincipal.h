@@ -3,11 +3,10 @@
 // 2 seconds (every 10 while a stopped service is being started again; never
 // started from there while the program's own start, stop or restart is
 // under way), the start, stop and restart of the service on threads of
-// their own, the status
-// line, the log list and its following, the "&Opciones" windows by shop
-// kind, the help actions and the update trigger. It owns the log model and
-// its timers; it borrows the data module, the service control and the
-// window.
+// their own, the status line, the log list and its following, the
+// "&Opciones" windows by shop kind, the help actions and the update
+// trigger. It owns the log model and its timers; it borrows the data
+// module, the service control and the window.
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>

@@ -298,6 +298,18 @@ bool TPrestaShopServerData::AbrirAlmacenDB() {
     }
 }
 
+void TPrestaShopServerData::SoltarBases() {
+    for (db::Transaction* tr : {&TranSIS, &TranPed, &TranArt, &TranCfgBD, &TranSISBD}) {
+        try {
+            if (tr->InTransaction()) tr->Rollback();
+        } catch (const std::exception&) {
+            // the attachment was lost: the next use attaches again
+        }
+    }
+    AlmacenDB.Rest();
+    BDSISTEMA.Rest();
+}
+
 std::string TPrestaShopServerData::RutaBDSistema(const std::string& carpeta) { return Unir(carpeta, kFicheroSistema); }
 
 bool TPrestaShopServerData::SinConfiguracion() {

@@ -12,6 +12,7 @@
 #include "platform/rtl/Number.h"
 #include "platform/rtl/Strings.h"
 #include "shopdata/ColorAplicacion.h"
+#include "shopdata/MotorInstalado.h"
 #include "shopdata/VistaPaths.h"
 
 TPrestaShopServerData* PrestaShopServerData = nullptr;
@@ -21,6 +22,16 @@ namespace {
 const std::vector<std::string> kParametrosTransaccion{"read_committed", "rec_version", "nowait"};
 const char* const kFicheroSistema = "QUILTOERP.SISTEMA.FDB";
 const char* const kEjecutableERP = "Quilto_ERP.exe";
+
+// A local database file (a path, not a server's address) that does not
+// open: when this process could not share such files with the other
+// programs, the message says why.
+std::string PorQueNoSeComparte(const db::Database& bd) {
+    const std::string& nombre = bd.DatabaseName();
+    if (nombre.empty() || nombre[0] != '/') return {};
+    const std::string motivo = TMotorInstalado::Motivo();
+    return motivo.empty() ? std::string() : " " + motivo;
+}
 
 std::string Reemplazar(std::string texto, const std::string& de, const std::string& a) {
     size_t pos = 0;
@@ -293,7 +304,7 @@ bool TPrestaShopServerData::AbrirAlmacenDB() {
             AlmacenDB.Close();
         } catch (const db::Error&) {
         }
-        EscribirLogUsuario(0, "Sistema", "-", "Error abriendo BD: " + e.Message());
+        EscribirLogUsuario(0, "Sistema", "-", "Error abriendo BD: " + e.Message() + PorQueNoSeComparte(AlmacenDB));
         return false;
     }
 }
@@ -335,13 +346,14 @@ void TPrestaShopServerData::AbrirBDSistema() {
         FConfigAlmacen->SetAlmacenEmpresa(&DBStorage);
         FConfigAlmacen->SetAlmacenInstalacion(&APPStorage);
     } catch (const db::Error& e) {
+        const std::string motivo = PorQueNoSeComparte(BDSISTEMA);
         BDSISTEMA.SetDatabaseName("");
         std::string mensaje = "Error abriendo BD de sistema: ";
         if (e.Code() == 335544344)
             mensaje += "No existe la base de datos de sistema";
         else
             mensaje += "BDSistema: " + fichero + ";\nErrorCode: " + std::to_string(e.Code()) + ";\nError: " + e.Message();
-        EscribirLog(0, true, "Sistema", "-", mensaje);
+        EscribirLog(0, true, "Sistema", "-", mensaje + motivo);
     }
 }
 

@@ -349,7 +349,9 @@ void TPrestaShopServerData::AbrirBDSistema() {
         const std::string motivo = PorQueNoSeComparte(BDSISTEMA);
         BDSISTEMA.SetDatabaseName("");
         std::string mensaje = "Error abriendo BD de sistema: ";
-        if (e.Code() == 335544344)
+        // A file another engine holds locked fails with the same code as a
+        // missing one: only the system's own "no such file" says it is not there.
+        if (e.FileMissing())
             mensaje += "No existe la base de datos de sistema";
         else
             mensaje += "BDSistema: " + fichero + ";\nErrorCode: " + std::to_string(e.Code()) + ";\nError: " + e.Message();

@@ -8,6 +8,7 @@
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/VistaPaths.h"
 #include "tests/shopdata/Instalacion.h"
+#include "tests/support/BaseRetenida.h"
 
 using instalacion::IniConBases;
 using instalacion::TBDSistema;
@@ -260,6 +261,29 @@ TEST(ServerData, SystemDatabaseErrorOtherThanMissingFile) {
     const std::string codigo = log.substr(at + prefijo.size(), fin - at - prefijo.size());
     EXPECT_NE(codigo, "335544344");
     EXPECT_GT(std::stol(codigo), 335544000);
+}
+
+// A system database another engine holds is there: the line says it could
+// not be opened and why, not that it is missing.
+TEST(ServerData, ASystemDatabaseAnotherEngineHoldsIsNotReportedAsMissing) {
+    TInstalacion inst;
+    TestDatabase erp;
+    TBDSistema sistema;
+    testsupport::TBaseRetenida retenida(sistema.carpeta + "/QUILTOERP.SISTEMA.FDB");
+    ASSERT_TRUE(retenida.Retenida()) << retenida.Salida();
+    inst.Ini(IniConBases(erp.Path(), sistema.carpeta));
+    inst.IniERP("QUIL", instalacion::kIniERP);
+    TPrestaShopServerData dm(TTipoPrograma::Servicio);
+    EXPECT_FALSE(dm.BDSISTEMA.Connected());
+    for (const std::string& log : {inst.Log(), inst.LogUsuario()}) {
+        EXPECT_EQ(log.find("No existe la base de datos de sistema"), std::string::npos) << log;
+        const std::string linea =
+            "Error abriendo BD de sistema: BDSistema: QUILTOERP.SISTEMA.FDB; ErrorCode: 335544344; Error: ";
+        const size_t at = log.find(linea);
+        ASSERT_NE(at, std::string::npos) << log;
+        // The engine's own reason follows.
+        EXPECT_NE(log.find("lock", at + linea.size()), std::string::npos) << log;
+    }
 }
 
 TEST(ServerData, SystemServerChoice) {

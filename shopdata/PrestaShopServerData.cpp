@@ -1,6 +1,7 @@
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/TablaAjustes.h"
 
+#include <array>
 #include <filesystem>
 
 #include "business/pos/RegistroTicketBai.h"
@@ -13,6 +14,7 @@
 #include "platform/rtl/Strings.h"
 #include "shopdata/ColorAplicacion.h"
 #include "shopdata/MotorInstalado.h"
+#include "shopdata/TextoRespuesta.h"
 #include "shopdata/VistaPaths.h"
 
 TPrestaShopServerData* PrestaShopServerData = nullptr;
@@ -378,7 +380,35 @@ void TPrestaShopServerData::LeerNDecimales() {
 
 void TPrestaShopServerData::EscribirLog(uint8_t nivel, bool alUsuario, const std::string& usuario,
                                         const std::string& bbdd, const std::string& mensaje) noexcept {
-    FEscritorLog->EscribirLog(nivel, alUsuario, usuario, bbdd, mensaje);
+    FEscritorLog->EscribirLog(nivel, alUsuario, usuario, bbdd, SinClavesTienda(mensaje));
+}
+
+std::string TPrestaShopServerData::SinClavesTienda(const std::string& mensaje) noexcept {
+    try {
+        const auto ini = Ini();
+        if (!ini) return mensaje;
+        const std::array<std::string, 4> guardadas = {
+            ini->ReadString("PrestaShop", "Webservice API Key", ""), ini->ReadString("Woocommerce", "Client secret", ""),
+            ini->ReadString("Woocommerce", "User Wordpress", ""), ini->ReadString("Woocommerce", "Pass Wordpress", "")};
+        std::lock_guard<std::mutex> lock(FMutexClavesLog);
+        if (!FClavesLog || guardadas != FGuardadasLog) {
+            // Read without LeerCredencial: it logs what it cannot read, and
+            // rewrites earlier plain values, neither of which a log record
+            // may start.
+            auto leer = [this](const std::string& guardada) {
+                try {
+                    return FProtector->Unprotect(guardada);
+                } catch (const std::exception&) {
+                    return std::string();
+                }
+            };
+            FClavesLog = TextoRespuesta::Claves(leer(guardadas[0]), leer(guardadas[1]), guardadas[2], leer(guardadas[3]));
+            FGuardadasLog = guardadas;
+        }
+        return TextoRespuesta::SinClaves(mensaje, *FClavesLog);
+    } catch (...) {
+        return mensaje;
+    }
 }
 
 void TPrestaShopServerData::EscribirLogUsuario(uint8_t nivel, const std::string& usuario, const std::string& bbdd,

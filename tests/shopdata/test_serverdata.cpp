@@ -3,6 +3,7 @@
 #include "business/core/ContextoNegocio.h"
 #include "platform/db/Query.h"
 #include "platform/os/FileVersion.h"
+#include "platform/net/Url.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"
@@ -485,6 +486,39 @@ TEST(ServerData, CredentialsAreStoredProtected) {
     EXPECT_THROW(otro.EscribirCredencial("PrestaShop", "Webservice API Key", "otra"), rtl::Exception);
     EXPECT_FALSE(fs::exists(dm.FRutaClave));
     EXPECT_TRUE(Contiene(inst.LogUsuario(), "Falta el fichero de clave"));
+}
+
+// Every record of either log, whichever path wrote it, loses the shop's
+// credentials in the forms a shop may echo them, with the values stored now.
+TEST(ServerData, NoLogRecordHoldsAShopCredential) {
+    TInstalacion inst;
+    for (const TTipoPrograma tipo : kTipos) {
+        SCOPED_TRACE(Nombre(tipo));
+        TPrestaShopServerData dm(tipo);
+        // 35 characters: the Basic form of "key:" is the start of the others.
+        for (const std::string clave : {"ck_0123456789abcdef0123456789abcdef", "ck_fedcba9876543210fedcba9876543210"}) {
+            const std::string secreto = "cs_" + clave.substr(3, 32) + "00000000";
+            dm.EscribirCredencial("PrestaShop", "Webservice API Key", clave);
+            dm.EscribirCredencial("Woocommerce", "Client secret", secreto);
+            const std::string parClaveSecreto = rtl::Base64Encode(clave + ":" + secreto);
+            const std::string parDoble = rtl::Base64Encode(clave + ":" + clave);
+            std::string sinRelleno = parClaveSecreto;
+            while (sinRelleno.back() == '=') sinRelleno.pop_back();
+            const size_t antes = inst.Log().size();
+            const size_t antesUsuario = inst.LogUsuario().size();
+            dm.EscribirLog(0, true, "Sistema", "-", "Respuesta: eco " + parClaveSecreto + " fin");
+            dm.EscribirLog(0, true, "Sistema", "-", "Respuesta: eco " + net::UrlEncode(sinRelleno) + " fin");
+            dm.EscribirLogUsuario(0, "Sistema", "-", "Respuesta: eco " + parDoble + " y " + secreto);
+            for (const std::string& escrito : {inst.Log().substr(antes), inst.LogUsuario().substr(antesUsuario)}) {
+                ASSERT_EQ(escrito.size(), 1500u);
+                EXPECT_TRUE(Contiene(escrito, "Respuesta: eco *** fin")) << escrito;
+                EXPECT_TRUE(Contiene(escrito, "Respuesta: eco *** y ***")) << escrito;
+                for (const std::string& valor : {clave, secreto})
+                    for (const std::string& forma : {valor, rtl::Base64Encode(valor).substr(0, 40)})
+                        EXPECT_FALSE(Contiene(escrito, forma)) << escrito;
+            }
+        }
+    }
 }
 
 TEST(ServerData, AbrirIniReadsTheSavedFile) {

@@ -1,6 +1,7 @@
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/TablaAjustes.h"
 
+#include <array>
 #include <filesystem>
 
 #include "business/pos/RegistroTicketBai.h"
@@ -12,6 +13,8 @@
 #include "platform/rtl/Number.h"
 #include "platform/rtl/Strings.h"
 #include "shopdata/ColorAplicacion.h"
+#include "shopdata/MotorInstalado.h"
+#include "shopdata/TextoRespuesta.h"
 #include "shopdata/VistaPaths.h"
 
 TPrestaShopServerData* PrestaShopServerData = nullptr;
@@ -21,6 +24,16 @@ namespace {
 const std::vector<std::string> kParametrosTransaccion{"read_committed", "rec_version", "nowait"};
 const char* const kFicheroSistema = "QUILTOERP.SISTEMA.FDB";
 const char* const kEjecutableERP = "Quilto_ERP.exe";
+
+// A local database file (a path, not a server's address) that does not
+// open: when this process could not share such files with the other
+// programs, the message says why.
+std::string PorQueNoSeComparte(const db::Database& bd) {
+    const std::string& nombre = bd.DatabaseName();
+    if (nombre.empty() || nombre[0] != '/') return {};
+    const std::string motivo = TMotorInstalado::Motivo();
+    return motivo.empty() ? std::string() : " " + motivo;
+}
 
 std::string Reemplazar(std::string texto, const std::string& de, const std::string& a) {
     size_t pos = 0;
@@ -293,9 +306,21 @@ bool TPrestaShopServerData::AbrirAlmacenDB() {
             AlmacenDB.Close();
         } catch (const db::Error&) {
         }
-        EscribirLogUsuario(0, "Sistema", "-", "Error abriendo BD: " + e.Message());
+        EscribirLogUsuario(0, "Sistema", "-", "Error abriendo BD: " + e.Message() + PorQueNoSeComparte(AlmacenDB));
         return false;
     }
+}
+
+void TPrestaShopServerData::SoltarBases() {
+    for (db::Transaction* tr : {&TranSIS, &TranPed, &TranArt, &TranCfgBD, &TranSISBD}) {
+        try {
+            if (tr->InTransaction()) tr->Rollback();
+        } catch (const std::exception&) {
+            // the attachment was lost: the next use attaches again
+        }
+    }
+    AlmacenDB.Rest();
+    BDSISTEMA.Rest();
 }
 
 std::string TPrestaShopServerData::RutaBDSistema(const std::string& carpeta) { return Unir(carpeta, kFicheroSistema); }
@@ -323,13 +348,16 @@ void TPrestaShopServerData::AbrirBDSistema() {
         FConfigAlmacen->SetAlmacenEmpresa(&DBStorage);
         FConfigAlmacen->SetAlmacenInstalacion(&APPStorage);
     } catch (const db::Error& e) {
+        const std::string motivo = PorQueNoSeComparte(BDSISTEMA);
         BDSISTEMA.SetDatabaseName("");
         std::string mensaje = "Error abriendo BD de sistema: ";
-        if (e.Code() == 335544344)
+        // A file another engine holds locked fails with the same code as a
+        // missing one: only the system's own "no such file" says it is not there.
+        if (e.FileMissing())
             mensaje += "No existe la base de datos de sistema";
         else
             mensaje += "BDSistema: " + fichero + ";\nErrorCode: " + std::to_string(e.Code()) + ";\nError: " + e.Message();
-        EscribirLog(0, true, "Sistema", "-", mensaje);
+        EscribirLog(0, true, "Sistema", "-", mensaje + motivo);
     }
 }
 
@@ -352,7 +380,35 @@ void TPrestaShopServerData::LeerNDecimales() {
 
 void TPrestaShopServerData::EscribirLog(uint8_t nivel, bool alUsuario, const std::string& usuario,
                                         const std::string& bbdd, const std::string& mensaje) noexcept {
-    FEscritorLog->EscribirLog(nivel, alUsuario, usuario, bbdd, mensaje);
+    FEscritorLog->EscribirLog(nivel, alUsuario, usuario, bbdd, SinClavesTienda(mensaje));
+}
+
+std::string TPrestaShopServerData::SinClavesTienda(const std::string& mensaje) noexcept {
+    try {
+        const auto ini = Ini();
+        if (!ini) return mensaje;
+        const std::array<std::string, 4> guardadas = {
+            ini->ReadString("PrestaShop", "Webservice API Key", ""), ini->ReadString("Woocommerce", "Client secret", ""),
+            ini->ReadString("Woocommerce", "User Wordpress", ""), ini->ReadString("Woocommerce", "Pass Wordpress", "")};
+        std::lock_guard<std::mutex> lock(FMutexClavesLog);
+        if (!FClavesLog || guardadas != FGuardadasLog) {
+            // Read without LeerCredencial: it logs what it cannot read, and
+            // rewrites earlier plain values, neither of which a log record
+            // may start.
+            auto leer = [this](const std::string& guardada) {
+                try {
+                    return FProtector->Unprotect(guardada);
+                } catch (const std::exception&) {
+                    return std::string();
+                }
+            };
+            FClavesLog = TextoRespuesta::Claves(leer(guardadas[0]), leer(guardadas[1]), guardadas[2], leer(guardadas[3]));
+            FGuardadasLog = guardadas;
+        }
+        return TextoRespuesta::SinClaves(mensaje, *FClavesLog);
+    } catch (...) {
+        return mensaje;
+    }
 }
 
 void TPrestaShopServerData::EscribirLogUsuario(uint8_t nivel, const std::string& usuario, const std::string& bbdd,

@@ -11,13 +11,16 @@
 // Shop requests, link-table look-ups, the notice e-mail and the dynamic-DNS
 // update are operations of the same module added by their own units; the
 // service adds its steps to the creation through TAmpliacionesServerData.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -138,6 +141,14 @@ public:
     // (SinConfiguracion) nothing is tried and nothing logged: there is no
     // database to open, which its main window says in plain words.
     void AbrirBDSistema();
+    // Holds nothing on the ERP's databases until their next use: the
+    // module's transactions still under way rolled back (nothing waits for
+    // a later commit: each step commits its own work), then the prepared
+    // statements and the attachments let go of (db::Database::Rest). So
+    // that another program's upgrade of the ERP, or its open of a local
+    // database file, is not refused while the service waits. Under the job
+    // lock, on the thread that uses the module.
+    void SoltarBases();
     // Neither the ERP database ("BD Quilto ERP") nor the system database's
     // folder ("RutaBD" of the ERP's INI file) is set: a first start.
     bool SinConfiguracion();
@@ -150,6 +161,8 @@ public:
     void LeerNDecimales();
 
     // --- log ----------------------------------------------------------------------
+    // One record to the program log (and the user log with alUsuario), the
+    // shop's credentials taken out of the message in every form.
     void EscribirLog(uint8_t nivel, bool alUsuario, const std::string& usuario, const std::string& bbdd,
                      const std::string& mensaje) noexcept;
     // Replaces each ", " of the message by a blank and writes to both logs.
@@ -409,6 +422,14 @@ private:
     std::shared_ptr<rtl::IniFile> FIni;
     std::unique_ptr<rtl::ValueProtector> FProtector;
     std::unique_ptr<TEscritorLog> FEscritorLog;
+    // A record's text without the shop's credentials, in any form a shop's
+    // answer may repeat them (see TextoRespuesta::SinClaves): every record
+    // of either log passes here, whichever path wrote it. The forms are
+    // built again when the stored values change.
+    std::string SinClavesTienda(const std::string& mensaje) noexcept;
+    std::mutex FMutexClavesLog;
+    std::array<std::string, 4> FGuardadasLog;
+    std::optional<std::vector<std::string>> FClavesLog;
     std::unique_ptr<TReporterLog> FReporterLog;
     const TContextoNegocio* FContextoAnterior = nullptr;
     bool FReporterInstalado = false;

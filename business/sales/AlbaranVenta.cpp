@@ -1229,7 +1229,13 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
     std::vector<std::string>& incidencias = incidenciasDadas ? *incidenciasDadas : propias;
     const TContextoNegocio& ctx = ContextoNegocio::Actual();
     const bool exigirTodo = ctx.LeerAjuste("PrestaShop", "Pedidos propiedades dinamicas", "1") == "1";
-    if (!pedido || pedido->GetServido() == 1) return 0;
+    if (!pedido) return 0;
+    // The order served is the order as stored: a copy read before another
+    // save changed, removed or served its lines is read again first (served
+    // as it was, it linked note lines to rows that no longer hold its lines
+    // and served again what a note had served).
+    if (pedido->GetTipo() == TipoPedido && !pedido->LineasAlDia(q)) pedido->Cargar(q);
+    if (pedido->GetServido() == 1) return 0;
     if (FLineas.empty()) {
         CopiarCabeceraDePedido(*pedido, q, s, true);
     } else if (FSerie->GetCodigo() != pedido->GetSerie().GetCodigo() ||

@@ -61,6 +61,12 @@ public:
     virtual int EliminarLineasBorradas(db::Statement& sentencia);
     // Deletes every stored line with its Intrastat rows; the lines deleted.
     int EliminarLineas(db::Statement& sentencia);
+    // Whether the lines are still the stored ones this object read or
+    // stored: no row added or removed since, and each line's row holding its
+    // article, quantity (an order's or quote's as its load reads it: the
+    // ordered quantity when above 0), served quantity and state. A document
+    // whose lines this object neither loaded nor stored answers true.
+    bool LineasAlDia(db::Query& consulta) const;
 
     // Deep copy: header, customer, warehouse, series, salesperson, payment
     // method and new copies of the lines. Advances, invoice data, terminal,

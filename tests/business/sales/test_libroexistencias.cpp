@@ -12,8 +12,8 @@
 // notes with their stock out hold, plus what the stored purchase notes
 // with their stock in hold; each order line's served quantity is what the
 // note lines referencing it hold; a note line that counts a served quantity
-// counts all of it; every reference row has its mirror and points at lines
-// that exist.
+// counts all of it; every reference row has its mirror and links existing
+// lines of one article.
 //
 // A few sequences run always. LEDGER_SEEDS=N runs N more (from
 // LEDGER_FIRST_SEED, 1000 unless given), LEDGER_STEPS sets their length,
@@ -223,7 +223,8 @@ std::string Descuadres(TestDatabase& t, const std::map<Clave, double>& inicio) {
                                       4))
             fallos += std::string("albarán ") + lado + " " + f[0] + " línea " + f[1] + ": cantidad " + f[2] +
                       ", servida " + f[3] + "\n";
-        // Every reference row has its mirror and points at lines that exist.
+        // Every reference row has its mirror, points at lines that exist and
+        // links lines of one article.
         for (const auto& f : Filas(t,
                                    "SELECT R.TIPO_ || '/' || R.NUMERO_ || '/' || R.NUM_LIN || '>' || R.TIPO_REF || '/' || "
                                    "R.NUMERO_REF || '/' || R.NUM_LIN_REF || R.ES || R.ES_REF, "
@@ -236,11 +237,16 @@ std::string Descuadres(TestDatabase& t, const std::map<Clave, double>& inicio) {
                                    "IIF(EXISTS(SELECT 1 FROM " + r + " M WHERE M.TIPO_=R.TIPO_REF AND M.SERIE_=R.SERIE_REF "
                                    "AND M.NUMERO_=R.NUMERO_REF AND M.NUM_LIN=R.NUM_LIN_REF AND M.TIPO_REF=R.TIPO_ AND "
                                    "M.SERIE_REF=R.SERIE_ AND M.NUMERO_REF=R.NUMERO_ AND M.NUM_LIN_REF=R.NUM_LIN) OR "
-                                   "R.ES_REF<>R.ES, 1, 0) FROM " + r + " R",
-                                   4)) {
+                                   "R.ES_REF<>R.ES, 1, 0), "
+                                   "IIF(EXISTS(SELECT 1 FROM " + l + " X JOIN " + l + " Y ON Y.ARTICULO_<>X.ARTICULO_ "
+                                   "WHERE R.ES=R.ES_REF AND X.TIPO_=R.TIPO_ AND X.SERIE_=R.SERIE_ AND X.NUMERO_=R.NUMERO_ "
+                                   "AND X.NUM_LIN=R.NUM_LIN AND Y.TIPO_=R.TIPO_REF AND Y.SERIE_=R.SERIE_REF AND "
+                                   "Y.NUMERO_=R.NUMERO_REF AND Y.NUM_LIN=R.NUM_LIN_REF), 0, 1) FROM " + r + " R",
+                                   5)) {
             if (f[1] != "1") fallos += "referencia " + f[0] + " de una línea que no existe\n";
             if (f[2] != "1") fallos += "referencia " + f[0] + " a una línea que no existe\n";
             if (f[3] != "1") fallos += "referencia " + f[0] + " sin su par\n";
+            if (f[4] != "1") fallos += "referencia " + f[0] + " entre líneas de artículos distintos\n";
         }
     }
     return fallos;
@@ -432,6 +438,11 @@ private:
     // Changes one line of a loaded note: its quantity, its lot, or removes
     // it, or adds a line; the change as text.
     std::string Cambiar(TAlbaranVenta& a) {
+        if (Suerte(8)) {
+            const std::string otro = a.GetAlmacen().GetCodigo() == "A01" ? "A02" : "A01";
+            a.GetAlmacen().SetCodigo(otro);
+            return "almacén a " + otro;
+        }
         const int tipo = a.GetNumLineas() == 0 ? 3 : Azar(0, 3);
         if (tipo == 3) {
             return "añadir " + NuevaLinea(a.AgregarLinea(std::make_unique<TLineaAlmacen>()), kArticulos[Azar(0, 3)],
@@ -519,7 +530,13 @@ private:
             auto p = std::move(pedidoRetenido_);
             std::string texto = "copia retenida del pedido " + std::to_string(p->GetNumero());
             if (!ExisteVenta(9, p->GetNumero())) return texto + ": ya no existe";
-            if (Suerte(50)) {
+            if (Suerte(25)) {
+                texto += ": " + CambiarPedido(*p);
+                p->CalcularTotales();
+                p->Actualizar(*s_);
+                return texto;
+            }
+            if (Suerte(35)) {
                 p->SetObservaciones("Llamar antes");
                 p->Actualizar(*s_);
                 return texto + ": guardada con una observación";
@@ -532,13 +549,82 @@ private:
         if (t_.Scalar("SELECT COUNT(*) FROM ENTRADAALMACEN WHERE TIPO_=10 AND NUMEROENTRADA_=" +
                       std::to_string(c->GetNumero())) != "1")
             return texto + ": ya no existe";
-        if (c->GetNumLineas() > 0 && Suerte(60)) {
-            const int i = Azar(0, c->GetNumLineas() - 1);
-            c->GetLinea(i).SetCantidad(Azar(1, 9));
-            texto += ": línea " + std::to_string(i) + " a " + Texto(c->GetLinea(i).GetCantidad());
-        }
+        texto += ": " + (Suerte(60) ? CambiarCompra(*c) : std::string("sin cambios"));
         c->SetModificado(true);
         c->Guardar(*s_);
+        return texto;
+    }
+
+    // Changes a loaded purchase note: a line's quantity or lot, a line
+    // removed or added, or its warehouse; the change as text.
+    std::string CambiarCompra(TAlbaranCompra& c) {
+        const int tipo = Azar(0, 9);
+        if (tipo == 0) {
+            const std::string otro = c.GetAlmacen().GetCodigo() == "A01" ? "A02" : "A01";
+            c.GetAlmacen().SetCodigo(otro);
+            return "almacén a " + otro;
+        }
+        if (tipo <= 2 || c.GetNumLineas() == 0)
+            return "añadir " + NuevaLinea(c.AgregarLinea(std::make_unique<TLineaAlmacen>()), kArticulos[Azar(0, 3)],
+                                           Azar(1, 9));
+        const int i = Azar(0, c.GetNumLineas() - 1);
+        TLineaAlmacen& l = c.GetLinea(i);
+        if (tipo == 3 && EnLotes(l.GetArticulo().GetCodigo())) {
+            TConjuntoDesgloses& d = l.GetArticulo().GetDesgloses();
+            const TDesglose* v = d.GetSeleccionado();
+            const int otro = v && v->GetDesglose() == 1 ? 2 : 1;
+            d.Cargar(*q_, true);
+            d.Seleccionar(otro);
+            return "línea " + std::to_string(i) + " al lote " + std::to_string(otro);
+        }
+        if (tipo == 4) {
+            c.EliminarLinea(i);
+            return "quitar la línea " + std::to_string(i);
+        }
+        l.SetCantidad(Azar(1, 9));
+        return "línea " + std::to_string(i) + " a " + Texto(l.GetCantidad());
+    }
+
+    // Changes a loaded order: a line's quantity, a line added or removed.
+    std::string CambiarPedido(TPedidoCliente& p) {
+        const int tipo = p.GetNumLineas() == 0 ? 0 : Azar(0, 3);
+        if (tipo == 0)
+            return "añadir " + NuevaLinea(p.AgregarLinea(std::make_unique<TLineaAlmacen>()), kArticulos[Azar(0, 3)],
+                                           Cantidad());
+        const int i = Azar(0, p.GetNumLineas() - 1);
+        if (tipo == 1) {
+            p.EliminarLinea(i);
+            return "quitar la línea " + std::to_string(i);
+        }
+        TLineaAlmacen& l = p.GetLinea(i);
+        const double c = l.GetCantidad() < 0 ? -Azar(1, 2) : Azar(1, 7);
+        l.SetCantidad(c);
+        return "línea " + std::to_string(i) + " a " + Texto(c);
+    }
+
+    std::string CambiarOrden() {
+        const auto pedidos = Numeros("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=9");
+        if (pedidos.empty()) return PedidoNuevo();
+        auto p = Pedido(Uno(pedidos));
+        const std::string texto = "pedido " + std::to_string(p->GetNumero()) + ": " + CambiarPedido(*p);
+        p->CalcularTotales();
+        p->Actualizar(*s_);
+        return texto;
+    }
+
+    std::string DosCopiasCompra() {
+        const auto compras = Numeros("SELECT NUMEROENTRADA_ FROM ENTRADAALMACEN WHERE TIPO_=10");
+        if (compras.empty()) return CompraNueva();
+        const int n = Uno(compras);
+        auto x = Compra(n), y = Compra(n);
+        std::string texto = "dos copias del albarán de compra " + std::to_string(n) + ": la segunda ";
+        texto += Suerte(70) ? CambiarCompra(*y) : "sin cambios";
+        y->SetModificado(true);
+        y->Guardar(*s_);
+        texto += ", la primera ";
+        texto += Suerte(50) ? CambiarCompra(*x) : "sin cambios";
+        x->SetModificado(true);
+        x->Guardar(*s_);
         return texto;
     }
 
@@ -646,16 +732,7 @@ private:
                 return "borrar el albarán de compra " + n;
             }
             default: {
-                std::string texto = "albarán de compra " + n + ": ";
-                if (c->GetNumLineas() > 1 && Suerte(30)) {
-                    const int i = Azar(0, c->GetNumLineas() - 1);
-                    c->EliminarLinea(i);
-                    texto += "quitar la línea " + std::to_string(i);
-                } else if (c->GetNumLineas() > 0) {
-                    const int i = Azar(0, c->GetNumLineas() - 1);
-                    c->GetLinea(i).SetCantidad(Azar(1, 9));
-                    texto += "línea " + std::to_string(i) + " a " + Texto(c->GetLinea(i).GetCantidad());
-                }
+                const std::string texto = "albarán de compra " + n + ": " + CambiarCompra(*c);
                 c->SetModificado(true);
                 c->Guardar(*s_);
                 return texto;
@@ -676,7 +753,8 @@ private:
             {"copia retenida", &Secuencia::CopiaRetenida},    {"borrar albarán", &Secuencia::BorrarNota},
             {"stock de albarán", &Secuencia::StockNota},      {"factura", &Secuencia::Facturar},
             {"compra nueva", &Secuencia::CompraNueva},        {"otra compra", &Secuencia::OtraCompra},
-            {"otra compra", &Secuencia::OtraCompra}};
+            {"otra compra", &Secuencia::OtraCompra},          {"cambiar pedido", &Secuencia::CambiarOrden},
+            {"dos copias de compra", &Secuencia::DosCopiasCompra}};
         Ajustes();
         const auto& op = Uno(operaciones);
         nombre_ = op.first + ajustes_;
@@ -727,6 +805,23 @@ TEST(LibroExistencias, FixedSeedsKeepTheLedger) {
         return;
     }
     for (uint32_t semilla : {1u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(semilla);
+        libroexistencias::Correr(semilla, pasos);
+    }
+}
+
+// Sequences that once broke the ledger, each as far as the step that broke
+// it (seed, steps).
+TEST(LibroExistencias, SequencesThatOnceBrokeTheLedger) {
+    const std::pair<uint32_t, int> casos[] = {
+        // A stale order copy saved after another save removed a served line:
+        // the line came back still counting what its gone note served.
+        {2042, 24},
+        // A stale order copy served after another save removed one of its
+        // lines: the note lines referenced rows that no longer held them.
+        {2096, 28},
+    };
+    for (const auto& [semilla, pasos] : casos) {
         SCOPED_TRACE(semilla);
         libroexistencias::Correr(semilla, pasos);
     }

@@ -1,5 +1,6 @@
 #include "business/sales/SalidaAlmacen.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -70,8 +71,24 @@ void TSalidaAlmacen::LimpiarLineas() {
 void TSalidaAlmacen::MarcarLineasGuardadas(bool porPosicion) {
     FLineasConocidas = true;
     FGuardadas.clear();
-    for (size_t i = 0; i < FLineas.size(); ++i)
-        FGuardadas[FLineas[i].get()] = porPosicion ? static_cast<int32_t>(i) : FLineas[i]->GetNumLin();
+    FHuellas.clear();
+    for (size_t i = 0; i < FLineas.size(); ++i) {
+        const TLineaAlmacen* l = FLineas[i].get();
+        FGuardadas[l] = porPosicion ? static_cast<int32_t>(i) : l->GetNumLin();
+        FHuellas[l] = {l->GetArticulo().GetCodigo(), l->GetCantidad()};
+    }
+}
+
+std::vector<TLineaAlmacen*> TSalidaAlmacen::SeguirFilasGuardadas(db::Query& q) {
+    std::vector<TLineaAlmacen*> sinFila;
+    if (!FLineasConocidas) return sinFila;
+    std::vector<const TLineaAlmacen*> lineas;
+    for (const auto& l : FLineas) lineas.push_back(l.get());
+    const auto perdidas =
+        Usentencias::SeguirFilas(q, {true, FTipo, FSerie->GetCodigo(), FNumero}, lineas, FGuardadas, FHuellas);
+    for (const auto& l : FLineas)
+        if (std::find(perdidas.begin(), perdidas.end(), l.get()) != perdidas.end()) sinFila.push_back(l.get());
+    return sinFila;
 }
 
 bool TSalidaAlmacen::LineasAlDia(db::Query& q) const {

@@ -820,6 +820,17 @@ TEST(LibroExistencias, SequencesThatOnceBrokeTheLedger) {
         // A stale order copy served after another save removed one of its
         // lines: the note lines referenced rows that no longer held them.
         {2096, 28},
+        // Two copies of a note, the second removing its first line: the
+        // first, saved last, wrote its lines over the rows the second had
+        // moved up and took over their links to other order lines.
+        {3244, 7},
+        // A stale order copy saved after another save removed and renumbered
+        // its lines: the line whose row was gone kept what it had served.
+        {3418, 32},
+        // A stale copy of a purchase note saved over the note that took its
+        // number after its deletion: its lines took over the links of the
+        // new note's lines to another order.
+        {3478, 16},
     };
     for (const auto& [semilla, pasos] : casos) {
         SCOPED_TRACE(semilla);

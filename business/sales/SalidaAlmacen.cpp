@@ -105,10 +105,14 @@ bool TSalidaAlmacen::LineasAlDia(db::Query& q) const {
     };
     std::map<int32_t, Fila> filas;
     for (q.Open(); !q.Eof(); q.Next()) {
+        // The quantity as the kind's load reads it.
         const double cantidad = q.FieldByName("CANTIDAD").AsFloat(), pedida = q.FieldByName("CANT_PEDIDA").AsFloat();
-        filas[q.FieldByName("NUM_LIN").AsInteger()] = {
-            q.FieldByName("ARTICULO_").AsString(), FTipo != TipoAlbaran && pedida > 0 ? pedida : cantidad,
-            q.FieldByName("CANT_SERVIDA").AsFloat(), q.FieldByName("SERVIDO").AsInteger()};
+        const double servida = q.FieldByName("CANT_SERVIDA").AsFloat();
+        const double leida = FTipo == TipoPedido && pedida > 0    ? pedida
+                             : FTipo == TipoAlbaran && servida > 0 ? servida
+                                                                   : cantidad;
+        filas[q.FieldByName("NUM_LIN").AsInteger()] = {q.FieldByName("ARTICULO_").AsString(), leida, servida,
+                                                       q.FieldByName("SERVIDO").AsInteger()};
     }
     q.Close();
     if (filas.size() != FLineas.size()) return false;

@@ -64,8 +64,8 @@ public:
     int EliminarLineas(db::Statement& sentencia);
     // Whether the lines are still the stored ones this object read or
     // stored: no row added or removed since, and each line's row holding its
-    // article, quantity (an order's or quote's as its load reads it: the
-    // ordered quantity when above 0), served quantity and state. A document
+    // article, quantity (as the kind's load reads it), served quantity and
+    // state. A document
     // whose lines this object neither loaded nor stored answers true.
     bool LineasAlDia(db::Query& consulta) const;
 

@@ -25,6 +25,9 @@ boost::asio::awaitable<void> TlsSession(boost::asio::ip::tcp::socket socket, boo
                                         asio::redirect_error(asio::use_awaitable, ec));
         if (ec) co_return;
         ++shared.tlsHandshakes;
+        // A handshake done is the client's doing: the connection has not
+        // been silent (its request head's bytes are noted as they come).
+        if (counted.Slot()) counted.Slot()->activity.Note(0);
         if (SSL_session_reused(stream.native_handle())) ++shared.tlsResumed;
         HttpServerStreamOver<beast::ssl_stream<beast::tcp_stream>> over(stream);
         co_await Serve(over, peer, shared, counted.Slot());

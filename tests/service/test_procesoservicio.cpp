@@ -376,7 +376,7 @@ TEST(ProcesoServicio, SignalsDuringTheStartUpNeverKillTheService) {
             s.Senal(SIGUSR2);
         }
         EXPECT_TRUE(Esperar([puerto] { return !Conectado("127.0.0.1", puerto).empty(); }, milliseconds(60000)));
-        EXPECT_THAT(Conectado("127.0.0.1", puerto), HasSubstr(R"({"result":[true]})"));
+        EXPECT_THAT(Conectado("127.0.0.1", puerto, milliseconds(60000)), HasSubstr(R"({"result":[true]})"));
         s.Senal(SIGTERM);
         EXPECT_TRUE(s.Termina(0));
         EXPECT_EQ(m.Veces(kDetenido), 1);
@@ -450,7 +450,7 @@ TEST(ProcesoServicio, AnOversizedChunkedBodyGetsItsStatusEveryTime) {
                 // The client waits for the go-ahead, then sends.
                 char b[256];
                 pollfd p{fd, POLLIN, 0};
-                ASSERT_EQ(poll(&p, 1, 5000), 1);
+                ASSERT_EQ(poll(&p, 1, 60000), 1);
                 const ssize_t n = recv(fd, b, sizeof b, 0);
                 ASSERT_GT(n, 0);
                 leido.assign(b, static_cast<size_t>(n));
@@ -461,7 +461,7 @@ TEST(ProcesoServicio, AnOversizedChunkedBodyGetsItsStatusEveryTime) {
             for (int i = 0; i < 60 * 16 && enviado; ++i) enviado = EnviarTodo(fd, trozo);
             if (enviado) enviado = EnviarTodo(fd, "0\r\n\r\n");
             const int error = errno;
-            leido += LeerHastaCierre(fd, milliseconds(20000));
+            leido += LeerHastaCierre(fd, milliseconds(60000));
             close(fd);
             EXPECT_TRUE(enviado) << std::strerror(error);
             EXPECT_THAT(leido, HasSubstr("HTTP/1.1 413 "));

@@ -134,7 +134,7 @@ void TShopBridgeSessionData::AbrirBaseDatosSistema() {
         FConfigAlmacen->SetAlmacenEmpresa(nullptr);
         FConfigAlmacen->SetAlmacenInstalacion(nullptr);
         const std::string mensaje =
-            e.Code() == 335544344 ? std::string(kNoExisteSistema) : std::string(kNoAbreSistema) + ": " + e.Message();
+            e.FileMissing() ? std::string(kNoExisteSistema) : std::string(kNoAbreSistema) + ": " + e.Message();
         // The service has no one to show it to: it goes to both logs. Every
         // call meets the same database down, so a flood of calls writes it
         // once a minute with a count, not once each.

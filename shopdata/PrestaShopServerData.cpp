@@ -1,6 +1,7 @@
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/TablaAjustes.h"
 
+#include <array>
 #include <filesystem>
 
 #include "business/pos/RegistroTicketBai.h"
@@ -12,6 +13,7 @@
 #include "platform/rtl/Number.h"
 #include "platform/rtl/Strings.h"
 #include "shopdata/ColorAplicacion.h"
+#include "shopdata/TextoRespuesta.h"
 #include "shopdata/VistaPaths.h"
 
 TPrestaShopServerData* PrestaShopServerData = nullptr;
@@ -325,7 +327,9 @@ void TPrestaShopServerData::AbrirBDSistema() {
     } catch (const db::Error& e) {
         BDSISTEMA.SetDatabaseName("");
         std::string mensaje = "Error abriendo BD de sistema: ";
-        if (e.Code() == 335544344)
+        // A file another engine holds locked fails with the same code as a
+        // missing one: only the system's own "no such file" says it is not there.
+        if (e.FileMissing())
             mensaje += "No existe la base de datos de sistema";
         else
             mensaje += "BDSistema: " + fichero + ";\nErrorCode: " + std::to_string(e.Code()) + ";\nError: " + e.Message();
@@ -352,7 +356,35 @@ void TPrestaShopServerData::LeerNDecimales() {
 
 void TPrestaShopServerData::EscribirLog(uint8_t nivel, bool alUsuario, const std::string& usuario,
                                         const std::string& bbdd, const std::string& mensaje) noexcept {
-    FEscritorLog->EscribirLog(nivel, alUsuario, usuario, bbdd, mensaje);
+    FEscritorLog->EscribirLog(nivel, alUsuario, usuario, bbdd, SinClavesTienda(mensaje));
+}
+
+std::string TPrestaShopServerData::SinClavesTienda(const std::string& mensaje) noexcept {
+    try {
+        const auto ini = Ini();
+        if (!ini) return mensaje;
+        const std::array<std::string, 4> guardadas = {
+            ini->ReadString("PrestaShop", "Webservice API Key", ""), ini->ReadString("Woocommerce", "Client secret", ""),
+            ini->ReadString("Woocommerce", "User Wordpress", ""), ini->ReadString("Woocommerce", "Pass Wordpress", "")};
+        std::lock_guard<std::mutex> lock(FMutexClavesLog);
+        if (!FClavesLog || guardadas != FGuardadasLog) {
+            // Read without LeerCredencial: it logs what it cannot read, and
+            // rewrites earlier plain values, neither of which a log record
+            // may start.
+            auto leer = [this](const std::string& guardada) {
+                try {
+                    return FProtector->Unprotect(guardada);
+                } catch (const std::exception&) {
+                    return std::string();
+                }
+            };
+            FClavesLog = TextoRespuesta::Claves(leer(guardadas[0]), leer(guardadas[1]), guardadas[2], leer(guardadas[3]));
+            FGuardadasLog = guardadas;
+        }
+        return TextoRespuesta::SinClaves(mensaje, *FClavesLog);
+    } catch (...) {
+        return mensaje;
+    }
 }
 
 void TPrestaShopServerData::EscribirLogUsuario(uint8_t nivel, const std::string& usuario, const std::string& bbdd,

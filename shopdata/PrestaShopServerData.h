@@ -11,13 +11,16 @@
 // Shop requests, link-table look-ups, the notice e-mail and the dynamic-DNS
 // update are operations of the same module added by their own units; the
 // service adds its steps to the creation through TAmpliacionesServerData.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -150,6 +153,8 @@ public:
     void LeerNDecimales();
 
     // --- log ----------------------------------------------------------------------
+    // One record to the program log (and the user log with alUsuario), the
+    // shop's credentials taken out of the message in every form.
     void EscribirLog(uint8_t nivel, bool alUsuario, const std::string& usuario, const std::string& bbdd,
                      const std::string& mensaje) noexcept;
     // Replaces each ", " of the message by a blank and writes to both logs.
@@ -409,6 +414,14 @@ private:
     std::shared_ptr<rtl::IniFile> FIni;
     std::unique_ptr<rtl::ValueProtector> FProtector;
     std::unique_ptr<TEscritorLog> FEscritorLog;
+    // A record's text without the shop's credentials, in any form a shop's
+    // answer may repeat them (see TextoRespuesta::SinClaves): every record
+    // of either log passes here, whichever path wrote it. The forms are
+    // built again when the stored values change.
+    std::string SinClavesTienda(const std::string& mensaje) noexcept;
+    std::mutex FMutexClavesLog;
+    std::array<std::string, 4> FGuardadasLog;
+    std::optional<std::vector<std::string>> FClavesLog;
     std::unique_ptr<TReporterLog> FReporterLog;
     const TContextoNegocio* FContextoAnterior = nullptr;
     bool FReporterInstalado = false;

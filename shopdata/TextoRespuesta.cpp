@@ -1,5 +1,6 @@
 #include "shopdata/TextoRespuesta.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/net/Url.h"
@@ -72,13 +73,42 @@ void SinAutorizacion(std::string& t) {
     t = std::move(resultado);
 }
 
+// Every shape in which a text may repeat a value: as it is, percent-encoded
+// (either case of hex digit) and with its '/' escaped as JSON writers do.
+void AnadirFormas(std::vector<std::string>& formas, const std::string& valor) {
+    if (valor.size() < 3) return;
+    formas.push_back(valor);
+    const std::string codificado = net::UrlEncode(valor);
+    formas.push_back(codificado);
+    std::string minusculas = codificado;
+    for (std::size_t p = minusculas.find('%'); p != std::string::npos && p + 2 < minusculas.size();
+         p = minusculas.find('%', p + 1))
+        for (std::size_t i = p + 1; i <= p + 2; ++i)
+            minusculas[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(minusculas[i])));
+    formas.push_back(std::move(minusculas));
+    if (valor.find('/') != std::string::npos) {
+        std::string json;
+        for (char c : valor) {
+            if (c == '/') json += '\\';
+            json += c;
+        }
+        formas.push_back(std::move(json));
+    }
+}
+
 }  // namespace
 
 std::string SinClaves(std::string texto, const std::vector<std::string>& claves) {
-    for (const std::string& k : claves) {
-        Reemplazar(texto, k);
-        Reemplazar(texto, net::UrlEncode(k));
-    }
+    std::vector<std::string> formas;
+    for (const std::string& k : claves) AnadirFormas(formas, k);
+    // Longest first: a shorter value may be the start of a longer one (the
+    // Basic form of "key:" is that of "key:secret" cut short when the key's
+    // length plus one is a multiple of 3), and replacing it first would
+    // leave the rest of the longer one, which reads as the secret.
+    std::sort(formas.begin(), formas.end(),
+              [](const std::string& a, const std::string& b) { return a.size() != b.size() ? a.size() > b.size() : a < b; });
+    formas.erase(std::unique(formas.begin(), formas.end()), formas.end());
+    for (const std::string& f : formas) Reemplazar(texto, f);
     SinAutorizacion(texto);
     // The addresses and queries within: each run of characters an address
     // may hold, so that a value ends where the address does, not at the end
@@ -109,12 +139,30 @@ std::string SinClaves(std::string texto, const std::vector<std::string>& claves)
     return resultado;
 }
 
-std::vector<std::string> Claves(TPrestaShopServerData& dm) {
+namespace {
+
+// A Basic credential as it is sent and in the shapes a shop may echo it:
+// without its padding and in the URL-safe alphabet, with and without.
+void AnadirBasico(std::vector<std::string>& claves, const std::string& usuario, const std::string& password) {
+    const std::string b = rtl::Base64Encode(usuario + ":" + password);
+    std::string sinRelleno = b;
+    while (!sinRelleno.empty() && sinRelleno.back() == '=') sinRelleno.pop_back();
+    auto urlSegura = [](std::string t) {
+        for (char& c : t) {
+            if (c == '+') c = '-';
+            else if (c == '/') c = '_';
+        }
+        return t;
+    };
+    for (std::string forma : {b, sinRelleno, urlSegura(b), urlSegura(sinRelleno)})
+        if (std::find(claves.begin(), claves.end(), forma) == claves.end()) claves.push_back(std::move(forma));
+}
+
+}  // namespace
+
+std::vector<std::string> Claves(const std::string& clave, const std::string& secreto, const std::string& usuarioWP,
+                                const std::string& passwordWP) {
     std::vector<std::string> claves;
-    const std::string clave = dm.LeerCredencial("PrestaShop", "Webservice API Key");
-    const std::string secreto = dm.LeerCredencial("Woocommerce", "Client secret");
-    const std::string usuarioWP = dm.Ini()->ReadString("Woocommerce", "User Wordpress", "");
-    const std::string passwordWP = dm.LeerCredencial("Woocommerce", "Pass Wordpress");
     for (const std::string* v : {&clave, &secreto, &passwordWP})
         if (!v->empty()) claves.push_back(*v);
     // The Basic forms the requests carry them in, which a shop that echoes
@@ -122,12 +170,18 @@ std::vector<std::string> Claves(TPrestaShopServerData& dm) {
     // twice (PrestaShop's writes), key and secret (WooCommerce), the
     // WordPress user and password (media uploads).
     if (!clave.empty()) {
-        claves.push_back(rtl::Base64Encode(clave + ":"));
-        claves.push_back(rtl::Base64Encode(clave + ":" + clave));
-        if (!secreto.empty()) claves.push_back(rtl::Base64Encode(clave + ":" + secreto));
+        AnadirBasico(claves, clave, "");
+        AnadirBasico(claves, clave, clave);
+        if (!secreto.empty()) AnadirBasico(claves, clave, secreto);
     }
-    if (!passwordWP.empty()) claves.push_back(rtl::Base64Encode(usuarioWP + ":" + passwordWP));
+    if (!passwordWP.empty()) AnadirBasico(claves, usuarioWP, passwordWP);
     return claves;
+}
+
+std::vector<std::string> Claves(TPrestaShopServerData& dm) {
+    return Claves(dm.LeerCredencial("PrestaShop", "Webservice API Key"), dm.LeerCredencial("Woocommerce", "Client secret"),
+                  dm.Ini()->ReadString("Woocommerce", "User Wordpress", ""),
+                  dm.LeerCredencial("Woocommerce", "Pass Wordpress"));
 }
 
 namespace {

@@ -118,6 +118,10 @@ void TControladorConfig::Cargar() {
         CargarListas();
         SeleccionarGuardado("cbAlmacenPs", FAlmacenes);
         SeleccionarGuardado("cbSeriePrestaShop", FSeries);
+        // The stock to export as stored: an entry the options no longer
+        // hold (the stored warehouse is not listed) shows nothing chosen,
+        // and is kept unless the user chooses one.
+        FGuardados["cbStockExportar"] = TGuardado{"", Valor("cbStockExportar")};
     } else {
         // Without a database the lists of the one read before are gone too:
         // accepting must not store their codes.
@@ -320,16 +324,19 @@ bool TControladorConfig::EscribirGrupo(bool servicio, std::string& error) {
             if (a.lista) {
                 // The warehouse and series are kept as they were while their
                 // lists could not be read (no connection).
-                const bool almacen = a.control.rfind("cbAlmacenPs", 0) == 0 || a.control == "cbStockExportar";
-                const auto& lista = almacen ? FAlmacenes : FSeries;
-                if (lista.empty()) continue;
+                const bool stock = a.control == "cbStockExportar";
+                const bool almacen = a.control.rfind("cbAlmacenPs", 0) == 0 || stock;
+                if ((almacen ? FAlmacenes : FSeries).empty()) continue;
+                const std::vector<std::string> lista = stock ? OpcionesStockExportar() : almacen ? FAlmacenes : FSeries;
                 const std::string base = a.control.substr(0, a.control.find('.'));
                 const int i = Entero(Valor(base), -1);
                 const bool elegido = i >= 0 && i < static_cast<int>(lista.size());
                 // A stored code that the list does not hold (and so nothing
-                // chosen) is kept as stored, with its position.
+                // chosen) is kept as stored, with its position; the stock to
+                // export, which has no code, keeps its stored entry.
                 const auto g = FGuardados.find(base);
-                const bool conservar = !elegido && g != FGuardados.end() && !g->second.codigo.empty();
+                const bool conservar = !elegido && g != FGuardados.end() &&
+                                       (stock ? !g->second.posicion.empty() : !g->second.codigo.empty());
                 if (a.control.find(".codigo") != std::string::npos) {
                     ini->WriteString(a.seccion, a.clave,
                                      conservar ? g->second.codigo : elegido ? lista[i] : "");

@@ -137,6 +137,9 @@ void TPrestaShopGetElementsTask::LeerElementos(const pugi::xml_document& doc, ne
 
 void TPrestaShopGetElementsTask::Ejecutar(net::HttpClient& cliente, const WebServicePS::TPeticion& peticion,
                                           const TInfo& info, const TFilas& filas) const {
+    auto Limpio = [this](const std::string& texto) {
+        return TextoRespuesta::SinClaves(texto, TextoRespuesta::Claves(FP.clave, "", "", ""));
+    };
     std::string direccion;
     try {
         direccion = Direccion();
@@ -153,7 +156,7 @@ void TPrestaShopGetElementsTask::Ejecutar(net::HttpClient& cliente, const WebSer
     try {
         const net::HttpResponse r = WebServicePS::Enviar(cliente, peticion, net::Method::Get, direccion);
         if (r.status != 200) {
-            info("Error enviando petición al servicio web: " + TextoRespuesta::SinClaves(r.body, {FP.clave}));
+            info("Error enviando petición al servicio web: " + Limpio(r.body));
             return;
         }
         pugi::xml_document doc;
@@ -166,13 +169,13 @@ void TPrestaShopGetElementsTask::Ejecutar(net::HttpClient& cliente, const WebSer
         if (leyendo) filas(std::move(leidas));
         if (e.GetCause() == net::HttpError::Cause::Timeout)
             info(std::string("Error enviando petición al servicio web: tiempo de espera superado. ") +
-                 TextoRespuesta::SinClaves(e.what(), {FP.clave}));
+                 Limpio(e.what()));
         else
             info(std::string("Excepción enviando petición al servicio web: ") +
-                 TextoRespuesta::SinClaves(e.what(), {FP.clave}));
+                 Limpio(e.what()));
     } catch (const std::exception& e) {
         if (leyendo) filas(std::move(leidas));
         info(std::string("Excepción enviando petición al servicio web: ") +
-                 TextoRespuesta::SinClaves(e.what(), {FP.clave}));
+                 Limpio(e.what()));
     }
 }

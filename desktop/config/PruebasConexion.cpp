@@ -39,9 +39,9 @@ void CargarXml(pugi::xml_document& doc, std::string cuerpo) {
 TPruebasConexion::TPruebasConexion(TControladorConfig& config) : FConfig(config) {}
 
 std::string TPruebasConexion::Ocultar(std::string texto) const {
-    std::vector<std::string> claves;
-    for (const char* control : {"edWebserviceAPIKey", "edKeySecret", "edPassWP"}) claves.push_back(FConfig.Valor(control));
-    return TextoRespuesta::SinClaves(std::move(texto), claves);
+    return TextoRespuesta::SinClaves(std::move(texto),
+                                     TextoRespuesta::Claves(FConfig.Valor("edWebserviceAPIKey"), FConfig.Valor("edKeySecret"),
+                                                            FConfig.Valor("edUserWP"), FConfig.Valor("edPassWP")));
 }
 
 std::unique_ptr<net::HttpClient> TPruebasConexion::Cliente(int timeout) {

@@ -11,6 +11,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
 #include "shopdata/PrestaShopServerData.h"
+#include "shopdata/TextoRespuesta.h"
 #include "shopdata/WebServicePS.h"
 
 namespace {
@@ -121,7 +122,7 @@ std::string TUtilidadesConfig::Sondear(const std::string& url, const std::string
                std::to_string(r.status) + " en lugar de 200";
     } catch (const std::exception& e) {
         return "la dirección " + WebServicePS::OcultarCredenciales(direccion) + " no responde (" +
-               WebServicePS::OcultarCredenciales(e.what()) + ")";
+               TextoRespuesta::SinClaves(e.what(), TextoRespuesta::Claves(clave, secreto, "", "")) + ")";
     }
 }
 
@@ -226,7 +227,7 @@ void TUtilidadesConfig::ComprobarEnlaces(bool combinaciones) {
             ui.ProcesarEventos();
         }
     } catch (const std::exception& e) {
-        ui.Error(error + WebServicePS::OcultarCredenciales(e.what()));
+        ui.Error(error + TextoRespuesta::SinClaves(e.what(), TextoRespuesta::Claves(clave, secreto, "", "")));
     }
     ui.Progreso(0, 0);
 }
@@ -274,7 +275,7 @@ void TUtilidadesConfig::EliminarTarifasAdicionales() {
         }
     } catch (const std::exception& e) {
         ui.Error("Error eliminando tarifas adicionales de artículos / desgloses: " +
-                 WebServicePS::OcultarCredenciales(e.what()));
+                 TextoRespuesta::SinClaves(e.what(), TextoRespuesta::Claves(dm)));
     }
     ui.Progreso(0, 0);
 }

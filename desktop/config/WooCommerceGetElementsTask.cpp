@@ -25,7 +25,7 @@ std::string TWooCommerceGetElementsTask::Direccion() const {
 }
 
 std::string TWooCommerceGetElementsTask::SinClaves(std::string texto) const {
-    return TextoRespuesta::SinClaves(std::move(texto), {FAjustes.secreto, FAjustes.clave, FAjustes.passwordWP});
+    return TextoRespuesta::SinClaves(std::move(texto), TextoRespuesta::Claves(FAjustes.clave, FAjustes.secreto, FAjustes.usuarioWP, FAjustes.passwordWP));
 }
 
 std::vector<TWooCommerceGetElementsTask::TFila> TWooCommerceGetElementsTask::Filas(int tipo, const std::string& idPadre,

@@ -95,14 +95,14 @@ void TControladorImportacion::Progreso(int posicion, int total) {
 
 // A memo line may carry a shop's answer: without the keys, and short.
 void TControladorImportacion::Info(const std::string& texto) {
-    FRejilla.MostrarInfo(TextoRespuesta::ParaMostrar(Limpio(texto), Claves()));
+    FRejilla.MostrarInfo(TextoRespuesta::ParaMostrar(texto, Claves()));
 }
 
 void TControladorImportacion::Log(int nivel, const std::string& texto) {
     // Shop and database messages may hold commas and line breaks, which
     // would split the log's records.
     FDm.EscribirLog(static_cast<uint8_t>(nivel), true, "Sistema", "-",
-                    TextoLog::Limpio(TextoRespuesta::SinClaves(Limpio(texto), Claves())));
+                    TextoLog::Limpio(TextoRespuesta::SinClaves(texto, Claves())));
 }
 
 const std::vector<std::string>& TControladorImportacion::Claves() {

@@ -189,7 +189,6 @@ protected:
                            const std::function<void(const TMarcada&, const std::string&)>& fallo);
 
     // A text for the memo or the log: a shop's secrets never reach either.
-    virtual std::string Limpio(std::string texto) const { return texto; }
     void Log(int nivel, const std::string& texto);
     void Info(const std::string& texto);
     void Linea(int nivel, const std::string& texto) {

@@ -73,15 +73,6 @@ TControladorWooCommerceImportacion::~TControladorWooCommerceImportacion() = defa
 
 std::vector<TColumnaRejilla> TControladorWooCommerceImportacion::ColumnasTipo(int tipo) const { return ColumnasWC(tipo); }
 
-std::string TControladorWooCommerceImportacion::Limpio(std::string texto) const {
-    for (const std::string* secreto : {&FAjustes.clave, &FAjustes.secreto}) {
-        if (secreto->empty()) continue;
-        for (std::size_t p = texto.find(*secreto); p != std::string::npos; p = texto.find(*secreto, p + 3))
-            texto.replace(p, secreto->size(), "***");
-    }
-    return texto;
-}
-
 // --- kind --------------------------------------------------------------------------
 
 bool TControladorWooCommerceImportacion::CambiarTipoElemento(int tipo) {

@@ -78,8 +78,6 @@ private:
     void ImportarCombinaciones(const std::vector<TMarcada>& marcadas) override;
     void ImportarValoresDePropiedad(const std::string& idAtributo);
 
-    // The key and secret never reach the memo or the log.
-    std::string Limpio(std::string texto) const override;
     RestWC::TPeticion Peticion(const std::string& contentType = "application/json");
 
     // Settings read when the window is built; FErrorAjustes says why they

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <deque>
 #include <iterator>
 #include <memory>
+#include <string_view>
 
 #include "platform/db/Counters.h"
 #include "platform/db/Query.h"
@@ -126,7 +128,16 @@ std::string FormatStatus(Firebird::IStatus* status) {
             }
         }
         int sqlCode = v ? static_cast<int>(isc_sqlcode(v)) : 0;
-        throw Error(text, code, sqlCode);
+        int systemCode = 0;
+        for (size_t i = 0; v && v[i] != isc_arg_end && !systemCode; i += v[i] == isc_arg_cstring ? 3 : 2) {
+            if (v[i] == isc_arg_unix) systemCode = static_cast<int>(v[i + 1]);
+            // A server sends the system's error as its text, not its number:
+            // the one error told apart by it is a file that is not there.
+            if (v[i] == isc_arg_interpreted && v[i + 1] &&
+                std::string_view(reinterpret_cast<const char*>(v[i + 1])) == "No such file or directory")
+                systemCode = ENOENT;
+        }
+        throw Error(text, code, sqlCode, systemCode);
     }
 }
 

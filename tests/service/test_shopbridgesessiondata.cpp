@@ -13,6 +13,8 @@
 #include "shopdata/VistaPaths.h"
 #include "tests/service/IniSesion.h"
 #include "tests/shopdata/EntornoAvisos.h"
+#include "tests/support/BaseRetenida.h"
+#include "tests/support/ErpDatabase.h"
 
 using avisos::TEntorno;
 using avisos::TRegistro;
@@ -122,12 +124,19 @@ TEST(ShopBridgeSessionData, ASystemDatabaseThatDoesNotOpenIsLoggedAndTheSessionG
     std::string basura;
     while (basura.size() < 65536) basura += "esto no es una base de datos, ni lo era\n";
     instalacion::Escribir(rota + "/QUILTOERP.SISTEMA.FDB", basura);
+    // A sound system database another engine holds: not missing either.
+    const std::string retenidaEn = testsupport::NewTempPath("-retenida");
+    fs::create_directories(retenidaEn);
+    fs::copy_file(testsupport::ErpTemplatePath(), retenidaEn + "/QUILTOERP.SISTEMA.FDB");
+    testsupport::TBaseRetenida retenida(retenidaEn + "/QUILTOERP.SISTEMA.FDB");
+    ASSERT_TRUE(retenida.Retenida()) << retenida.Salida();
     struct Caso {
         std::string carpeta;
         std::string mensaje;  // the log line begins with it
     } casos[] = {
         {vacia, "No existe la base de datos de sistema   Ejecute Quilto ERP para recrearla."},
         {rota, std::string(TShopBridgeSessionData::kNoAbreSistema) + ": "},
+        {retenidaEn, std::string(TShopBridgeSessionData::kNoAbreSistema) + ": "},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.carpeta);

@@ -3,11 +3,13 @@
 #include "business/core/ContextoNegocio.h"
 #include "platform/db/Query.h"
 #include "platform/os/FileVersion.h"
+#include "platform/net/Url.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/VistaPaths.h"
 #include "tests/shopdata/Instalacion.h"
+#include "tests/support/BaseRetenida.h"
 
 using instalacion::IniConBases;
 using instalacion::TBDSistema;
@@ -262,6 +264,29 @@ TEST(ServerData, SystemDatabaseErrorOtherThanMissingFile) {
     EXPECT_GT(std::stol(codigo), 335544000);
 }
 
+// A system database another engine holds is there: the line says it could
+// not be opened and why, not that it is missing.
+TEST(ServerData, ASystemDatabaseAnotherEngineHoldsIsNotReportedAsMissing) {
+    TInstalacion inst;
+    TestDatabase erp;
+    TBDSistema sistema;
+    testsupport::TBaseRetenida retenida(sistema.carpeta + "/QUILTOERP.SISTEMA.FDB");
+    ASSERT_TRUE(retenida.Retenida()) << retenida.Salida();
+    inst.Ini(IniConBases(erp.Path(), sistema.carpeta));
+    inst.IniERP("QUIL", instalacion::kIniERP);
+    TPrestaShopServerData dm(TTipoPrograma::Servicio);
+    EXPECT_FALSE(dm.BDSISTEMA.Connected());
+    for (const std::string& log : {inst.Log(), inst.LogUsuario()}) {
+        EXPECT_EQ(log.find("No existe la base de datos de sistema"), std::string::npos) << log;
+        const std::string linea =
+            "Error abriendo BD de sistema: BDSistema: QUILTOERP.SISTEMA.FDB; ErrorCode: 335544344; Error: ";
+        const size_t at = log.find(linea);
+        ASSERT_NE(at, std::string::npos) << log;
+        // The engine's own reason follows.
+        EXPECT_NE(log.find("lock", at + linea.size()), std::string::npos) << log;
+    }
+}
+
 TEST(ServerData, SystemServerChoice) {
     struct Case {
         const char* ipServidor;
@@ -461,6 +486,39 @@ TEST(ServerData, CredentialsAreStoredProtected) {
     EXPECT_THROW(otro.EscribirCredencial("PrestaShop", "Webservice API Key", "otra"), rtl::Exception);
     EXPECT_FALSE(fs::exists(dm.FRutaClave));
     EXPECT_TRUE(Contiene(inst.LogUsuario(), "Falta el fichero de clave"));
+}
+
+// Every record of either log, whichever path wrote it, loses the shop's
+// credentials in the forms a shop may echo them, with the values stored now.
+TEST(ServerData, NoLogRecordHoldsAShopCredential) {
+    TInstalacion inst;
+    for (const TTipoPrograma tipo : kTipos) {
+        SCOPED_TRACE(Nombre(tipo));
+        TPrestaShopServerData dm(tipo);
+        // 35 characters: the Basic form of "key:" is the start of the others.
+        for (const std::string clave : {"ck_0123456789abcdef0123456789abcdef", "ck_fedcba9876543210fedcba9876543210"}) {
+            const std::string secreto = "cs_" + clave.substr(3, 32) + "00000000";
+            dm.EscribirCredencial("PrestaShop", "Webservice API Key", clave);
+            dm.EscribirCredencial("Woocommerce", "Client secret", secreto);
+            const std::string parClaveSecreto = rtl::Base64Encode(clave + ":" + secreto);
+            const std::string parDoble = rtl::Base64Encode(clave + ":" + clave);
+            std::string sinRelleno = parClaveSecreto;
+            while (sinRelleno.back() == '=') sinRelleno.pop_back();
+            const size_t antes = inst.Log().size();
+            const size_t antesUsuario = inst.LogUsuario().size();
+            dm.EscribirLog(0, true, "Sistema", "-", "Respuesta: eco " + parClaveSecreto + " fin");
+            dm.EscribirLog(0, true, "Sistema", "-", "Respuesta: eco " + net::UrlEncode(sinRelleno) + " fin");
+            dm.EscribirLogUsuario(0, "Sistema", "-", "Respuesta: eco " + parDoble + " y " + secreto);
+            for (const std::string& escrito : {inst.Log().substr(antes), inst.LogUsuario().substr(antesUsuario)}) {
+                ASSERT_EQ(escrito.size(), 1500u);
+                EXPECT_TRUE(Contiene(escrito, "Respuesta: eco *** fin")) << escrito;
+                EXPECT_TRUE(Contiene(escrito, "Respuesta: eco *** y ***")) << escrito;
+                for (const std::string& valor : {clave, secreto})
+                    for (const std::string& forma : {valor, rtl::Base64Encode(valor).substr(0, 40)})
+                        EXPECT_FALSE(Contiene(escrito, forma)) << escrito;
+            }
+        }
+    }
 }
 
 TEST(ServerData, AbrirIniReadsTheSavedFile) {

@@ -2,8 +2,12 @@
 // wherever they appear, and the length a person is shown.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
 #include <string>
 
+#include "platform/net/Url.h"
+#include "platform/rtl/Encoding.h"
 #include "shopdata/TextoRespuesta.h"
 
 namespace prueba_textorespuesta {
@@ -54,6 +58,110 @@ TEST(TextoRespuesta, AnEchoedAuthorizationFieldLosesItsValue) {
     for (const auto& k : casos) {
         SCOPED_TRACE(k.texto);
         EXPECT_EQ(TextoRespuesta::SinClaves(k.texto, {}), k.esperado);
+    }
+}
+
+namespace {
+
+std::string Aleatoria(std::mt19937& azar, std::size_t largo, std::string_view prefijo, std::string_view letras) {
+    std::string t(prefijo);
+    std::uniform_int_distribution<std::size_t> cual(0, letras.size() - 1);
+    while (t.size() < largo) t += letras[cual(azar)];
+    return t;
+}
+
+std::string Reemplazado(std::string t, std::string_view de, std::string_view a) {
+    for (std::size_t p = t.find(de); p != std::string::npos; p = t.find(de, p + a.size())) t.replace(p, de.size(), a);
+    return t;
+}
+
+std::string SinRelleno(std::string t) {
+    while (!t.empty() && t.back() == '=') t.pop_back();
+    return t;
+}
+
+std::string UrlSegura(std::string t) {
+    for (char& c : t) c = c == '+' ? '-' : c == '/' ? '_' : c;
+    return t;
+}
+
+// The secret that any run of Base64 (either alphabet, from any of the four
+// places a 3-byte group may start) left in the text reads as, "" none.
+std::string SecretoLegible(const std::string& texto, const std::vector<std::string>& secretos) {
+    const std::string normal = Reemplazado(net::UrlDecode(texto), "\\/", "/");
+    auto esBase64 = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+               c == '-' || c == '_';
+    };
+    for (std::size_t i = 0; i < normal.size();) {
+        if (!esBase64(normal[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t fin = i;
+        while (fin < normal.size() && esBase64(normal[fin])) ++fin;
+        for (std::size_t desde = i; desde < fin && desde < i + 4; ++desde) {
+            std::string trozo = normal.substr(desde, fin - desde);
+            for (char& c : trozo) c = c == '-' ? '+' : c == '_' ? '/' : c;
+            if (trozo.size() % 4 == 1) trozo.pop_back();
+            const auto leido = rtl::TryBase64Decode(trozo);
+            if (!leido) continue;
+            for (const std::string& s : secretos)
+                if (leido->find(s) != std::string::npos) return s;
+        }
+        i = fin;
+    }
+    return {};
+}
+
+}  // namespace
+
+// A shop may repeat a request's Basic credential anywhere, without the
+// field's name, in any shape: what is left after stripping never holds
+// anything that reads as the key, the secret or the password. Keys whose
+// length plus one is a multiple of 3 (32 and 35 characters) make the form
+// of "key:" the exact start of those of "key:key" and "key:secret". Twelve
+// seeds of random keys; SEMILLAS_CLAVES sets how many.
+TEST(TextoRespuesta, NoShapeOfAnEchoedCredentialLeavesASecretBehind) {
+    constexpr std::string_view kHex = "0123456789abcdef";
+    constexpr std::string_view kAlfanumerico = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr std::string_view kCualquiera = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789?>~!";
+    const int semillas = std::getenv("SEMILLAS_CLAVES") ? std::atoi(std::getenv("SEMILLAS_CLAVES")) : 12;
+    for (int semilla = 1; semilla <= semillas; ++semilla) {
+        std::mt19937 azar(static_cast<unsigned>(semilla));
+        for (const std::size_t largo : {32u, 35u, 43u}) {
+            const std::string clave = largo == 32 ? Aleatoria(azar, 32, "", kAlfanumerico) : Aleatoria(azar, largo, "ck_", kHex);
+            const std::string secreto = Aleatoria(azar, 43, "cs_", kHex);
+            const std::string usuario = "tienda";
+            const std::string password = Aleatoria(azar, 24, "", kCualquiera);
+            const std::vector<std::string> secretos = {clave, secreto, password};
+            const std::vector<std::string> claves = TextoRespuesta::Claves(clave, secreto, usuario, password);
+            const std::pair<std::string, std::string> pares[] = {
+                {clave, ""}, {clave, clave}, {clave, secreto}, {usuario, password}};
+            for (const auto& [u, p] : pares) {
+                const std::string b = rtl::Base64Encode(u + ":" + p);
+                const std::string formas[] = {
+                    b,
+                    net::UrlEncode(b),
+                    SinRelleno(b),
+                    net::UrlEncode(SinRelleno(b)),
+                    UrlSegura(b),
+                    UrlSegura(SinRelleno(b)),
+                    Reemplazado(b, "/", "\\/"),
+                    Reemplazado(Reemplazado(Reemplazado(net::UrlEncode(b), "%2F", "%2f"), "%2B", "%2b"), "%3D", "%3d"),
+                };
+                for (const std::string& forma : formas) {
+                    for (const std::string& texto :
+                         {forma, "eco: " + forma + " fin", "{\"h\":\"Basic " + forma + "\"}", "a=1&b=" + forma + "&c=2"}) {
+                        SCOPED_TRACE("semilla " + std::to_string(semilla) + ", clave de " + std::to_string(largo) +
+                                     ": " + texto);
+                        const std::string limpio = TextoRespuesta::SinClaves(texto, claves);
+                        for (const std::string& s : secretos) EXPECT_EQ(limpio.find(s), std::string::npos) << limpio;
+                        EXPECT_EQ(SecretoLegible(limpio, secretos), "") << limpio;
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "desktop/window/InterfazVentana.h"
+#include "platform/rtl/Encoding.h"
 #include "desktop/prestashop/ControladorExportacionPS.h"
 #include "shopdata/CarpetaArticulo.h"
 #include "tests/connectors/prestashop/CatalogoPrueba.h"
@@ -668,6 +669,35 @@ TEST_F(ExportacionPS, ARunStartsWithItsTemplateAndItsChecks) {
         for (const int id : shop_.Ids("products"))
             if (std::find(antes.begin(), antes.end(), id) == antes.end()) shop_.Remove("products", id);
     }
+}
+
+// A shop that repeats the write's Basic credential in its refusal, with no
+// field's name before it: the memo and both logs show none of it. The
+// stand-in's key has 32 characters, so the form of "key:" is the start of
+// that of "key:key" and what a shorter replacement leaves reads as the key.
+TEST_F(ExportacionPS, AnEchoedCredentialReachesNeitherTheMemoNorTheLog) {
+    Preparar(kPedidosImportados);
+    const std::string clave = shop_.Key();
+    ASSERT_EQ((clave.size() + 1) % 3, 0u);
+    const std::string eco = rtl::Base64Encode(clave + ":" + clave);
+    const std::string cuerpo = "Escritura rechazada, credencial recibida: " + eco;
+    shop_.AddFault(fallostienda::Fallo("PUT", "/api/products/8", 500, cuerpo.c_str()));
+    c_->CambiarTipoElemento(TControladorExportacionPS::Productos);
+    Lista().Asignar(static_cast<std::size_t>(FilaLista("ARTICULO_", "W1")), "EXPORTAR", "N");
+    Marcar("ARTICULO_", "W2");
+    c_->Exportar();
+    ASSERT_TRUE(EnMemo("credencial recibida: ***")) << c_->Rejilla().Info();
+    std::vector<std::string> textos = {c_->Rejilla().Info()};
+    for (const auto& r : Log()) textos.push_back(r.mensaje);
+    for (const auto& r : LogUsuario()) textos.push_back(r.mensaje);
+    bool enLog = false;
+    for (const std::string& t : textos) {
+        enLog = enLog || t.find("credencial recibida: ***") != std::string::npos;
+        EXPECT_THAT(t, Not(HasSubstr(clave)));
+        EXPECT_THAT(t, Not(HasSubstr(rtl::Base64Encode(clave).substr(0, 40))));
+        EXPECT_THAT(t, Not(HasSubstr(eco.substr(0, 40))));
+    }
+    EXPECT_TRUE(enLog);
 }
 
 }  // namespace prueba_exportacionps

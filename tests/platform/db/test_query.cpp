@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -9,6 +11,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Script.h"
 #include "tests/service/ServidorFirebird.h"
+#include "tests/support/BaseRetenida.h"
 #include "tests/support/ErpDatabase.h"
 
 using testsupport::TestDatabase;
@@ -667,8 +670,52 @@ TEST(DbOpen, MissingFileGivesIoError) {
         FAIL();
     } catch (const db::Error& e) {
         EXPECT_EQ(e.Code(), 335544344L);
+        EXPECT_EQ(e.SystemCode(), ENOENT);
+        EXPECT_TRUE(e.FileMissing());
     }
     EXPECT_FALSE(d.Connected());
+}
+
+// Another engine holding the file fails with the same code as a missing
+// file; only the system's error number tells them apart, locally and
+// through a server.
+TEST(DbOpen, AFileAnotherEngineHoldsIsNotMissing) {
+    const std::string ruta = testsupport::NewTempPath(".fdb");
+    std::filesystem::copy_file(testsupport::ErpTemplatePath(), ruta);
+    testsupport::TBaseRetenida retenida(ruta);
+    ASSERT_TRUE(retenida.Retenida()) << retenida.Salida();
+    db::Database d;
+    d.SetDatabaseName(ruta);
+    try {
+        d.Open();
+        FAIL();
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.Code(), 335544344L);
+        EXPECT_NE(e.SystemCode(), ENOENT);
+        EXPECT_FALSE(e.FileMissing()) << e.what();
+    }
+    EXPECT_FALSE(d.Connected());
+
+    servidorfb::ServidorFirebird servidor;
+    if (!servidor.Disponible()) GTEST_SKIP() << "no Firebird server here";
+    struct Caso {
+        std::string fichero;
+        bool falta;
+    } casos[] = {{testsupport::NewTempPath("-missing.fdb"), true}, {ruta, false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.fichero);
+        db::Database r;
+        r.SetDatabaseName(servidor.Direccion(c.fichero));
+        r.SetUser("SYSDBA");
+        r.SetPassword(servidorfb::kPassword);
+        try {
+            r.Open();
+            ADD_FAILURE();
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.Code(), 335544344L) << e.what();
+            EXPECT_EQ(e.FileMissing(), c.falta) << e.what();
+        }
+    }
 }
 
 TEST(DbScript, SplitsWithSetTermCommentsAndQuotes) {

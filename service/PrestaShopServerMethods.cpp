@@ -169,6 +169,13 @@ void TPrestaShopServerMethods::ImportarPedido(const std::string& idOrder, TShopB
     } catch (const std::exception& e) {
         ErrorPedido(idOrder, e.what(), true);
     }
-    if (ini->ReadInteger("PrestaShop", "Importar Pedidos Pendientes", 0) > 0)
+    if (ini->ReadInteger("PrestaShop", "Importar Pedidos Pendientes", 0) > 0) {
+        // The pass ran on the jobs' data module: as after a timer's pass,
+        // it holds nothing on the ERP's databases until the next one.
+        struct Soltar {
+            TPrestaShopServerData& dm;
+            ~Soltar() { dm.SoltarBases(); }
+        } soltar{FDm};
         FContexto.trabajos->Ejecutar(TTrabajo::PedidosPS, FDm, *FContexto.parada);
+    }
 }

@@ -370,12 +370,15 @@ void TShopBridge::ServiceStart() {
     if (FParada) return;  // a stop asked before the loop ran
     try {
         if (BasesDisponibles()) {
+            SoltarTrasArranque();
             Arrancado();
             IniciarServidor(true);
         } else {
+            const bool sinSistema = FDm->BDSISTEMA.DatabaseName().empty();
+            SoltarTrasArranque();
             Log(2, true,
-                FDm->BDSISTEMA.DatabaseName().empty() ? "Error conectando con base de datos de sistema. Reintentando..."
-                                                      : "Error conectando con la base de datos del ERP. Reintentando...",
+                sinSistema ? "Error conectando con base de datos de sistema. Reintentando..."
+                           : "Error conectando con la base de datos del ERP. Reintentando...",
                 "Servicio");
             FReintentos = 0;
             Armar(FTimerStart, FOpciones.intervaloReintento, &TShopBridge::TimerStartTimer);
@@ -406,7 +409,9 @@ void TShopBridge::TimerStartTimer() {
             DetenerServicio(kSalidaVersionERP);
             return;
         }
-        if (BasesDisponibles()) {
+        const bool disponibles = BasesDisponibles();
+        SoltarTrasArranque();
+        if (disponibles) {
             Arrancado();
             IniciarServidor(false);
             Log(2, true, "Conectado. Servicio activo y configurado.");
@@ -420,6 +425,11 @@ void TShopBridge::TimerStartTimer() {
         Log(0, true, std::string("Error iniciando servicio: ") + TextoLog::Limpio(e.what()), "Servicio");
     }
     Armar(FTimerStart, FOpciones.intervaloReintento, &TShopBridge::TimerStartTimer);
+}
+
+void TShopBridge::SoltarTrasArranque() {
+    std::lock_guard<std::timed_mutex> lock(FBloqueoTrabajos);
+    FDm->SoltarBases();
 }
 
 // In a run of --once: every enabled job once, then the stop.
@@ -517,7 +527,7 @@ void TShopBridge::EjecutarProductos(TPrestaShopServerData& dm) {
     } catch (const std::exception& e) {
         dm.EscribirLog(0, true, "Sistema", "-", std::string("Error en TimerActualizar: ") + TextoLog::Limpio(e.what()));
     }
-    Descansar(dm);
+    dm.SoltarBases();
 }
 
 void TShopBridge::EjecutarPedidos(TPrestaShopServerData& dm) {
@@ -532,23 +542,7 @@ void TShopBridge::EjecutarPedidos(TPrestaShopServerData& dm) {
         dm.EscribirLog(0, true, "Sistema", "-",
                        std::string("Error en TimerActualizarPedidos: ") + TextoLog::Limpio(e.what()));
     }
-    Descansar(dm);
-}
-
-void TShopBridge::Descansar(TPrestaShopServerData& dm) {
-    // A transaction still under way would keep its attachment. Nothing of a
-    // pass waits for a later commit (each element, each order commits its
-    // own work and rolls back what failed): what is left is reads, such as
-    // the number of decimals read at the start of a products pass.
-    for (db::Transaction* tr : {&dm.TranSIS, &dm.TranPed, &dm.TranArt, &dm.TranCfgBD, &dm.TranSISBD}) {
-        try {
-            if (tr->InTransaction()) tr->Rollback();
-        } catch (const std::exception&) {
-            // the attachment was lost: the next pass attaches again
-        }
-    }
-    dm.AlmacenDB.Rest();
-    dm.BDSISTEMA.Rest();
+    dm.SoltarBases();
 }
 
 void TShopBridge::TimerMailTimer() {

@@ -137,11 +137,11 @@ private:
     void TimerMemoryStatusTimer();
     void EjecutarProductos(TPrestaShopServerData& dm);
     void EjecutarPedidos(TPrestaShopServerData& dm);
-    // At the end of a pass, under the job lock: until the next pass the
-    // service holds nothing on the ERP's databases (no transaction, no
-    // prepared statement, no attachment), so that an upgrade of the ERP can
-    // alter the procedures and functions a pass used.
-    static void Descansar(TPrestaShopServerData& dm);
+    // After the start-up's work (the schema update, the reads of the
+    // settings), under the job lock: until the first pass the service holds
+    // nothing on the ERP's databases (TPrestaShopServerData::SoltarBases),
+    // as between passes.
+    void SoltarTrasArranque();
     void NuevoServerData(std::unique_ptr<TPrestaShopServerData> dm);
     void Armar(boost::asio::steady_timer& timer, int64_t milisegundos, void (TShopBridge::*tick)());
     void Armar(boost::asio::steady_timer& timer, std::chrono::microseconds espera, void (TShopBridge::*tick)());

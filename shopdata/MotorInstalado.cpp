@@ -1,9 +1,12 @@
 #include "shopdata/MotorInstalado.h"
 
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "platform/os/KnownFolders.h"
@@ -18,7 +21,30 @@ std::string TMotorInstalado::CarpetaBloqueos(const std::string& commonAppData) {
     return commonAppData + "/Varnelia/Firebird";
 }
 
+namespace {
+
+std::mutex gMutexMotivo;
+std::string gMotivo;
+
+// The engine makes, opens and locks its files in the lock folder.
+bool Utilizable(const std::string& carpeta) {
+    std::error_code ec;
+    return fs::is_directory(carpeta, ec) &&
+           ::faccessat(AT_FDCWD, carpeta.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+}  // namespace
+
+std::string TMotorInstalado::Motivo() {
+    std::lock_guard<std::mutex> lock(gMutexMotivo);
+    return gMotivo;
+}
+
 void TMotorInstalado::Preparar() {
+    {
+        std::lock_guard<std::mutex> guard(gMutexMotivo);
+        gMotivo.clear();
+    }
     const char* fijada = std::getenv("FIREBIRD");
     if (fijada && *fijada) return;
     const std::string carpeta = os::ProgramFolder();
@@ -27,17 +53,28 @@ void TMotorInstalado::Preparar() {
     while (raiz.size() > 1 && raiz.back() == '/') raiz.pop_back();
     std::error_code ec;
     if (!fs::is_regular_file(raiz + "/firebird.conf", ec)) return;
-    ::setenv("FIREBIRD", raiz.c_str(), 1);
 
     const char* bloqueos = std::getenv("FIREBIRD_LOCK");
-    if (bloqueos && *bloqueos) return;
-    const std::string comun = os::KnownFolderPath(os::KnownFolder::CommonAppData);
-    if (comun.empty()) return;
-    const std::string lock = CarpetaBloqueos(comun);
-    if (os::CreateFolder(lock)) {
-        // Whatever the umask: every member of the group opens the engine's
-        // lock files there (which the engine makes 0660).
-        ::chmod(lock.c_str(), 02770);
+    std::string lock;
+    if (bloqueos && *bloqueos) {
+        lock = bloqueos;
+    } else {
+        const std::string comun = os::KnownFolderPath(os::KnownFolder::CommonAppData);
+        if (comun.empty()) return;
+        lock = CarpetaBloqueos(comun);
+        if (os::CreateFolder(lock)) {
+            // Whatever the umask: every member of the group opens the
+            // engine's lock files there (which the engine makes 0660).
+            ::chmod(lock.c_str(), 02770);
+        }
     }
-    if (os::FolderExists(lock)) ::setenv("FIREBIRD_LOCK", lock.c_str(), 1);
+    if (!Utilizable(lock)) {
+        std::lock_guard<std::mutex> guard(gMutexMotivo);
+        gMotivo = "Este programa no puede compartir una base de datos local con el servicio: no tiene acceso a la "
+                  "carpeta de bloqueos " + lock + " (el usuario no es miembro del grupo shopbridge, o no ha vuelto "
+                  "a iniciar sesión desde que se le añadió).";
+        return;
+    }
+    ::setenv("FIREBIRD", raiz.c_str(), 1);
+    if (!(bloqueos && *bloqueos)) ::setenv("FIREBIRD_LOCK", lock.c_str(), 1);
 }

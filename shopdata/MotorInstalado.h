@@ -15,10 +15,22 @@ public:
     // Called first thing in main, before any thread or database exists (it
     // changes the environment that the engine reads when it is first used).
     // Without the installed set-up, or when the environment already names a
-    // Firebird root (FIREBIRD), nothing changes. Otherwise FIREBIRD names
-    // the installed root and, unless set, FIREBIRD_LOCK the lock folder,
-    // created (mode 2770) when missing.
+    // Firebird root (FIREBIRD), nothing changes. Otherwise the lock folder
+    // (FIREBIRD_LOCK when set, else the data folders' one, created with
+    // mode 2770 when missing) must be a folder this process may enter,
+    // read and write: then FIREBIRD names the installed root and
+    // FIREBIRD_LOCK that folder. When it may not (a user outside the
+    // group, or not logged in again since being added) nothing changes
+    // either, and Motivo says why: a shared engine with a lock folder of
+    // its own would open a file that the service opens through another
+    // lock folder, and the two lose each other's committed rows; the
+    // default engine's exclusive open fails instead.
     static void Preparar();
+    // Why this process cannot share a local database file with the other
+    // programs (the program's own words, for the message of a local
+    // database that does not open); empty when it can, or when no installed
+    // set-up is there. Each call of Preparar says it anew.
+    static std::string Motivo();
 
     // The installed root for a program folder ("/usr/local/bin/"), whether
     // it is there or not.

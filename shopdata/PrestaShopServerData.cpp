@@ -13,6 +13,7 @@
 #include "platform/rtl/Number.h"
 #include "platform/rtl/Strings.h"
 #include "shopdata/ColorAplicacion.h"
+#include "shopdata/MotorInstalado.h"
 #include "shopdata/TextoRespuesta.h"
 #include "shopdata/VistaPaths.h"
 
@@ -23,6 +24,16 @@ namespace {
 const std::vector<std::string> kParametrosTransaccion{"read_committed", "rec_version", "nowait"};
 const char* const kFicheroSistema = "QUILTOERP.SISTEMA.FDB";
 const char* const kEjecutableERP = "Quilto_ERP.exe";
+
+// A local database file (a path, not a server's address) that does not
+// open: when this process could not share such files with the other
+// programs, the message says why.
+std::string PorQueNoSeComparte(const db::Database& bd) {
+    const std::string& nombre = bd.DatabaseName();
+    if (nombre.empty() || nombre[0] != '/') return {};
+    const std::string motivo = TMotorInstalado::Motivo();
+    return motivo.empty() ? std::string() : " " + motivo;
+}
 
 std::string Reemplazar(std::string texto, const std::string& de, const std::string& a) {
     size_t pos = 0;
@@ -295,9 +306,21 @@ bool TPrestaShopServerData::AbrirAlmacenDB() {
             AlmacenDB.Close();
         } catch (const db::Error&) {
         }
-        EscribirLogUsuario(0, "Sistema", "-", "Error abriendo BD: " + e.Message());
+        EscribirLogUsuario(0, "Sistema", "-", "Error abriendo BD: " + e.Message() + PorQueNoSeComparte(AlmacenDB));
         return false;
     }
+}
+
+void TPrestaShopServerData::SoltarBases() {
+    for (db::Transaction* tr : {&TranSIS, &TranPed, &TranArt, &TranCfgBD, &TranSISBD}) {
+        try {
+            if (tr->InTransaction()) tr->Rollback();
+        } catch (const std::exception&) {
+            // the attachment was lost: the next use attaches again
+        }
+    }
+    AlmacenDB.Rest();
+    BDSISTEMA.Rest();
 }
 
 std::string TPrestaShopServerData::RutaBDSistema(const std::string& carpeta) { return Unir(carpeta, kFicheroSistema); }
@@ -325,6 +348,7 @@ void TPrestaShopServerData::AbrirBDSistema() {
         FConfigAlmacen->SetAlmacenEmpresa(&DBStorage);
         FConfigAlmacen->SetAlmacenInstalacion(&APPStorage);
     } catch (const db::Error& e) {
+        const std::string motivo = PorQueNoSeComparte(BDSISTEMA);
         BDSISTEMA.SetDatabaseName("");
         std::string mensaje = "Error abriendo BD de sistema: ";
         // A file another engine holds locked fails with the same code as a
@@ -333,7 +357,7 @@ void TPrestaShopServerData::AbrirBDSistema() {
             mensaje += "No existe la base de datos de sistema";
         else
             mensaje += "BDSistema: " + fichero + ";\nErrorCode: " + std::to_string(e.Code()) + ";\nError: " + e.Message();
-        EscribirLog(0, true, "Sistema", "-", mensaje);
+        EscribirLog(0, true, "Sistema", "-", mensaje + motivo);
     }
 }
 

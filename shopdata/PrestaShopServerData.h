@@ -141,6 +141,14 @@ public:
     // (SinConfiguracion) nothing is tried and nothing logged: there is no
     // database to open, which its main window says in plain words.
     void AbrirBDSistema();
+    // Holds nothing on the ERP's databases until their next use: the
+    // module's transactions still under way rolled back (nothing waits for
+    // a later commit: each step commits its own work), then the prepared
+    // statements and the attachments let go of (db::Database::Rest). So
+    // that another program's upgrade of the ERP, or its open of a local
+    // database file, is not refused while the service waits. Under the job
+    // lock, on the thread that uses the module.
+    void SoltarBases();
     // Neither the ERP database ("BD Quilto ERP") nor the system database's
     // folder ("RutaBD" of the ERP's INI file) is set: a first start.
     bool SinConfiguracion();

@@ -258,6 +258,7 @@ int TAlbaranCompra::CargarLineas(db::Query& q) {
     VincularClave(q, "NUMERO_");
     q.Open();
     const int filas = q.RecordCount();
+    std::vector<double> crudas;
     if (filas > 0) {
         db::Query aux(q.GetDatabase(), q.GetTransaction());
         for (q.First(); !q.Eof(); q.Next()) {
@@ -294,6 +295,7 @@ int TAlbaranCompra::CargarLineas(db::Query& q) {
             l.SetBultosLin(q.FieldByName("BULTOSLIN").AsInteger());
             l.SetCantServida(Ustringsutils::Redondear(l.GetCantServida(), 10));
             l.SetCantPedida(Ustringsutils::Redondear(l.GetCantPedida(), 10));
+            crudas.push_back(l.GetCantidad());
             if (FTipo == TipoPedido && l.GetCantPedida() > 0) l.SetCantidad(l.GetCantPedida());
             else if (FTipo == TipoAlbaran && l.GetCantServida() > 0) l.SetCantidad(l.GetCantServida());
             auto pack = std::make_unique<TPack>();
@@ -308,6 +310,8 @@ int TAlbaranCompra::CargarLineas(db::Query& q) {
     }
     q.Close();
     MarcarLineasGuardadas(false);
+    // What each row holds is its stored quantity, before the kind's reading.
+    for (size_t i = 0; i < crudas.size() && i < FLineas.size(); ++i) FHuellas[FLineas[i].get()].cantidad = crudas[i];
     SetServido(EstadoServido());
     return filas;
 }
@@ -645,6 +649,7 @@ int TAlbaranCompra::Actualizar(db::Statement& s) {
         }
         db::Query q(s.GetDatabase(), s.GetTransaction());
         Comprobar(q, true);
+        SeguirFilasGuardadas(q);
         // The stock follows the stored lines, whatever this object believes:
         // while the stored mark says the stock is applied, the stored lines'
         // goods go back out and the new lines' come in, in this transaction.

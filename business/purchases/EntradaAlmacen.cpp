@@ -5,6 +5,7 @@
 #include <set>
 
 #include "business/catalogue/Almacen.h"
+#include "business/catalogue/Articulo.h"
 #include "business/masterdata/FormaPago.h"
 #include "business/masterdata/Iva.h"
 #include "business/purchases/Proveedor.h"
@@ -86,8 +87,23 @@ void TEntradaAlmacen::EliminarLinea(int indice) {
 
 void TEntradaAlmacen::MarcarLineasGuardadas(bool porPosicion) {
     FGuardadas.clear();
-    for (size_t i = 0; i < FLineas.size(); ++i)
-        FGuardadas[FLineas[i].get()] = porPosicion ? static_cast<int32_t>(i) : FLineas[i]->GetNumLin();
+    FHuellas.clear();
+    for (size_t i = 0; i < FLineas.size(); ++i) {
+        const TLineaAlmacen* l = FLineas[i].get();
+        FGuardadas[l] = porPosicion ? static_cast<int32_t>(i) : l->GetNumLin();
+        FHuellas[l] = {l->GetArticulo().GetCodigo(), l->GetCantidad()};
+    }
+}
+
+std::vector<TLineaAlmacen*> TEntradaAlmacen::SeguirFilasGuardadas(db::Query& q) {
+    std::vector<const TLineaAlmacen*> lineas;
+    for (const auto& l : FLineas) lineas.push_back(l.get());
+    const auto perdidas =
+        Usentencias::SeguirFilas(q, {false, GetTipo(), FSerie->GetCodigo(), FNumero}, lineas, FGuardadas, FHuellas);
+    std::vector<TLineaAlmacen*> sinFila;
+    for (const auto& l : FLineas)
+        if (std::find(perdidas.begin(), perdidas.end(), l.get()) != perdidas.end()) sinFila.push_back(l.get());
+    return sinFila;
 }
 
 int TEntradaAlmacen::GuardarLineas(db::Statement& s) {

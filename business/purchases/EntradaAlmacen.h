@@ -17,6 +17,7 @@
 
 #include "business/purchases/Proveedor.h"
 #include "business/sales/Documento.h"
+#include "business/sales/Usentencias.h"
 #include "platform/rtl/DateTime.h"
 
 class TAlmacen;
@@ -169,6 +170,11 @@ protected:
     // Records the lines as stored under their positions (after a save) or
     // under the numbers they were read with (after a load).
     void MarcarLineasGuardadas(bool porPosicion);
+    // Before a save: each line follows the row that still holds what it
+    // read when another save has changed the stored lines since; a line
+    // whose row is gone or holds something else is stored as a new line.
+    // Answers those lines (see TSalidaAlmacen::SeguirFilasGuardadas).
+    std::vector<TLineaAlmacen*> SeguirFilasGuardadas(db::Query& consulta);
     // Each stored row's line, by the number the row is stored under (the
     // rows EliminarLineasBorradas keeps; a number an earlier line already
     // took belongs to that one).
@@ -183,6 +189,8 @@ protected:
     std::vector<std::unique_ptr<TLineaAlmacen>> FLineas;
     // The number each line is stored under; lines not here are new.
     std::map<const TLineaAlmacen*, int32_t> FGuardadas;
+    // What each line's row held when this object read or stored it.
+    std::map<const TLineaAlmacen*, Usentencias::THuellaFila> FHuellas;
     std::unique_ptr<TAnticiposDocumento> FAnticipos;
     int32_t FTipo = 0;                  // TIPO_
     std::string FNomProveedor;          // NOMPROVEEDOR as read

@@ -487,6 +487,7 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
     VincularDocumento(q, "NUMERO_");
     q.Open();
     const int filas = q.RecordCount();
+    std::vector<double> crudas;
     if (filas > 0) {
         db::Query aux(q.GetDatabase(), q.GetTransaction());
         for (q.First(); !q.Eof(); q.Next()) {
@@ -518,6 +519,7 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
                 l.CompuestoCargado = true;
             }
             const double cantidad = l.GetCantidad();
+            crudas.push_back(cantidad);
             if (FTipo == TipoPedido) l.SetCantidad(l.GetCantPedida() > 0 ? l.GetCantPedida() : cantidad);
             else if (FTipo == TipoAlbaran) l.SetCantidad(l.GetCantServida() > 0 ? l.GetCantServida() : cantidad);
             if (FTipo != TipoPresupuesto) l.SetPedido(1);
@@ -542,6 +544,8 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
     }
     q.Close();
     MarcarLineasGuardadas(false);
+    // What each row holds is its stored quantity, before the kind's reading.
+    for (size_t i = 0; i < crudas.size() && i < FLineas.size(); ++i) FHuellas[FLineas[i].get()].cantidad = crudas[i];
     SetServido(EstadoServido());
     return filas;
 }
@@ -779,6 +783,7 @@ int TAlbaranVenta::Actualizar(db::Statement& s) {
     } restaurar{FGuardadas, FGuardadas};
     db::Query q(s.GetDatabase(), s.GetTransaction());
     Validar(q);
+    SeguirFilasGuardadas(q);
     // The stock follows the stored lines whatever copy is saved: a note whose
     // stored goods are out gives back what its stored lines took and takes
     // what the lines saved now hold, in this same transaction.
@@ -1229,7 +1234,13 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
     std::vector<std::string>& incidencias = incidenciasDadas ? *incidenciasDadas : propias;
     const TContextoNegocio& ctx = ContextoNegocio::Actual();
     const bool exigirTodo = ctx.LeerAjuste("PrestaShop", "Pedidos propiedades dinamicas", "1") == "1";
-    if (!pedido || pedido->GetServido() == 1) return 0;
+    if (!pedido) return 0;
+    // The order served is the order as stored: a copy read before another
+    // save changed, removed or served its lines is read again first (served
+    // as it was, it linked note lines to rows that no longer hold its lines
+    // and served again what a note had served).
+    if (pedido->GetTipo() == TipoPedido && !pedido->LineasAlDia(q)) pedido->Cargar(q);
+    if (pedido->GetServido() == 1) return 0;
     if (FLineas.empty()) {
         CopiarCabeceraDePedido(*pedido, q, s, true);
     } else if (FSerie->GetCodigo() != pedido->GetSerie().GetCodigo() ||

@@ -1,11 +1,15 @@
 #include "business/sales/SalidaAlmacen.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <vector>
 
 #include "business/catalogue/Almacen.h"
+#include "business/catalogue/Articulo.h"
 #include "business/customers/Cliente.h"
 #include "business/masterdata/FormaPago.h"
 #include "business/masterdata/Iva.h"
@@ -67,8 +71,61 @@ void TSalidaAlmacen::LimpiarLineas() {
 void TSalidaAlmacen::MarcarLineasGuardadas(bool porPosicion) {
     FLineasConocidas = true;
     FGuardadas.clear();
-    for (size_t i = 0; i < FLineas.size(); ++i)
-        FGuardadas[FLineas[i].get()] = porPosicion ? static_cast<int32_t>(i) : FLineas[i]->GetNumLin();
+    FHuellas.clear();
+    for (size_t i = 0; i < FLineas.size(); ++i) {
+        const TLineaAlmacen* l = FLineas[i].get();
+        FGuardadas[l] = porPosicion ? static_cast<int32_t>(i) : l->GetNumLin();
+        FHuellas[l] = {l->GetArticulo().GetCodigo(), l->GetCantidad()};
+    }
+}
+
+std::vector<TLineaAlmacen*> TSalidaAlmacen::SeguirFilasGuardadas(db::Query& q) {
+    std::vector<TLineaAlmacen*> sinFila;
+    if (!FLineasConocidas) return sinFila;
+    std::vector<const TLineaAlmacen*> lineas;
+    for (const auto& l : FLineas) lineas.push_back(l.get());
+    const auto perdidas =
+        Usentencias::SeguirFilas(q, {true, FTipo, FSerie->GetCodigo(), FNumero}, lineas, FGuardadas, FHuellas);
+    for (const auto& l : FLineas)
+        if (std::find(perdidas.begin(), perdidas.end(), l.get()) != perdidas.end()) sinFila.push_back(l.get());
+    return sinFila;
+}
+
+bool TSalidaAlmacen::LineasAlDia(db::Query& q) const {
+    if (!FLineasConocidas) return true;
+    Preparar(q, {"SELECT NUM_LIN, ARTICULO_, CANTIDAD, CANT_PEDIDA, CANT_SERVIDA, SERVIDO FROM LINEASALIDA WHERE "
+                 "TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_"});
+    q.ParamByName("TIPO_").SetInteger(FTipo);
+    q.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
+    q.ParamByName("NUMERO_").SetInteger(FNumero);
+    struct Fila {
+        std::string articulo;
+        double cantidad, servida;
+        int32_t servido;
+    };
+    std::map<int32_t, Fila> filas;
+    for (q.Open(); !q.Eof(); q.Next()) {
+        // The quantity as the kind's load reads it.
+        const double cantidad = q.FieldByName("CANTIDAD").AsFloat(), pedida = q.FieldByName("CANT_PEDIDA").AsFloat();
+        const double servida = q.FieldByName("CANT_SERVIDA").AsFloat();
+        const double leida = FTipo == TipoPedido && pedida > 0    ? pedida
+                             : FTipo == TipoAlbaran && servida > 0 ? servida
+                                                                   : cantidad;
+        filas[q.FieldByName("NUM_LIN").AsInteger()] = {q.FieldByName("ARTICULO_").AsString(), leida, servida,
+                                                       q.FieldByName("SERVIDO").AsInteger()};
+    }
+    q.Close();
+    if (filas.size() != FLineas.size()) return false;
+    for (const auto& l : FLineas) {
+        const auto g = FGuardadas.find(l.get());
+        if (g == FGuardadas.end()) return false;
+        const auto f = filas.find(g->second);
+        if (f == filas.end() || f->second.articulo != l->GetArticulo().GetCodigo() ||
+            std::abs(f->second.cantidad - l->GetCantidad()) > 1e-9 ||
+            std::abs(f->second.servida - l->GetCantServida()) > 1e-9 || f->second.servido != l->GetServido())
+            return false;
+    }
+    return true;
 }
 
 std::string TSalidaAlmacen::Titulo() {

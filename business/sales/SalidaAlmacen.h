@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "business/sales/Documento.h"
+#include "business/sales/Usentencias.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Variant.h"
 
@@ -61,6 +62,12 @@ public:
     virtual int EliminarLineasBorradas(db::Statement& sentencia);
     // Deletes every stored line with its Intrastat rows; the lines deleted.
     int EliminarLineas(db::Statement& sentencia);
+    // Whether the lines are still the stored ones this object read or
+    // stored: no row added or removed since, and each line's row holding its
+    // article, quantity (as the kind's load reads it), served quantity and
+    // state. A document
+    // whose lines this object neither loaded nor stored answers true.
+    bool LineasAlDia(db::Query& consulta) const;
 
     // Deep copy: header, customer, warehouse, series, salesperson, payment
     // method and new copies of the lines. Advances, invoice data, terminal,
@@ -182,6 +189,17 @@ protected:
     // Records the lines as stored under their positions (after a store) or
     // under the numbers they were read with (after a load).
     void MarcarLineasGuardadas(bool porPosicion);
+    // Before a save: when another save has changed the stored lines since
+    // this object read or stored them (removed, added or moved rows), each
+    // line follows the row that still holds what it read (article and stored
+    // quantity: rows another save moved keep their content and their
+    // references), its own number first, and keeps its own row when that was
+    // only changed in place (the same article); a line whose row is gone or
+    // holds another line is stored as a new line, and that row goes with its
+    // references. A stale copy's save so never writes a line over the row of
+    // another line and takes over its links (Usentencias::SeguirFilas).
+    // Answers the lines that lost their row.
+    std::vector<TLineaAlmacen*> SeguirFilasGuardadas(db::Query& consulta);
     // Each stored row's line, by the number the row is stored under (the
     // rows EliminarLineasBorradas keeps; a number an earlier line already
     // took belongs to that one).
@@ -196,6 +214,9 @@ protected:
     // The stored row of each line that has one, by line (see
     // EliminarLineasBorradas).
     std::map<const TLineaAlmacen*, int32_t> FGuardadas;
+    // What each line's stored row held when this object read or stored it:
+    // article and stored quantity (see SeguirFilasGuardadas).
+    std::map<const TLineaAlmacen*, Usentencias::THuellaFila> FHuellas;
     // Whether this object has loaded or stored the lines (FGuardadas then
     // says which lines have a row).
     bool FLineasConocidas = false;

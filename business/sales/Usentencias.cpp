@@ -238,6 +238,61 @@ void AjustarServido(db::Statement& s, bool venta, const std::vector<TServidoLine
     }
 }
 
+std::vector<const TLineaAlmacen*> SeguirFilas(db::Query& q, const TLineasDocumento& d,
+                                              const std::vector<const TLineaAlmacen*>& lineas,
+                                              std::map<const TLineaAlmacen*, int32_t>& guardadas,
+                                              const std::map<const TLineaAlmacen*, THuellaFila>& huellas) {
+    std::vector<const TLineaAlmacen*> sinFila;
+    if (guardadas.empty()) return sinFila;
+    Preparar(q, {std::string("SELECT NUM_LIN, ARTICULO_, CANTIDAD FROM ") + (d.venta ? "LINEASALIDA" : "LINEAENTRADA") +
+                 " WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ ORDER BY NUM_LIN"});
+    VincularDocumento(q, d);
+    std::map<int32_t, THuellaFila> filas;
+    for (q.Open(); !q.Eof(); q.Next())
+        filas[q.FieldByName("NUM_LIN").AsInteger()] = {q.FieldByName("ARTICULO_").AsString(),
+                                                      q.FieldByName("CANTIDAD").AsFloat()};
+    q.Close();
+    auto contiene = [&](const TLineaAlmacen* l, int32_t fila) {
+        const auto h = huellas.find(l);
+        const auto f = filas.find(fila);
+        return h != huellas.end() && f != filas.end() && h->second.articulo == f->second.articulo &&
+               std::abs(h->second.cantidad - f->second.cantidad) <= 1e-9;
+    };
+    bool alDia = true;
+    for (const auto& [l, fila] : guardadas) alDia = alDia && contiene(l, fila);
+    if (alDia) return sinFila;
+    std::map<const TLineaAlmacen*, int32_t> nuevas;
+    std::set<int32_t> tomadas;
+    for (const TLineaAlmacen* l : lineas) {
+        const auto g = guardadas.find(l);
+        if (g != guardadas.end() && contiene(l, g->second) && tomadas.insert(g->second).second) nuevas[l] = g->second;
+    }
+    for (const TLineaAlmacen* l : lineas) {
+        if (!guardadas.count(l) || nuevas.count(l)) continue;
+        for (const auto& f : filas) {
+            if (tomadas.count(f.first) || !contiene(l, f.first)) continue;
+            tomadas.insert(f.first);
+            nuevas[l] = f.first;
+            break;
+        }
+    }
+    // A line whose row another save changed in place (the same article,
+    // another quantity) and no other row took keeps it.
+    for (const TLineaAlmacen* l : lineas) {
+        const auto g = guardadas.find(l);
+        if (g == guardadas.end() || nuevas.count(l)) continue;
+        const auto h = huellas.find(l);
+        const auto f = filas.find(g->second);
+        if (h != huellas.end() && f != filas.end() && h->second.articulo == f->second.articulo &&
+            tomadas.insert(g->second).second)
+            nuevas[l] = g->second;
+        else
+            sinFila.push_back(l);
+    }
+    guardadas = std::move(nuevas);
+    return sinFila;
+}
+
 std::map<int32_t, std::pair<double, int32_t>> ServidoLineas(db::Query& q, const TLineasDocumento& d) {
     Preparar(q, {std::string("SELECT NUM_LIN, CANT_SERVIDA, SERVIDO FROM ") + (d.venta ? "LINEASALIDA" : "LINEAENTRADA") +
                  " WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_"});

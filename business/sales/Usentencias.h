@@ -12,6 +12,8 @@
 
 #include "platform/db/Query.h"
 
+class TLineaAlmacen;
+
 namespace Usentencias {
 
 // Closes the command and replaces its text by the lines given.
@@ -60,6 +62,26 @@ std::optional<bool> StockAplicado(db::Query& q, const TLineasDocumento& d);
 // position); a number that an earlier line already took counts as not
 // stored.
 std::vector<bool> OrdenarLineas(db::Statement& s, const TLineasDocumento& d, const std::vector<int32_t>& numeros);
+
+// What a line's stored row held when its document read or stored it.
+struct THuellaFila {
+    std::string articulo;
+    double cantidad;  // CANTIDAD as stored
+};
+// Before a save of a document whose object knows its lines' rows
+// (`guardadas`, by line, with what each row held, `huellas`; `lineas` in
+// the document's order): when another save has changed the stored lines
+// since, each line follows the row that still holds what it read, its own
+// number first, then the first row of that content no other line took,
+// then its own row when that holds its article (changed in place); a line
+// whose row is gone or holds another article leaves `guardadas` (it is
+// then stored as a new line, and its old row goes with its references).
+// One read of the rows; `guardadas` is untouched when nothing changed.
+// Answers the lines that left.
+std::vector<const TLineaAlmacen*> SeguirFilas(db::Query& q, const TLineasDocumento& d,
+                                              const std::vector<const TLineaAlmacen*>& lineas,
+                                              std::map<const TLineaAlmacen*, int32_t>& guardadas,
+                                              const std::map<const TLineaAlmacen*, THuellaFila>& huellas);
 
 // What the stored lines of a delivery note serve of the order lines (of
 // the same side) they reference: one entry per reference, with the

@@ -143,7 +143,10 @@ void TControladorPrincipal::TickEstado() {
         if (estado == 1) {
             FUI.Habilitar(kActualizarLista, false);
             FUI.Habilitar(kRecibirPedidos, false);
-            if (FInicioAutomatico) {
+            // While the program's own start, stop or restart is under way
+            // the service is its business: a restart's stop reads as
+            // stopped here, and a start from here would be a second one.
+            if (FInicioAutomatico && FControlesEnCurso == 0) {
                 Log(2, "El servicio está detenido. Intentando iniciarlo...");
                 FTimerEstado.setInterval(kIntervaloReintento);
                 IniciarServicio();
@@ -196,9 +199,16 @@ void TControladorPrincipal::PararServicio() {
 void TControladorPrincipal::ReiniciarServicio() { Ordenar(TOrden::Reiniciar); }
 
 void TControladorPrincipal::Ordenar(TOrden orden) {
+    // Counted from here, on the main thread, so that the next tick already
+    // knows of it, to the end of its thread.
+    ++FControlesEnCurso;
     try {
-        LanzarHilo([this, orden] { HiloControl(orden); });
+        LanzarHilo([this, orden] {
+            HiloControl(orden);
+            --FControlesEnCurso;
+        });
     } catch (const std::exception& e) {
+        --FControlesEnCurso;
         // The program goes on: the request is lost, the window and the log
         // say so.
         FalloControl(orden, std::string("no se ha podido crear el hilo: ") + e.what());
@@ -237,6 +247,7 @@ void TControladorPrincipal::EsperarHilos() {
 }
 
 void TControladorPrincipal::HiloControl(TOrden orden) {
+    bool arrancando = false;  // a restart's start step
     try {
         switch (orden) {
             case TOrden::Iniciar: FServicio.Iniciar(); break;
@@ -255,25 +266,29 @@ void TControladorPrincipal::HiloControl(TOrden orden) {
                         std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(
                             FPausaReinicio, std::chrono::milliseconds(50)));
                 }
-                if (detenido && !FTerminando) FServicio.Iniciar();
+                if (detenido && !FTerminando) {
+                    arrancando = true;
+                    FServicio.Iniciar();
+                }
                 break;
             }
         }
     } catch (const std::exception& e) {
-        FalloControl(orden, e.what());
+        FalloControl(orden, e.what(), arrancando);
     } catch (...) {
-        FalloControl(orden, "error desconocido");
+        FalloControl(orden, "error desconocido", arrancando);
     }
 }
 
-void TControladorPrincipal::FalloControl(TOrden orden, const std::string& motivo) {
+void TControladorPrincipal::FalloControl(TOrden orden, const std::string& motivo, bool arrancando) {
     std::string texto;
     if (EsFaltaDePermisos(motivo)) {
         texto = "Se requieren privilegios de Administrador.";
     } else {
-        // A start that finds the service already starting or running (an
-        // automatic start beside a restart) is no failure.
-        if (orden == TOrden::Iniciar) {
+        // A start (on its own or a restart's) that finds the service
+        // already starting or running (started meanwhile by someone else)
+        // is no failure.
+        if (orden == TOrden::Iniciar || arrancando) {
             const int estado = FServicio.Estado();
             if (estado == 2 || estado == 4) return;
         }
@@ -327,13 +342,21 @@ std::string NoDisponible(const std::string& clase) {
 }
 }  // namespace
 
+// A window, or an update check, asked for from inside a request that waits
+// for its answer (a timer's tick, or any event the wait processes) would
+// run inside that request, and its own requests on the connections it
+// holds: refused, the caller may ask again once it has ended.
+bool TControladorPrincipal::EsperandoRespuesta() { return rtl::AnswerPending(); }
+
 void TControladorPrincipal::AbrirOpcion(TOpcion opcion) {
+    if (EsperandoRespuesta()) return;
     const std::string clase = ClaseVentana(opcion, FDM.Ini()->ReadInteger("Ecommerce", "CMS", 0));
     if (clase.empty()) return;
     if (!FUI.AbrirVentana(clase)) FUI.Mensaje(NoDisponible(clase));
 }
 
 void TControladorPrincipal::AbrirConfiguracion() {
+    if (EsperandoRespuesta()) return;
     if (!FUI.AbrirVentana("TFPrestaShopConfig")) {
         FUI.Mensaje(NoDisponible("TFPrestaShopConfig"));
         return;
@@ -366,6 +389,7 @@ void TControladorPrincipal::Acerca() { FUI.MostrarAcerca(); }
 // --- update trigger -------------------------------------------------------------------------
 
 void TControladorPrincipal::BuscarActualizacion() {
+    if (EsperandoRespuesta()) return;
     try {
         FDM.AbrirBDSistema();
     } catch (...) {
@@ -379,6 +403,8 @@ void TControladorPrincipal::BuscarActualizacion() {
 }
 
 void TControladorPrincipal::TickActualizacion() {
+    // The next tick tries again.
+    if (EsperandoRespuesta()) return;
     try {
         rtl::ProcessMessages();
         FDM.AbrirBDSistema();

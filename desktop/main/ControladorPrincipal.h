@@ -1,11 +1,12 @@
 #pragma once
 // The main window's logic, without widgets: the service state polled every
-// 2 seconds (every 10 while a stopped service is being started again), the
-// start, stop and restart of the service on threads of their own, the status
-// line, the log list and its following, the "&Opciones" windows by shop
-// kind, the help actions and the update trigger. It owns the log model and
-// its timers; it borrows the data module, the service control and the
-// window.
+// 2 seconds (every 10 while a stopped service is being started again; never
+// started from there while the program's own start, stop or restart is
+// under way), the start, stop and restart of the service on threads of
+// their own, the status line, the log list and its following, the
+// "&Opciones" windows by shop kind, the help actions and the update
+// trigger. It owns the log model and its timers; it borrows the data
+// module, the service control and the window.
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>
@@ -74,6 +75,8 @@ public:
     // Click on the status line: the service's availability address.
     void ClickEstado();
 
+    // The windows and the update check below are refused (nothing happens)
+    // while a request of this thread waits for its answer (rtl::AnswerWait).
     // "&Opciones": the window of the active shop kind ("CMS").
     void AbrirOpcion(TOpcion opcion);
     // "&Configuración enlace": the settings window, then the ERP database
@@ -143,10 +146,12 @@ private:
     enum class TOrden { Iniciar, Parar, Reiniciar };
     void Ordenar(TOrden orden);
     void HiloControl(TOrden orden);
-    void FalloControl(TOrden orden, const std::string& motivo);
+    // `arrancando`: the failure came from a restart's start step.
+    void FalloControl(TOrden orden, const std::string& motivo, bool arrancando = false);
     void Log(uint8_t nivel, const std::string& mensaje) noexcept;
     void EscribirIPLocal();
     void ActualizarHabilitacion();
+    static bool EsperandoRespuesta();
     void SeguirLog();
     void ComprobarActualizacion();
     bool EjecutarInstalador(const std::string& ruta);
@@ -173,4 +178,6 @@ private:
     std::vector<std::thread> FHilos;
     std::set<std::thread::id> FHilosTerminados;
     std::atomic<bool> FTerminando{false};
+    // Starts, stops and restarts asked for and not ended yet.
+    std::atomic<int> FControlesEnCurso{0};
 };

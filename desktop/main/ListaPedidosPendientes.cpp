@@ -9,6 +9,7 @@
 #include "business/sales/PedidoCliente.h"
 #include "connectors/prestashop/XmlTransform.h"
 #include "connectors/woocommerce/JsonTransform.h"
+#include "platform/rtl/Reporter.h"
 #include "platform/net/Url.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
@@ -84,6 +85,8 @@ std::string TListaPedidosPendientes::AvisoSinPedidoMinimo(const std::string& min
 // --- refresh ---------------------------------------------------------------------------------
 
 void TListaPedidosPendientes::ActualizarLista() {
+    // Nor from inside a request that waits for its answer (rtl::AnswerWait).
+    if (rtl::AnswerPending()) return;
     Ocupar(true);
     FUI.HabilitarBoton(kActualizarLista, false);
     TFinal fin([this] {
@@ -267,6 +270,8 @@ bool TListaPedidosPendientes::RefrescarWC() {
 // --- import ------------------------------------------------------------------------------------
 
 void TListaPedidosPendientes::RecibirPedidos() {
+    // Nor from inside a request that waits for its answer (rtl::AnswerWait).
+    if (rtl::AnswerPending()) return;
     Ocupar(true);
     // However the work ends, both buttons come back and the list is free.
     TFinal fin([this] {

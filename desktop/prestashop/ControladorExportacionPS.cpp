@@ -35,7 +35,8 @@ const std::vector<std::string>& TControladorExportacionPS::Tipos() {
 // --- run ----------------------------------------------------------------------
 
 void TControladorExportacionPS::Exportar() {
-    if (FOcupado) return;
+    // Nor from inside another window's request that waits for its answer.
+    if (FOcupado || rtl::AnswerPending()) return;
     const int tipo = TipoElemento();
     if (FUrlPrestaShop.empty() || FApiKey.empty() || tipo < 0) return;
     FOcupado = true;

@@ -100,7 +100,7 @@ std::vector<TColumnaRejilla> TControladorPrestaShopImportacion::ColumnasTipo(int
 // --- kind --------------------------------------------------------------------
 
 bool TControladorPrestaShopImportacion::CambiarTipoElemento(int tipo) {
-    if (FOcupado || tipo < kSeleccionar || tipo > kPedidos) return false;
+    if (!PuedeEmpezar() || tipo < kSeleccionar || tipo > kPedidos) return false;
     TEnCurso enCurso(*this);
     TCargaCancelable carga(*this);
     // A refresh keeps the rows shown until the shop has answered with the

@@ -28,11 +28,10 @@
 #include "shopdata/MotorInstalado.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "desktop/dialogs/CajaMensaje.h"
+#include "desktop/window/ProcesoMensajes.h"
 #include "desktop/window/TraduccionQt.h"
 
 namespace {
-void ProcesarMensajes() { QCoreApplication::processEvents(); }
-
 // --help and --version: answered on the standard output, before the window
 // system (which aborts without a display) is asked for. -1 for a start.
 int Informacion(int argc, char** argv) {
@@ -99,7 +98,7 @@ int main(int argc, char** argv) {
 
     TReporterQt reporter;
     rtl::SetReporter(&reporter);
-    rtl::SetProcessMessagesHook(&ProcesarMensajes);
+    rtl::SetProcessMessagesHook(&ProcesoMensajes::Procesar);
     int codigo = 0;
     try {
         TPrestaShopServerData dm(TTipoPrograma::Escritorio);

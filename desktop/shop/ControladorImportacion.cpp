@@ -28,9 +28,14 @@ TControladorImportacion::TControladorImportacion(TPrestaShopServerData& dm, TInt
       FQuery(dm.AlmacenDB, FTransaccion) {
     FRejilla.Reloj([] { return rtl::FormatDateTime("hh:nn:ss", rtl::Now()); });
     FHttp.SetConnectionShare(dm.FConexiones);
-    // A long list arrives in many pieces: the window keeps painting (and
-    // hears "Cancelar") while it does.
-    FHttp.SetProgress([](std::uint64_t, std::uint64_t) { rtl::ProcessMessages(); });
+    // A long list arrives in many pieces: the window keeps painting while
+    // it does. The user's clicks ("Cancelar" among them) wait for the
+    // request's end: one that started another request from here would send
+    // it inside this one, on the connections this one holds.
+    FHttp.SetProgress([](std::uint64_t, std::uint64_t) {
+        const rtl::AnswerWait espera;
+        rtl::ProcessMessages();
+    });
     auto ini = dm.Ini();
     FPedidoMinimo = rtl::Trim(ini->ReadString("PrestaShop", "Pedido minimo", "1"));
     FPedidosEstado = ini->ReadInteger("PrestaShop", "Pedidos estado", 0) != 0;
@@ -180,8 +185,10 @@ std::vector<TControladorImportacion::TMarcada> TControladorImportacion::Marcadas
     return marcadas;
 }
 
+bool TControladorImportacion::PuedeEmpezar() const { return !FOcupado && !rtl::AnswerPending(); }
+
 bool TControladorImportacion::ImportarElementos() {
-    if (FOcupado) return false;
+    if (!PuedeEmpezar()) return false;
     const int tipo = FRejilla.TipoElemento();
     if (tipo == kSeleccionar) {
         TEnCurso enCurso(*this);

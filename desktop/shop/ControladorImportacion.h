@@ -9,8 +9,12 @@
 // A load or an import run disables the kind box, the refresh and import
 // buttons, the search and the grid, and the controller refuses a kind
 // change or a second run while one is in progress (pending window messages
-// are processed between rows). A run walks the rows that were marked and
-// shown when it started, never the list itself.
+// are processed between rows), and the window refuses to close. While a
+// list request waits for the shop's answer the window's messages are
+// processed inside an rtl::AnswerWait: it paints, the user's input waits
+// for the answer, and no load or run of any window starts from there. A
+// run walks the rows that were marked and shown when it started, never the
+// list itself.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -65,7 +69,8 @@ public:
 
     // Shows a kind (-1 to 6): saves the layout of the kind shown, sets up the
     // new kind's columns, loads its list from the shop, reapplies the layout
-    // and the filter. Refused (false) while a load or a run is in progress.
+    // and the filter. Refused (false) while a load or a run is in progress,
+    // or a request waits for its answer (see PuedeEmpezar).
     virtual bool CambiarTipoElemento(int tipo) = 0;
     // The refresh button: the kind shown, loaded again.
     bool Refrescar() { return CambiarTipoElemento(TipoElemento()); }
@@ -98,6 +103,9 @@ protected:
     // The end of the shop's constructor: the number of decimals, the stored
     // grid layout and the placeholder kind.
     void Iniciar();
+    // Whether a load or a run may start: none in progress here, and none
+    // waiting for an answer anywhere on this thread (rtl::AnswerWait).
+    bool PuedeEmpezar() const;
 
     // Disables the window's controls for a load or a run and enables them
     // again, whatever happens.

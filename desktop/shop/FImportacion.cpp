@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFont>
@@ -96,7 +97,18 @@ void TFImportacion::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
 }
 
+void TFImportacion::closeEvent(QCloseEvent* e) {
+    if (FControlador->Ocupado()) {
+        e->ignore();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
 void TFImportacion::done(int resultado) {
+    // A load or a run (its request waiting for the shop among them) goes on
+    // with the window: it stays until they end, by any way of closing.
+    if (FControlador->Ocupado()) return;
     FRejilla->GuardarColocacion(*this);
     QDialog::done(resultado);
 }

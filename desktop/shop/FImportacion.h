@@ -48,8 +48,10 @@ public:
 protected:
     bool eventFilter(QObject* objeto, QEvent* e) override;
     // The first showing restores the stored placement; closing by any way
-    // stores it.
+    // stores it. While a load or a run is in progress the window refuses to
+    // close, by any way.
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
     void done(int resultado) override;
     // The row of the kind box: label, box, refresh button, then a stretch
     // (a shop's own fields go before the stretch).

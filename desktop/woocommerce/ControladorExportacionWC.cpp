@@ -27,7 +27,8 @@ const std::vector<std::string>& TControladorExportacionWC::Tipos() {
 }
 
 void TControladorExportacionWC::Exportar() {
-    if (FOcupado) return;
+    // Nor from inside another window's request that waits for its answer.
+    if (FOcupado || rtl::AnswerPending()) return;
     const int tipo = TipoElemento();
     if (tipo < 0) return;
     if (FUrl.empty() || FClave.empty() || FSecreto.empty()) {

@@ -76,7 +76,7 @@ std::vector<TColumnaRejilla> TControladorWooCommerceImportacion::ColumnasTipo(in
 // --- kind --------------------------------------------------------------------------
 
 bool TControladorWooCommerceImportacion::CambiarTipoElemento(int tipo) {
-    if (FOcupado || tipo < kSeleccionar || tipo > kPedidos) return false;
+    if (!PuedeEmpezar() || tipo < kSeleccionar || tipo > kPedidos) return false;
     TEnCurso enCurso(*this);
     TCargaCancelable carga(*this);
     if (FUI) FUI->Habilitar(kGrupoIva, tipo == kProductos);

@@ -126,8 +126,9 @@ public:
     // seen by CheckMetadata, or a kept statement answered with an error of a
     // changed format): the kept statements and reference reads go.
     void MetadataChanged();
-    // Called once per transaction while statements are kept, before the
-    // first statement of the transaction is taken or run: reads in `tra` a
+    // Called once per transaction, before the first statement of the
+    // transaction is taken or run, whether statements are kept or not (a
+    // query or statement holds its own from run to run): reads in `tra` a
     // stamp of the tables' and sequences' definitions (their number, format
     // versions and record versions in RDB$RELATIONS, and the ids and record
     // versions in RDB$GENERATORS), which every committed change of a

@@ -663,7 +663,11 @@ std::vector<std::string> Command::ParamNames() {
 bool Command::Prepared() const { return stmt_ != nullptr && preparedSql_ == sql_.Text(); }
 
 void Command::CheckMetadata() {
-    if (!db_ || !tr_ || tr_->MetadataChecked() || db_->StatementCacheLimit() == 0) return;
+    // Also with the cache off: a query or statement holds its prepared
+    // statement from run to run, and only a stamp read before another
+    // program's change tells that change from a plain data error when the
+    // held statement then fails (see Run).
+    if (!db_ || !tr_ || tr_->MetadataChecked()) return;
     Firebird::ITransaction* tra = tr_->Handle();
     db_->CheckMetadata(tra);
     tr_->SetMetadataChecked();

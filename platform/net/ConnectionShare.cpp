@@ -16,6 +16,18 @@ ConnectionShare::~ConnectionShare() {
     curl_global_cleanup();
 }
 
+ConnectionShare::Hold::Hold(ConnectionShare& share) : share_(share) {
+    share_.transfer_.lock();
+    if (share_.holds_++ == 0) share_.holder_ = std::this_thread::get_id();
+}
+
+ConnectionShare::Hold::~Hold() {
+    if (--share_.holds_ == 0) share_.holder_ = std::thread::id();
+    share_.transfer_.unlock();
+}
+
+bool ConnectionShare::TransferHeldHere() const { return holder_.load() == std::this_thread::get_id(); }
+
 CURLSH* ConnectionShare::Handle(const std::shared_ptr<const CaCertificates>& store) {
     std::lock_guard lock(sharesMutex_);
     auto it = shares_.find(store.get());

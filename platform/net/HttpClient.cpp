@@ -13,8 +13,11 @@
 #include "platform/rtl/Encoding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
+#include <thread>
 #include <vector>
 
 namespace net {
@@ -200,13 +203,27 @@ struct TransferWatch {
     // The last figures libcurl gave, for the calls between its own.
     std::uint64_t total = 0;
     std::uint64_t now = 0;
+    // What the observer raised: it ends the transfer, and Send raises it
+    // once libcurl is out of the way (it must not cross libcurl's frames).
+    std::exception_ptr raised;
+
+    bool Tell() {
+        if (!progress || !*progress) return true;
+        try {
+            (*progress)(total, now);
+            return true;
+        } catch (...) {
+            raised = std::current_exception();
+            return false;
+        }
+    }
 };
 
 int CheckStop(void* userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
     auto* watch = static_cast<TransferWatch*>(userdata);
     watch->total = static_cast<std::uint64_t>(dltotal > 0 ? dltotal : 0);
     watch->now = static_cast<std::uint64_t>(dlnow > 0 ? dlnow : 0);
-    if (watch->progress && *watch->progress) (*watch->progress)(watch->total, watch->now);
+    if (!watch->Tell()) return 1;
     return watch->stop && watch->stop->Raised() ? 1 : 0;
 }
 
@@ -215,6 +232,14 @@ int CheckStop(void* userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, 
 // second then, which leaves a window that processes its messages there
 // without painting for that long.
 constexpr int kIntervaloProgresoMs = 50;
+
+// A request refused because it was sent from inside another that holds
+// the connections it would take.
+std::string NestedMessage(const std::string& url) {
+    const auto address = ParseAddress(url);
+    return "Petición a " + (address ? address->display : RedactUrl(url)) +
+           " no enviada: otra petición por la misma conexión espera todavía su respuesta";
+}
 
 std::string StoppedMessage(const std::string& host) {
     return "Petición a " + host + " interrumpida: el programa se está deteniendo";
@@ -491,7 +516,9 @@ struct HttpClient::Impl {
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WriteHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &resp);
-        TransferWatch watch{stop.get(), &progress};
+        TransferWatch watch;
+        watch.stop = stop.get();
+        watch.progress = &progress;
         if (stop && stop->Raised()) throw HttpError(StoppedMessage(address.display), HttpError::Cause::Stopped);
         if (stop || progress) {
             curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -500,6 +527,7 @@ struct HttpClient::Impl {
         }
 
         const CURLcode rc = progress ? PerformPolled(watch) : curl_easy_perform(curl);
+        if (watch.raised) std::rethrow_exception(watch.raised);
         if (rc == CURLE_ABORTED_BY_CALLBACK && stop && stop->Raised())
             throw HttpError(StoppedMessage(address.display), HttpError::Cause::Stopped);
         if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
@@ -555,8 +583,7 @@ struct HttpClient::Impl {
                 rc = CURLE_RECV_ERROR;
                 break;
             }
-            if (watch.progress && *watch.progress) (*watch.progress)(watch.total, watch.now);
-            if (watch.stop && watch.stop->Raised()) {
+            if (!watch.Tell() || (watch.stop && watch.stop->Raised())) {
                 rc = CURLE_ABORTED_BY_CALLBACK;
                 break;
             }
@@ -582,8 +609,8 @@ HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
 HttpClient::~HttpClient() {
     if (!impl_->curl) return;
     // A handle that used a share leaves it under the share's transfer lock.
-    std::unique_lock<std::mutex> transfer;
-    if (impl_->share) transfer = std::unique_lock<std::mutex>(impl_->share->TransferMutex());
+    std::optional<ConnectionShare::Hold> transfer;
+    if (impl_->share) transfer.emplace(*impl_->share);
     if (impl_->multi) curl_multi_cleanup(impl_->multi);
     curl_easy_cleanup(impl_->curl);
 }
@@ -641,7 +668,7 @@ void HttpClient::SetConnectionShare(std::shared_ptr<ConnectionShare> share) {
     if (impl_->share == share) return;
     if (impl_->share) {
         // The handle leaves the old share before that may go away.
-        std::lock_guard transfer(impl_->share->TransferMutex());
+        const ConnectionShare::Hold transfer(*impl_->share);
         curl_easy_setopt(impl_->curl, CURLOPT_SHARE, nullptr);
     }
     impl_->share = std::move(share);
@@ -687,17 +714,27 @@ void HttpClient::SetRaiseOnErrorStatus(std::optional<bool> raise) {
 }
 
 HttpResponse HttpClient::Send(const HttpRequest& request) {
+    // A request sent from inside this client's own (from its progress
+    // observer) would wait for itself for ever.
+    if (sending_.load() == std::this_thread::get_id()) throw HttpError(NestedMessage(request.url), 0);
     std::lock_guard lock(mutex_);
     Impl& d = *impl_;
+    sending_ = std::this_thread::get_id();
+    struct Sent {
+        std::atomic<std::thread::id>& sending;
+        ~Sent() { sending = std::thread::id(); }
+    } sent{sending_};
 
     const auto first = ParseAddress(request.url);
     if (!first) throw HttpError("Dirección no válida: " + RedactUrl(request.url), 0);
     d.LoadCaFile(first->display);
     // The clients of a share send one at a time, on the connections of
-    // their trust store (see ConnectionShare).
+    // their trust store (see ConnectionShare); on the thread of a transfer
+    // of the share that is still under way, not at all.
+    if (d.share && d.share->TransferHeldHere()) throw HttpError(NestedMessage(request.url), 0);
     CURLSH* const shared = d.share ? d.share->Handle(d.caCerts) : nullptr;
-    std::unique_lock<std::mutex> transfer;
-    if (d.share) transfer = std::unique_lock<std::mutex>(d.share->TransferMutex());
+    std::optional<ConnectionShare::Hold> transfer;
+    if (d.share) transfer.emplace(*d.share);
     if (d.newHandle) {
         CURL* fresh = curl_easy_init();
         if (!fresh) throw HttpError("No se puede crear el cliente HTTP", 0);

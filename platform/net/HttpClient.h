@@ -18,12 +18,14 @@
 #include "platform/net/Url.h"
 #include "platform/rtl/Exception.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace net {
 
@@ -151,8 +153,9 @@ public:
     void SetMaxRedirects(int count);
     // Called on the sending thread while a request is under way (at least
     // once a second, and as the answer arrives) with the body length the
-    // server announced (0 when none) and the bytes received so far. Empty
-    // (the default): nothing is called.
+    // server announced (0 when none) and the bytes received so far. What it
+    // raises ends the request, and Send raises it. Empty (the default):
+    // nothing is called.
     using Progress = std::function<void(std::uint64_t expected, std::uint64_t received)>;
     void SetProgress(Progress observer);
 
@@ -166,7 +169,10 @@ public:
     void SetRaiseOnErrorStatus(std::optional<bool> raise);
 
     // Sends the request, following redirects. Raises HttpError as described
-    // above.
+    // above. A request sent from inside one under way on the same thread (from
+    // a progress observer) on the same client, or on a client of the same
+    // connection share, is not sent: HttpError (status 0) at once, and the
+    // request under way goes on. From another thread it waits its turn.
     HttpResponse Send(const HttpRequest& request);
 
     HttpResponse Get(const std::string& url, const Headers& headers = {});
@@ -186,6 +192,7 @@ private:
     struct Impl;
     mutable std::mutex mutex_;
     std::unique_ptr<Impl> impl_;
+    std::atomic<std::thread::id> sending_{};  // the thread inside Send
 };
 
 }  // namespace net

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +42,26 @@ std::vector<char*> ArgvPointers(std::vector<std::string>& args) {
     out.push_back(nullptr);
     return out;
 }
+
+// An exclusive lock on a file, held while it lives: flock, so that it
+// keeps apart the threads of one process (each opens the file anew) as
+// well as other processes. A file that cannot be opened locks nothing.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        if (fd_ < 0) return;
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FileLock() {
+        if (fd_ >= 0) ::close(fd_);  // the lock goes with the descriptor
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+};
 
 // Writes a file through a temporary file in the same folder and a rename, so
 // that a reader never sees half of it.
@@ -349,6 +370,10 @@ std::string PidFileServiceManager::DefinitionPath(const std::string& name) const
     return (fs::path(folder_) / Unit(name)).string();
 }
 
+std::string PidFileServiceManager::LockPath(const std::string& name) const {
+    return (fs::path(folder_) / (name + ".lock")).string();
+}
+
 std::string PidFileServiceManager::PidFilePath(const std::string& name) const {
     return (fs::path(folder_) / (name + ".pid")).string();
 }
@@ -385,6 +410,7 @@ void PidFileServiceManager::Uninstall(const std::string& name) {
     Step("Definición del servicio eliminada: " + DefinitionPath(name));
     fs::remove(PidFilePath(name), ec);
     fs::remove(PausedMarkPath(name), ec);
+    fs::remove(LockPath(name), ec);
 }
 
 std::string PidFileServiceManager::ExecutablePath(const std::string& name) noexcept {
@@ -451,6 +477,11 @@ void PidFileServiceManager::Continue(const std::string& name) {
 
 void PidFileServiceManager::Start(const std::string& name) {
     if (!fs::exists(DefinitionPath(name))) throw rtl::Exception("El servicio " + name + " no está instalado");
+    // Two starts at once (the window's automatic start beside a restart,
+    // another program's) would both find no process and launch one each,
+    // the second failing on the first's port: the look for the running
+    // process and the launch up to its pid file are made under a lock.
+    const FileLock lock(LockPath(name));
     if (RunningPid(name) != 0) throw rtl::Exception("El servicio " + name + " ya está en ejecución");
     rtl::IniFile ini(DefinitionPath(name), rtl::IniFile::Mode::Buffered);
     std::vector<std::string> args{ini.ReadString("Service", "Executable", "")};

@@ -140,7 +140,9 @@ public:
     void Install(const ServiceDefinition& definition) override;
     void Uninstall(const std::string& name) override;
     // Starts the executable as a detached background process (new session,
-    // standard streams on /dev/null) and records its pid.
+    // standard streams on /dev/null) and records its pid. Starts made at
+    // the same time, from threads or processes, go one after the other
+    // (LockPath): one launches the service, the others find it running.
     void Start(const std::string& name) override;
     // SIGTERM, then SIGKILL when the process is still there after the stop
     // time-out.
@@ -159,6 +161,8 @@ public:
     void SetStopTimeout(std::chrono::milliseconds timeout) { stopTimeout_ = timeout; }
     std::string DefinitionPath(const std::string& name) const;
     std::string PidFilePath(const std::string& name) const;
+    // The file that Start locks.
+    std::string LockPath(const std::string& name) const;
     // A daemon that went to the background by itself records its pid here.
     void RegisterRunningProcess(const std::string& name, pid_t pid);
     // The pid of the running service, or 0.

@@ -41,4 +41,12 @@ void ProcessMessages() {
 
 ProcessMessagesHook SetProcessMessagesHook(ProcessMessagesHook hook) { return g_hook.exchange(hook); }
 
+namespace {
+thread_local int t_answerWaits = 0;
+}  // namespace
+
+AnswerWait::AnswerWait() noexcept { ++t_answerWaits; }
+AnswerWait::~AnswerWait() { --t_answerWaits; }
+bool AnswerPending() noexcept { return t_answerWaits > 0; }
+
 }  // namespace rtl

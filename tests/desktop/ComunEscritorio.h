@@ -100,6 +100,11 @@ public:
     // After a stop the service reads stopped from this many queries on
     // (-1: it never stops).
     std::atomic<int> consultasHastaDetenido{0};
+    // Called on the control thread: after a stop has taken effect, and in a
+    // start before it takes effect (the service still reads as before).
+    // Set before the request is made.
+    std::function<void()> alParar;
+    std::function<void()> alIniciar;
 
     int Estado() noexcept override {
         ++consultas;
@@ -112,6 +117,7 @@ public:
     std::string Version() noexcept override { return version; }
     void Iniciar() override {
         ++inicios;
+        if (alIniciar) alIniciar();
         if (!falloIniciar.empty()) throw rtl::Exception(falloIniciar);
         if (arranca) estado = 4;
     }
@@ -125,6 +131,7 @@ public:
             detenidoEn = consultas + n;
         else
             estado = 3;
+        if (alParar) alParar();
     }
 
 private:

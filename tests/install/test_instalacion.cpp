@@ -16,6 +16,9 @@
 #include <fstream>
 #include <algorithm>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <atomic>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -742,6 +745,103 @@ TEST(ServiceUninstall, WithoutSystemdTheRunningServiceIsStoppedFirst) {
     EXPECT_LT(eliminada, fin);
     EXPECT_TRUE(servicio.Terminado(std::chrono::seconds(60))) << "the service still runs";
     EXPECT_EQ(gestor.QueryState("shopbridge"), os::ServiceState::NotInstalled);
+}
+
+namespace {
+
+// The program's environment changed as Ejecutar's `anadidas` say, while it
+// lives: a service that the test starts itself inherits it.
+class TEntornoCambiado {
+public:
+    explicit TEntornoCambiado(const std::vector<std::string>& cambios) {
+        for (const auto& c : cambios) {
+            const auto igual = c.find('=');
+            const std::string nombre = c.substr(0, igual);
+            const char* antes = std::getenv(nombre.c_str());
+            FAntes.emplace_back(nombre, antes ? std::optional<std::string>(antes) : std::nullopt);
+            if (igual == std::string::npos)
+                ::unsetenv(nombre.c_str());
+            else
+                ::setenv(nombre.c_str(), c.substr(igual + 1).c_str(), 1);
+        }
+    }
+    ~TEntornoCambiado() {
+        for (auto it = FAntes.rbegin(); it != FAntes.rend(); ++it) {
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> FAntes;
+};
+
+// The processes of `programa` whose environment holds `variable`.
+std::vector<pid_t> ProcesosCon(const std::string& programa, const std::string& variable) {
+    std::vector<pid_t> pids;
+    std::error_code ec;
+    const fs::path exe = fs::canonical(programa, ec);
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string nombre = e.path().filename().string();
+        if (nombre.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (fs::read_symlink(e.path() / "exe", ec) != exe || ec) continue;
+        const std::string entorno = Leer((e.path() / "environ").string());
+        if (('\0' + entorno).find('\0' + variable + '\0') != std::string::npos)
+            pids.push_back(static_cast<pid_t>(std::stoi(nombre)));
+    }
+    return pids;
+}
+
+}  // namespace
+
+// The real service under the pid-file backend, started twice at once (the
+// window's automatic start beside its restart, as two threads of it do):
+// one process runs, the other start finds it running. Two processes ran
+// before, the second failing on the first one's port.
+TEST(ServiceStart, WithoutSystemdTwoStartsAtOnceRunOneService) {
+    const std::string maquina = Carpeta("-maquina");
+    const std::string datos = maquina + "/var/lib/Varnelia";
+    std::vector<std::string> entorno = EntornoMaquina(maquina);
+    entorno.push_back("HOME=" + maquina + "/home");
+    const std::string programa = kBuild + "/service/ShopSyncSvc";
+    const TResultado instalado = Ejecutar({programa, "--install"}, entorno);
+    ASSERT_EQ(instalado.codigo, 0) << instalado.salida;
+
+    const TEntornoCambiado cambiado(entorno);
+    const std::string marca = "SHOPBRIDGE_SERVICE_DIR=" + maquina + "/servicios";
+    for (int vuelta = 0; vuelta < 3; ++vuelta) {
+        SCOPED_TRACE(vuelta);
+        std::atomic<int> listos{0};
+        std::vector<std::string> fallos;
+        std::mutex mutexFallos;
+        std::vector<std::thread> hilos;
+        for (int h = 0; h < 2; ++h)
+            hilos.emplace_back([&] {
+                auto gestor = os::CreateServiceManager();
+                ++listos;
+                while (listos < 2) std::this_thread::yield();
+                try {
+                    gestor->Start("shopbridge");
+                } catch (const std::exception& e) {
+                    std::lock_guard lock(mutexFallos);
+                    fallos.push_back(e.what());
+                }
+            });
+        for (auto& t : hilos) t.join();
+        os::PidFileServiceManager gestor(maquina + "/servicios");
+        const std::vector<pid_t> procesos = ProcesosCon(programa, marca);
+        for (pid_t pid : procesos)
+            if (pid != gestor.RunningPid("shopbridge")) ::kill(pid, SIGKILL);
+        EXPECT_EQ(procesos.size(), 1u);
+        EXPECT_EQ(fallos, (std::vector<std::string>{"El servicio shopbridge ya está en ejecución"}));
+        ASSERT_EQ(gestor.QueryState("shopbridge"), os::ServiceState::Running);
+        gestor.Stop("shopbridge");
+        EXPECT_TRUE(ProcesosCon(programa, marca).empty());
+    }
+    const TResultado quitado = Ejecutar({programa, "--uninstall"}, entorno);
+    EXPECT_EQ(quitado.codigo, 0) << quitado.salida;
 }
 
 // Where systemd runs, `ShopSyncSvc --install` and `--uninstall` without root

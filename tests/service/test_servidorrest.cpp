@@ -15,9 +15,11 @@
 #include <boost/asio/write.hpp>
 #include <nlohmann/json.hpp>
 
+#include "platform/db/Script.h"
 #include "platform/net/HttpClient.h"
 #include "service/PrestaShopServerMethods.h"
 #include "service/ServidorREST.h"
+#include "shopdata/PrestaShopServerData.h"
 #include "shopdata/VistaPaths.h"
 #include "tests/support/EsquemaPrueba.h"
 #include "tests/service/IniSesion.h"
@@ -201,6 +203,42 @@ TEST(ServidorREST, OutcomesOfOneOrder) {
                   c.pendientes ? std::vector<TTrabajo>{TTrabajo::PedidosPS} : std::vector<TTrabajo>{});
         EXPECT_EQ(b.Aviso(), c.aviso);
     }
+}
+
+// With "Importar Pedidos Pendientes" on, the call runs the pending-order
+// pass on the jobs' data module: once it answers, the module holds nothing
+// on the ERP's databases, as after a timer's pass, so that another program
+// can alter a procedure the pass used.
+TEST(ServidorREST, AfterThePendingOrderPassOfACallTheServiceHoldsNothingOnTheErp) {
+    Banco b("Importar Pedidos Pendientes=1\n");
+    b.erp.Exec("SET TERM ^ ;\nCREATE PROCEDURE DOBLE (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = X * 2; SUSPEND; END^\n"
+               "SET TERM ; ^\n");
+    std::vector<int> valores;
+    b.trabajos.conDatos = [&](TTrabajo, TPrestaShopServerData& dm) {
+        // as an order pass does: statements kept for its length
+        dm.AlmacenDB.SetStatementCacheLimit(db::StatementCache::kDefaultLimit);
+        dm.QueryPedidos.SQL().SetText("SELECT Y FROM DOBLE(2)");
+        dm.QueryPedidos.Open();
+        valores.push_back(dm.QueryPedidos.Fields(0).AsInteger());
+        dm.TranPed.Commit();
+        dm.AlmacenDB.SetStatementCacheLimit(0);
+    };
+    const std::string kAlterar =
+        "SET TERM ^ ;\nALTER PROCEDURE DOBLE (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = X * %; SUSPEND; END^\n"
+        "SET TERM ; ^\n";
+    // two orders (one already in the ERP is answered without a pass)
+    for (const auto& [id, factor] : {std::pair{"41", "20"}, std::pair{"42", "200"}}) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(b.Llamar(std::string("RecibirPedido/") + id).status, 200);
+        // as an upgrade of the ERP runs it: without waiting for locks
+        db::Transaction tr(b.erp.Db(), {"read_committed", "rec_version", "nowait"});
+        std::string script = kAlterar;
+        script.replace(script.find('%'), 1, factor);
+        EXPECT_NO_THROW(db::ExecuteScript(b.erp.Db(), tr, script));
+        tr.Commit();
+    }
+    EXPECT_EQ(valores, (std::vector<int>{4, 40}));
+    EXPECT_EQ(b.trabajos.Ejecutados(), (std::vector<TTrabajo>{TTrabajo::PedidosPS, TTrabajo::PedidosPS}));
 }
 
 TEST(ServidorREST, UpdateOnlyFromThisMachineOrWithTheSecret) {

@@ -485,6 +485,50 @@ TEST(ShopBridge, BetweenPassesAnotherProgramCanAlterAProcedureAPassUsed) {
     EXPECT_EQ(valores.back(), 40);
 }
 
+// The start-up's work (the connector schema brought up to date, the
+// settings read) leaves nothing on the ERP's databases: until the first
+// pass, which here never comes, another program's upgrade or its open of a
+// local file finds no attachment of the service's, as between passes.
+TEST(ShopBridge, AfterItsStartUpTheServiceHoldsNoAttachmentUntilTheFirstPass) {
+    // Every other attachment of a file (the embedded engine of this
+    // process sees the service's), read in a transaction of its own.
+    auto otras = [](db::Database& d) {
+        db::Transaction tr(d);
+        return esquemaprueba::Filas(d, tr,
+                                    "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
+                                    "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0");
+    };
+    // At once, and after retries whose data modules had opened the system
+    // database but not the ERP's.
+    for (const int reintentos : {0, 2}) {
+        SCOPED_TRACE(reintentos);
+        esquemaprueba::BaseConEsquema erp;
+        erp.Exec("DELETE FROM APP_VERSION;\nINSERT INTO APP_VERSION VALUES (9, 0, 3, 2);\n");
+        Maquina m;
+        const std::string kSinPasadas = "Tipo intervalo productos=1\nTipo intervalo pedidos=1\n";
+        m.Configurar(kSinPasadas, "", true, reintentos ? "/no/existe/EMPRESA.FDB" : erp.Path());
+        TTrabajosFalsos trabajos;
+        Host h(trabajos);
+        h.antesDeCrear = [&](int n) {
+            if (n == reintentos + 1) m.Configurar(kSinPasadas, "", true, erp.Path());
+        };
+        h.Arrancar();
+        ASSERT_TRUE(h.host->EsperarServidor(std::chrono::seconds(60)));
+        EXPECT_EQ(h.creados.load(), reintentos + 1);
+        EXPECT_EQ(otras(erp.Db()), std::vector<std::string>{"0"});
+        db::Database sistema;
+        sistema.SetDatabaseName(m.sistema.carpeta + "/QUILTOERP.SISTEMA.FDB");
+        sistema.Open();
+        EXPECT_EQ(otras(sistema), std::vector<std::string>{"0"});
+        h.host->DetenerServicio();
+        EXPECT_EQ(h.Esperar(), TShopBridge::kSalidaNormal);
+        EXPECT_THAT(trabajos.Ejecutados(), IsEmpty());
+        EXPECT_EQ(esquemaprueba::Filas(erp.Db(), erp.Tr(),
+                                       "SELECT V_MAYOR, V_MENOR, V_RELEASE, V_COMPILACION FROM PS_APP_VERSION"),
+                  std::vector<std::string>{"2|4|1|0"});
+    }
+}
+
 TEST(ShopBridge, TheNoticeMailIsSentUnderTheJobLock) {
     testsupport::SmtpStandIn smtp({});
     smtp.Start();

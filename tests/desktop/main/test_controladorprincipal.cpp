@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <fstream>
 #include <system_error>
 
@@ -9,6 +13,7 @@
 #include "desktop/main/ControladorPrincipal.h"
 #include "desktop/main/IPLocal.h"
 #include "desktop/update/VerificadorFirma.h"
+#include "platform/rtl/Reporter.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/shopdata/Instalacion.h"
@@ -325,6 +330,114 @@ TEST(ControladorPrincipal, RestartStartsOnlyOnceTheServiceIsSeenStopped) {
     }
 }
 
+// Holds a control thread at a step of the fake service until the main
+// thread has done what the test does there.
+class TPasoRetenido {
+public:
+    // The hook for the fake: the first call waits, later ones pass.
+    std::function<void()> Gancho() {
+        return [this] {
+            std::unique_lock lock(FMutex);
+            if (FLlegado) return;
+            FLlegado = true;
+            FCambio.notify_all();
+            FCambio.wait(lock, [this] { return FSuelto; });
+        };
+    }
+    bool EsperarLlegada() {
+        std::unique_lock lock(FMutex);
+        return FCambio.wait_for(lock, std::chrono::seconds(60), [this] { return FLlegado; });
+    }
+    void Soltar() {
+        std::lock_guard lock(FMutex);
+        FSuelto = true;
+        FCambio.notify_all();
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FCambio;
+    bool FLlegado = false;
+    bool FSuelto = false;
+};
+
+// The status tick that comes while the program's own restart or start is
+// under way (the service reads stopped: the restart has stopped it, or the
+// start has not taken effect yet) starts nothing: the service is started
+// once, by the request, and the tick logs no automatic start.
+TEST(ControladorPrincipal, TheTickStartsNothingWhileTheProgramStartsOrRestartsTheService) {
+    struct Caso {
+        const char* nombre;
+        bool reiniciar;
+        bool enLaParada;  // the tick comes after the restart's stop, else inside the start
+    } casos[] = {
+        {"after a restart's stop", true, true},
+        {"inside a restart's start", true, false},
+        {"inside a start by hand", false, false},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nombre);
+        TEntorno e(IniConERP());
+        ASSERT_TRUE(e.c->InicioAutomaticoArmado());
+        e.servicio.estado = k.reiniciar ? 4 : 1;
+        e.c->SetPausaReinicio(std::chrono::milliseconds(1));
+        TPasoRetenido paso;
+        (k.enLaParada ? e.servicio.alParar : e.servicio.alIniciar) = paso.Gancho();
+        if (k.reiniciar)
+            e.c->ReiniciarServicio();
+        else
+            e.c->IniciarServicio();
+        ASSERT_TRUE(paso.EsperarLlegada());
+        e.c->TickEstado();
+        EXPECT_EQ(e.ui.paneles[0], "Estado del servicio: Detenido");
+        paso.Soltar();
+        e.c->EsperarHilos();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(e.servicio.inicios, 1);
+        EXPECT_EQ(e.EnLog(kDetenido), 0);
+        EXPECT_TRUE(e.ui.informaciones.empty());
+        EXPECT_EQ(e.servicio.estado, 4);
+        // Once the request has ended the tick starts a stopped service again.
+        e.servicio.estado = 1;
+        e.Tick();
+        EXPECT_EQ(e.servicio.inicios, 2);
+        EXPECT_EQ(e.EnLog(kDetenido), 1);
+    }
+}
+
+// A restart whose start finds the service already running (someone else
+// started it between the stop and the start) is no failure; one whose
+// start fails otherwise is.
+TEST(ControladorPrincipal, ARestartWhoseStartFindsTheServiceRunningIsNoFailure) {
+    struct Caso {
+        int estadoTrasFallo;
+        std::string esperado;
+    } casos[] = {
+        {4, ""},
+        {2, ""},
+        {1, "No se ha podido reiniciar el servicio: El servicio shopbridge ya está en ejecución"},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.estadoTrasFallo);
+        TEntorno e("[PrestaShop]\n");
+        e.servicio.estado = 4;
+        e.servicio.falloIniciar = "El servicio shopbridge ya está en ejecución";
+        const int tras = k.estadoTrasFallo;
+        e.servicio.alIniciar = [&e, tras] { e.servicio.estado = tras; };
+        e.c->SetPausaReinicio(std::chrono::milliseconds(1));
+        e.c->ReiniciarServicio();
+        e.c->EsperarHilos();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(e.servicio.inicios, 1);
+        if (k.esperado.empty()) {
+            EXPECT_TRUE(e.ui.informaciones.empty());
+        } else {
+            ASSERT_EQ(e.ui.informaciones.size(), 1u);
+            EXPECT_EQ(e.ui.informaciones[0], k.esperado);
+        }
+    }
+}
+
 TEST(ControladorPrincipal, OptionsOpenTheWindowOfTheActiveShopKind) {
     using O = C::TOpcion;
     struct Caso {
@@ -436,6 +549,37 @@ TEST(ControladorPrincipal, UpdateCheckRunsOnceTheSystemDatabaseOpens) {
         EXPECT_EQ(comprobacion.llamadas, k.comprobaciones + 1);
         EXPECT_EQ(e.ui.terminaciones, 0);
     }
+}
+
+// While a request of the program waits for its answer (an import window's
+// list, whose wait processes the timers' ticks and other events) no window
+// opens and no update check starts from there: they would send their
+// requests inside it. The update timer tries again at its next tick.
+TEST(ControladorPrincipal, NoWindowOrUpdateCheckStartsWhileARequestWaits) {
+    instalacion::TBDSistema sistema;
+    TEntorno e(instalacion::IniConBases("", sistema.carpeta), "QUIL", instalacion::kIniERP);
+    e.ui.ventanasDisponibles = {"TFPrestaShopImportacion", "TFPrestaShopConfig"};
+    TComprobacionFalsa comprobacion;
+    e.c->SetComprobacionActualizacion(&comprobacion);
+    e.c->TimerActualizacion().start();
+    {
+        const rtl::AnswerWait espera;
+        e.c->AbrirOpcion(C::TOpcion::Importacion);
+        e.c->AbrirConfiguracion();
+        e.c->BuscarActualizacion();
+        e.c->TickActualizacion();
+    }
+    EXPECT_TRUE(e.ui.ventanasPedidas.empty());
+    EXPECT_TRUE(e.ui.mensajes.empty());
+    EXPECT_EQ(comprobacion.llamadas, 0);
+    EXPECT_EQ(e.EnLog("Buscando actualizaciones..."), 0);
+    EXPECT_TRUE(e.c->TimerActualizacion().isActive());
+    // Once it has ended, all of them as ever.
+    e.c->TickActualizacion();
+    EXPECT_EQ(comprobacion.llamadas, 1);
+    e.c->AbrirOpcion(C::TOpcion::Importacion);
+    e.c->AbrirConfiguracion();
+    EXPECT_EQ(e.ui.ventanasPedidas, (std::vector<std::string>{"TFPrestaShopImportacion", "TFPrestaShopConfig"}));
 }
 
 TEST(ControladorPrincipal, AnInstallerRunsOnlyWithAValidSignature) {

@@ -337,6 +337,83 @@ TEST_P(StatementRuns, ASequenceMadeAgainElsewhereIsSeenByAKeptStatement) {
     tr.Commit();
 }
 
+// With the statement cache off (the desktop program, the service outside
+// its passes) a query or statement still holds its prepared statement from
+// run to run of one text. Another program widens a column or drops one,
+// between two transactions here or while one is under way: the held
+// statements' next runs read and write the table as it is now. (A held
+// statement keeps its table in use: no other program drops it meanwhile.) A value too long for the column as it is now is still refused
+// after one run.
+TEST_P(StatementRuns, WithTheCacheOffAHeldStatementFollowsAnotherProgramsChangeOfItsTable) {
+    struct Caso {
+        const char* nombre;
+        std::string cambio;  // on table T, after which T holds row 3
+        std::vector<std::string> columnas;
+        bool inserta;  // the held insert still has its columns
+        // Seen during a transaction too: a held statement that runs on
+        // without an error meanwhile (a dropped column read as NULL) reads
+        // the table as it is now from the next transaction on, as a kept one.
+        bool durante;
+    };
+    const std::string largo(20, 'l');
+    const Caso casos[] = {
+        {"column widened", "ALTER TABLE T ALTER V TYPE VARCHAR(20); COMMIT; INSERT INTO T VALUES (3, '" + largo + "');",
+         {"ID", "V"}, true, true},
+        {"column dropped", "ALTER TABLE T DROP V; COMMIT; INSERT INTO T VALUES (3);", {"ID"}, false, false},
+    };
+    d_->SetStatementCacheLimit(0);
+    for (const Caso& c : casos)
+        for (const bool enCurso : {false, true}) {
+            if (enCurso && !c.durante) continue;
+            SCOPED_TRACE(std::string(c.nombre) + (enCurso ? ", during a transaction" : ", between transactions"));
+            OtroPrograma("RECREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V VARCHAR(5)); COMMIT; "
+                         "INSERT INTO T VALUES (1, 'uno');");
+            db::Transaction tr(*d_, {"read_committed", "rec_version", "nowait"});
+            db::Query ins(*d_, tr), sel(*d_, tr);
+            ins.SQL().Add("INSERT INTO T (ID, V) VALUES (:ID, :V)");
+            sel.SQL().Add("SELECT * FROM T ORDER BY ID");
+            ins.ParamByName("ID").SetInteger(2);
+            ins.ParamByName("V").SetString("dos");
+            ins.ExecSQL();
+            sel.Open();
+            ASSERT_EQ(sel.RecordCount(), 2);
+            if (!enCurso) tr.Commit();
+            OtroPrograma(c.cambio, {"read_committed", "rec_version", "nowait"});
+
+            if (c.inserta) {
+                ins.ParamByName("ID").SetInteger(4);
+                ins.ParamByName("V").SetString(largo);
+                ASSERT_NO_THROW(ins.ExecSQL());
+            }
+            ASSERT_NO_THROW(sel.Open());
+            ASSERT_EQ(sel.FieldCount(), static_cast<int>(c.columnas.size()));
+            for (size_t i = 0; i < c.columnas.size(); ++i)
+                EXPECT_EQ(sel.Fields(static_cast<int>(i)).FieldName(), c.columnas[i]);
+            ASSERT_EQ(sel.RecordCount(), c.inserta ? 4 : 3);
+            if (c.inserta) {
+                sel.Next();
+                sel.Next();
+                EXPECT_EQ(sel.FieldByName("V").AsString(), largo);  // the other program's row
+                sel.Next();
+                EXPECT_EQ(sel.FieldByName("V").AsString(), largo);  // this one's
+                // too long for the column as it is now: one run, refused
+                const uint64_t corridas = db::CountStatements().executed;
+                ins.ParamByName("ID").SetInteger(5);
+                ins.ParamByName("V").SetString(largo + "x");
+                try {
+                    ins.ExecSQL();
+                    ADD_FAILURE() << "a text too long for its column was taken";
+                } catch (const db::Error& e) {
+                    EXPECT_NE(std::string(e.what()).find("truncation"), std::string::npos) << e.what();
+                }
+                EXPECT_EQ(db::CountStatements().executed - corridas, 1u);
+            }
+            tr.Commit();
+            ins.Unprepare();
+            sel.Unprepare();
+        }
+}
+
 // A query holding a statement that calls a procedure and a kept statement
 // that calls a function: another program that does not wait for locks
 // cannot alter them while the attachment that used them lives, freed

@@ -1,4 +1,5 @@
 #include "NetTestSupport.h"
+#include "platform/net/ConnectionShare.h"
 #include "platform/net/HttpClient.h"
 
 #include <gmock/gmock.h>
@@ -7,6 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 #include <thread>
 
 using namespace nettest;
@@ -279,6 +284,122 @@ TEST(HttpClientRequest, AProgressObserverIsCalledWhileTheServerIsSilentAndTheCon
     const auto reqs = server.Requests();
     ASSERT_EQ(reqs.size(), 2u);
     EXPECT_EQ(reqs[0].peerPort, reqs[1].peerPort);
+}
+
+// A request sent from inside another's progress observer, on the thread
+// that waits for the other's answer (a window that processes its messages
+// meanwhile), cannot take the connections the other holds: on a client of
+// the same share, or on the same client, it fails at once and never reaches
+// the server, a client of the share made and freed there does no harm, and
+// a client off the share is served. The request under way then ends as it
+// would have, and the share serves its clients again.
+TEST(HttpClientRequest, ARequestFromInsideAnotherOnTheSameShareFailsAtOnce) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool soltar = false;
+    RecordingServer server([&](const Request& r) {
+        if (r.path == "/lenta") {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return soltar; });
+        }
+        return Reply(200, r.path);
+    });
+    auto share = std::make_shared<net::ConnectionShare>();
+    net::HttpClient primero, segundo, suelto;
+    primero.SetConnectionShare(share);
+    segundo.SetConnectionShare(share);
+    // Both have been on the share's connection before.
+    EXPECT_EQ(segundo.Get(server.Url("/antes")).body, "/antes");
+
+    struct Dentro {
+        std::string nombre;
+        std::string mensaje;  // of the failure; empty: answered
+        std::string cuerpo;
+    };
+    std::vector<Dentro> dentro;
+    bool hecho = false;
+    primero.SetProgress([&](std::uint64_t, std::uint64_t) {
+        if (hecho || server.Count() < 2) return;  // "/lenta" not there yet
+        hecho = true;
+        auto intentar = [&](const std::string& nombre, net::HttpClient& cliente) {
+            Dentro d{nombre, "", ""};
+            try {
+                d.cuerpo = cliente.Get(server.Url("/dentro-" + nombre)).body;
+            } catch (const net::HttpError& e) {
+                d.mensaje = e.what();
+                EXPECT_EQ(e.Status(), 0);
+            }
+            dentro.push_back(d);
+        };
+        intentar("segundo", segundo);
+        intentar("primero", primero);
+        {
+            net::HttpClient nuevo;
+            nuevo.SetConnectionShare(share);
+            intentar("nuevo", nuevo);
+        }
+        intentar("suelto", suelto);
+        std::lock_guard lock(m);
+        soltar = true;
+        cv.notify_all();
+    });
+    EXPECT_EQ(primero.Get(server.Url("/lenta")).body, "/lenta");
+    ASSERT_TRUE(hecho);
+    const std::string refusal = "Petición a 127.0.0.1:" + server.Url().substr(server.Url().rfind(':') + 1) +
+                                " no enviada: otra petición por la misma conexión espera todavía su respuesta";
+    ASSERT_EQ(dentro.size(), 4u);
+    for (const auto& d : dentro) {
+        SCOPED_TRACE(d.nombre);
+        if (d.nombre == "suelto") {
+            EXPECT_EQ(d.mensaje, "");
+            EXPECT_EQ(d.cuerpo, "/dentro-suelto");
+        } else {
+            EXPECT_EQ(d.mensaje, refusal);
+        }
+    }
+    std::vector<std::string> rutas;
+    for (const auto& r : server.Requests()) rutas.push_back(r.path);
+    EXPECT_EQ(rutas, (std::vector<std::string>{"/antes", "/lenta", "/dentro-suelto"}));
+    // Afterwards both clients of the share send as before.
+    EXPECT_EQ(segundo.Get(server.Url("/despues")).body, "/despues");
+    EXPECT_EQ(primero.Get(server.Url("/otra")).body, "/otra");
+}
+
+// What a progress observer raises (here the refusal of a request it sent
+// on the same share and did not catch) ends the request under way with it,
+// out of libcurl's way; the client sends again afterwards.
+TEST(HttpClientRequest, WhatAProgressObserverRaisesEndsTheRequest) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool soltar = false;
+    RecordingServer server([&](const Request& r) {
+        if (r.path == "/lenta") {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return soltar; });
+        }
+        return Reply(200, r.path);
+    });
+    auto share = std::make_shared<net::ConnectionShare>();
+    net::HttpClient primero, segundo;
+    primero.SetConnectionShare(share);
+    segundo.SetConnectionShare(share);
+    primero.SetProgress([&](std::uint64_t, std::uint64_t) {
+        if (server.Count() >= 1) segundo.Get(server.Url("/dentro"));
+    });
+    try {
+        primero.Get(server.Url("/lenta"));
+        ADD_FAILURE() << "the request ended without the observer's failure";
+    } catch (const net::HttpError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("no enviada: otra petición por la misma conexión"));
+    }
+    {
+        std::lock_guard lock(m);
+        soltar = true;
+    }
+    cv.notify_all();
+    primero.SetProgress({});
+    EXPECT_EQ(primero.Get(server.Url("/otra")).body, "/otra");
+    EXPECT_EQ(segundo.Get(server.Url("/despues")).body, "/despues");
 }
 
 TEST(HttpClientRequest, ConcurrentCallsOnOneClientDoNotMix) {

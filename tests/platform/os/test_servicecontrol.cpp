@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -408,6 +410,66 @@ TEST_F(PidFileServiceTest, StartFailsForAMissingExecutable) {
     EXPECT_EQ(m.QueryState("shopbridge-test"), os::ServiceState::Stopped);
     EXPECT_THROW(m.Install(Definicion(" /bin/sleep")), rtl::Exception);
     EXPECT_THROW(m.Install(Definicion("/bin/sleep", {"a\nb"})), rtl::Exception);
+}
+
+// The processes of this program started as the test daemon with `tag` on
+// their command line.
+std::vector<pid_t> DaemonsTagged(const std::string& tag) {
+    std::vector<pid_t> pids;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        const std::string cmdline = ss.str();
+        if (cmdline.find(std::string("--test-daemon") + '\0' + tag + '\0') != std::string::npos)
+            pids.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return pids;
+}
+
+// Two starts at once (a window's automatic start beside its restart) launch
+// one process: the other start finds it running and says so, and the pid
+// file names the one that runs. Start returns once its process has taken
+// the daemon's command line, so the count needs no waiting.
+TEST_F(PidFileServiceTest, StartsAtTheSameTimeLaunchOneProcess) {
+    auto& m = *manager_;
+    m.Install(Definicion(os::ExecutablePath(), {"--test-daemon", folder_}));
+    for (int vuelta = 0; vuelta < 5; ++vuelta) {
+        SCOPED_TRACE(vuelta);
+        std::atomic<int> listos{0};
+        std::atomic<int> fallos{0};
+        std::string motivo;
+        std::mutex mutexMotivo;
+        std::vector<std::thread> hilos;
+        for (int h = 0; h < 2; ++h)
+            hilos.emplace_back([&] {
+                // Each thread with a manager of its own, as two programs have.
+                os::PidFileServiceManager propio(folder_);
+                ++listos;
+                while (listos < 2) std::this_thread::yield();
+                try {
+                    propio.Start("shopbridge-test");
+                } catch (const rtl::Exception& e) {
+                    ++fallos;
+                    std::lock_guard lock(mutexMotivo);
+                    motivo = e.what();
+                }
+            });
+        for (auto& t : hilos) t.join();
+        const std::vector<pid_t> daemons = DaemonsTagged(folder_);
+        for (pid_t pid : daemons)
+            if (pid != m.RunningPid("shopbridge-test")) ::kill(pid, SIGKILL);
+        ASSERT_EQ(daemons.size(), 1u);
+        EXPECT_EQ(daemons[0], m.RunningPid("shopbridge-test"));
+        EXPECT_EQ(fallos.load(), 1);
+        EXPECT_EQ(motivo, "El servicio shopbridge-test ya está en ejecución");
+        m.Stop("shopbridge-test");
+        EXPECT_TRUE(DaemonsTagged(folder_).empty());
+    }
+    m.Uninstall("shopbridge-test");
+    EXPECT_FALSE(fs::exists(m.LockPath("shopbridge-test")));
 }
 
 TEST(ServiceBackend, ChosenByTheVariable) {

@@ -1,0 +1,848 @@
+// The stock and served-quantity ledger over seeded random sequences of the
+// document operations of sales and purchases, on one embedded database per
+// sequence: orders inserted and served (whole or line by line), delivery
+// note lines changed in quantity or lot, added and removed, notes and
+// orders loaded twice and both copies saved, invoices made and deleted,
+// notes deleted, purchase notes received, reverted, changed and deleted,
+// purchase orders received, and return lines; plain, lot and boxed
+// articles, two warehouses and every "Propiedades dinamicas" value.
+//
+// After every step the stored rows must agree: each article's and
+// variant's stock per warehouse is its start minus what the stored sales
+// notes with their stock out hold, plus what the stored purchase notes
+// with their stock in hold; each order line's served quantity is what the
+// note lines referencing it hold; a note line that counts a served quantity
+// counts all of it; every reference row has its mirror and links existing
+// lines of one article.
+//
+// A few sequences run always. LEDGER_SEEDS=N runs N more (from
+// LEDGER_FIRST_SEED, 1000 unless given), LEDGER_STEPS sets their length,
+// and LEDGER_SEED=S replays one sequence. A failing sequence prints its
+// seed, the step that broke the ledger and every step before it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "business/catalogue/Almacen.h"
+#include "business/catalogue/Articulo.h"
+#include "business/catalogue/ConjuntoDesgloses.h"
+#include "business/catalogue/Desglose.h"
+#include "business/customers/Cliente.h"
+#include "business/masterdata/Iva.h"
+#include "business/masterdata/Serie.h"
+#include "business/purchases/AlbaranCompra.h"
+#include "business/purchases/EntradaAlmacen.h"
+#include "business/purchases/Proveedor.h"
+#include "business/sales/AlbaranVenta.h"
+#include "business/sales/FacturaSalidaAlmacen.h"
+#include "business/sales/LineaAlmacen.h"
+#include "business/sales/PedidoCliente.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Reporter.h"
+#include "tests/business/sales/VentasPrueba.h"
+#include "tests/support/ErpDatabase.h"
+
+using testsupport::TestDatabase;
+
+namespace libroexistencias {
+
+// The connector settings a step sets before it runs.
+class Contexto : public ventasprueba::ContextoVentas {
+public:
+    std::string LeerAjuste(const std::string&, const std::string& clave, const std::string& defecto) const override {
+        auto it = ajustes.find(clave);
+        return it == ajustes.end() ? defecto : it->second;
+    }
+    std::map<std::string, std::string> ajustes;
+};
+
+// Questions take their default, errors are kept quiet: a refused step is
+// rolled back and the sequence goes on.
+class Silencio : public rtl::Reporter {
+public:
+    Silencio() : anterior_(rtl::SetReporter(this)) {}
+    ~Silencio() override { rtl::SetReporter(anterior_ == this ? nullptr : anterior_); }
+    void Error(const std::string&, const std::string&, const std::string&) override {}
+    void Warning(const std::string&, const std::string&) override {}
+    void Info(const std::string&, const std::string&) override {}
+    rtl::Answer Ask(const std::string&, const std::string&, rtl::Answer d, bool) override { return d; }
+
+private:
+    rtl::Reporter* anterior_;
+};
+
+// A book (plain), a box of 6 glasses (plain, counted in boxes), a shirt in
+// lots and a wine in lots counted in boxes of 6; two warehouses with stock
+// of everything; a customer and a supplier.
+const char* kDatos =
+    "INSERT INTO SERIE (SERIE_, SIGALBARANVENTA, INIALBARANVENTA, SIGPEDIDOVENTA, SIGUIENTEFACTURA, "
+    "INIFACTURAVENTA, SIGALBARANCOMPRA, INIALBARANCOMPRA, SIGPEDIDOCOMPRA) VALUES (1, 1, 1, 1, 1, 1, 1, 1, 1);"
+    "INSERT INTO CLIENTE (CLIENTE_, NOMBRE, DEBE, HABER, SALDO) VALUES (6001, 'Ana Pérez', 0, 0, 0);"
+    "INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE, TIPOIVA, CEE, TIPOOPER, TIPORETENCION, ACTIVO) "
+    "VALUES ('P001', 'Suministros Norte', 1, 'N', '01', 0, 'S');"
+    "INSERT INTO ALMACEN (ALMACEN_, NOMBRE) VALUES ('A01', 'Central');"
+    "INSERT INTO ALMACEN (ALMACEN_, NOMBRE) VALUES ('A02', 'Puerto');"
+    "INSERT INTO IVA (IVA_, IVA, REC) VALUES (1, 21, 5.2);"
+    "INSERT INTO MAGNITUD (MAGNITUD_, DESCRIPCION, SEXAGESIMAL, PORCAJAS) VALUES ('CJ', 'Cajas', 'N', 'S');"
+    "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, IVACOMPRA_, FACTOR, FACTORCOMPRA, AFECTA_STOCK) "
+    "VALUES ('LIB', 'Libro', 1, 1, 1, 1, 'S');"
+    "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, IVACOMPRA_, FACTOR, FACTORCOMPRA, AFECTA_STOCK, MAGNITUD_) "
+    "VALUES ('VAS', 'Vasos', 1, 1, 6, 6, 'S', 'CJ');"
+    "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, IVACOMPRA_, FACTOR, FACTORCOMPRA, AFECTA_STOCK) "
+    "VALUES ('CAM', 'Camisa', 1, 1, 1, 1, 'S');"
+    "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, IVACOMPRA_, FACTOR, FACTORCOMPRA, AFECTA_STOCK, MAGNITUD_) "
+    "VALUES ('VIN', 'Vino', 1, 1, 6, 6, 'S', 'CJ');"
+    "INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE, VALORESDINAMICOS) VALUES ('LOTE', 'Lote', 1);"
+    "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('LOTE', 'L1', 'L1', 1);"
+    "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('LOTE', 'L2', 'L2', 2);"
+    "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('CAM', 'LOTE');"
+    "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('VIN', 'LOTE');"
+    "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, FACTOR, FACTORCOMPRA) VALUES (1, 'CAM', 1, 1);"
+    "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, FACTOR, FACTORCOMPRA) VALUES (2, 'CAM', 1, 1);"
+    "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, FACTOR, FACTORCOMPRA) VALUES (1, 'VIN', 6, 6);"
+    "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, FACTOR, FACTORCOMPRA) VALUES (2, 'VIN', 6, 6);"
+    "INSERT INTO DESG_PROP_VAL VALUES ('LOTE', 'L1', 1, 'CAM');"
+    "INSERT INTO DESG_PROP_VAL VALUES ('LOTE', 'L2', 2, 'CAM');"
+    "INSERT INTO DESG_PROP_VAL VALUES ('LOTE', 'L1', 1, 'VIN');"
+    "INSERT INTO DESG_PROP_VAL VALUES ('LOTE', 'L2', 2, 'VIN');"
+    "INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK) SELECT A.ARTICULO_, W.ALMACEN_, 100 FROM ARTICULO A "
+    "CROSS JOIN ALMACEN W;"
+    // Lot 1 older than lot 2, small enough for an allocation to run short.
+    "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK, EXMIN, EXMAX, DESGFECHAALTA) "
+    "SELECT W.ALMACEN_, D.DESGLOSE_, D.ARTICULO_, IIF(D.DESGLOSE_ = 1, 8, 15) * D.FACTOR, 0, 0, "
+    "IIF(D.DESGLOSE_ = 1, TIMESTAMP '2024-01-10 10:00:00', TIMESTAMP '2024-06-10 10:00:00') FROM DESGLOSE D "
+    "CROSS JOIN ALMACEN W;";
+
+const char* const kArticulos[] = {"LIB", "VAS", "CAM", "VIN"};
+const char* const kAlmacenes[] = {"A01", "A02"};
+
+// Units per line unit, on both sides (sales and purchase factors agree here).
+double Factor(const std::string& articulo) { return articulo == "VAS" || articulo == "VIN" ? 6 : 1; }
+bool EnLotes(const std::string& articulo) { return articulo == "CAM" || articulo == "VIN"; }
+
+// Rows of a query as texts.
+std::vector<std::vector<std::string>> Filas(TestDatabase& t, const std::string& sql, int columnas) {
+    auto q = t.NewQuery();
+    q->SQL().Add(sql);
+    q->Open();
+    std::vector<std::vector<std::string>> filas;
+    for (q->First(); !q->Eof(); q->Next()) {
+        std::vector<std::string> f;
+        for (int i = 0; i < columnas; ++i) f.push_back(q->Fields(i).AsString());
+        filas.push_back(std::move(f));
+    }
+    q->Close();
+    return filas;
+}
+
+double Numero(const std::string& texto) { return texto.empty() ? 0 : std::stod(texto); }
+
+std::string Texto(double v) {
+    char texto[32];
+    std::snprintf(texto, sizeof texto, "%.4g", v);
+    return texto;
+}
+
+// The stock rows keyed by article, warehouse and variant (0: the article's
+// own row).
+using Clave = std::tuple<std::string, std::string, int>;
+
+std::map<Clave, double> Existencias(TestDatabase& t) {
+    std::map<Clave, double> e;
+    for (const auto& f : Filas(t, "SELECT ARTICULO_, ALMACEN_, STOCK FROM ARTALMACEN", 3))
+        e[{f[0], f[1], 0}] = Numero(f[2]);
+    for (const auto& f : Filas(t, "SELECT ARTICULO_, ALMACEN_, DESGLOSE_, STOCK FROM DESG_ALMACEN", 4))
+        e[{f[0], f[1], std::stoi(f[2])}] = Numero(f[3]);
+    return e;
+}
+
+// What the ledger of the stored rows says is wrong ("" when nothing).
+std::string Descuadres(TestDatabase& t, const std::map<Clave, double>& inicio) {
+    std::string fallos;
+    // Stock: the start, minus the sales notes whose goods are out, plus the
+    // purchase notes whose goods are in; a line of a lot moves the
+    // article's row and its lot's.
+    std::map<Clave, double> esperado = inicio;
+    auto mover = [&](const std::string& sql, double signo) {
+        for (const auto& f : Filas(t, sql, 4)) {
+            const double unidades = Numero(f[3]) * Factor(f[0]) * signo;
+            esperado[{f[0], f[1], 0}] += unidades;
+            if (!f[2].empty() && f[2] != "0") esperado[{f[0], f[1], std::stoi(f[2])}] += unidades;
+        }
+    };
+    mover("SELECT L.ARTICULO_, S.ALMACEN_, V.DESGLOSE_, L.CANTIDAD FROM LINEASALIDA L JOIN SALIDAALMACEN S ON "
+          "S.TIPO_=L.TIPO_ AND S.SERIE_=L.SERIE_ AND S.NUMEROSALIDA_=L.NUMERO_ LEFT JOIN VAL_PROP_LIN_SAL V ON "
+          "V.TIPO_=L.TIPO_ AND V.SERIE_=L.SERIE_ AND V.NUMERO_=L.NUMERO_ AND V.NUM_LIN=L.NUM_LIN WHERE S.TIPO_=10 AND "
+          "S.STOCK='S'",
+          -1);
+    mover("SELECT L.ARTICULO_, E.ALMACEN_, V.DESGLOSE_, L.CANTIDAD FROM LINEAENTRADA L JOIN ENTRADAALMACEN E ON "
+          "E.TIPO_=L.TIPO_ AND E.SERIE_=L.SERIE_ AND E.NUMEROENTRADA_=L.NUMERO_ LEFT JOIN VAL_PROP_LIN_ENT V ON "
+          "V.TIPO_=L.TIPO_ AND V.SERIE_=L.SERIE_ AND V.NUMERO_=L.NUMERO_ AND V.NUM_LIN=L.NUM_LIN WHERE E.TIPO_=10 AND "
+          "E.STOCK='S'",
+          1);
+    const std::map<Clave, double> real = Existencias(t);
+    for (const auto& [clave, valor] : esperado) {
+        const auto it = real.find(clave);
+        const double hay = it == real.end() ? 0 : it->second;
+        if (std::abs(hay - valor) > 0.01)
+            fallos += "existencias " + std::get<0>(clave) + "/" + std::get<1>(clave) + "/lote " +
+                      std::to_string(std::get<2>(clave)) + ": " + Texto(hay) + ", los documentos dicen " +
+                      Texto(valor) + "\n";
+    }
+    for (const auto& [clave, valor] : real)
+        if (!esperado.count(clave)) fallos += "fila de existencias nueva " + std::get<0>(clave) + "\n";
+
+    // Served quantities, on both sides: each order line serves what the
+    // note lines referencing it hold.
+    for (const char* lado : {"SALIDA", "ENTRADA"}) {
+        const std::string l = std::string("LINEA") + lado, r = std::string("REFERENCIAS") + lado;
+        for (const auto& f : Filas(t,
+                                   "SELECT P.NUMERO_, P.NUM_LIN, COALESCE(P.CANT_SERVIDA, 0), (SELECT COALESCE(SUM(N.CANTIDAD), 0) "
+                                   "FROM " + r + " R JOIN " + l + " N ON N.TIPO_=R.TIPO_ AND N.SERIE_=R.SERIE_ AND "
+                                   "N.NUMERO_=R.NUMERO_ AND N.NUM_LIN=R.NUM_LIN WHERE R.TIPO_=10 AND R.TIPO_REF=P.TIPO_ "
+                                   "AND R.SERIE_REF=P.SERIE_ AND R.NUMERO_REF=P.NUMERO_ AND R.NUM_LIN_REF=P.NUM_LIN) FROM " +
+                                       l + " P WHERE P.TIPO_=9",
+                                   4))
+            if (std::abs(Numero(f[2]) - Numero(f[3])) > 1e-6)
+                fallos += std::string("pedido ") + lado + " " + f[0] + " línea " + f[1] + ": servida " +
+                          Texto(Numero(f[2])) + ", sus líneas de albarán suman " + Texto(Numero(f[3])) + "\n";
+        // A note line that counts a served quantity counts all of it.
+        for (const auto& f : Filas(t, "SELECT NUMERO_, NUM_LIN, CANTIDAD, CANT_SERVIDA FROM " + l +
+                                          " WHERE TIPO_=10 AND COALESCE(CANT_SERVIDA, 0) <> 0 AND ABS(CANT_SERVIDA - "
+                                          "CANTIDAD) > 0.000001",
+                                      4))
+            fallos += std::string("albarán ") + lado + " " + f[0] + " línea " + f[1] + ": cantidad " + f[2] +
+                      ", servida " + f[3] + "\n";
+        // Every reference row has its mirror, points at lines that exist and
+        // links lines of one article.
+        for (const auto& f : Filas(t,
+                                   "SELECT R.TIPO_ || '/' || R.NUMERO_ || '/' || R.NUM_LIN || '>' || R.TIPO_REF || '/' || "
+                                   "R.NUMERO_REF || '/' || R.NUM_LIN_REF || R.ES || R.ES_REF, "
+                                   "IIF(EXISTS(SELECT 1 FROM " + l + " X WHERE X.TIPO_=R.TIPO_ AND X.SERIE_=R.SERIE_ AND "
+                                   "X.NUMERO_=R.NUMERO_ AND X.NUM_LIN=R.NUM_LIN), 1, 0), "
+                                   "IIF(EXISTS(SELECT 1 FROM LINEASALIDA X WHERE R.ES_REF='S' AND X.TIPO_=R.TIPO_REF AND "
+                                   "X.SERIE_=R.SERIE_REF AND X.NUMERO_=R.NUMERO_REF AND X.NUM_LIN=R.NUM_LIN_REF) OR "
+                                   "EXISTS(SELECT 1 FROM LINEAENTRADA X WHERE R.ES_REF='E' AND X.TIPO_=R.TIPO_REF AND "
+                                   "X.SERIE_=R.SERIE_REF AND X.NUMERO_=R.NUMERO_REF AND X.NUM_LIN=R.NUM_LIN_REF), 1, 0), "
+                                   "IIF(EXISTS(SELECT 1 FROM " + r + " M WHERE M.TIPO_=R.TIPO_REF AND M.SERIE_=R.SERIE_REF "
+                                   "AND M.NUMERO_=R.NUMERO_REF AND M.NUM_LIN=R.NUM_LIN_REF AND M.TIPO_REF=R.TIPO_ AND "
+                                   "M.SERIE_REF=R.SERIE_ AND M.NUMERO_REF=R.NUMERO_ AND M.NUM_LIN_REF=R.NUM_LIN) OR "
+                                   "R.ES_REF<>R.ES, 1, 0), "
+                                   "IIF(EXISTS(SELECT 1 FROM " + l + " X JOIN " + l + " Y ON Y.ARTICULO_<>X.ARTICULO_ "
+                                   "WHERE R.ES=R.ES_REF AND X.TIPO_=R.TIPO_ AND X.SERIE_=R.SERIE_ AND X.NUMERO_=R.NUMERO_ "
+                                   "AND X.NUM_LIN=R.NUM_LIN AND Y.TIPO_=R.TIPO_REF AND Y.SERIE_=R.SERIE_REF AND "
+                                   "Y.NUMERO_=R.NUMERO_REF AND Y.NUM_LIN=R.NUM_LIN_REF), 0, 1) FROM " + r + " R",
+                                   5)) {
+            if (f[1] != "1") fallos += "referencia " + f[0] + " de una línea que no existe\n";
+            if (f[2] != "1") fallos += "referencia " + f[0] + " a una línea que no existe\n";
+            if (f[3] != "1") fallos += "referencia " + f[0] + " sin su par\n";
+            if (f[4] != "1") fallos += "referencia " + f[0] + " entre líneas de artículos distintos\n";
+        }
+    }
+    return fallos;
+}
+
+// One sequence: its own database, random generator and the copies of
+// documents it holds between steps.
+class Secuencia {
+public:
+    explicit Secuencia(uint32_t semilla) : rng_(semilla) {
+        t_.Exec(kDatos);
+        inicio_ = Existencias(t_);
+        TAlbaranVenta::InstalarSelectorDesglose(
+            [this](db::Query&, TArticulo& a, const TAlmacen&, const std::string&, double resto) {
+                // A return goes back to one lot, the one the sequence draws.
+                const int lote = loteDevolucion_;
+                TConjuntoDesgloses& d = a.GetDesgloses();
+                const int k = d.BuscarPorNumero(lote);
+                if (k < 0) return;
+                d.GetDesglose(k)->Seleccionado = true;
+                d.GetDesglose(k)->CantidadAsignada = resto;
+            });
+    }
+    ~Secuencia() { TAlbaranVenta::InstalarSelectorDesglose(nullptr); }
+
+    // Runs up to `pasos` steps; the first broken ledger ends the sequence
+    // with its report ("" when all held).
+    std::string Ejecutar(int pasos) {
+        for (int i = 0; i < pasos; ++i) {
+            std::string paso;
+            std::string fallo;
+            try {
+                paso = Paso();
+                t_.Tr().Commit();
+            } catch (const std::exception& e) {
+                paso = nombre_ + " -> rechazado: " + std::string(e.what());
+                if (t_.Tr().InTransaction()) t_.Tr().Rollback();
+            }
+            pasos_.push_back(std::to_string(i + 1) + ". " + paso);
+            fallo = Descuadres(t_, inicio_);
+            if (t_.Tr().InTransaction()) t_.Tr().Commit();
+            if (!fallo.empty()) return fallo;
+        }
+        return "";
+    }
+    const std::vector<std::string>& Pasos() const { return pasos_; }
+
+private:
+    int Azar(int desde, int hasta) { return std::uniform_int_distribution<int>(desde, hasta)(rng_); }
+    bool Suerte(int porCiento) { return Azar(1, 100) <= porCiento; }
+    template <class T>
+    const T& Uno(const std::vector<T>& v) { return v.at(static_cast<size_t>(Azar(0, static_cast<int>(v.size()) - 1))); }
+
+    std::vector<int> Numeros(const std::string& sql) {
+        std::vector<int> v;
+        for (const auto& f : Filas(t_, sql, 1)) v.push_back(std::stoi(f[0]));
+        return v;
+    }
+
+    // The settings a serving reads, drawn for each step.
+    void Ajustes() {
+        static const char* const reparto[] = {"0", "1", "-1", "2"};
+        ctx_.ajustes["Propiedades dinamicas"] = reparto[Azar(0, 3)];
+        ctx_.ajustes["Pedidos propiedades dinamicas"] = Suerte(50) ? "1" : "0";
+        loteDevolucion_ = Azar(1, 2);
+        ajustes_ = " [reparto " + ctx_.ajustes["Propiedades dinamicas"] + ", exigir " +
+                   ctx_.ajustes["Pedidos propiedades dinamicas"] + ", devolución al lote " +
+                   std::to_string(loteDevolucion_) + "]";
+    }
+
+    // A line of an article as a document line carries it (loaded, a lot
+    // selected for a lot article).
+    std::string NuevaLinea(TLineaAlmacen& l, const std::string& articulo, double cantidad) {
+        TArticulo& a = l.GetArticulo();
+        a.SetCodigo(articulo);
+        a.Cargar(*q_);
+        std::string texto = articulo + " " + Texto(cantidad);
+        if (EnLotes(articulo)) {
+            const int lote = Azar(1, 2);
+            a.GetDesgloses().Seleccionar(lote);
+            texto += " lote " + std::to_string(lote);
+        }
+        l.SetConcepto(a.GetNombre());
+        l.SetCantidad(cantidad);
+        l.SetPrecio(10);
+        l.SetIva(21);
+        return texto;
+    }
+
+    double Cantidad() {
+        const double c = Azar(1, 6);
+        return Suerte(12) ? -std::ceil(c / 3) : c;
+    }
+
+    std::unique_ptr<TAlbaranVenta> Nota(int numero) {
+        auto a = std::make_unique<TAlbaranVenta>();
+        a->GetSerie().SetCodigo(1);
+        a->SetNumero(numero);
+        a->Cargar(*q_);
+        return a;
+    }
+    std::unique_ptr<TPedidoCliente> Pedido(int numero) {
+        auto p = std::make_unique<TPedidoCliente>();
+        p->GetSerie().SetCodigo(1);
+        p->SetNumero(numero);
+        p->Cargar(*q_);
+        return p;
+    }
+    std::unique_ptr<TAlbaranCompra> Compra(int numero) {
+        auto a = std::make_unique<TAlbaranCompra>();
+        a->GetSerie().SetCodigo(1);
+        a->SetNumero(numero);
+        a->Cargar(*q_);
+        return a;
+    }
+    bool ExisteVenta(int tipo, int numero) {
+        return t_.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=" + std::to_string(tipo) +
+                         " AND NUMEROSALIDA_=" + std::to_string(numero)) == "1";
+    }
+
+    std::string PedidoNuevo() {
+        TPedidoCliente p;
+        p.GetSerie().SetCodigo(1);
+        p.GetCliente().SetCodigo(6001);
+        p.GetCliente().SetNombre("Ana Pérez");
+        const std::string almacen = kAlmacenes[Azar(0, 1)];
+        p.GetAlmacen().SetCodigo(almacen);
+        std::string texto = "pedido nuevo en " + almacen + ":";
+        for (int n = Azar(1, 3); n > 0; --n)
+            texto += " " + NuevaLinea(p.AgregarLinea(std::make_unique<TLineaAlmacen>()), kArticulos[Azar(0, 3)],
+                                      Cantidad()) + ";";
+        p.CalcularTotales();
+        p.Insertar(*s_);
+        return texto + " -> pedido " + std::to_string(p.GetNumero());
+    }
+
+    std::string Servir() {
+        const auto pedidos = Numeros("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=9 AND SERVIDO<>1");
+        if (pedidos.empty()) return PedidoNuevo();
+        const int n = Uno(pedidos);
+        std::string texto = "servir el pedido " + std::to_string(n) + ajustes_;
+        auto p = Pedido(n);
+        p->GenerarAlbaran(*q_, *s_);
+        return texto;
+    }
+
+    std::string ServirLinea() {
+        const auto lineas = Filas(t_,
+                                  "SELECT NUMERO_, NUM_LIN, CANTIDAD - COALESCE(CANT_SERVIDA, 0) FROM LINEASALIDA WHERE "
+                                  "TIPO_=9 AND CANTIDAD - COALESCE(CANT_SERVIDA, 0) >= 1",
+                                  3);
+        if (lineas.empty()) return PedidoNuevo();
+        const auto& f = Uno(lineas);
+        const double cantidad = Azar(1, static_cast<int>(Numero(f[2])));
+        auto p = Pedido(std::stoi(f[0]));
+        TLineaAlmacen* lp = nullptr;
+        for (int i = 0; i < p->GetNumLineas(); ++i)
+            if (p->GetLinea(i).GetNumLin() == std::stoi(f[1])) lp = &p->GetLinea(i);
+        if (!lp) return "servir línea: no está";
+        const auto notas = Numeros("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=10");
+        std::unique_ptr<TAlbaranVenta> a;
+        std::string texto = "servir " + Texto(cantidad) + " de la línea " + f[1] + " del pedido " + f[0];
+        const bool nueva = notas.empty() || Suerte(50);
+        if (nueva) {
+            a = std::make_unique<TAlbaranVenta>();
+            texto += " en un albarán nuevo";
+        } else {
+            a = Nota(Uno(notas));
+            texto += " en el albarán " + std::to_string(a->GetNumero());
+            if (a->GetNumLineas() == 0) return texto + ": sin líneas";
+        }
+        if (a->ServirLineaPedido(lp, *q_, cantidad) == 0) return texto + ": no la toma";
+        a->CalcularTotales();
+        a->Actualizar(*s_);
+        if (nueva) a->AplicarStock(*s_);
+        return texto + " -> albarán " + std::to_string(a->GetNumero());
+    }
+
+    // A note line drawn from the stored ones: the note and its line index.
+    bool LineaDeNota(int& nota, int& indice) {
+        const auto lineas = Filas(t_, "SELECT NUMERO_, NUM_LIN FROM LINEASALIDA WHERE TIPO_=10", 2);
+        if (lineas.empty()) return false;
+        const auto& f = Uno(lineas);
+        nota = std::stoi(f[0]);
+        indice = std::stoi(f[1]);
+        return true;
+    }
+
+    // Changes one line of a loaded note: its quantity, its lot, or removes
+    // it, or adds a line; the change as text.
+    std::string Cambiar(TAlbaranVenta& a) {
+        if (Suerte(8)) {
+            const std::string otro = a.GetAlmacen().GetCodigo() == "A01" ? "A02" : "A01";
+            a.GetAlmacen().SetCodigo(otro);
+            return "almacén a " + otro;
+        }
+        const int tipo = a.GetNumLineas() == 0 ? 3 : Azar(0, 3);
+        if (tipo == 3) {
+            return "añadir " + NuevaLinea(a.AgregarLinea(std::make_unique<TLineaAlmacen>()), kArticulos[Azar(0, 3)],
+                                           Cantidad());
+        }
+        const int i = Azar(0, a.GetNumLineas() - 1);
+        TLineaAlmacen& l = a.GetLinea(i);
+        if (tipo == 0) {
+            const double c = l.GetCantidad() < 0 ? -Azar(1, 2) : Azar(1, 7);
+            l.SetCantidad(c);
+            return "línea " + std::to_string(i) + " a " + Texto(c);
+        }
+        if (tipo == 1 && EnLotes(l.GetArticulo().GetCodigo())) {
+            TConjuntoDesgloses& d = l.GetArticulo().GetDesgloses();
+            const TDesglose* v = d.GetSeleccionado();
+            const int otro = v && v->GetDesglose() == 1 ? 2 : 1;
+            d.Cargar(*q_, true);
+            d.Seleccionar(otro);
+            return "línea " + std::to_string(i) + " al lote " + std::to_string(otro);
+        }
+        a.EliminarLinea(i);
+        return "quitar la línea " + std::to_string(i);
+    }
+
+    std::string CambiarNota() {
+        int n = 0, i = 0;
+        if (!LineaDeNota(n, i)) return Servir();
+        auto a = Nota(n);
+        const std::string texto = "albarán " + std::to_string(n) + ": " + Cambiar(*a);
+        a->CalcularTotales();
+        a->Actualizar(*s_);
+        return texto;
+    }
+
+    // Two copies of one note, both changed and saved, the first loaded
+    // saved last.
+    std::string DosCopiasNota() {
+        const auto notas = Numeros("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=10");
+        if (notas.empty()) return Servir();
+        const int n = Uno(notas);
+        auto x = Nota(n), y = Nota(n);
+        std::string texto = "dos copias del albarán " + std::to_string(n) + ": la segunda ";
+        texto += Suerte(70) ? Cambiar(*y) : "sin cambios";
+        y->CalcularTotales();
+        y->Actualizar(*s_);
+        texto += ", la primera ";
+        texto += Suerte(50) ? Cambiar(*x) : "sin cambios";
+        x->CalcularTotales();
+        x->Actualizar(*s_);
+        return texto;
+    }
+
+    // A copy kept from an earlier step, saved now (when its document still
+    // exists).
+    std::string CopiaRetenida() {
+        if (!notaRetenida_ && !pedidoRetenido_ && !compraRetenida_) {
+            const int cual = Azar(0, 2);
+            if (cual == 0) {
+                const auto notas = Numeros("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=10");
+                if (notas.empty()) return Servir();
+                notaRetenida_ = Nota(Uno(notas));
+                return "retener una copia del albarán " + std::to_string(notaRetenida_->GetNumero());
+            }
+            if (cual == 1) {
+                const auto pedidos = Numeros("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=9");
+                if (pedidos.empty()) return PedidoNuevo();
+                pedidoRetenido_ = Pedido(Uno(pedidos));
+                return "retener una copia del pedido " + std::to_string(pedidoRetenido_->GetNumero());
+            }
+            const auto compras = Numeros("SELECT NUMEROENTRADA_ FROM ENTRADAALMACEN WHERE TIPO_=10");
+            if (compras.empty()) return CompraNueva();
+            compraRetenida_ = Compra(Uno(compras));
+            return "retener una copia del albarán de compra " + std::to_string(compraRetenida_->GetNumero());
+        }
+        if (notaRetenida_) {
+            auto a = std::move(notaRetenida_);
+            std::string texto = "guardar la copia retenida del albarán " + std::to_string(a->GetNumero());
+            if (!ExisteVenta(10, a->GetNumero())) return texto + ": ya no existe";
+            texto += ": " + (Suerte(60) ? Cambiar(*a) : std::string("sin cambios"));
+            a->CalcularTotales();
+            a->Actualizar(*s_);
+            return texto;
+        }
+        if (pedidoRetenido_) {
+            auto p = std::move(pedidoRetenido_);
+            std::string texto = "copia retenida del pedido " + std::to_string(p->GetNumero());
+            if (!ExisteVenta(9, p->GetNumero())) return texto + ": ya no existe";
+            if (Suerte(25)) {
+                texto += ": " + CambiarPedido(*p);
+                p->CalcularTotales();
+                p->Actualizar(*s_);
+                return texto;
+            }
+            if (Suerte(35)) {
+                p->SetObservaciones("Llamar antes");
+                p->Actualizar(*s_);
+                return texto + ": guardada con una observación";
+            }
+            p->GenerarAlbaran(*q_, *s_);
+            return texto + ": servida" + ajustes_;
+        }
+        auto c = std::move(compraRetenida_);
+        std::string texto = "guardar la copia retenida del albarán de compra " + std::to_string(c->GetNumero());
+        if (t_.Scalar("SELECT COUNT(*) FROM ENTRADAALMACEN WHERE TIPO_=10 AND NUMEROENTRADA_=" +
+                      std::to_string(c->GetNumero())) != "1")
+            return texto + ": ya no existe";
+        texto += ": " + (Suerte(60) ? CambiarCompra(*c) : std::string("sin cambios"));
+        c->SetModificado(true);
+        c->Guardar(*s_);
+        return texto;
+    }
+
+    // Changes a loaded purchase note: a line's quantity or lot, a line
+    // removed or added, or its warehouse; the change as text.
+    std::string CambiarCompra(TAlbaranCompra& c) {
+        const int tipo = Azar(0, 9);
+        if (tipo == 0) {
+            const std::string otro = c.GetAlmacen().GetCodigo() == "A01" ? "A02" : "A01";
+            c.GetAlmacen().SetCodigo(otro);
+            return "almacén a " + otro;
+        }
+        if (tipo <= 2 || c.GetNumLineas() == 0)
+            return "añadir " + NuevaLinea(c.AgregarLinea(std::make_unique<TLineaAlmacen>()), kArticulos[Azar(0, 3)],
+                                           Azar(1, 9));
+        const int i = Azar(0, c.GetNumLineas() - 1);
+        TLineaAlmacen& l = c.GetLinea(i);
+        if (tipo == 3 && EnLotes(l.GetArticulo().GetCodigo())) {
+            TConjuntoDesgloses& d = l.GetArticulo().GetDesgloses();
+            const TDesglose* v = d.GetSeleccionado();
+            const int otro = v && v->GetDesglose() == 1 ? 2 : 1;
+            d.Cargar(*q_, true);
+            d.Seleccionar(otro);
+            return "línea " + std::to_string(i) + " al lote " + std::to_string(otro);
+        }
+        if (tipo == 4) {
+            c.EliminarLinea(i);
+            return "quitar la línea " + std::to_string(i);
+        }
+        l.SetCantidad(Azar(1, 9));
+        return "línea " + std::to_string(i) + " a " + Texto(l.GetCantidad());
+    }
+
+    // Changes a loaded order: a line's quantity, a line added or removed.
+    std::string CambiarPedido(TPedidoCliente& p) {
+        const int tipo = p.GetNumLineas() == 0 ? 0 : Azar(0, 3);
+        if (tipo == 0)
+            return "añadir " + NuevaLinea(p.AgregarLinea(std::make_unique<TLineaAlmacen>()), kArticulos[Azar(0, 3)],
+                                           Cantidad());
+        const int i = Azar(0, p.GetNumLineas() - 1);
+        if (tipo == 1) {
+            p.EliminarLinea(i);
+            return "quitar la línea " + std::to_string(i);
+        }
+        TLineaAlmacen& l = p.GetLinea(i);
+        const double c = l.GetCantidad() < 0 ? -Azar(1, 2) : Azar(1, 7);
+        l.SetCantidad(c);
+        return "línea " + std::to_string(i) + " a " + Texto(c);
+    }
+
+    std::string CambiarOrden() {
+        const auto pedidos = Numeros("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=9");
+        if (pedidos.empty()) return PedidoNuevo();
+        auto p = Pedido(Uno(pedidos));
+        const std::string texto = "pedido " + std::to_string(p->GetNumero()) + ": " + CambiarPedido(*p);
+        p->CalcularTotales();
+        p->Actualizar(*s_);
+        return texto;
+    }
+
+    std::string DosCopiasCompra() {
+        const auto compras = Numeros("SELECT NUMEROENTRADA_ FROM ENTRADAALMACEN WHERE TIPO_=10");
+        if (compras.empty()) return CompraNueva();
+        const int n = Uno(compras);
+        auto x = Compra(n), y = Compra(n);
+        std::string texto = "dos copias del albarán de compra " + std::to_string(n) + ": la segunda ";
+        texto += Suerte(70) ? CambiarCompra(*y) : "sin cambios";
+        y->SetModificado(true);
+        y->Guardar(*s_);
+        texto += ", la primera ";
+        texto += Suerte(50) ? CambiarCompra(*x) : "sin cambios";
+        x->SetModificado(true);
+        x->Guardar(*s_);
+        return texto;
+    }
+
+    std::string BorrarNota() {
+        const auto notas = Numeros("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=10");
+        if (notas.empty()) return Servir();
+        auto a = Nota(Uno(notas));
+        a->Eliminar(*s_);
+        return "borrar el albarán " + std::to_string(a->GetNumero());
+    }
+
+    std::string StockNota() {
+        const auto notas = Numeros("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=10");
+        if (notas.empty()) return Servir();
+        auto a = Nota(Uno(notas));
+        if (Suerte(50)) {
+            a->RevertirStock(*s_);
+            return "devolver el stock del albarán " + std::to_string(a->GetNumero());
+        }
+        a->AplicarStock(*s_);
+        return "sacar el stock del albarán " + std::to_string(a->GetNumero());
+    }
+
+    std::string Facturar() {
+        const auto facturas = Numeros("SELECT FACTURA_ FROM FACTURA");
+        if (!facturas.empty() && Suerte(40)) {
+            TFacturaSalidaAlmacen f;
+            f.GetSerie().SetCodigo(1);
+            f.SetNumero(Uno(facturas));
+            f.Cargar(*q_);
+            f.Eliminar(*s_);
+            return "borrar la factura " + std::to_string(f.GetNumero());
+        }
+        const auto notas = Numeros("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=10 AND FACTURADO<>'S'");
+        if (notas.empty()) return Servir();
+        auto a = Nota(Uno(notas));
+        TFacturaSalidaAlmacen f;
+        if (f.AgregarAlbaran(a.get()) == 0) return "facturar el albarán " + std::to_string(a->GetNumero()) + ": no";
+        f.GetSerie().Cargar(*q_);
+        f.SiguienteNumero(*q_);
+        f.CalcularTotales();
+        f.Insertar(*s_);
+        return "facturar el albarán " + std::to_string(a->GetNumero()) + " -> factura " + std::to_string(f.GetNumero());
+    }
+
+    void CabeceraCompra(TAlbaranCompra& c, const std::string& almacen) {
+        c.GetSerie().SetCodigo(1);
+        c.GetProveedor().SetCodigo("P001");
+        c.GetProveedor().SetNombre("Suministros Norte");
+        c.GetAlmacen().SetCodigo(almacen);
+    }
+
+    std::string CompraNueva() {
+        const std::string almacen = kAlmacenes[Azar(0, 1)];
+        if (Suerte(35)) {
+            // A purchase order of plain articles, received whole.
+            auto p = TAlbaranCompra::CrearPedido();
+            CabeceraCompra(*p, almacen);
+            std::string texto = "pedido de compra en " + almacen + ":";
+            for (int n = Azar(1, 2); n > 0; --n)
+                texto += " " + NuevaLinea(p->AgregarLinea(std::make_unique<TLineaAlmacen>()), Suerte(50) ? "LIB" : "VAS",
+                                          Azar(1, 9)) + ";";
+            p->Guardar(*s_);
+            const int numero = p->GetNumero();
+            auto cargado = TAlbaranCompra::CrearPedido();
+            cargado->GetSerie().SetCodigo(1);
+            cargado->SetNumero(numero);
+            cargado->Cargar(*q_);
+            TAlbaranCompra a;
+            if (a.ServirPedido(cargado.get(), *q_, *s_) == 0) return texto + " no se recibe";
+            a.Guardar(*s_);
+            std::vector<std::unique_ptr<TAlbaranCompra>> origen;
+            a.ActualizarDocumentosOrigen(*s_, origen);
+            a.ActualizarServido(*s_, origen);
+            a.AplicarStock(*s_);
+            return texto + " recibido en el albarán de compra " + std::to_string(a.GetNumero());
+        }
+        TAlbaranCompra c;
+        CabeceraCompra(c, almacen);
+        std::string texto = "albarán de compra en " + almacen + ":";
+        for (int n = Azar(1, 3); n > 0; --n)
+            texto += " " + NuevaLinea(c.AgregarLinea(std::make_unique<TLineaAlmacen>()), kArticulos[Azar(0, 3)],
+                                      Azar(1, 9)) + ";";
+        c.Guardar(*s_);
+        const bool entra = Suerte(80);
+        if (entra) c.AplicarStock(*s_);
+        return texto + " -> " + std::to_string(c.GetNumero()) + (entra ? " con su stock" : " sin stock");
+    }
+
+    std::string OtraCompra() {
+        const auto compras = Numeros("SELECT NUMEROENTRADA_ FROM ENTRADAALMACEN WHERE TIPO_=10");
+        if (compras.empty()) return CompraNueva();
+        auto c = Compra(Uno(compras));
+        const std::string n = std::to_string(c->GetNumero());
+        switch (Azar(0, 3)) {
+            case 0:
+                c->RevertirStock(*s_);
+                return "devolver el stock del albarán de compra " + n;
+            case 1:
+                c->AplicarStock(*s_);
+                return "meter el stock del albarán de compra " + n;
+            case 2: {
+                c->RevertirStock(*s_);
+                c->Eliminar(*s_);
+                return "borrar el albarán de compra " + n;
+            }
+            default: {
+                const std::string texto = "albarán de compra " + n + ": " + CambiarCompra(*c);
+                c->SetModificado(true);
+                c->Guardar(*s_);
+                return texto;
+            }
+        }
+    }
+
+    std::string Paso() {
+        // Weighted: serving and changing notes most.
+        using Operacion = std::string (Secuencia::*)();
+        static const std::vector<std::pair<const char*, Operacion>> operaciones = {
+            {"pedido nuevo", &Secuencia::PedidoNuevo},        {"pedido nuevo", &Secuencia::PedidoNuevo},
+            {"servir", &Secuencia::Servir},                   {"servir", &Secuencia::Servir},
+            {"servir", &Secuencia::Servir},                   {"servir línea", &Secuencia::ServirLinea},
+            {"servir línea", &Secuencia::ServirLinea},        {"cambiar albarán", &Secuencia::CambiarNota},
+            {"cambiar albarán", &Secuencia::CambiarNota},     {"cambiar albarán", &Secuencia::CambiarNota},
+            {"dos copias", &Secuencia::DosCopiasNota},        {"copia retenida", &Secuencia::CopiaRetenida},
+            {"copia retenida", &Secuencia::CopiaRetenida},    {"borrar albarán", &Secuencia::BorrarNota},
+            {"stock de albarán", &Secuencia::StockNota},      {"factura", &Secuencia::Facturar},
+            {"compra nueva", &Secuencia::CompraNueva},        {"otra compra", &Secuencia::OtraCompra},
+            {"otra compra", &Secuencia::OtraCompra},          {"cambiar pedido", &Secuencia::CambiarOrden},
+            {"dos copias de compra", &Secuencia::DosCopiasCompra}};
+        Ajustes();
+        const auto& op = Uno(operaciones);
+        nombre_ = op.first + ajustes_;
+        return (this->*op.second)();
+    }
+
+    Contexto ctx_;
+    Silencio silencio_;
+    TestDatabase t_;
+    std::unique_ptr<db::Statement> s_ = t_.NewStatement();
+    std::unique_ptr<db::Query> q_ = t_.NewQuery();
+    std::mt19937 rng_;
+    std::map<Clave, double> inicio_;
+    int loteDevolucion_ = 1;
+    std::string ajustes_, nombre_;
+    std::vector<std::string> pasos_;
+    std::unique_ptr<TAlbaranVenta> notaRetenida_;
+    std::unique_ptr<TPedidoCliente> pedidoRetenido_;
+    std::unique_ptr<TAlbaranCompra> compraRetenida_;
+};
+
+int Entero(const char* variable, int defecto) {
+    const char* v = std::getenv(variable);
+    return v && *v ? std::atoi(v) : defecto;
+}
+
+void Correr(uint32_t semilla, int pasos) {
+    Secuencia s(semilla);
+    const std::string fallo = s.Ejecutar(pasos);
+    std::string historia;
+    for (const std::string& p : s.Pasos()) historia += "  " + p + "\n";
+    // LEDGER_VERBOSE=1 prints the steps of every sequence.
+    if (Entero("LEDGER_VERBOSE", 0)) std::printf("Semilla %u:\n%s", semilla, historia.c_str());
+    if (fallo.empty()) return;
+    ADD_FAILURE() << "La semilla " << semilla << " descuadra en el paso " << s.Pasos().size()
+                  << " (LEDGER_SEED=" << semilla << " LEDGER_STEPS=" << s.Pasos().size() << "):\n"
+                  << fallo << "Pasos:\n"
+                  << historia;
+}
+
+}  // namespace libroexistencias
+
+// The sequences that run always.
+TEST(LibroExistencias, FixedSeedsKeepTheLedger) {
+    const int pasos = libroexistencias::Entero("LEDGER_STEPS", 40);
+    if (const int una = libroexistencias::Entero("LEDGER_SEED", -1); una >= 0) {
+        libroexistencias::Correr(static_cast<uint32_t>(una), pasos);
+        return;
+    }
+    for (uint32_t semilla : {1u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(semilla);
+        libroexistencias::Correr(semilla, pasos);
+    }
+}
+
+// Sequences that once broke the ledger, each as far as the step that broke
+// it (seed, steps).
+TEST(LibroExistencias, SequencesThatOnceBrokeTheLedger) {
+    const std::pair<uint32_t, int> casos[] = {
+        // A stale order copy saved after another save removed a served line:
+        // the line came back still counting what its gone note served.
+        {2042, 24},
+        // A stale order copy served after another save removed one of its
+        // lines: the note lines referenced rows that no longer held them.
+        {2096, 28},
+        // Two copies of a note, the second removing its first line: the
+        // first, saved last, wrote its lines over the rows the second had
+        // moved up and took over their links to other order lines.
+        {3244, 7},
+        // A stale order copy saved after another save removed and renumbered
+        // its lines: the line whose row was gone kept what it had served.
+        {3418, 32},
+        // A stale copy of a purchase note saved over the note that took its
+        // number after its deletion: its lines took over the links of the
+        // new note's lines to another order.
+        {3478, 16},
+    };
+    for (const auto& [semilla, pasos] : casos) {
+        SCOPED_TRACE(semilla);
+        libroexistencias::Correr(semilla, pasos);
+    }
+}
+
+// Many more on demand (LEDGER_SEEDS=5000).
+TEST(LibroExistencias, ManySeedsOnDemand) {
+    const int cuantas = libroexistencias::Entero("LEDGER_SEEDS", 0);
+    if (cuantas <= 0) GTEST_SKIP() << "LEDGER_SEEDS=N runs N more sequences";
+    const int primera = libroexistencias::Entero("LEDGER_FIRST_SEED", 1000);
+    const int pasos = libroexistencias::Entero("LEDGER_STEPS", 40);
+    for (int i = 0; i < cuantas && !HasFailure(); ++i) libroexistencias::Correr(static_cast<uint32_t>(primera + i), pasos);
+}

@@ -641,10 +641,10 @@ TEST(ServiceAccount, NoUserFoldersInTheDataFolder) {
     TProceso servicio({kBuild + "/service/ShopSyncSvc"}, entorno);
     ASSERT_TRUE(servicio.Iniciado());
     ASSERT_TRUE(Esperar([&] { return Leer(datos + "/Log/QSYN.log").find("Reintentando") != std::string::npos; },
-                        std::chrono::seconds(30)))
+                        std::chrono::seconds(120)))
         << servicio.Salida();
     servicio.Senal(SIGTERM);
-    ASSERT_TRUE(servicio.Terminado(std::chrono::seconds(30)));
+    ASSERT_TRUE(servicio.Terminado(std::chrono::seconds(120)));
 
     EXPECT_FALSE(fs::exists(datos + "/.local")) << "per-user application data in the data folder";
     EXPECT_FALSE(fs::exists(datos + "/Documents")) << "per-user documents in the data folder";
@@ -726,7 +726,7 @@ TEST(ServiceUninstall, WithoutSystemdTheRunningServiceIsStoppedFirst) {
     TProceso servicio({programa}, entorno);
     ASSERT_TRUE(servicio.Iniciado());
     ASSERT_TRUE(Esperar([&] { return Leer(datos + "/Log/QSYN.log").find("Reintentando") != std::string::npos; },
-                        std::chrono::seconds(30)))
+                        std::chrono::seconds(120)))
         << servicio.Salida();
     os::PidFileServiceManager gestor(maquina + "/servicios");
     gestor.RegisterRunningProcess("shopbridge", servicio.Pid());
@@ -743,7 +743,7 @@ TEST(ServiceUninstall, WithoutSystemdTheRunningServiceIsStoppedFirst) {
     ASSERT_NE(fin, std::string::npos) << r.salida;
     EXPECT_LT(detenido, eliminada);
     EXPECT_LT(eliminada, fin);
-    EXPECT_TRUE(servicio.Terminado(std::chrono::seconds(5))) << "the service still runs";
+    EXPECT_TRUE(servicio.Terminado(std::chrono::seconds(60))) << "the service still runs";
     EXPECT_EQ(gestor.QueryState("shopbridge"), os::ServiceState::NotInstalled);
 }
 

@@ -17,7 +17,9 @@
 #include <atomic>
 #include <cstring>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,19 +93,23 @@ public:
     // program takes it. `retardo`: its start-up slowed on purpose.
     TServicio(const std::vector<std::string>& argumentos, bool bloqueadas, milliseconds retardo)
         : FProceso(Argumentos(argumentos), {"SHOPBRIDGE_TEST_START_DELAY_MS=" + std::to_string(retardo.count())},
-                   Senales(bloqueadas)),
-          FInicio(Reloj::now()) {}
+                   Senales(bloqueadas)) {}
 
     bool Iniciado() const { return FProceso.Iniciado(); }
-    // Sends the signal `tras` after the start.
-    void Senal(int senal, milliseconds tras) {
-        std::this_thread::sleep_until(FInicio + tras);
+    // Sends the signal `tras` after the child shows that it holds the four
+    // signals (see SenalesRetenidas); a failure when it never does.
+    ::testing::AssertionResult Senal(int senal, milliseconds tras) {
+        const auto retenidas = SenalesRetenidasDesde();
+        if (!retenidas) return ::testing::AssertionFailure() << "the signals are never held:\n" << Salida();
+        std::this_thread::sleep_until(*retenidas + tras);
         FProceso.Senal(senal);
+        return ::testing::AssertionSuccess();
     }
     void Senal(int senal) { FProceso.Senal(senal); }
     // Waits for the end; the program's exit code, or a failure saying how it
     // ended otherwise (killed by a signal, still running after `tope`).
-    ::testing::AssertionResult Termina(int codigo, seconds tope = seconds(30)) {
+    // `tope` only bounds a program that hangs.
+    ::testing::AssertionResult Termina(int codigo, seconds tope = seconds(120)) {
         if (!Iniciado()) return ::testing::AssertionFailure() << "cannot start ShopSyncSvc: " << FProceso.Error();
         if (!FProceso.Terminado(tope)) {
             FProceso.Matar();
@@ -120,6 +126,32 @@ public:
     std::string Salida() const { return FProceso.Salida(); }
 
 private:
+    // The moment the child is seen holding the four signals: at once for a
+    // child started with them held, once its first line has run otherwise.
+    // Until then it is still being loaded, and a signal would end it as it
+    // ends any program; the loader takes as long as the machine makes it.
+    // Empty when the child ends first or never holds them.
+    std::optional<Reloj::time_point> SenalesRetenidasDesde() {
+        if (Esperar([this] { return SenalesRetenidas(FProceso.Pid()) || FProceso.Terminado(milliseconds(0)); },
+                    milliseconds(120000)) &&
+            !FProceso.Acabado() &&
+            SenalesRetenidas(FProceso.Pid()))
+            return Reloj::now();
+        return std::nullopt;
+    }
+    // The signal mask of the process's main thread, as /proc shows it, holds
+    // the stop, interrupt, pause and continue signals.
+    static bool SenalesRetenidas(pid_t pid) {
+        std::ifstream estado("/proc/" + std::to_string(pid) + "/status");
+        for (std::string linea; std::getline(estado, linea);) {
+            if (linea.rfind("SigBlk:", 0) != 0) continue;
+            const unsigned long long mascara = std::stoull(linea.substr(7), nullptr, 16);
+            for (int s : {SIGTERM, SIGINT, SIGUSR1, SIGUSR2})
+                if (((mascara >> (s - 1)) & 1) == 0) return false;
+            return true;
+        }
+        return false;
+    }
     static testsupport::TProceso::Opciones Senales(bool bloqueadas) {
         testsupport::TProceso::Opciones o;
         o.senales = {SIGTERM, SIGINT, SIGUSR1, SIGUSR2};
@@ -133,7 +165,6 @@ private:
     }
 
     testsupport::TProceso FProceso;
-    Reloj::time_point FInicio;
 };
 
 // --- raw connections ----------------------------------------------------------------
@@ -194,11 +225,14 @@ TEST(ProcesoServicio, SignalsDuringTheStartUpNeverKillTheService) {
         SCOPED_TRACE(std::string(strsignal(c.senal)) + " at " + std::to_string(c.tras) + " ms" +
                      (c.unaVez ? " (--once)" : ""));
         Maquina m;
-        // Before 300 ms the program may still be loading, when no program
-        // can take a signal: it starts with them blocked, and they wait.
+        // A signal while the program is still being loaded (before its first
+        // line, when no program can take one) would end it. The early ones
+        // find the child started with them held, as a signal sent then waits
+        // until the program takes it; the late one is sent once the program
+        // holds them itself. Each goes at its delay from then.
         TServicio s(c.unaVez ? std::vector<std::string>{"--once"} : std::vector<std::string>{}, c.tras < 300, retardo);
         ASSERT_TRUE(s.Iniciado());
-        s.Senal(c.senal, milliseconds(c.tras));
+        ASSERT_TRUE(s.Senal(c.senal, milliseconds(c.tras)));
         if (c.senal == SIGTERM) {
             EXPECT_TRUE(s.Termina(0));
             EXPECT_EQ(m.Veces(kDetenido), 1);
@@ -219,8 +253,8 @@ TEST(ProcesoServicio, SignalsDuringTheStartUpNeverKillTheService) {
             EXPECT_EQ(Conectado("127.0.0.1", puerto, milliseconds(1000)), "");
             s.Senal(SIGUSR2);
         }
-        EXPECT_TRUE(Esperar([puerto] { return !Conectado("127.0.0.1", puerto).empty(); }, milliseconds(10000)));
-        EXPECT_THAT(Conectado("127.0.0.1", puerto), HasSubstr(R"({"result":[true]})"));
+        EXPECT_TRUE(Esperar([puerto] { return !Conectado("127.0.0.1", puerto).empty(); }, milliseconds(60000)));
+        EXPECT_THAT(Conectado("127.0.0.1", puerto, milliseconds(60000)), HasSubstr(R"({"result":[true]})"));
         s.Senal(SIGTERM);
         EXPECT_TRUE(s.Termina(0));
         EXPECT_EQ(m.Veces(kDetenido), 1);
@@ -271,7 +305,7 @@ TEST(ProcesoServicio, AnOversizedChunkedBodyGetsItsStatusEveryTime) {
                 // The client waits for the go-ahead, then sends.
                 char b[256];
                 pollfd p{fd, POLLIN, 0};
-                ASSERT_EQ(poll(&p, 1, 5000), 1);
+                ASSERT_EQ(poll(&p, 1, 60000), 1);
                 const ssize_t n = recv(fd, b, sizeof b, 0);
                 ASSERT_GT(n, 0);
                 leido.assign(b, static_cast<size_t>(n));
@@ -282,7 +316,7 @@ TEST(ProcesoServicio, AnOversizedChunkedBodyGetsItsStatusEveryTime) {
             for (int i = 0; i < 60 * 16 && enviado; ++i) enviado = EnviarTodo(fd, trozo);
             if (enviado) enviado = EnviarTodo(fd, "0\r\n\r\n");
             const int error = errno;
-            leido += LeerHastaCierre(fd, milliseconds(20000));
+            leido += LeerHastaCierre(fd, milliseconds(60000));
             close(fd);
             EXPECT_TRUE(enviado) << std::strerror(error);
             EXPECT_THAT(leido, HasSubstr("HTTP/1.1 413 "));

@@ -270,6 +270,12 @@ TEST(ActualizacionInterrumpida, AForeignKeyBrokenByAnOrphanRowStopsTheScriptUnti
     EXPECT_NE(ent.registros.back().mensaje.find("FK_PS_PROPIEDAD"), std::string::npos) << ent.registros.back().mensaje;
 
     t.Exec("DELETE FROM PS_PROPIEDAD WHERE PROPIEDAD_ = 'HUERFANA';");
+    // The deleted row's version stays in the table's index until garbage is
+    // collected, which the engine's background thread may do late on a busy
+    // machine, and the new key's check still meets it. A read of the whole
+    // table collects it at once.
+    t.Count("PS_PROPIEDAD");
+    t.Tr().Commit();
     EsperarEsquemaCompleto(t, ent);
 }
 

@@ -407,7 +407,14 @@ std::string TPrestaShopServerData::SinClavesTienda(const std::string& mensaje) n
         }
         return TextoRespuesta::SinClaves(mensaje, *FClavesLog);
     } catch (...) {
-        return mensaje;
+        // Without the stored values, at least what a label or an address
+        // shows as a credential goes; a record that cannot be cleaned at
+        // all is not written in the clear.
+        try {
+            return TextoRespuesta::SinClaves(mensaje, {});
+        } catch (...) {
+            return std::string();
+        }
     }
 }
 

@@ -31,6 +31,7 @@
 #include "platform/os/ServiceControl.h"
 #include "service/UnidadSystemd.h"
 #include "tests/shopdata/Instalacion.h"
+#include "tests/support/Espera.h"
 #include "tests/support/ErpDatabase.h"
 #include "tests/support/Proceso.h"
 
@@ -602,14 +603,7 @@ namespace {
 
 using testsupport::TProceso;
 
-bool Esperar(const std::function<bool()>& condicion, std::chrono::milliseconds limite) {
-    const auto fin = std::chrono::steady_clock::now() + limite;
-    while (!condicion()) {
-        if (std::chrono::steady_clock::now() >= fin) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
+using testsupport::Esperar;
 
 // The environment of a program run as on an installed machine whose
 // all-users folders are under `maquina`: no folder or engine setting of the

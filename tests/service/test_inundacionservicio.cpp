@@ -33,6 +33,7 @@
 #include "tests/service/ConexionesCrudas.h"
 #include "tests/shopdata/EntornoAvisos.h"
 #include "tests/shopdata/Instalacion.h"
+#include "tests/support/Espera.h"
 #include "tests/support/ErpDatabase.h"
 #include "tests/support/Proceso.h"
 #include "tests/support/TestPki.h"
@@ -59,14 +60,7 @@ const char* const kReinicio = "El servicio del Tendalia se reiniciará para libe
 // The quiet caller's address, outside every flood's.
 const char* const kTranquila = "127.0.0.2";
 
-bool Esperar(const std::function<bool()>& condicion, milliseconds tope) {
-    const auto fin = Reloj::now() + tope;
-    while (!condicion()) {
-        if (Reloj::now() > fin) return false;
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    return true;
-}
+using testsupport::Esperar;
 
 long long Ms(Reloj::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); }
 

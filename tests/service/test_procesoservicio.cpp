@@ -28,6 +28,7 @@
 #include "tests/service/IniSesion.h"
 #include "tests/shopdata/EntornoAvisos.h"
 #include "tests/shopdata/Instalacion.h"
+#include "tests/support/Espera.h"
 #include "tests/support/Proceso.h"
 
 // A namespace of its own: the folder's test files are compiled together.
@@ -49,14 +50,7 @@ const char* const kDetenido = "Tendalia se ha detenido";
 const char* const kIniciado = "Tendalia se ha iniciado en el puerto ";
 const char* const kConectado = "/datasnap/rest/TPrestaShopServerMethods/Conectado";
 
-bool Esperar(const std::function<bool()>& condicion, milliseconds tope) {
-    const auto fin = Reloj::now() + tope;
-    while (!condicion()) {
-        if (Reloj::now() > fin) return false;
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    return true;
-}
+using testsupport::Esperar;
 
 // A machine for the service: the system database, no ERP database and no
 // shop kind (no job does anything), the server methods on a free port of

@@ -13,10 +13,27 @@
 
 #include "desktop/config/InterfazConfig.h"
 #include "shopdata/PrestaShopServerData.h"
+#include "shopdata/TablaAjustes.h"
 #include "tests/shopdata/Instalacion.h"
 #include "tests/support/EsquemaPrueba.h"
 
 namespace configprueba {
+
+inline bool EsCredencial(const TAjuste& a) {
+    return a.tipo == TTipoAjuste::Protegido || a.tipo == TTipoAjuste::ProtegidoUU;
+}
+
+// A value unlike the window's default for a key of the settings table.
+inline std::string ValorDistinto(const TAjuste& a) {
+    switch (a.tipo) {
+        case TTipoAjuste::Numero: return "7";
+        case TTipoAjuste::NumeroTexto: return "42";
+        case TTipoAjuste::Indice: return std::to_string(a.opciones.empty() ? 1 : a.opciones.size() - 1);
+        case TTipoAjuste::Flag:
+        case TTipoAjuste::Booleano: return a.defecto == "1" ? "0" : "1";
+        default: return "valor " + a.clave;
+    }
+}
 
 class TUIConfigFalsa : public TInterfazConfig {
 public:

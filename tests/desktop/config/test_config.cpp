@@ -20,23 +20,7 @@ using configprueba::TUIConfigFalsa;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-namespace {
-
-bool CredencialDeTabla(const TAjuste& a) { return a.tipo == TTipoAjuste::Protegido || a.tipo == TTipoAjuste::ProtegidoUU; }
-
-// A value unlike the window's default for every key of the table.
-std::string ValorDistinto(const TAjuste& a) {
-    switch (a.tipo) {
-        case TTipoAjuste::Numero: return "7";
-        case TTipoAjuste::NumeroTexto: return "42";
-        case TTipoAjuste::Indice: return std::to_string(a.opciones.empty() ? 1 : a.opciones.size() - 1);
-        case TTipoAjuste::Flag:
-        case TTipoAjuste::Booleano: return a.defecto == "1" ? "0" : "1";
-        default: return "valor " + a.clave;
-    }
-}
-
-}  // namespace
+using configprueba::ValorDistinto;
 
 // Every key of the table, set to a value that is not its default, survives
 // a load and an unchanged acceptance; credentials written by earlier
@@ -71,7 +55,7 @@ TEST(ControladorConfig, RoundTripOfEveryKeyOfTheTable) {
     rtl::IniFile ini(dm.FRutaIni);
     for (const auto& a : TablaAjustes::Tabla()) {
         SCOPED_TRACE(a.seccion + "/" + a.clave);
-        if (CredencialDeTabla(a)) {
+        if (configprueba::EsCredencial(a)) {
             EXPECT_TRUE(rtl::ValueProtector::IsProtected(ini.ReadString(a.seccion, a.clave, "")));
             EXPECT_EQ(dm.LeerCredencial(a.seccion, a.clave), ValorDistinto(a));
         } else {

@@ -19,7 +19,7 @@
 
 namespace config_sincambios {
 
-bool Credencial(const TAjuste& a) { return a.tipo == TTipoAjuste::Protegido || a.tipo == TTipoAjuste::ProtegidoUU; }
+using configprueba::EsCredencial;
 
 // A stored value of each key as a user's earlier choices leave it (none the
 // window's default); the database's address keys as the installation has
@@ -40,14 +40,7 @@ std::string Guardado(const TAjuste& a, int cms) {
     if (a.clave == "URL PrestaShop") return "https://tienda.test";
     if (a.clave == "GrupoClienteTarifaAdicional") return cms == 0 ? "3" : "customer";
     if (a.clave == "Medida") return "1";
-    switch (a.tipo) {
-        case TTipoAjuste::Numero: return "7";
-        case TTipoAjuste::NumeroTexto: return "42";
-        case TTipoAjuste::Indice: return std::to_string(a.opciones.empty() ? 1 : a.opciones.size() - 1);
-        case TTipoAjuste::Flag:
-        case TTipoAjuste::Booleano: return a.defecto == "1" ? "0" : "1";
-        default: return "valor " + a.clave;
-    }
+    return configprueba::ValorDistinto(a);
 }
 
 // The settings file's lines, each credential's value read back in the
@@ -61,7 +54,7 @@ std::vector<std::string> Lineas(TPrestaShopServerData& dm) {
         if (!l.empty() && l.front() == '[') seccion = l.substr(1, l.find(']') - 1);
         const auto igual = l.find('=');
         const TAjuste* a = igual == std::string::npos ? nullptr : TablaAjustes::Buscar(seccion, l.substr(0, igual));
-        if (a && Credencial(*a)) {
+        if (a && EsCredencial(*a)) {
             lineas.push_back(l.substr(0, igual + 1) + "<" +
                              dm.LeerCredencial(a->seccion, a->clave,
                                                a->tipo == TTipoAjuste::ProtegidoUU
@@ -89,7 +82,7 @@ TEST(ConfigSinCambios, AceptarChangesOnlyWhatTheUserChanged) {
         std::map<std::string, std::string> secciones;
         std::vector<std::string> orden;
         for (const auto& a : TablaAjustes::Tabla()) {
-            if (a.clave == "BD Quilto ERP" || Credencial(a)) continue;
+            if (a.clave == "BD Quilto ERP" || EsCredencial(a)) continue;
             const std::string seccion = a.seccion == "WooCommerce" ? "Woocommerce" : a.seccion;
             if (seccion != "PrestaShop" && !secciones.count(seccion)) orden.push_back(seccion);
             secciones[seccion] += a.clave + "=" + Guardado(a, cms) + "\n";
@@ -98,7 +91,7 @@ TEST(ConfigSinCambios, AceptarChangesOnlyWhatTheUserChanged) {
         for (const auto& s : orden) extra += "[" + s + "]\n" + secciones[s];
         configprueba::TEmpresa e("2.4.1.1", extra);
         for (const auto& a : TablaAjustes::Tabla())
-            if (Credencial(a)) e.dm->EscribirCredencial(a.seccion, a.clave, "secreto " + a.clave);
+            if (EsCredencial(a)) e.dm->EscribirCredencial(a.seccion, a.clave, "secreto " + a.clave);
         e.bd.Exec(cms == 0 ? "INSERT INTO PS_CONFIG (OPTION_NAME, OPTION_VALUE) VALUES ('ESTADOSPEDIDOS', '2*Pago aceptado');"
                            : "INSERT INTO PS_CONFIG (OPTION_NAME, OPTION_VALUE) VALUES ('ESTADOSPEDIDOS', 'processing*processing');");
         e.bd.Exec("INSERT INTO PS_CONFIG (OPTION_NAME, OPTION_VALUE) VALUES ('ALMACEN_EXP', '01');");

@@ -286,6 +286,36 @@ TEST(HttpClientRequest, AProgressObserverIsCalledWhileTheServerIsSilentAndTheCon
     EXPECT_EQ(reqs[0].peerPort, reqs[1].peerPort);
 }
 
+// A server whose "/lenta" waits until the test lets it answer; every other
+// path answers at once with its own path.
+class ServidorConLenta {
+public:
+    ServidorConLenta()
+        : server([this](const Request& r) {
+              if (r.path == "/lenta") {
+                  std::unique_lock lock(m_);
+                  cv_.wait(lock, [&] { return soltar_; });
+              }
+              return Reply(200, r.path);
+          }) {}
+    ~ServidorConLenta() { Soltar(); }
+    void Soltar() {
+        {
+            std::lock_guard lock(m_);
+            soltar_ = true;
+        }
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool soltar_ = false;
+
+public:
+    RecordingServer server;
+};
+
 // A request sent from inside another's progress observer, on the thread
 // that waits for the other's answer (a window that processes its messages
 // meanwhile), cannot take the connections the other holds: on a client of
@@ -294,16 +324,8 @@ TEST(HttpClientRequest, AProgressObserverIsCalledWhileTheServerIsSilentAndTheCon
 // a client off the share is served. The request under way then ends as it
 // would have, and the share serves its clients again.
 TEST(HttpClientRequest, ARequestFromInsideAnotherOnTheSameShareFailsAtOnce) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool soltar = false;
-    RecordingServer server([&](const Request& r) {
-        if (r.path == "/lenta") {
-            std::unique_lock lock(m);
-            cv.wait(lock, [&] { return soltar; });
-        }
-        return Reply(200, r.path);
-    });
+    ServidorConLenta lenta;
+    RecordingServer& server = lenta.server;
     auto share = std::make_shared<net::ConnectionShare>();
     net::HttpClient primero, segundo, suelto;
     primero.SetConnectionShare(share);
@@ -339,9 +361,7 @@ TEST(HttpClientRequest, ARequestFromInsideAnotherOnTheSameShareFailsAtOnce) {
             intentar("nuevo", nuevo);
         }
         intentar("suelto", suelto);
-        std::lock_guard lock(m);
-        soltar = true;
-        cv.notify_all();
+        lenta.Soltar();
     });
     EXPECT_EQ(primero.Get(server.Url("/lenta")).body, "/lenta");
     ASSERT_TRUE(hecho);
@@ -369,16 +389,8 @@ TEST(HttpClientRequest, ARequestFromInsideAnotherOnTheSameShareFailsAtOnce) {
 // on the same share and did not catch) ends the request under way with it,
 // out of libcurl's way; the client sends again afterwards.
 TEST(HttpClientRequest, WhatAProgressObserverRaisesEndsTheRequest) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool soltar = false;
-    RecordingServer server([&](const Request& r) {
-        if (r.path == "/lenta") {
-            std::unique_lock lock(m);
-            cv.wait(lock, [&] { return soltar; });
-        }
-        return Reply(200, r.path);
-    });
+    ServidorConLenta lenta;
+    RecordingServer& server = lenta.server;
     auto share = std::make_shared<net::ConnectionShare>();
     net::HttpClient primero, segundo;
     primero.SetConnectionShare(share);
@@ -392,11 +404,7 @@ TEST(HttpClientRequest, WhatAProgressObserverRaisesEndsTheRequest) {
     } catch (const net::HttpError& e) {
         EXPECT_THAT(e.what(), HasSubstr("no enviada: otra petición por la misma conexión"));
     }
-    {
-        std::lock_guard lock(m);
-        soltar = true;
-    }
-    cv.notify_all();
+    lenta.Soltar();
     primero.SetProgress({});
     EXPECT_EQ(primero.Get(server.Url("/otra")).body, "/otra");
     EXPECT_EQ(segundo.Get(server.Url("/despues")).body, "/despues");

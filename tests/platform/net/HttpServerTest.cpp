@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -207,6 +208,36 @@ bool Closed(boost::asio::ip::tcp::socket& socket) {
 
 const char* const kGetClose = "GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n";
 
+// A newcomer that the server lets in only once a place is free for it: a
+// place another connection left, which the server sees when it reads the
+// close, or that of a connection of the newcomer's own address once the
+// server has heard nothing on it for 2 s, counted from the moment it read
+// its last byte. Both come a little later on a busy machine than the test's
+// own clock says, and a newcomer that comes before is refused with 503; so
+// a refused newcomer tries again, and the first one let in (as `letIn`
+// tells) is returned, its request sent and its answer not yet read (its
+// handler may still be running).
+boost::asio::ip::tcp::socket NewcomerLetIn(boost::asio::io_context& io, const std::string& from, std::uint16_t port,
+                                           const std::string& request, const std::function<bool()>& letIn) {
+    namespace asio = boost::asio;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        auto s = ConnectFrom(io, from, port);
+        asio::write(s, asio::buffer(request));
+        bool refused = false;
+        while (!letIn() && std::chrono::steady_clock::now() < limit) {
+            pollfd p{s.native_handle(), POLLIN, 0};
+            if (poll(&p, 1, 10) == 1) {
+                // Answered (or closed) before it was let in: refused.
+                refused = !letIn();
+                break;
+            }
+        }
+        if (!refused || std::chrono::steady_clock::now() >= limit) return s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 // At the limit a newcomer is served: the oldest connection that has not
 // sent a whole request head makes room, at once, not after the idle time
 // (for a newcomer of its own address, once it has sent nothing for 2 s).
@@ -257,17 +288,17 @@ TEST(HttpServer, AtTheLimitSilentConnectionsMakeRoomAndBusyOnesGetA503) {
 
     // Two requests inside the handler fill the places; the next request is
     // told to come back.
-    auto slow1 = ConnectFrom(io, "127.0.0.1", port);
-    asio::write(slow1, asio::buffer(std::string("GET /slow HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n")));
+    // The third's place is free once the server has seen it close, which may
+    // come a little after its answer: until then slow1 may be refused too.
     // Until the server has read its head, slow1 is a connection without a
     // request, which the next newcomer may close to make room.
-    for (int i = 0; i < 500 && inside.load() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto slow1 = NewcomerLetIn(io, "127.0.0.1", port, "GET /slow HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n",
+                               [&] { return inside.load() >= 1; });
     // silent2, of the same address as the newcomer, has sent nothing for
     // 2 s: it makes room.
     std::this_thread::sleep_until(halfSent + std::chrono::milliseconds(2100));
-    auto slow2 = ConnectFrom(io, "127.0.0.1", port);
-    asio::write(slow2, asio::buffer(std::string("GET /slow HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n")));
-    for (int i = 0; i < 500 && inside.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto slow2 = NewcomerLetIn(io, "127.0.0.1", port, "GET /slow HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n",
+                               [&] { return inside.load() >= 2; });
     ASSERT_EQ(inside.load(), 2);
     EXPECT_TRUE(Closed(silent2));  // its half head did not keep its place
     auto refused = ConnectFrom(io, "127.0.0.3", port);
@@ -316,8 +347,8 @@ TEST(HttpServer, OneAddressCannotTakeEveryPlace) {
     // The first ten have sent nothing for 2 s: a newcomer of the address
     // takes the oldest's place and is answered.
     std::this_thread::sleep_until(halfSent + std::chrono::milliseconds(2100));
-    auto later = ConnectFrom(io, "127.0.0.1", port);
-    EXPECT_THAT(Exchange(later, kGetClose), StartsWith("HTTP/1.1 200 "));
+    auto later = NewcomerLetIn(io, "127.0.0.1", port, kGetClose, [&] { return server.Requests().size() >= 2u; });
+    EXPECT_THAT(Exchange(later, ""), StartsWith("HTTP/1.1 200 "));
     EXPECT_TRUE(Closed(flood.front()));
     EXPECT_TRUE(server.Requests().size() == 2u);
 }

@@ -8,25 +8,6 @@
 #include "business/customers/DireccionEnvio.h"
 #include "platform/rtl/Encoding.h"
 
-namespace {
-
-// The text with each character that Windows-1252 cannot hold (and each byte
-// of a malformed sequence) as "?".
-std::string En1252(const std::string& texto) {
-    std::string r;
-    r.reserve(texto.size());
-    for (size_t pos = 0; pos < texto.size();) {
-        const size_t inicio = pos;
-        const auto c = rtl::NextUtf8Char(texto, pos);
-        const std::string_view caracter(texto.data() + inicio, pos - inicio);
-        if (c && (*c < 0x80 || rtl::Utf8ToWin1252(caracter) != "?")) r.append(caracter);
-        else r += '?';
-    }
-    return r;
-}
-
-}  // namespace
-
 void TTextosERP::Agregar(const char* tabla, const char* columna, TLeer leer, TEscribir escribir) {
     FTextos.push_back({tabla, columna, std::move(leer), std::move(escribir)});
 }
@@ -52,7 +33,7 @@ bool TTextosERP::Ajustar(db::Query& query) {
     std::map<std::pair<std::string_view, std::string_view>, bool> en1252;
     bool cambiado = false;
     for (const TTexto& t : FTextos) {
-        const std::string ajustado = En1252(t.leer());
+        const std::string ajustado = rtl::Utf8InWin1252(t.leer());
         if (ajustado == t.leer()) continue;
         auto it = en1252.find({t.tabla, t.columna});
         if (it == en1252.end()) {

@@ -2,7 +2,8 @@
 // Texts a shop gave (an order's remarks and lines, a delivery address, a
 // buyer's name and address) made storable in the ERP's text columns before
 // their rows are written: each character that the column's character set
-// has no place for becomes "?", every other character stays exactly as it
+// has no place for (every C1 control among them) and each byte of a
+// malformed sequence becomes "?", every other character stays exactly as it
 // is. Otherwise the server refuses the whole row ("Cannot transliterate
 // character between character sets") and with it the order, on every pass.
 // Only a text with a character outside Windows-1252 (the ERP's own set) has

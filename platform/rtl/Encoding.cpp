@@ -158,6 +158,20 @@ std::string Utf8ToWin1252(std::string_view utf8) {
     return out;
 }
 
+std::string Utf8InWin1252(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        const size_t start = pos;
+        const auto cp = NextUtf8Char(utf8, pos);
+        const bool held = cp && !(*cp >= 0x80 && *cp < 0xA0) && Win1252FromCodePoint(*cp) >= 0;
+        if (held) out.append(utf8.substr(start, pos - start));
+        else out += '?';
+    }
+    return out;
+}
+
 std::string Win1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);

@@ -26,6 +26,13 @@ std::string FirstUtf8Chars(std::string_view text, size_t n);
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls of the same
 // number, as Windows does, so that any byte string survives a round trip.
 std::string Utf8ToWin1252(std::string_view utf8);
+// The UTF-8 text as a Windows-1252 text column holds it, still in UTF-8:
+// each character Windows-1252 has no place for, and each byte of a
+// malformed sequence, becomes '?'; every other character (the C0 controls,
+// NUL and DEL included) stays as it is. Unlike Utf8ToWin1252 no C1 control
+// is kept: the five places 1252 leaves undefined hold no character, and the
+// database engine refuses them in a column of that set.
+std::string Utf8InWin1252(std::string_view utf8);
 // Windows-1252 to UTF-8; every byte has a character.
 std::string Win1252ToUtf8(std::string_view bytes);
 // The text as UTF-8: unchanged when it already is valid UTF-8, otherwise read

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Strings.h"
 
@@ -48,6 +51,23 @@ TEST(Win1252, UnrepresentableCharactersBecomeQuestionMarks) {
     EXPECT_EQ(Utf8ToWin1252("a😀b"), "a?b");            // one mark per character, not per byte
     EXPECT_EQ(Utf8ToWin1252("x\xC3"), "x?");            // truncated sequence
     EXPECT_EQ(Utf8ToWin1252("\xF1o"), "?o");            // a 1252 byte that is not UTF-8
+}
+
+// What a Windows-1252 database column holds, kept in UTF-8: unlike the
+// byte conversion, which keeps the five undefined places round, no C1
+// control is kept.
+TEST(Win1252, TextAsAWin1252ColumnHoldsIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Añil € “x” – ÿ", "Añil € “x” – ÿ"},
+        {"Ã\u0081lvaro", "Ã?lvaro"},                          // a double-encoded capital A with acute
+        {"\u008D\u008F\u0090\u009D\u0080\u0085", "??????"},  // C1 controls
+        {"a😀→b", "a??b"},
+        {"x\xC3", "x?"},
+        {"\xF1o", "?o"},
+        {"\xC0\xAF", "??"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(Utf8InWin1252(in), out) << in;
+    EXPECT_EQ(Utf8InWin1252(std::string("a\0\x1F\x7F", 4)), std::string("a\0\x1F\x7F", 4));
 }
 
 TEST(Utf8, Validity) {

@@ -36,7 +36,7 @@ void Quitar(pugi::xml_node padre, const char* nombre) {
 std::string Texto(pugi::xml_node registro, const char* campo) { return registro.child(campo).text().get(); }
 
 std::string Corto(const std::string& texto, size_t n) {
-    return rtl::FirstUtf8Chars(rtl::Win1252ToUtf8(rtl::Utf8ToWin1252(texto)), n);
+    return rtl::FirstUtf8Chars(rtl::Utf8InWin1252(texto), n);
 }
 
 double Numero(pugi::xml_node registro, const char* campo) {

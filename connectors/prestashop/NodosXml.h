@@ -28,7 +28,8 @@ void Quitar(pugi::xml_node padre, const char* nombre);
 // created: the record read is not sent back.
 std::string Texto(pugi::xml_node registro, const char* campo);
 // A shop text as the ERP's single-byte columns can hold it, cut to its
-// first n characters.
+// first n characters: for the catalogue's texts. An order's texts are only
+// cut; the order's save makes them storable and says so (TTextosERP).
 std::string Corto(const std::string& texto, size_t n);
 // A number of the shop ("." as separator); anything else raises
 // rtl::ConvertError naming the field.

@@ -19,6 +19,7 @@
 #include "connectors/prestashop/ImportacionPedidoPS.h"
 #include "connectors/prestashop/NodosXml.h"
 #include "connectors/prestashop/XmlTransform.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "platform/rtl/Reporter.h"
@@ -165,7 +166,7 @@ void LineaFila(TImportacionPedidoPS& imp, pugi::xml_node fila, const std::string
         l.SetCantidad(cantidad);
     }
     imp.litros += l.GetCantidad() * articulo.GetLitros();
-    l.SetConcepto(Corto(Texto(fila, "product_name"), 100));
+    l.SetConcepto(rtl::FirstUtf8Chars(Texto(fila, "product_name"), 100));
     // The shop's price to its six decimals, of a combination as of a
     // product: rounded here, the order's total would part from the one the
     // shop charged.

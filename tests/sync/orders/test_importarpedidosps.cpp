@@ -294,6 +294,37 @@ TEST_F(ImportarPedidosPS, TextsWithCharactersTheErpCannotHoldAreStoredWithQuesti
         EXPECT_EQ(std::count(mensajes.begin(), mensajes.end(), aviso), 1) << aviso;
 }
 
+// Characters the ERP's columns cannot hold in nothing but a product name (an
+// emoji and an arrow in order 104, a double-encoded capital A with acute,
+// "Ã" and the C1 control U+0081, in order 105): the lines are stored with
+// "?" in their place and each order is logged once as changed, as for any
+// other text of an order.
+TEST_F(ImportarPedidosPS, CharactersTheErpCannotHoldInAProductNameAloneAreLoggedAsChanged) {
+    Preparar("");
+    const std::pair<const char*, const char*> nombres[] = {{"104", "Camiseta 🙂 lino → Talla : M"},
+                                                           {"105", "Camiseta Ã\u0081vila – Talla : M"}};
+    std::string xml = "<prestashop><orders>";
+    for (const auto& [id, nombre] : nombres) {
+        std::string p = pedidoprueba::Pedido(id, {});
+        const std::string de = "Camiseta lino - Talla : M";
+        ASSERT_NE(p.find(de), std::string::npos);
+        p.replace(p.find(de), de.size(), nombre);
+        p = p.substr(p.find("<order>"));
+        xml += p.substr(0, p.rfind("</prestashop>"));
+    }
+    shop_.Seed(xml + "</orders></prestashop>");
+    Ejecutar();
+    Ejecutar();
+
+    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"), (std::vector<std::string>{"104", "105"}));
+    EXPECT_EQ(Filas("SELECT CONCEPTO FROM LINEASALIDA WHERE CONCEPTO LIKE 'Camiseta%' ORDER BY CONCEPTO, TIPO_"),
+              (std::vector<std::string>{"Camiseta ? lino ? Talla : M", "Camiseta ? lino ? Talla : M",
+                                        "Camiseta Ã?vila – Talla : M", "Camiseta Ã?vila – Talla : M"}));
+    const auto mensajes = Mensajes();
+    for (const std::string& aviso : {TPedidoTienda::TextoAjustado("104"), TPedidoTienda::TextoAjustado("105")})
+        EXPECT_EQ(std::count(mensajes.begin(), mensajes.end(), aviso), 1) << aviso;
+}
+
 // What the orders of a page need is read by lists before the first import:
 // one request per resource for the page, none per order, every request
 // with the key (none answered 401), all over one connection.

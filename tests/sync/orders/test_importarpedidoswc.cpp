@@ -213,6 +213,46 @@ TEST_F(ImportarPedidosWC, TextsWithCharactersTheErpCannotHoldAreStoredWithQuesti
         EXPECT_EQ(std::count(mensajes.begin(), mensajes.end(), aviso), 1) << aviso;
 }
 
+// A double-encoded capital A with acute ("Ã" and the C1 control U+0081,
+// common in real shops), which Windows-1252 has no place for, in a
+// customer's note, a guest's name, address and phone (order 1050), and a
+// control of the same kind and an arrow in nothing but a product name
+// (order 1051): both orders are imported once, "?" in the character's
+// place, and each is logged once as changed.
+TEST_F(ImportarPedidosWC, ADoubleEncodedLetterOrAnArrowAnywhereBecomesAQuestionMarkAndTheOrderIsImportedOnce) {
+    Preparar({1050, 1051}, [](nlohmann::ordered_json& p) {
+        if (p["id"] == 1050) {
+            p["customer_note"] = "Entregar a Ã\u0081lvaro";
+            for (const char* clave : {"billing", "shipping"}) {
+                p[clave]["first_name"] = "Ã\u0081lvaro";
+                p[clave]["address_1"] = "Calle Ã\u0081vila 3";
+                p[clave]["phone"] = "910\u008D111";
+            }
+        }
+        if (p["id"] == 1051) p["line_items"][0]["name"] = "Camiseta \u009D lino → talla M";
+    });
+    Ejecutar();
+    Ejecutar();
+
+    EXPECT_EQ(Importados(), (std::vector<std::string>{"1050", "1051"}));
+    const auto observaciones = Filas("SELECT OBSERVACIONES FROM SALIDAALMACEN WHERE TIPO_ = 9 AND CLIENTE_ = 9000 "
+                                     "AND OBSERVACIONES CONTAINING 'Entregar'");
+    ASSERT_EQ(observaciones.size(), 1u);
+    EXPECT_THAT(observaciones[0], ::testing::EndsWith("Entregar a Ã?lvaro"));
+    const std::vector<std::pair<std::string, std::vector<std::string>>> campos = {
+        {"SELECT P.ID_ORDER, S.NOMCLI, S.DIRECCIONCLI, S.ENVIO_DIRECCION, S.ENVIO_TELEFONO1 FROM PS_PEDIDO P "
+         "JOIN SALIDAALMACEN S ON S.TIPO_ = P.TIPO AND S.SERIE_ = P.SERIE_ AND S.NUMEROSALIDA_ = P.NUMERO_ "
+         "WHERE P.ID_ORDER = 1050",
+         {"1050|Ã?lvaro Ibáñez (nerea@example.com)|Calle Ã?vila 3 3º B|Calle Ã?vila 3 3º B|910?111"}},
+        {"SELECT CONCEPTO FROM LINEASALIDA WHERE CONCEPTO LIKE 'Camiseta ?%' ORDER BY TIPO_",
+         {"Camiseta ? lino ? talla M", "Camiseta ? lino ? talla M"}},
+    };
+    for (const auto& [sql, filas] : campos) EXPECT_EQ(Filas(sql), filas) << sql;
+    const auto mensajes = Mensajes();
+    for (const std::string& aviso : {TPedidoTienda::TextoAjustado("1050"), TPedidoTienda::TextoAjustado("1051")})
+        EXPECT_EQ(std::count(mensajes.begin(), mensajes.end(), aviso), 1) << aviso;
+}
+
 // The payment and shipping methods are read once per pass: each order gets
 // its own module's method, and what another program changes between two
 // passes is what the next pass's orders get.

@@ -5,8 +5,9 @@
 // its own connection to the ERP database.
 //
 // - Loading reads every key of the settings table that names a control,
-//   with the window's defaults; credentials through the data module, so an
-//   earlier plain or UU-encoded one is read and stored protected.
+//   with the table's defaults (what the programs read of an absent key);
+//   credentials through the data module, so an earlier plain or UU-encoded
+//   one is read and stored protected.
 // - Accepting checks every value first: a value that cannot be stored is
 //   refused with its field's name and nothing at all is written. Then the
 //   settings file, then PS_CONFIG (in a transaction of its own, behind the

@@ -114,6 +114,12 @@ TEST(ConfigGuardado, OrderStatesChangeOnlyWhereTheUserChangesThem) {
          [&](TControladorConfig& c, TUIConfigFalsa&) { c.MarcarEstadoWC(processing, false); },
          {"completed*completed", "wc-enviado*Enviado"}},
         {"PrestaShop untouched", 0, nullptr, {"5*Enviado", "7", "processing*Procesando"}},
+        {"PrestaShop, the shop kind switched to WooCommerce", 0,
+         [](TControladorConfig& c, TUIConfigFalsa&) {
+             c.SetValor("cbCMS", "1");
+             c.Cambiado("cbCMS");
+         },
+         {"5*Enviado", "7", "processing*Procesando"}},
         {"PrestaShop, one added", 0,
          [](TControladorConfig& c, TUIConfigFalsa& ui) {
              ui.estados = {std::make_pair(std::string("3"), std::string("En preparación"))};
@@ -305,6 +311,8 @@ TEST(ConfigGuardado, AbsentKeysAreShownAndWrittenAsTheProgramsReadThem) {
         if (a.control.empty()) continue;
         EXPECT_TRUE(Lectores().count({a.seccion, a.clave}))
             << a.seccion << "/" << a.clave << ": a key the window writes needs its reading here";
+        // Another reader's own default would differ from what the window writes.
+        EXPECT_TRUE(a.otrosDefectos.empty()) << a.seccion << "/" << a.clave;
     }
     for (const int cms : {0, 1}) {
         SCOPED_TRACE(cms == 0 ? "PrestaShop" : "WooCommerce");

@@ -14,7 +14,6 @@ namespace {
 using T = TTipoAjuste;
 using P = TPaginaAjuste;
 using S = TTiendaAjuste;
-using L = TLectorAjuste;
 
 const std::vector<std::string> kTarifas{"Tarifa 1", "Tarifa 1 especial", "Tarifa 2",
                                         "Tarifa 2 especial", "Tarifa 3", "Tarifa 3 especial"};
@@ -42,10 +41,6 @@ TAjuste Tienda(TAjuste a, S tienda) {
     a.tienda = tienda;
     return a;
 }
-TAjuste Otros(TAjuste a, std::vector<std::pair<L, std::string>> otros) {
-    a.otrosDefectos = std::move(otros);
-    return a;
-}
 TAjuste Lista(TAjuste a) {
     a.lista = true;
     return a;
@@ -62,10 +57,9 @@ std::vector<TAjuste> Construir() {
     t.push_back(K(ps, "PuertoServidor", T::NumeroTexto, "3050", P::BaseDatos, "edPuertoSistema", "Puerto BD Sistema:"));
     t.push_back(K(ps, "IpEmpresa", T::Texto, "127.0.0.1", P::BaseDatos, "EIPEmpresa", "IP BD Empresa:"));
     t.push_back(K(ps, "PuertoEmpresa", T::NumeroTexto, "3050", P::BaseDatos, "edPuertoEmpresa", "Puerto BD Empresa:"));
-    t.push_back(Otros(Con(K(ps, "Tarifa importar", T::Indice, "0", P::BaseDatos, "cbTarifaImportacion",
-                            "Tarifa ERP para importación:"),
-                          kTarifas),
-                      {{L::Datos, "1"}}));
+    t.push_back(Con(K(ps, "Tarifa importar", T::Indice, "1", P::BaseDatos, "cbTarifaImportacion",
+                      "Tarifa ERP para importación:"),
+                    kTarifas));
     t.push_back(Con(K(ps, "Tarifa exportar", T::Indice, "0", P::BaseDatos, "cbTarifaExportacion",
                       "Tarifa ERP para exportación:"),
                     kTarifas));
@@ -80,16 +74,14 @@ std::vector<TAjuste> Construir() {
     t.push_back(K(ps, "URL PrestaShop", T::Texto, "", P::General, "edURLPrestaShop", "URL tienda online:"));
     t.push_back(K(ps, "Intervalo pedidos", T::Numero, "30", P::General, "edIntervaloPedidos",
                   "Comprobar y recibir pedidos pendientes en Quilto ERP cada:"));
-    t.push_back(Otros(Con(K(ps, "Tipo intervalo pedidos", T::Indice, "1", P::General, "cbIntervaloPedidos",
-                            "Intervalo de pedidos:"),
-                          kIntervalo),
-                      {{L::Servicio, "0"}}));
+    t.push_back(Con(K(ps, "Tipo intervalo pedidos", T::Indice, "0", P::General, "cbIntervaloPedidos",
+                      "Intervalo de pedidos:"),
+                    kIntervalo));
     t.push_back(K(ps, "Intervalo productos", T::Numero, "30", P::General, "edIntervaloActualizarProductos",
                   "Actualizar productos y combinaciones en la tienda online cada:"));
-    t.push_back(Otros(Con(K(ps, "Tipo intervalo productos", T::Indice, "1", P::General, "cbIntervaloProductos",
-                            "Intervalo de productos:"),
-                          kIntervalo),
-                      {{L::Servicio, "0"}}));
+    t.push_back(Con(K(ps, "Tipo intervalo productos", T::Indice, "0", P::General, "cbIntervaloProductos",
+                      "Intervalo de productos:"),
+                    kIntervalo));
     t.push_back(K(ps, "Timeout", T::Numero, "30", P::General, "edTimeout", "Tiempo de espera en la conexión con la tienda: "));
     t.push_back(Tienda(Con(K(ps, "Version PrestaShop", T::Indice, "0", P::General, "cbVersionPrestaShop",
                              "Versión PrestaShop:"),
@@ -125,10 +117,10 @@ std::vector<TAjuste> Construir() {
     };
     const F exportacion[] = {
         {"Productos Visibles", "0", "cbProductosVisibles", "Productos visibles en la web"},
-        {"Imagen Stream", "1", "cbExportImageStream", "Exportar imágenes como stream"},
+        {"Imagen Stream", "0", "cbExportImageStream", "Exportar imágenes como stream"},
         {"Automatizar valores", "0", "cbValoresPropiedadAutom",
          "Importar/Exportar automáticamente valores de propiedad al importar/exportar propiedades"},
-        {"Actualizar descripciones", "1", "cbActualizarDescripciones",
+        {"Actualizar descripciones", "0", "cbActualizarDescripciones",
          "Actualizar nombre, referencia, descripción corta y descripción larga al actualizar productos en la tienda "
          "online"},
         {"Actualizar categoria", "0", "cbActualizarCategoria",
@@ -138,23 +130,18 @@ std::vector<TAjuste> Construir() {
         {"Imagenes Combinaciones", "1", "cbAsociarImgCombinaciones", "Asociar imágenes al exportar combinaciones"},
         {"Eliminar Imagenes", "0", "cbEliminarImagenes",
          "Eliminar imágenes/documentos de artículos en la tienda online no existentes en la carpeta de documentación"},
-        {"ExportarCB", "1", "cbExportarCodigosBarras", "Traspasar códigos de barras a la tienda online"},
+        {"ExportarCB", "0", "cbExportarCodigosBarras", "Traspasar códigos de barras a la tienda online"},
     };
-    for (const F& f : exportacion) {
-        TAjuste a = K(ps, f.clave, T::Flag, f.defecto, P::Exportacion, f.control, f.etiqueta);
-        // The exports read these three as off when the key is absent.
-        const std::string clave = f.clave;
-        if (clave == "Imagen Stream" || clave == "Actualizar descripciones" || clave == "ExportarCB")
-            a.otrosDefectos = {{L::Datos, "0"}};
-        t.push_back(a);
-    }
+    for (const F& f : exportacion) t.push_back(K(ps, f.clave, T::Flag, f.defecto, P::Exportacion, f.control, f.etiqueta));
     t.push_back(Tienda(K(ps, "MantenerCategorias", T::Flag, "0", P::Exportacion, "cbMantenerCategorias",
                          "Mantener categorías existentes al actualizar productos en la tienda online"),
                        S::ActivoPrestaShop));
     t.push_back(K(ps, "TraspasarTarifaAdicional", T::Flag, "0", P::Exportacion, "cbTraspasarTarifaAdicional",
                   "Traspasar tarifa adicional"));
     t.push_back(Con(K(ps, "TarifaAdicional", T::Indice, "0", P::Exportacion, "cbTarifaAdicional", "Tarifa ERP:"), kTarifas));
-    t.push_back(K(ps, "GrupoClienteTarifaAdicional", T::Texto, "0", P::Exportacion, "edGrupoClienteTarifaAdicional",
+    // WooCommerce reads the role as text (none when absent), PrestaShop the
+    // group as a number (an empty text is 0 to it too).
+    t.push_back(K(ps, "GrupoClienteTarifaAdicional", T::Texto, "", P::Exportacion, "edGrupoClienteTarifaAdicional",
                   "Grupo de clientes:"));
     t.push_back(Tienda(K("WooCommerce", "ExportarDocumentos", T::Flag, "0", P::Exportacion, "cbExportarDocumentos",
                          "Exportación de documentos PDF a WooCommerce"),
@@ -237,16 +224,15 @@ std::vector<TAjuste> Construir() {
     // Mail page.
     const std::string em = "Email avisos";
     t.push_back(K(em, "HabilitarEnvio", T::Booleano, "0", P::Correo, "cbEnvioMail", "Habilitar envío de avisos por mail"));
-    t.push_back(Otros(K(em, "Cantidad", T::Numero, "10", P::Correo, "edRepeticionMail", "Enviar cada:"),
-                      {{L::Servicio, "1"}}));
+    t.push_back(K(em, "Cantidad", T::Numero, "1", P::Correo, "edRepeticionMail", "Enviar cada:"));
     t.push_back(Con(K(em, "Medida", T::Indice, "0", P::Correo, "cbMedidaRepeticion", "Unidad de envío:"),
                     {"Minutos", "Horas", "Dias"}));
     t.push_back(K(em, "Destinatarios", T::Texto, "", P::Correo, "edDestinatarios", "Emails destinatarios:"));
-    t.push_back(Otros(K(em, "Remitente", T::Texto, "", P::Correo, "edRemitente", "Nombre del remitente:"),
-                      {{L::Datos, "Tendalia"}}));
+    t.push_back(K(em, "Remitente", T::Texto, "Tendalia", P::Correo, "edRemitente", "Nombre del remitente:"));
     t.push_back(K(em, "DirRemitente", T::Texto, "", P::Correo, "edDirRemitente", "Dirección del remitente:"));
     t.push_back(K(em, "SMTP", T::Texto, "", P::Correo, "edSMTP", "Nombre servidor SMTP:"));
-    t.push_back(Otros(K(em, "SMTPPort", T::NumeroTexto, "587", P::Correo, "edPuerto", "Puerto:"), {{L::Datos, "0"}}));
+    // 0: the mail client's own port (25, or 465 with implicit TLS).
+    t.push_back(K(em, "SMTPPort", T::NumeroTexto, "0", P::Correo, "edPuerto", "Puerto:"));
     t.push_back(K(em, "Usuario", T::Texto, "", P::Correo, "edUsuario", "Usuario:"));
     t.push_back(K(em, "Password", T::ProtegidoUU, "", P::Correo, "edPassword", "Password:"));
     t.push_back(K(em, "TLS", T::Booleano, "0", P::Correo, "cbTLS", "Usar TLS:"));

@@ -1,10 +1,15 @@
 #pragma once
 // Every key of the settings file "ShopBridge.ini" that the settings window
 // edits or that the programs read, in one table: its section (as the window
-// writes it), key, kind, the window's default, the defaults of the other
-// readers where they differ, and the window's control with its page, label
-// and list items. The settings window is built from it and writes through
-// it; readers that name a key through it get the default of their own kind.
+// writes it), key, kind, its default, the defaults of other readers where
+// they differ, and the window's control with its page, label and list
+// items. The settings window is built from it and writes through it;
+// readers that name a key through it get the default of their own kind.
+//
+// The default of a key the window writes is the value the programs read
+// when the key is absent: the window shows an absent key with it and
+// writes it at the first acceptance, which so changes nothing the programs
+// do. Such a key has no reader with a default of its own.
 //
 // The file itself is rtl::IniFile (sections and keys without regard to case,
 // each write on disk at once under the file lock); credentials go through
@@ -59,8 +64,8 @@ struct TAjuste {
     std::string seccion;
     std::string clave;
     TTipoAjuste tipo = TTipoAjuste::Texto;
-    std::string defecto;  // the window's default, as text
-    // Readers whose default differs from the window's.
+    std::string defecto;  // the default, as text (for a key the window writes, every reader's)
+    // Readers whose default differs (never for a key the window writes).
     std::vector<std::pair<TLectorAjuste, std::string>> otrosDefectos;
     TPaginaAjuste pagina = TPaginaAjuste::Ninguna;
     std::string control;  // "" when the window neither shows nor writes it

@@ -47,14 +47,12 @@ std::vector<std::string> TConfigPS::Valores(const char* opcion) {
     });
 }
 
-std::vector<TConfigPS::TEstado> TConfigPS::LeerEstados() {
-    std::vector<TEstado> r;
-    for (const auto& v : Valores("ESTADOSPEDIDOS")) {
-        const auto p = v.find('*');
-        if (p == std::string::npos) r.emplace_back(v, "");
-        else r.emplace_back(v.substr(0, p), v.substr(p + 1));
-    }
-    return r;
+std::vector<std::string> TConfigPS::LeerEstados() { return Valores("ESTADOSPEDIDOS"); }
+
+TConfigPS::TEstado TConfigPS::Separar(const std::string& valor) {
+    const auto p = valor.find('*');
+    if (p == std::string::npos) return {valor, ""};
+    return {valor.substr(0, p), valor.substr(p + 1)};
 }
 
 std::vector<std::string> TConfigPS::LeerAlmacenes() { return Valores("ALMACEN_EXP"); }
@@ -69,6 +67,44 @@ std::string TConfigPS::ValorEstado(const std::string& id, const std::string& des
         }
     }
     return v;
+}
+
+std::vector<std::string> TConfigPS::ValoresLista(const std::vector<std::string>& guardados,
+                                                 const std::vector<TEstado>& lista) {
+    std::vector<bool> usado(guardados.size(), false);
+    std::vector<std::string> r;
+    for (const TEstado& e : lista) {
+        std::string valor = ValorEstado(e.first, e.second);
+        for (size_t i = 0; i < guardados.size(); ++i)
+            if (!usado[i] && Separar(guardados[i]) == e) {
+                usado[i] = true;
+                valor = guardados[i];
+                break;
+            }
+        r.push_back(valor);
+    }
+    return r;
+}
+
+std::vector<std::string> TConfigPS::ValoresMarcados(const std::vector<std::string>& guardados,
+                                                    const std::vector<std::string>& claves,
+                                                    const std::vector<bool>& marcados) {
+    auto marcado = [&](size_t i) { return i < marcados.size() && marcados[i]; };
+    std::vector<bool> guardado(claves.size(), false);
+    std::vector<std::string> r;
+    for (const auto& v : guardados) {
+        const std::string id = Separar(v).first;
+        size_t i = 0;
+        while (i < claves.size() && claves[i] != id) ++i;
+        if (i < claves.size()) {
+            if (!marcado(i)) continue;
+            guardado[i] = true;
+        }
+        r.push_back(v);
+    }
+    for (size_t i = 0; i < claves.size(); ++i)
+        if (marcado(i) && !guardado[i]) r.push_back(ValorEstado(claves[i], claves[i]));
+    return r;
 }
 
 void TConfigPS::Guardar(const std::optional<std::vector<std::string>>& estados,

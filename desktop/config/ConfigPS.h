@@ -23,10 +23,13 @@ public:
     explicit TConfigPS(db::Database& bd) : FBD(bd) {}
 
     TVersionEsquema::TLectura LeerVersion();
-    // The stored states, in the order the database returns them; the value
-    // split at its first "*" (without one: the id whole, no description).
-    std::vector<TEstado> LeerEstados();
+    // The stored state values as they stand, in the order the database
+    // returns them.
+    std::vector<std::string> LeerEstados();
     std::vector<std::string> LeerAlmacenes();
+    // A state value split at its first "*" (without one: the id whole, no
+    // description).
+    static TEstado Separar(const std::string& valor);
 
     // Replaces the state rows by `estados` (values made by ValorEstado)
     // and the warehouse rows by `almacenes`, each only when given, all in
@@ -37,6 +40,20 @@ public:
 
     // "id*description" cut to 50 characters (UTF-8 characters, not bytes).
     static std::string ValorEstado(const std::string& id, const std::string& descripcion);
+
+    // The values that store the PrestaShop list `lista` when the stored
+    // values were `guardados`: an entry that was stored keeps its stored
+    // value as it stood (a value without "*" stays without one), a new one
+    // is made by ValorEstado.
+    static std::vector<std::string> ValoresLista(const std::vector<std::string>& guardados,
+                                                 const std::vector<TEstado>& lista);
+    // The values that store the ticks `marcados` of the status keys `claves`:
+    // the stored values in their order, less those of a key now unticked (a
+    // state none of the keys names stays, with its stored name), then a
+    // "key*key" for each key ticked that no stored value names.
+    static std::vector<std::string> ValoresMarcados(const std::vector<std::string>& guardados,
+                                                    const std::vector<std::string>& claves,
+                                                    const std::vector<bool>& marcados);
 
 private:
     std::vector<std::string> Valores(const char* opcion);

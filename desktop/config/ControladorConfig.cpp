@@ -183,7 +183,18 @@ void TControladorConfig::CargarStockExportar() {
 }
 
 void TControladorConfig::CargarEstadosYAlmacenes() {
+    LeerEstadosYAlmacenes();
+    // What the window shows now is what an acceptance leaves as stored:
+    // only a list the user changes is stored again.
+    FEstadosMostrados = FEstados;
+    FEstadosWCMostrados = FEstadosWCMarcados;
+    FAlmacenesMostrados = FAlmacenesMarcados;
+}
+
+void TControladorConfig::LeerEstadosYAlmacenes() {
     FEstados.clear();
+    FValoresEstados.clear();
+    FAlmacenesGuardados.clear();
     FEstadosWCMarcados.assign(EstadosWC().size(), false);
     FAlmacenesMarcados.assign(FAlmacenes.size(), false);
     FEstadosCargados = FAlmacenesCargados = false;
@@ -204,9 +215,10 @@ void TControladorConfig::CargarEstadosYAlmacenes() {
         FUI.Error(kMensajeVersionEstados);
     } else {
         try {
-            for (const auto& [id, descripcion] : cfg.LeerEstados()) {
-                FEstados.emplace_back(id, descripcion);
-                const int i = IndiceEstadoWC(id);
+            FValoresEstados = cfg.LeerEstados();
+            for (const auto& valor : FValoresEstados) {
+                FEstados.push_back(TConfigPS::Separar(valor));
+                const int i = IndiceEstadoWC(FEstados.back().first);
                 if (i >= 0) FEstadosWCMarcados[i] = true;
             }
             FEstadosCargados = true;
@@ -224,15 +236,15 @@ void TControladorConfig::CargarEstadosYAlmacenes() {
             for (size_t i = 0; i < FAlmacenes.size(); ++i)
                 FAlmacenesMarcados[i] = std::find(guardados.begin(), guardados.end(), FAlmacenes[i]) != guardados.end();
         } else {
+            // None stored: the stock export follows "Stock a Exportar", and
+            // the ticks show the warehouses it counts.
             const int stock = Entero(Valor("cbStockExportar"), -1);
             const auto opciones = OpcionesStockExportar();
             for (size_t i = 0; i < FAlmacenes.size(); ++i)
                 FAlmacenesMarcados[i] = stock == 0 || (opciones.size() > 1 && FAlmacenes[i] == opciones[1]);
         }
-        // Stored warehouses the list does not hold are not dropped by a save.
-        FAlmacenesCargados = std::all_of(guardados.begin(), guardados.end(), [&](const std::string& g) {
-            return std::find(FAlmacenes.begin(), FAlmacenes.end(), g) != FAlmacenes.end();
-        });
+        FAlmacenesGuardados = guardados;
+        FAlmacenesCargados = true;
     } catch (const std::exception& e) {
         FUI.Error(e.what());
     }
@@ -398,22 +410,26 @@ void TControladorConfig::GuardarPSConfig() {
             FUI.Error(kMensajeVersionGuardar);
             return;
         }
+        // Each list is stored again only when the user changed it from what
+        // the window showed; what the user did not touch stays as stored.
         std::optional<std::vector<std::string>> estados;
         if (FEstadosCargados) {
-            estados.emplace();
-            if (CMS() == 0)
-                for (const auto& [id, descripcion] : FEstados) estados->push_back(TConfigPS::ValorEstado(id, descripcion));
-            else if (CMS() == 1)
-                for (size_t i = 0; i < FEstadosWCMarcados.size(); ++i)
-                    if (FEstadosWCMarcados[i]) estados->push_back(TConfigPS::ValorEstado(EstadosWC()[i], EstadosWC()[i]));
+            if (CMS() == 0 && FEstados != FEstadosMostrados)
+                estados = TConfigPS::ValoresLista(FValoresEstados, FEstados);
+            else if (CMS() == 1 && FEstadosWCMarcados != FEstadosWCMostrados)
+                estados = TConfigPS::ValoresMarcados(FValoresEstados, EstadosWC(), FEstadosWCMarcados);
         }
         std::optional<std::vector<std::string>> almacenes;
-        if (FAlmacenesCargados) {
+        if (FAlmacenesCargados && FAlmacenesMarcados != FAlmacenesMostrados) {
             almacenes.emplace();
             for (size_t i = 0; i < FAlmacenes.size(); ++i)
                 if (FAlmacenesMarcados[i]) almacenes->push_back(FAlmacenes[i]);
+            // Stored warehouses the ERP no longer lists could not be
+            // unticked: they stay.
+            for (const auto& g : FAlmacenesGuardados)
+                if (std::find(FAlmacenes.begin(), FAlmacenes.end(), g) == FAlmacenes.end()) almacenes->push_back(g);
         }
-        cfg.Guardar(estados, almacenes);
+        if (estados || almacenes) cfg.Guardar(estados, almacenes);
     } catch (const std::exception& e) {
         FUI.Error(e.what());
     }

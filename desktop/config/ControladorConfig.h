@@ -5,15 +5,20 @@
 // its own connection to the ERP database.
 //
 // - Loading reads every key of the settings table that names a control,
-//   with the window's defaults; credentials through the data module, so an
-//   earlier plain or UU-encoded one is read and stored protected.
+//   with the table's defaults (what the programs read of an absent key);
+//   credentials through the data module, so an earlier plain or UU-encoded
+//   one is read and stored protected.
 // - Accepting checks every value first: a value that cannot be stored is
 //   refused with its field's name and nothing at all is written. Then the
 //   settings file, then PS_CONFIG (in a transaction of its own, behind the
 //   schema gate), then the data module reopens its settings object.
 // - The export warehouses are replaced only when they were read from the
-//   database in this window; the accepted states likewise. A list that
-//   could not be read is never stored empty.
+//   database in this window and the user changed a tick; the accepted
+//   states likewise, only the list of the shop kind chosen. A list that
+//   could not be read is never stored empty, and what the user did not
+//   touch stays as stored: no warehouse stored stays none (the stock rule
+//   of the settings file), a state the lists do not know and a stored
+//   state's name stay.
 #include <map>
 #include <memory>
 #include <optional>
@@ -101,7 +106,10 @@ private:
     // Chooses the list entry of the stored code; the stored position only
     // when no code is stored.
     void SeleccionarGuardado(const std::string& control, const std::vector<std::string>& lista);
+    // Reads the stored states and warehouses and keeps what the window
+    // shows of them.
     void CargarEstadosYAlmacenes();
+    void LeerEstadosYAlmacenes();
     void AplicarEstado();
     bool EscribirGrupo(bool servicio, std::string& error);
     std::string Comprobar(bool servicio) const;
@@ -121,6 +129,13 @@ private:
     std::vector<bool> FAlmacenesMarcados;
     std::vector<ConfigPSEstado> FEstados;
     std::vector<bool> FEstadosWCMarcados;
+    // The stored rows as read (state values as they stand), and the lists
+    // as the window showed them once read.
+    std::vector<std::string> FValoresEstados;
+    std::vector<std::string> FAlmacenesGuardados;
+    std::vector<ConfigPSEstado> FEstadosMostrados;
+    std::vector<bool> FEstadosWCMostrados;
+    std::vector<bool> FAlmacenesMostrados;
     // The warehouse's and series' code and position as the settings file
     // held them when loaded, by the list's control.
     struct TGuardado {

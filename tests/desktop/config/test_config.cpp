@@ -152,7 +152,7 @@ TEST(ControladorConfig, ARefusedValueNamesItsFieldAndNothingIsSaved) {
 // combos.
 TEST(ControladorConfig, ShopKindAndDependentControls) {
     instalacion::TInstalacion inst;
-    inst.Ini("[Ecommerce]\nCMS=0\n[PrestaShop]\nCalcular IVA Pedidos=1\nTipo intervalo pedidos=0\n");
+    inst.Ini("[Ecommerce]\nCMS=0\n[PrestaShop]\nCalcular IVA Pedidos=1\nTipo intervalo productos=1\n");
     TPrestaShopServerData dm(TTipoPrograma::Escritorio);
     TUIConfigFalsa ui;
     TControladorConfig c(dm, ui);
@@ -160,9 +160,9 @@ TEST(ControladorConfig, ShopKindAndDependentControls) {
     EXPECT_TRUE(ui.visibles["cbVersionPrestaShop"]);
     EXPECT_FALSE(ui.visibles["edKeySecret"]);
     EXPECT_FALSE(ui.activos["edArtPortes"]) << "box of the shipping line unticked";
-    EXPECT_TRUE(ui.activos["edIntervaloPedidos"]);
-    EXPECT_FALSE(ui.activos["edIntervaloActualizarProductos"]) << "absent type reads Desactivado";
-    EXPECT_EQ(c.Valor("cbIntervaloProductos"), "1");
+    EXPECT_TRUE(ui.activos["edIntervaloPedidos"]) << "absent type reads Minutos, as the service reads it";
+    EXPECT_EQ(c.Valor("cbIntervaloPedidos"), "0");
+    EXPECT_FALSE(ui.activos["edIntervaloActualizarProductos"]) << "type Desactivado";
     c.SetValor("bCalcularPortesPrecioIva", "1");
     c.Cambiado("bCalcularPortesPrecioIva");
     EXPECT_TRUE(ui.activos["edArtPortes"]);

@@ -1,7 +1,8 @@
-// The settings window opened on a settings file that holds every key and
-// accepted without touching anything: the file and the connector's rows
-// come out as they went in, for either kind of shop, also when the ERP no
-// longer lists the stored warehouse or series.
+// The settings window opened on a settings file that holds every key, or
+// almost none, and accepted without touching anything: the file (or what
+// the programs read of it) and the connector's rows come out as they went
+// in, for either kind of shop, also when the ERP no longer lists the stored
+// warehouse or series.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -124,6 +126,47 @@ TEST(ConfigSinCambios, AceptarChangesOnlyWhatTheUserChanged) {
             EXPECT_EQ(d, a) << "línea " << i;
         }
         EXPECT_EQ(e.Config(), filasAntes);
+    }
+}
+
+// The real window on a settings file that holds only the database's path
+// and the shop kind, with no export warehouse stored ("Stock Total") and a
+// WooCommerce state its list does not know: accepted untouched, no row
+// changes and the absent keys are written as the programs read them; a
+// warehouse the user unticks is stored.
+TEST(ConfigSinCambios, AceptarOnAnAlmostEmptyFileChangesNothingTheProgramsRead) {
+    comunescritorio::Aplicacion();
+    for (const int cms : {0, 1})
+    for (const bool desmarcar : {false, true}) {
+        SCOPED_TRACE(cms == 0 ? "PrestaShop" : "WooCommerce");
+        SCOPED_TRACE(desmarcar ? "one warehouse unticked" : "untouched");
+        configprueba::TEmpresa e("2.4.1.1", "Stock a Exportar=0\n[Ecommerce]\nCMS=" + std::to_string(cms) + "\n");
+        for (const char* v : {"processing*Procesando", "wc-enviado*Enviado", "completed*completed"})
+            e.bd.Exec(std::string("INSERT INTO PS_CONFIG (OPTION_NAME, OPTION_VALUE) VALUES ('ESTADOSPEDIDOS', '") + v +
+                      "');");
+        const std::vector<std::string> filasAntes = e.Config();
+
+        TFPrestaShopConfig w(*e.dm);
+        w.show();
+        QCoreApplication::processEvents();
+        auto* almacenes = qobject_cast<QListWidget*>(w.Control("clAlmacenesExportar"));
+        ASSERT_TRUE(almacenes);
+        ASSERT_EQ(almacenes->count(), 3);
+        for (int i = 0; i < almacenes->count(); ++i) EXPECT_EQ(almacenes->item(i)->checkState(), Qt::Checked);
+        if (desmarcar) almacenes->item(1)->setCheckState(Qt::Unchecked);
+        QTest::mouseClick(w.findChild<QPushButton*>("btnAceptar"), Qt::LeftButton);
+        ASSERT_EQ(w.result(), QDialog::Accepted);
+        w.close();
+
+        std::vector<std::string> filas = filasAntes;
+        if (desmarcar) filas.insert(filas.begin(), {"ALMACEN_EXP|01", "ALMACEN_EXP|03"});
+        EXPECT_EQ(e.Config(), filas);
+        const auto ini = e.dm->Ini();
+        for (const char* clave : {"ExportarCB", "Imagen Stream", "Actualizar descripciones", "Tipo intervalo pedidos",
+                                  "Tipo intervalo productos"})
+            EXPECT_EQ(ini->ReadInteger("PrestaShop", clave, -1), 0) << clave;
+        EXPECT_EQ(ini->ReadInteger("PrestaShop", "Tarifa importar", -1), 1);
+        EXPECT_EQ(ini->ReadInteger("PrestaShop", "Stock a Exportar", -1), 0);
     }
 }
 

@@ -671,7 +671,18 @@ void HttpClient::SetConnectionShare(std::shared_ptr<ConnectionShare> share) {
         const ConnectionShare::Hold transfer(*impl_->share);
         curl_easy_setopt(impl_->curl, CURLOPT_SHARE, nullptr);
     }
-    impl_->share = std::move(share);
+    impl_->share = share;
+    std::lock_guard seen(shareMutex_);
+    shareSeen_ = std::move(share);
+}
+
+bool HttpClient::SharedTransferHeldHere() const {
+    std::shared_ptr<ConnectionShare> share;
+    {
+        std::lock_guard seen(shareMutex_);
+        share = shareSeen_;
+    }
+    return share && share->TransferHeldHere();
 }
 
 void HttpClient::SetStop(std::shared_ptr<const TransferStop> stop) {
@@ -717,6 +728,10 @@ HttpResponse HttpClient::Send(const HttpRequest& request) {
     // A request sent from inside this client's own (from its progress
     // observer) would wait for itself for ever.
     if (sending_.load() == std::this_thread::get_id()) throw HttpError(NestedMessage(request.url), 0);
+    // So would one on a client of a share whose transfer this thread is in
+    // the middle of; checked before mutex_, which this client's request on
+    // another thread may hold while it waits for that transfer to end.
+    if (SharedTransferHeldHere()) throw HttpError(NestedMessage(request.url), 0);
     std::lock_guard lock(mutex_);
     Impl& d = *impl_;
     sending_ = std::this_thread::get_id();

@@ -189,10 +189,18 @@ public:
     static bool SameOriginOrUpgrade(const std::string& from, const std::string& to);
 
 private:
+    bool SharedTransferHeldHere() const;
+
     struct Impl;
     mutable std::mutex mutex_;
     std::unique_ptr<Impl> impl_;
     std::atomic<std::thread::id> sending_{};  // the thread inside Send
+    // The share, readable without mutex_: a request from inside a transfer
+    // of the share must be refused before it waits for mutex_, which a
+    // request of this client on another thread may hold while that one
+    // waits for the very transfer (a lock-order inversion).
+    mutable std::mutex shareMutex_;
+    std::shared_ptr<ConnectionShare> shareSeen_;
 };
 
 }  // namespace net

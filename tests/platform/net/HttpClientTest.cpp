@@ -8,11 +8,17 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace nettest;
 using ::testing::HasSubstr;
@@ -383,6 +389,79 @@ TEST(HttpClientRequest, ARequestFromInsideAnotherOnTheSameShareFailsAtOnce) {
     // Afterwards both clients of the share send as before.
     EXPECT_EQ(segundo.Get(server.Url("/despues")).body, "/despues");
     EXPECT_EQ(primero.Get(server.Url("/otra")).body, "/otra");
+}
+
+// Whether thread `tid` of this process sleeps in a futex (waits for a lock):
+// the system call it is in, as the kernel shows it.
+bool DuermeEnUnCerrojo(pid_t tid) {
+    std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long numero = -1;
+    return static_cast<bool>(f >> numero) && numero == SYS_futex;
+}
+
+// A client of the share whose request on another thread waits for the
+// share's connection (holding the client while it waits) must not make a
+// request through it from inside the share's transfer wait for that client:
+// the two would wait for each other for ever. It fails at once, as on a
+// free client of the share, and both requests are answered afterwards.
+TEST(HttpClientRequest, ARequestFromInsideTheShareOnAClientBusyElsewhereFailsAtOnce) {
+    ServidorConLenta lenta;
+    RecordingServer& server = lenta.server;
+    auto share = std::make_shared<net::ConnectionShare>();
+    net::HttpClient primero, segundo;
+    primero.SetConnectionShare(share);
+    segundo.SetConnectionShare(share);
+
+    std::atomic<pid_t> tidOtro{0};
+    std::string cuerpoOtro;
+    std::thread otro;
+    std::string mensaje;
+    bool dormido = false;
+    std::atomic<bool> vuelto{false};
+    bool hecho = false;
+    primero.SetProgress([&](std::uint64_t, std::uint64_t) {
+        if (hecho || server.Count() < 1) return;  // "/lenta" not there yet
+        hecho = true;
+        otro = std::thread([&] {
+            tidOtro = static_cast<pid_t>(syscall(SYS_gettid));
+            cuerpoOtro = segundo.Get(server.Url("/otro-hilo")).body;
+        });
+        // The other request sleeps once it waits for the share (seen on
+        // several polls in a row, so a passing wait elsewhere does not count).
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int seguidas = 0; seguidas < 5 && std::chrono::steady_clock::now() < limite;) {
+            seguidas = tidOtro != 0 && DuermeEnUnCerrojo(tidOtro) ? seguidas + 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        dormido = tidOtro != 0 && DuermeEnUnCerrojo(tidOtro);
+        // Were the request below to wait, nothing could end it: the test ends.
+        std::thread vigia([&] {
+            const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (!vuelto && std::chrono::steady_clock::now() < fin)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!vuelto) {
+                std::fprintf(stderr, "the request from inside the share's transfer never returned\n");
+                std::_Exit(1);
+            }
+        });
+        try {
+            segundo.Get(server.Url("/dentro"));
+        } catch (const net::HttpError& e) {
+            mensaje = e.what();
+        }
+        vuelto = true;
+        vigia.join();
+        lenta.Soltar();
+    });
+    EXPECT_EQ(primero.Get(server.Url("/lenta")).body, "/lenta");
+    ASSERT_TRUE(hecho);
+    otro.join();
+    EXPECT_TRUE(dormido) << "the other request was never seen waiting for the share";
+    EXPECT_THAT(mensaje, HasSubstr("no enviada: otra petición por la misma conexión"));
+    EXPECT_EQ(cuerpoOtro, "/otro-hilo");
+    std::vector<std::string> rutas;
+    for (const auto& r : server.Requests()) rutas.push_back(r.path);
+    EXPECT_EQ(rutas, (std::vector<std::string>{"/lenta", "/otro-hilo"}));
 }
 
 // What a progress observer raises (here the refusal of a request it sent

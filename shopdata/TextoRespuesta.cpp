@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/net/Url.h"
 #include "platform/rtl/Encoding.h"
@@ -96,6 +99,111 @@ void AnadirFormas(std::vector<std::string>& formas, const std::string& valor) {
     }
 }
 
+int ValorHex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A text with its percent-escapes decoded (and '+' read as a blank when
+// asked), and for each decoded byte the offset in the original text where
+// the bytes it came from begin; `desde[texto.size()]` is the original's end.
+// Decoding goes forward and leaves nothing out, so the decoded bytes
+// [a, b) come from the original bytes [desde[a], desde[b]).
+struct Decodificado {
+    std::string texto;
+    std::vector<std::size_t> desde;
+};
+
+Decodificado Decodificar(std::string_view t, bool masEsBlanco) {
+    Decodificado d;
+    d.texto.reserve(t.size());
+    d.desde.reserve(t.size() + 1);
+    for (std::size_t i = 0; i < t.size();) {
+        d.desde.push_back(i);
+        const int alto = t[i] == '%' && i + 2 < t.size() ? ValorHex(t[i + 1]) : -1;
+        const int bajo = alto >= 0 ? ValorHex(t[i + 2]) : -1;
+        if (bajo >= 0) {
+            d.texto += static_cast<char>(alto * 16 + bajo);
+            i += 3;
+        } else {
+            d.texto += masEsBlanco && t[i] == '+' ? ' ' : t[i];
+            ++i;
+        }
+    }
+    d.desde.push_back(t.size());
+    return d;
+}
+
+bool EscapeDeCiento(std::string_view t) {
+    for (std::size_t p = t.find('%'); p != std::string_view::npos && p + 2 < t.size(); p = t.find('%', p + 1))
+        if (ValorHex(t[p + 1]) >= 0 && ValorHex(t[p + 2]) >= 0) return true;
+    return false;
+}
+
+// The values as any percent-encoder may have written them: each run of a
+// text without blanks that holds an escape is decoded (again, while the
+// result still holds escapes: a value encoded twice), the values are looked
+// for in what it reads as, and the original bytes of each one found are
+// replaced by "***". So no mix of kept and encoded characters (an encoder
+// that keeps "/" or "~", writes "~" as "%7E", a blank as "+", hex digits
+// in either case) leaves a value readable. A '+' is read both ways: as
+// itself (a Base64 form) and as a blank (a form encoder's).
+void SinFormasCodificadas(std::string& t, const std::vector<std::string>& valores) {
+    constexpr int kNiveles = 3;
+    std::string resultado;
+    std::size_t copiado = 0;
+    std::size_t inicio = 0;
+    auto blanco = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; };
+    while (inicio < t.size()) {
+        if (blanco(t[inicio])) {
+            ++inicio;
+            continue;
+        }
+        std::size_t fin = inicio;
+        while (fin < t.size() && !blanco(t[fin])) ++fin;
+        const std::string_view trozo(t.data() + inicio, fin - inicio);
+        if (EscapeDeCiento(trozo)) {
+            // Spans of the run to replace, in the run's own offsets.
+            std::vector<std::pair<std::size_t, std::size_t>> tramos;
+            for (const bool masEsBlanco : {false, true}) {
+                // Each level's offsets are turned into the run's.
+                Decodificado nivel = Decodificar(trozo, masEsBlanco);
+                for (int n = 1; n <= kNiveles; ++n) {
+                    for (const std::string& v : valores) {
+                        if (v.size() < 3) continue;
+                        for (std::size_t p = nivel.texto.find(v); p != std::string::npos;
+                             p = nivel.texto.find(v, p + 1))
+                            tramos.emplace_back(nivel.desde[p], nivel.desde[p + v.size()]);
+                    }
+                    if (n == kNiveles || !EscapeDeCiento(nivel.texto)) break;
+                    Decodificado siguiente = Decodificar(nivel.texto, masEsBlanco);
+                    for (std::size_t& o : siguiente.desde) o = nivel.desde[o];
+                    nivel = std::move(siguiente);
+                }
+            }
+            if (!tramos.empty()) {
+                std::sort(tramos.begin(), tramos.end());
+                std::size_t hecho = 0;  // run offset up to which the run is copied or replaced
+                for (std::size_t i = 0; i < tramos.size();) {
+                    auto [a, b] = tramos[i];
+                    for (++i; i < tramos.size() && tramos[i].first < b; ++i) b = std::max(b, tramos[i].second);
+                    if (a < hecho) continue;  // inside the previous span (cannot happen once merged)
+                    resultado.append(t, copiado, inicio + a - copiado);
+                    resultado += "***";
+                    copiado = inicio + b;
+                    hecho = b;
+                }
+            }
+        }
+        inicio = fin;
+    }
+    if (copiado == 0) return;
+    resultado.append(t, copiado, std::string::npos);
+    t = std::move(resultado);
+}
+
 }  // namespace
 
 std::string SinClaves(std::string texto, const std::vector<std::string>& claves) {
@@ -109,6 +217,7 @@ std::string SinClaves(std::string texto, const std::vector<std::string>& claves)
               [](const std::string& a, const std::string& b) { return a.size() != b.size() ? a.size() > b.size() : a < b; });
     formas.erase(std::unique(formas.begin(), formas.end()), formas.end());
     for (const std::string& f : formas) Reemplazar(texto, f);
+    SinFormasCodificadas(texto, claves);
     SinAutorizacion(texto);
     // The addresses and queries within: each run of characters an address
     // may hold, so that a value ends where the address does, not at the end

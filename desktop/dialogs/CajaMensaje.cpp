@@ -1,5 +1,12 @@
 #include "desktop/dialogs/CajaMensaje.h"
 
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStringList>
+#include <QWidget>
+#include <algorithm>
+
 #include "shopdata/TextoRespuesta.h"
 
 namespace {
@@ -26,6 +33,61 @@ QString ConCortes(const QString& texto) {
     return r;
 }
 
+// Room the box needs beside its text: title bar, icon margins, buttons.
+constexpr int kAltoMarco = 200;
+// The widest a box's text runs before it wraps (the box's own limit on a
+// screen of ordinary width), taken a little short so that wrapped lines are
+// rather counted too many than too few.
+constexpr int kAnchoTexto = 440;
+
+// The text cut to the lines a box of `alto` pixels can show, with a note of
+// the whole text's lines and bytes when something was cut: a shop's answer
+// of many short lines would otherwise make the box taller than the screen,
+// its buttons out of reach. A line that wraps counts as the lines it takes.
+QString CortadoALoQueCabe(const QString& texto, const QFontMetrics& fm, int alto, const std::string& entero) {
+    const int lineasCaben = std::max(4, (alto - kAltoMarco) / std::max(1, fm.lineSpacing()) - 1);
+    const QStringList lineas = texto.split(QChar('\n'));
+    QStringList mostradas;
+    int usadas = 0;
+    bool cortado = false;
+    for (const QString& linea : lineas) {
+        const int ocupa = std::max(1, (fm.horizontalAdvance(linea) + kAnchoTexto - 1) / kAnchoTexto);
+        if (usadas + ocupa > lineasCaben) {
+            // What is left of the room, from the start of this line.
+            const int quedan = lineasCaben - usadas;
+            if (quedan > 0) {
+                // The longest start of it that fits.
+                qsizetype n = 0;
+                for (qsizetype hasta = linea.size(); n < hasta;) {
+                    const qsizetype medio = (n + hasta + 1) / 2;
+                    if (fm.horizontalAdvance(linea.left(medio)) <= quedan * kAnchoTexto) n = medio;
+                    else hasta = medio - 1;
+                }
+                if (n > 0 && n < linea.size() && linea[n].isLowSurrogate()) --n;
+                if (n > 0) mostradas << linea.left(n);
+            }
+            cortado = true;
+            break;
+        }
+        mostradas << linea;
+        usadas += ocupa;
+    }
+    if (!cortado) return texto;
+    // A final line break ends the last line; it starts none.
+    const auto lineasEnteras =
+        std::count(entero.begin(), entero.end(), '\n') + (entero.empty() || entero.back() != '\n' ? 1 : 0);
+    return mostradas.join(QChar('\n')) + QString::fromStdString(" [...] (texto cortado: " + std::to_string(lineasEnteras) +
+                                                                 " líneas, " + std::to_string(entero.size()) +
+                                                                 " bytes en total)");
+}
+
+// The height of the screen the box will be shown on, less what the
+// desktop's panels take.
+int AltoPantalla(QWidget* padre) {
+    QScreen* pantalla = padre != nullptr ? padre->screen() : QGuiApplication::primaryScreen();
+    return pantalla != nullptr ? pantalla->availableGeometry().height() : 600;
+}
+
 }  // namespace
 
 std::unique_ptr<QMessageBox> TCajaMensaje::Crear(QWidget* padre, QMessageBox::Icon icono, const QString& titulo,
@@ -33,7 +95,8 @@ std::unique_ptr<QMessageBox> TCajaMensaje::Crear(QWidget* padre, QMessageBox::Ic
                                                  QMessageBox::StandardButton defecto) {
     auto caja = std::make_unique<QMessageBox>(icono, titulo, QString(), botones, padre);
     caja->setTextFormat(Qt::PlainText);
-    caja->setText(ConCortes(QString::fromStdString(TextoRespuesta::Recortado(texto))));
+    const QString recortado = QString::fromStdString(TextoRespuesta::Recortado(texto));
+    caja->setText(ConCortes(CortadoALoQueCabe(recortado, QFontMetrics(caja->font()), AltoPantalla(padre), texto)));
     if (defecto != QMessageBox::NoButton) caja->setDefaultButton(defecto);
     return caja;
 }

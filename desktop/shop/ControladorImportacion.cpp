@@ -74,6 +74,13 @@ TControladorImportacion::TCargaCancelable::~TCargaCancelable() {
     if (FC.FUI) FC.FUI->Habilitar(kGrupoCancelar, false);
 }
 
+void TControladorImportacion::AtenderPendiente() noexcept {
+    try {
+        rtl::ProcessMessages();
+    } catch (...) {
+    }
+}
+
 void TControladorImportacion::CancelarCarga() {
     if (FCargando) FCancelar = true;
 }

@@ -12,7 +12,8 @@
 // are processed between rows), and the window refuses to close. While a
 // list request waits for the shop's answer the window's messages are
 // processed inside an rtl::AnswerWait: it paints, the user's input waits
-// for the answer, and no load or run of any window starts from there. A
+// for the answer (and is then refused as the rest of the load's, while the
+// window is still busy), and no load or run of any window starts from there. A
 // run walks the rows that were marked and shown when it started, never the
 // list itself.
 #include <cstddef>
@@ -107,8 +108,15 @@ protected:
     // waiting for an answer anywhere on this thread (rtl::AnswerWait).
     bool PuedeEmpezar() const;
 
+    // What the user did while a request waited for its answer (a key, a
+    // click) is still queued when the load or run ends: handled before the
+    // window is free again, it is refused as during the rest of the load,
+    // instead of being carried out afterwards (an Escape that closes the
+    // window and loses the list just loaded).
+    void AtenderPendiente() noexcept;
+
     // Disables the window's controls for a load or a run and enables them
-    // again, whatever happens.
+    // again, whatever happens; the input queued meanwhile is refused.
     class TEnCurso {
     public:
         explicit TEnCurso(TControladorImportacion& c) : FC(c) {
@@ -116,6 +124,7 @@ protected:
             FC.Habilitar(false);
         }
         ~TEnCurso() {
+            FC.AtenderPendiente();
             FC.FOcupado = false;
             FC.Habilitar(true);
         }

@@ -165,6 +165,111 @@ TEST(TextoRespuesta, NoShapeOfAnEchoedCredentialLeavesASecretBehind) {
     }
 }
 
+namespace {
+
+// Percent-encoders of other libraries and proxies: each keeps its own set
+// of characters as they are and writes the rest as escapes.
+std::string Codificado(std::string_view t, std::string_view guardados, bool blancoComoMas, bool hexMinuscula,
+                       bool hexAlterno = false) {
+    std::string r;
+    int escapes = 0;
+    for (const char ch : t) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool alfanumerico = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (alfanumerico || guardados.find(ch) != std::string_view::npos) {
+            r += ch;
+        } else if (ch == ' ' && blancoComoMas) {
+            r += '+';
+        } else {
+            const bool minuscula = hexAlterno ? (escapes++ % 2 == 1) : hexMinuscula;
+            const char* hex = minuscula ? "0123456789abcdef" : "0123456789ABCDEF";
+            r += '%';
+            r += hex[c >> 4];
+            r += hex[c & 0x0F];
+        }
+    }
+    return r;
+}
+
+struct Codificador {
+    const char* nombre;
+    std::string (*codificar)(std::string_view);
+};
+
+const Codificador kCodificadores[] = {
+    {"todo escapado", [](std::string_view t) { return Codificado(t, "", false, false); }},
+    {"guarda la barra", [](std::string_view t) { return Codificado(t, "-._~/", false, false); }},
+    {"formulario (~ como %7E, blanco como +)", [](std::string_view t) { return Codificado(t, "*-._", true, false); }},
+    {"hex en minúscula", [](std::string_view t) { return Codificado(t, "-._~", false, true); }},
+    {"hex alterno", [](std::string_view t) { return Codificado(t, "-._~", false, false, true); }},
+    {"dirección entera", [](std::string_view t) { return Codificado(t, "-._~!'()*;,/?:@&=+$#", false, false); }},
+    {"componente", [](std::string_view t) { return Codificado(t, "-._~!'()*", false, false); }},
+    {"dos veces", [](std::string_view t) { return net::UrlEncode(net::UrlEncode(t)); }},
+};
+
+// Every reading of a text that a person or a program could make of it:
+// as it is and decoded once, twice and three times, '+' kept or a blank.
+std::vector<std::string> Lecturas(const std::string& texto) {
+    std::vector<std::string> lecturas = {texto};
+    for (const bool mas : {false, true}) {
+        std::string t = texto;
+        for (int i = 0; i < 3; ++i) lecturas.push_back(t = net::UrlDecode(t, mas));
+    }
+    return lecturas;
+}
+
+}  // namespace
+
+// A proxy or a shop that echoes a credential percent-encoded in its own
+// way (keeping "/" or "~", writing "~" as "%7E", a blank as "+", hex in
+// either case, twice) leaves no reading of the stripped text that holds the
+// key, the secret or the WordPress password, nor Base64 that reads as one:
+// for passwords with every ASCII punctuation character.
+TEST(TextoRespuesta, NoPercentEncoderLeavesACredentialReadable) {
+    constexpr std::string_view kPuntuacion = " !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+    const std::string kLetras = std::string("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") +
+                                std::string(kPuntuacion);
+    const int semillas = std::getenv("SEMILLAS_CLAVES") ? std::atoi(std::getenv("SEMILLAS_CLAVES")) : 12;
+    std::vector<std::string> passwords = {"W?pa?ss~0rd1", "a" + std::string(kPuntuacion) + "z"};
+    for (int semilla = 1; semilla <= semillas; ++semilla) {
+        std::mt19937 azar(static_cast<unsigned>(semilla));
+        passwords.push_back(Aleatoria(azar, 24, "", kLetras));
+    }
+    std::mt19937 azar(7);
+    const std::string clave = Aleatoria(azar, 43, "ck_", "0123456789abcdef");
+    const std::string secreto = Aleatoria(azar, 43, "cs_", "0123456789abcdef");
+    for (const std::string& password : passwords) {
+        const std::vector<std::string> secretos = {clave, secreto, password};
+        const std::vector<std::string> claves = TextoRespuesta::Claves(clave, secreto, "tienda", password);
+        std::vector<std::string> valores = {password, secreto};
+        for (const auto& [u, p] : {std::pair{clave, secreto}, {std::string("tienda"), password}}) {
+            const std::string b = rtl::Base64Encode(u + ":" + p);
+            valores.push_back("Basic " + b);
+            valores.push_back("Basic " + UrlSegura(SinRelleno(b)));
+        }
+        for (const Codificador& c : kCodificadores) {
+            for (const std::string& valor : valores) {
+                const std::string forma = c.codificar(valor);
+                for (const std::string& texto : {forma, "eco: " + forma + " fin", "{\"h\":\"" + forma + "\"}",
+                                                 "a=1&auth=" + forma + "&c=2"}) {
+                    SCOPED_TRACE(std::string(c.nombre) + ": " + texto);
+                    const std::string limpio = TextoRespuesta::SinClaves(texto, claves);
+                    for (const std::string& lectura : Lecturas(limpio)) {
+                        for (const std::string& s : secretos) EXPECT_EQ(lectura.find(s), std::string::npos) << limpio;
+                        EXPECT_EQ(SecretoLegible(lectura, secretos), "") << limpio;
+                    }
+                }
+            }
+        }
+    }
+    // What surrounds an encoded credential stays as it was.
+    const std::vector<std::string> claves = TextoRespuesta::Claves(clave, secreto, "tienda", "W?pa?ss~0rd1");
+    EXPECT_EQ(TextoRespuesta::SinClaves("pw=W%3Fpa%3Fss%7E0rd1&x=%41%42", claves), "pw=***&x=%41%42");
+    EXPECT_EQ(TextoRespuesta::SinClaves("auth: Basic%20" + Codificado(rtl::Base64Encode(clave + ":" + secreto), "/", false, false) + "; resto 100%",
+                                        claves),
+              "auth: Basic%20***; resto 100%");
+}
+
 TEST(TextoRespuesta, WhatIsShownIsCutAtAWholeCharacter) {
     EXPECT_EQ(TextoRespuesta::Recortado("corto"), "corto");
     const std::string exacto(TextoRespuesta::kLargoMostrado, 'a');

@@ -2,7 +2,16 @@
 // written (markup never becomes a link or an image) and at a readable length.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QColor>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
 
 #include "desktop/dialogs/CajaMensaje.h"
 #include "shopdata/TextoRespuesta.h"
@@ -47,6 +56,61 @@ TEST(CajaMensaje, ACutAnswerKeepsItsSizeAndItsOneLineWraps) {
     QString visible = caja->text();
     visible.remove(QChar(0x200B));
     EXPECT_EQ(visible.toStdString(), cortado);
+}
+
+// A shop's answer of many lines (the 61 lines of a refused "Actualizar
+// lista", twenty lines that each wrap, one line of 2,000 characters) gives a
+// box no taller than the screen it is shown on, its "Aceptar" inside it, and
+// a note that says how long the whole answer was. Drawn as it lies on a
+// 1366x768 desktop into build/screenshots/.
+TEST(CajaMensaje, AnAnswerOfManyLinesFitsTheScreenWithItsButton) {
+    comunescritorio::Aplicacion();
+    std::string sesentaYUna;
+    for (int i = 1; i <= 61; ++i) sesentaYUna += "Línea " + std::to_string(i) + ": campo rechazado\n";
+    std::string envueltas;
+    for (int i = 1; i <= 20; ++i) envueltas += std::string(110, static_cast<char>('a' + i % 26)) + " fin\n";
+    struct Caso {
+        const char* nombre;
+        std::string texto;
+        const char* nota;
+    } casos[] = {
+        {"61 líneas", sesentaYUna, "texto cortado: 61 líneas, "},
+        {"20 líneas que se parten", envueltas, nullptr},
+        {"una línea de 2000", std::string(2000, 'x'), nullptr},
+    };
+    const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nombre);
+        const auto caja = TCajaMensaje::Crear(nullptr, QMessageBox::Critical, "Tendalia", k.texto);
+        caja->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(caja.get()));
+        QCoreApplication::processEvents();
+        EXPECT_LE(caja->frameGeometry().height(), pantalla.height());
+        EXPECT_LE(caja->frameGeometry().width(), pantalla.width());
+        const QAbstractButton* aceptar = caja->button(QMessageBox::Ok);
+        ASSERT_NE(aceptar, nullptr);
+        EXPECT_TRUE(aceptar->isVisible());
+        EXPECT_TRUE(caja->rect().contains(QRect(aceptar->mapTo(caja.get(), QPoint(0, 0)), aceptar->size())));
+        if (k.nota) {
+            EXPECT_NE(caja->text().toStdString().find(k.nota), std::string::npos);
+        }
+        if (std::string(k.nombre) == "61 líneas") {
+            // As it lies on an ordinary laptop's screen.
+            QImage escritorio(1366, 768, QImage::Format_RGB32);
+            escritorio.fill(QColor(0x3a, 0x6e, 0xa5));
+            const QPixmap imagen = caja->grab();
+            ASSERT_LE(imagen.height(), 768);
+            QPainter pintor(&escritorio);
+            pintor.drawPixmap((1366 - imagen.width()) / 2, (768 - imagen.height()) / 2, imagen);
+            pintor.end();
+            ASSERT_TRUE(QDir().mkpath(SHOPBRIDGE_SCREENSHOTS_DIR));
+            ASSERT_TRUE(escritorio.save(QString(SHOPBRIDGE_SCREENSHOTS_DIR) + "/CajaMensaje_respuesta_larga.png", "PNG"));
+        }
+        caja->hide();
+    }
+    // A short answer is shown whole.
+    const auto corta = TCajaMensaje::Crear(nullptr, QMessageBox::Critical, "Tendalia", "uno\ndos\ntres");
+    EXPECT_EQ(corta->text().toStdString(), "uno\ndos\ntres");
 }
 
 }  // namespace prueba_cajamensaje

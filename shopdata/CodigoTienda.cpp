@@ -7,6 +7,8 @@ bool TCodigoTienda::CodigoArticuloValido(const std::string& codigo) {
     if (codigo.find("..") != std::string::npos) return false;
     for (unsigned char c : codigo)
         if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
-    // A character outside Windows-1252 does not survive the way there and back.
-    return rtl::Win1252ToUtf8(rtl::Utf8ToWin1252(codigo)) == codigo;
+    // Every character must be one the ERP's Windows-1252 column stores (a
+    // C1 control would come back from a way there and back, but the engine
+    // refuses it, and the article's insert would fail).
+    return rtl::Utf8InWin1252(codigo) == codigo;
 }

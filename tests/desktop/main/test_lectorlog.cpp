@@ -2,6 +2,11 @@
 
 #include <QSignalSpy>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +113,59 @@ TEST(LectorLog, ModelFollowsGrowthFromAnotherProcessAndShrinking) {
     modelo.Rellenar();
     EXPECT_EQ(modelo.rowCount(), 0);
     EXPECT_FALSE(modelo.data(modelo.index(0, TModeloLog::ColMensaje)).isValid());
+}
+
+// A user outside the connector's group (or not logged in again since being
+// added) is refused the user log: the message says so, not only the
+// system's "Permission denied". The opening runs in a child process, as
+// "nobody" outside every group when the tests run as root; a log that is
+// not there says no more than that.
+TEST(LectorLog, ARefusedLogSaysTheUserIsOutsideTheGroup) {
+    const std::string carpeta = testsupport::NewTempPath("-logcerrado");
+    std::filesystem::create_directories(carpeta);
+    std::filesystem::permissions(carpeta, std::filesystem::perms::all);
+    const std::string cerrado = carpeta + "/user_QSYN.log";
+    Escribir(cerrado, Registro(2, "Sistema", "-", "registro"));
+    std::filesystem::permissions(cerrado, ::geteuid() == 0 ? std::filesystem::perms::owner_read
+                                                           : std::filesystem::perms::none);
+    struct Caso {
+        const char* nombre;
+        std::string ruta;
+        bool conGrupo;
+    } casos[] = {
+        {"refused", cerrado, true},
+        {"missing", carpeta + "/no-existe.log", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const std::string salida = carpeta + "/mensaje-" + c.nombre;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(5);
+            std::string mensaje = "abierto";
+            try {
+                TLectorLogUsuario lector(c.ruta);
+            } catch (const rtl::Exception& e) {
+                mensaje = e.what();
+            }
+            const int fd = ::open(salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || ::write(fd, mensaje.data(), mensaje.size()) != static_cast<ssize_t>(mensaje.size()))
+                ::_exit(6);
+            ::close(fd);
+            ::_exit(0);
+        }
+        int estado = 0;
+        ASSERT_EQ(::waitpid(pid, &estado, 0), pid);
+        ASSERT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
+        std::ifstream in(salida);
+        const std::string mensaje((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(mensaje.rfind("No se puede abrir el fichero de log " + c.ruta + ": ", 0), 0u) << mensaje;
+        const std::string grupo =
+            " (el usuario no es miembro del grupo shopbridge, o no ha vuelto a iniciar sesión desde que se le "
+            "añadió).";
+        EXPECT_EQ(mensaje.find(grupo) != std::string::npos, c.conGrupo) << mensaje;
+    }
 }
 
 }  // namespace prueba_lectorlog

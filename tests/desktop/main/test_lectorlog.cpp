@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -123,7 +124,12 @@ TEST(LectorLog, ModelFollowsGrowthFromAnotherProcessAndShrinking) {
 TEST(LectorLog, ARefusedLogSaysTheUserIsOutsideTheGroup) {
     const std::string carpeta = testsupport::NewTempPath("-logcerrado");
     std::filesystem::create_directories(carpeta);
-    std::filesystem::permissions(carpeta, std::filesystem::perms::all);
+    // "nobody" reaches the folder; the file itself refuses it.
+    for (std::filesystem::path p = carpeta; p != p.root_path(); p = p.parent_path()) {
+        std::error_code ec;
+        std::filesystem::permissions(p, std::filesystem::perms::others_exec, std::filesystem::perm_options::add, ec);
+        if (p == std::filesystem::temp_directory_path()) break;
+    }
     const std::string cerrado = carpeta + "/user_QSYN.log";
     Escribir(cerrado, Registro(2, "Sistema", "-", "registro"));
     std::filesystem::permissions(cerrado, ::geteuid() == 0 ? std::filesystem::perms::owner_read
@@ -138,9 +144,11 @@ TEST(LectorLog, ARefusedLogSaysTheUserIsOutsideTheGroup) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
-        const std::string salida = carpeta + "/mensaje-" + c.nombre;
+        int tubo[2];
+        ASSERT_EQ(::pipe(tubo), 0);
         const pid_t pid = ::fork();
         if (pid == 0) {
+            ::close(tubo[0]);
             if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
                 ::_exit(5);
             std::string mensaje = "abierto";
@@ -149,17 +157,21 @@ TEST(LectorLog, ARefusedLogSaysTheUserIsOutsideTheGroup) {
             } catch (const rtl::Exception& e) {
                 mensaje = e.what();
             }
-            const int fd = ::open(salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || ::write(fd, mensaje.data(), mensaje.size()) != static_cast<ssize_t>(mensaje.size()))
-                ::_exit(6);
-            ::close(fd);
+            if (::write(tubo[1], mensaje.data(), mensaje.size()) != static_cast<ssize_t>(mensaje.size())) ::_exit(6);
             ::_exit(0);
         }
+        ::close(tubo[1]);
+        std::string mensaje;
+        char bloque[512];
+        for (ssize_t n; (n = ::read(tubo[0], bloque, sizeof bloque)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            mensaje.append(bloque, static_cast<size_t>(n));
+        }
+        ::close(tubo[0]);
         int estado = 0;
         ASSERT_EQ(::waitpid(pid, &estado, 0), pid);
         ASSERT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
-        std::ifstream in(salida);
-        const std::string mensaje((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(mensaje.rfind("No se puede abrir el fichero de log " + c.ruta + ": ", 0), 0u) << mensaje;
         const std::string grupo =
             " (el usuario no es miembro del grupo shopbridge, o no ha vuelto a iniciar sesión desde que se le "

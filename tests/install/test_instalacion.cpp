@@ -772,6 +772,62 @@ TEST(ScriptInstall, AReinstallHandsWhatTheRemovedAccountOwnedToTheNewOne) {
     EXPECT_EQ(Foto(raiz), foto);
 }
 
+// A removal by an earlier version wrote down no numbers: the old ones are
+// those the data folder carries. Entries of numbers no account names are
+// handed over; numbers another account holds now stay that account's.
+TEST(ScriptInstall, WithoutTheRemovalsRecordOnlyNumbersNoAccountHoldsAreHandedOver) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    for (const bool otraCuenta : {false, true}) {
+        SCOPED_TRACE(otraCuenta ? "numbers taken by another account" : "numbers no account holds");
+        const std::string raiz = RaizPrueba();
+        // An account the system made earlier: the service account gets the
+        // numbers below its own.
+        std::ofstream(raiz + "/etc/passwd", std::ios::app) << "previa:x:999:999::/:/usr/sbin/nologin\n";
+        std::ofstream(raiz + "/etc/group", std::ios::app) << "previa:x:999:\n";
+        const std::vector<std::string> entorno = EntornoScript(raiz);
+        ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+        const uid_t uidViejo = static_cast<uid_t>(std::stoul(Linea(raiz + "/etc/passwd", "shopbridge").at(2)));
+        const gid_t gidViejo = static_cast<gid_t>(std::stoul(Linea(raiz + "/etc/group", "shopbridge").at(2)));
+        const std::string log = raiz + "/var/lib/Varnelia/Log/QSYN.log";
+        std::ofstream(log) << "registro";
+        ASSERT_EQ(::lchown(log.c_str(), uidViejo, gidViejo), 0);
+        ASSERT_EQ(Ejecutar({kScript, "--remove"}, entorno).codigo, 0);
+        fs::remove(raiz + "/var/lib/Varnelia/.cuenta-desinstalada");
+        if (otraCuenta) {
+            const std::string r = "--prefix=" + raiz;
+            ASSERT_EQ(Ejecutar({"groupadd", r, "--system", "--gid", std::to_string(gidViejo), "otra"}).codigo, 0);
+            ASSERT_EQ(Ejecutar({"useradd", r, "--system", "--uid", std::to_string(uidViejo), "--gid", "otra",
+                                "--no-create-home", "otra"})
+                          .codigo,
+                      0);
+        } else {
+            // The earlier account went too: its numbers are free again.
+            for (const char* f : {"passwd", "group"}) {
+                std::istringstream in(Leer(raiz + "/etc/" + f));
+                std::string resto;
+                for (std::string l; std::getline(in, l);)
+                    if (!l.starts_with("previa:")) resto += l + "\n";
+                std::ofstream(raiz + "/etc/" + f, std::ios::trunc) << resto;
+            }
+        }
+        const TResultado r = Ejecutar({kScript}, entorno);
+        ASSERT_EQ(r.codigo, 0) << r.salida;
+        const uid_t uid = static_cast<uid_t>(std::stoul(Linea(raiz + "/etc/passwd", "shopbridge").at(2)));
+        const gid_t gid = static_cast<gid_t>(std::stoul(Linea(raiz + "/etc/group", "shopbridge").at(2)));
+        ASSERT_NE(uid, uidViejo);
+        const struct stat st = Estado(log);
+        if (otraCuenta) {
+            EXPECT_EQ(st.st_uid, uidViejo);
+            EXPECT_EQ(st.st_gid, gidViejo);
+            EXPECT_THAT(r.salida, HasSubstr("lo que hay en /var/lib/Varnelia con el número " +
+                                            std::to_string(uidViejo) + " es de otra: no se cambia"));
+        } else {
+            EXPECT_EQ(st.st_uid, uid);
+            EXPECT_EQ(st.st_gid, gid);
+        }
+    }
+}
+
 // The list of the folders the installation made grows with each install: a
 // removal after an upgrade that made a folder the earlier version did not
 // (the desktop entry's) takes that folder away too.

@@ -15,6 +15,7 @@
 #include "service/CorreoAvisoServicio.h"
 #include "service/ServidorREST.h"
 #include "service/UnidadSystemd.h"
+#include "shopdata/DatosInaccesibles.h"
 #include "shopdata/TextoLog.h"
 #include "shopdata/IPExterna.h"
 #include "shopdata/PrestaShopServerData.h"
@@ -116,6 +117,14 @@ int TShopBridge::Ejecutar() {
             Finalizar();
             return kSalidaVersionERP;
         }
+    } catch (const TDatosInaccesibles& e) {
+        // Nowhere to log, and no retry mends it: the journal says why, and
+        // the unit ends failed instead of retrying as if it ran.
+        if (FOpciones.senales) TomarSenalesRetenidas();
+        std::fprintf(stderr, "%s\n", e.what());
+        std::fflush(stderr);
+        Finalizar();
+        return kSalidaDatos;
     } catch (const std::exception& e) {
         if (FOpciones.senales) TomarSenalesRetenidas();
         if (FDm) Log(0, true, std::string("Error iniciando servicio: ") + TextoLog::Limpio(e.what()), "Servicio");

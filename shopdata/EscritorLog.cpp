@@ -154,7 +154,18 @@ void TEscritorLog::Abrir(const std::string& carpeta, const std::string& codigoAp
     FHandleLog = AbrirFichero(FRutaLog);
     FErrorLog = FHandleLog < 0 ? errno : 0;
     FHandleLogUsuario = AbrirFichero(FRutaLogUsuario);
+    FErrorLogUsuario = FHandleLogUsuario < 0 ? errno : 0;
     Vaciar(FHandleLogUsuario);
+}
+
+int TEscritorLog::ErrorLog() const {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FErrorLog;
+}
+
+int TEscritorLog::ErrorLogUsuario() const {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FErrorLogUsuario;
 }
 
 void TEscritorLog::Cerrar() {
@@ -251,6 +262,7 @@ void TEscritorLog::EscribirLog(uint8_t nivel, bool alUsuario, const std::string&
         if (!alUsuario) return;
         if (FConRotacion && FHandleLogUsuario < 0) {
             FHandleLogUsuario = AbrirFichero(FRutaLogUsuario);
+            FErrorLogUsuario = FHandleLogUsuario < 0 ? errno : 0;
             Vaciar(FHandleLogUsuario);
         }
         if (FHandleLogUsuario >= 0) {

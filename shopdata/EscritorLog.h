@@ -52,6 +52,10 @@ public:
     const std::string& RutaLog() const { return FRutaLog; }
     const std::string& RutaLogUsuario() const { return FRutaLogUsuario; }
     bool ConRotacion() const { return FConRotacion; }
+    // Why the last opening of the application log and of the user log
+    // failed (an errno), 0 when the file is open.
+    int ErrorLog() const;
+    int ErrorLogUsuario() const;
 
     // The size above which the service rolls a file over (strictly above).
     void SetLimite(uint64_t bytes);
@@ -63,14 +67,15 @@ private:
     void RotarLogUsuarioSiHaceFalta();
 
     const bool FConRotacion;
-    std::mutex FMutex;
+    mutable std::mutex FMutex;
     std::string FCarpeta;
     std::string FCodigoAplicacion;
     std::string FRutaLog;
     std::string FRutaLogUsuario;
     int FHandleLog = -1;
     int FHandleLogUsuario = -1;
-    int FErrorLog = 0;  // errno of the last failed opening of the log
+    int FErrorLog = 0;         // errno of the last failed opening of the log
+    int FErrorLogUsuario = 0;  // and of the user log
     uint64_t FLimite = kLimitePorDefecto;
     // Records of the application log that could not be written since the
     // last one that could, and the time of the first of them.

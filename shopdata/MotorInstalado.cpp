@@ -35,6 +35,10 @@ bool Utilizable(const std::string& carpeta) {
 
 }  // namespace
 
+std::string TMotorInstalado::FueraDelGrupo() {
+    return "el usuario no es miembro del grupo shopbridge, o no ha vuelto a iniciar sesión desde que se le añadió";
+}
+
 std::string TMotorInstalado::Motivo() {
     std::lock_guard<std::mutex> lock(gMutexMotivo);
     return gMotivo;
@@ -71,8 +75,7 @@ void TMotorInstalado::Preparar() {
     if (!Utilizable(lock)) {
         std::lock_guard<std::mutex> guard(gMutexMotivo);
         gMotivo = "Este programa no puede compartir una base de datos local con el servicio: no tiene acceso a la "
-                  "carpeta de bloqueos " + lock + " (el usuario no es miembro del grupo shopbridge, o no ha vuelto "
-                  "a iniciar sesión desde que se le añadió).";
+                  "carpeta de bloqueos " + lock + " (" + FueraDelGrupo() + ").";
         return;
     }
     ::setenv("FIREBIRD", raiz.c_str(), 1);

@@ -31,6 +31,9 @@ public:
     // database that does not open); empty when it can, or when no installed
     // set-up is there. Each call of Preparar says it anew.
     static std::string Motivo();
+    // Why a user is refused what the connector's group may use (its data
+    // folder, its logs, the lock folder): the words of the messages.
+    static std::string FueraDelGrupo();
 
     // The installed root for a program folder ("/usr/local/bin/"), whether
     // it is there or not.

@@ -1,7 +1,12 @@
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/TablaAjustes.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "business/pos/RegistroTicketBai.h"
@@ -13,6 +18,7 @@
 #include "platform/rtl/Number.h"
 #include "platform/rtl/Strings.h"
 #include "shopdata/ColorAplicacion.h"
+#include "shopdata/DatosInaccesibles.h"
 #include "shopdata/MotorInstalado.h"
 #include "shopdata/TextoRespuesta.h"
 #include "shopdata/VistaPaths.h"
@@ -145,6 +151,7 @@ void TPrestaShopServerData::Crear() {
     FEscritorLog->Abrir(FCarpetaLog, FCodigoAplicacion);
     FRutaLog = FEscritorLog->RutaLog();
     FRutaLogUsuario = FEscritorLog->RutaLogUsuario();
+    if (FTipo == TTipoPrograma::Servicio) ComprobarDatosServicio();
     if (FTipo == TTipoPrograma::Servicio) {
         rtl::SetReporter(FReporterLog.get());
         FReporterInstalado = true;
@@ -208,6 +215,19 @@ void TPrestaShopServerData::Crear() {
         }
         if (FAmpliaciones.TrasAbrirAlmacenDB) FAmpliaciones.TrasAbrirAlmacenDB(*this, abierta);
     }
+}
+
+void TPrestaShopServerData::ComprobarDatosServicio() const {
+    const auto no = [](const std::string& que, const std::string& ruta, int error) {
+        throw TDatosInaccesibles("El servicio no puede abrir " + que + " " + ruta + ": " + std::strerror(error) +
+                                 ". No se inicia hasta que la cuenta con la que se ejecuta pueda leer y escribir en su " +
+                                 "carpeta de datos y en lo que hay dentro; sudo scripts/install devuelve a la cuenta " +
+                                 "shopbridge lo que era suyo.");
+    };
+    if (::faccessat(AT_FDCWD, FRutaDatos.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0)
+        no("su carpeta de datos", FRutaDatos, errno);
+    if (const int error = FEscritorLog->ErrorLog()) no("su registro", FRutaLog, error);
+    if (const int error = FEscritorLog->ErrorLogUsuario()) no("su registro", FRutaLogUsuario, error);
 }
 
 // --- business context ----------------------------------------------------------

@@ -412,6 +412,9 @@ public:
 
 private:
     void Crear();
+    // The service's start: its data folder and both logs must be its own to
+    // use, else TDatosInaccesibles.
+    void ComprobarDatosServicio() const;
     void Deshacer() noexcept;
 
     TAmpliacionesServerData FAmpliaciones;

@@ -12,6 +12,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "platform/rtl/Strings.h"
+#include "shopdata/MotorInstalado.h"
 
 namespace {
 
@@ -27,8 +28,13 @@ std::string SinBlancos(std::string_view t) {
 
 TLectorLogUsuario::TLectorLogUsuario(std::string ruta) : FRuta(std::move(ruta)) {
     FHandle = ::open(FRuta.c_str(), O_RDONLY | O_CLOEXEC);
-    if (FHandle < 0)
-        throw rtl::Exception("No se puede abrir el fichero de log " + FRuta + ": " + std::strerror(errno));
+    if (FHandle < 0) {
+        const int error = errno;
+        std::string mensaje = "No se puede abrir el fichero de log " + FRuta + ": " + std::strerror(error);
+        // The logs are the connector's group's: a refusal is a user outside it.
+        if (error == EACCES || error == EPERM) mensaje += " (" + TMotorInstalado::FueraDelGrupo() + ").";
+        throw rtl::Exception(mensaje);
+    }
 }
 
 TLectorLogUsuario::~TLectorLogUsuario() {

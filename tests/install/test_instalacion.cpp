@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <algorithm>
 #include <map>
@@ -28,6 +30,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/os/FileVersion.h"
 #include "platform/os/ServiceControl.h"
 #include "service/UnidadSystemd.h"
 #include "tests/shopdata/Instalacion.h"
@@ -388,7 +391,9 @@ TEST(ScriptInstall, RemoveTakesEverythingButTheDataAndPurgeTheDataToo) {
     // What the programs left in the data folder.
     std::ofstream(raiz + "/var/lib/Varnelia/ShopBridge.ini") << "[PrestaShop]\nURL PrestaShop=https://tienda.example\n";
     std::ofstream(raiz + "/var/lib/Varnelia/Log/QSYN.log") << "registro";
-    const std::vector<std::string> datos = {"var/lib/Varnelia/Log/QSYN.log", "var/lib/Varnelia/ShopBridge.ini"};
+    // With them, the removed account's numbers, for a later install.
+    const std::vector<std::string> datos = {"var/lib/Varnelia/.cuenta-desinstalada", "var/lib/Varnelia/Log/QSYN.log",
+                                            "var/lib/Varnelia/ShopBridge.ini"};
 
     const TResultado r = Ejecutar({kScript, "--remove"}, entorno);
     ASSERT_EQ(r.codigo, 0) << r.salida;
@@ -496,6 +501,7 @@ struct TSystemdVivo {
                "  mask) ln -sf /dev/null \"$R/run/systemd/system/shopbridge.service\" ;;\n"
                "  unmask) rm -f \"$R/run/systemd/system/shopbridge.service\" ;;\n"
                "  reset-failed) rm -f \"$E/fallida\" ;;\n"
+               "  restart) cksum < \"$R/usr/local/bin/ShopSyncSvc\" > \"$E/reiniciado\" ;;\n"
                "esac\n";
         fs::permissions(programa, fs::perms::owner_all);
     }
@@ -587,6 +593,265 @@ TEST(ScriptInstall, AnInstallAfterAnUnfinishedRemovalStartsClean) {
     EXPECT_TRUE(fs::is_symlink(raiz + "/etc/systemd/system/multi-user.target.wants/shopbridge.service"));
     EXPECT_THAT(r.salida, HasSubstr("systemctl unmask --runtime"));
     EXPECT_THAT(r.salida, HasSubstr("systemctl reset-failed"));
+}
+
+namespace {
+
+// Makes the installed program look like an earlier version's: its version
+// stamp says 0.9.0.0 (and its content and time differ from the build's).
+void VersionAnterior(const std::string& programa) {
+    std::string contenido = Leer(programa);
+    const std::string marca = std::string("SHOPBRIDGE-VER1\0\xBD\x04\xEF\xFE", 20);
+    const size_t pos = contenido.find(marca);
+    ASSERT_NE(pos, std::string::npos) << programa;
+    const uint16_t anterior[4] = {0, 9, 0, 0};
+    contenido.replace(pos + 20, sizeof anterior, reinterpret_cast<const char*>(anterior), sizeof anterior);
+    std::ofstream(programa, std::ios::binary | std::ios::trunc) << contenido;
+}
+
+std::string Suma(const std::string& fichero) { return Ejecutar({"sh", "-c", "cksum < '" + fichero + "'"}).salida; }
+
+}  // namespace
+
+// An install over an earlier version whose service runs restarts it once
+// the new files are in place, and says so with both versions: the process
+// would otherwise go on running the replaced program. It asks for the
+// desktop programs to be opened again instead of the first install's next
+// steps. A stopped service is left stopped; an install that replaces
+// nothing restarts nothing.
+TEST(ScriptInstall, AnUpgradeRestartsTheRunningServiceOnTheNewProgram) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    const std::string raiz = RaizPrueba();
+    TSystemdVivo systemd(raiz);
+    std::vector<std::string> entorno = EntornoScript(raiz);
+    entorno.push_back("SHOPBRIDGE_SYSTEMCTL=" + systemd.programa);
+    ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+    const std::string programa = raiz + "/usr/local/bin/ShopSyncSvc";
+    const auto compilada = os::ReadFileVersionInfo(kBuild + "/service/ShopSyncSvc");
+    ASSERT_TRUE(compilada);
+    const std::string versiones = "versión 0.9.0.0 → " + os::VersionText(compilada->fileVersion);
+
+    for (const bool enMarcha : {true, false}) {
+        SCOPED_TRACE(enMarcha ? "running" : "stopped");
+        VersionAnterior(programa);
+        fs::remove(systemd.estado + "/activa");
+        if (enMarcha) systemd.Marcar("activa");
+        fs::remove(systemd.estado + "/reiniciado");
+        systemd.Ordenes();
+        const TResultado r = Ejecutar({kScript}, entorno);
+        ASSERT_EQ(r.codigo, 0) << r.salida;
+        const std::vector<std::string> ordenes = systemd.Ordenes();
+        const size_t reinicio = Posicion(ordenes, "restart shopbridge.service");
+        EXPECT_THAT(r.salida, HasSubstr("Actualizado (" + versiones + ")."));
+        EXPECT_THAT(r.salida, HasSubstr("Cierre Tendalia (ShopSyncGui) en cada sesión donde esté abierto"));
+        EXPECT_THAT(r.salida, Not(HasSubstr("Pasos siguientes")));
+        if (enMarcha) {
+            ASSERT_LT(reinicio, ordenes.size()) << r.salida;
+            EXPECT_GT(reinicio, Posicion(ordenes, "daemon-reload")) << r.salida;
+            // Restarted on the new program, not on the one it replaced.
+            std::string reiniciado = Leer(systemd.estado + "/reiniciado");
+            std::replace(reiniciado.begin(), reiniciado.end(), '\n', ' ');
+            EXPECT_EQ(reiniciado, Suma(kBuild + "/service/ShopSyncSvc"));
+            EXPECT_THAT(r.salida, HasSubstr("reiniciado shopbridge.service con el programa nuevo (" + versiones + ")"));
+            EXPECT_THAT(r.salida, HasSubstr("El servicio se ha reiniciado y ya ejecuta el programa nuevo."));
+        } else {
+            EXPECT_EQ(reinicio, ordenes.size()) << r.salida;
+            EXPECT_THAT(r.salida, HasSubstr("El servicio no estaba en marcha"));
+        }
+    }
+
+    systemd.Marcar("activa");
+    systemd.Ordenes();
+    const TResultado igual = Ejecutar({kScript}, entorno);
+    ASSERT_EQ(igual.codigo, 0) << igual.salida;
+    const std::vector<std::string> ordenes = systemd.Ordenes();
+    EXPECT_EQ(Posicion(ordenes, "restart"), ordenes.size());
+    EXPECT_THAT(igual.salida, Not(HasSubstr("Actualizado")));
+}
+
+namespace {
+
+struct stat Estado(const std::string& ruta) {
+    struct stat st {};
+    ::lstat(ruta.c_str(), &st);
+    return st;
+}
+
+}  // namespace
+
+// A removal keeps the data folder, whose files keep the removed account's
+// numbers; a system account made meanwhile takes those numbers and the
+// account made again gets others. The install hands to the new account and
+// group what the removed account owned there (a member's file gets the
+// group only); what another account owns, or wrote there after the removal
+// with the freed numbers, stays as it is.
+TEST(ScriptInstall, AReinstallHandsWhatTheRemovedAccountOwnedToTheNewOne) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    const std::string raiz = RaizPrueba();
+    std::ofstream(raiz + "/etc/passwd", std::ios::app) << "tercera:x:4242:4242::/:/usr/sbin/nologin\n"
+                                                        << "miembro:x:4243:4243::/home/miembro:/bin/sh\n";
+    std::ofstream(raiz + "/etc/group", std::ios::app) << "tercera:x:4242:\nmiembro:x:4243:\n";
+    const std::vector<std::string> entorno = EntornoScript(raiz);
+    ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+    const uid_t uidViejo = static_cast<uid_t>(std::stoul(Linea(raiz + "/etc/passwd", "shopbridge").at(2)));
+    const gid_t gidViejo = static_cast<gid_t>(std::stoul(Linea(raiz + "/etc/group", "shopbridge").at(2)));
+
+    const std::string datos = raiz + "/var/lib/Varnelia";
+    enum Dueno { Cuenta, Miembro, Tercera, Otra };
+    struct Entrada {
+        std::string ruta;
+        Dueno dueno;
+    };
+    const std::vector<Entrada> antes = {
+        {"ShopBridge.ini", Cuenta},      {"ShopBridge.key", Cuenta},     {"Log/QSYN.log", Cuenta},
+        {"Log/user_QSYN.log", Cuenta},   {"Firebird/fb_lock_1", Cuenta}, {"Datos", Cuenta},
+        {"Datos/SISTEMA.FDB", Cuenta},   {"Log/miembro.txt", Miembro},   {"ajeno.txt", Tercera},
+    };
+    for (const auto& e : antes) {
+        const std::string ruta = datos + "/" + e.ruta;
+        if (e.ruta.find('.') == std::string::npos)
+            fs::create_directories(ruta);
+        else
+            std::ofstream(ruta) << e.ruta;
+        const uid_t uid = e.dueno == Cuenta ? uidViejo : e.dueno == Miembro ? 4243 : 4242;
+        const gid_t gid = e.dueno == Tercera ? 4242 : gidViejo;
+        ASSERT_EQ(::lchown(ruta.c_str(), uid, gid), 0) << ruta;
+    }
+    ASSERT_EQ(Ejecutar({kScript, "--remove"}, entorno).codigo, 0);
+    const std::string fin = Carpeta("-fin-desinstalacion") + "/marca";
+    std::ofstream(fin) << "";
+
+    // A system account made meanwhile, with the freed numbers; what it
+    // writes in the data folder from then on is its own.
+    const std::string r = "--prefix=" + raiz;
+    ASSERT_EQ(Ejecutar({"groupadd", r, "--system", "--gid", std::to_string(gidViejo), "otra"}).codigo, 0);
+    ASSERT_EQ(Ejecutar({"useradd", r, "--system", "--uid", std::to_string(uidViejo), "--gid", "otra",
+                        "--no-create-home", "--shell", "/usr/sbin/nologin", "otra"})
+                  .codigo,
+              0);
+    // Its file's change comes after the removal's end on the file system's
+    // clock (which may stand still for a moment).
+    const std::string prueba = Carpeta("-reloj") + "/prueba";
+    ASSERT_TRUE(testsupport::Esperar(
+        [&] {
+            std::ofstream(prueba, std::ios::trunc) << "x";
+            const struct stat a = Estado(prueba), b = Estado(fin);
+            return a.st_ctim.tv_sec > b.st_mtim.tv_sec ||
+                   (a.st_ctim.tv_sec == b.st_mtim.tv_sec && a.st_ctim.tv_nsec > b.st_mtim.tv_nsec);
+        },
+        std::chrono::seconds(60)));
+    const std::string deOtra = datos + "/Log/otra.txt";
+    std::ofstream(deOtra) << "otra";
+    ASSERT_EQ(::lchown(deOtra.c_str(), uidViejo, gidViejo), 0);
+
+    const TResultado instalacion = Ejecutar({kScript}, entorno);
+    ASSERT_EQ(instalacion.codigo, 0) << instalacion.salida;
+    const uid_t uid = static_cast<uid_t>(std::stoul(Linea(raiz + "/etc/passwd", "shopbridge").at(2)));
+    const gid_t gid = static_cast<gid_t>(std::stoul(Linea(raiz + "/etc/group", "shopbridge").at(2)));
+    ASSERT_NE(uid, uidViejo);
+    ASSERT_NE(gid, gidViejo);
+    for (const auto& e : antes) {
+        SCOPED_TRACE(e.ruta);
+        const struct stat st = Estado(datos + "/" + e.ruta);
+        const uid_t uidEsperado = e.dueno == Cuenta ? uid : e.dueno == Miembro ? 4243 : 4242;
+        const gid_t gidEsperado = e.dueno == Tercera ? 4242 : gid;
+        EXPECT_EQ(st.st_uid, uidEsperado);
+        EXPECT_EQ(st.st_gid, gidEsperado);
+    }
+    EXPECT_EQ(Estado(deOtra).st_uid, uidViejo);
+    EXPECT_EQ(Estado(deOtra).st_gid, gidViejo);
+    EXPECT_THAT(instalacion.salida, HasSubstr("que eran de la cuenta anterior (uid " + std::to_string(uidViejo) +
+                                              ") pasan a shopbridge (uid " + std::to_string(uid) + ")"));
+    EXPECT_THAT(instalacion.salida, HasSubstr("pasan al grupo shopbridge (gid " + std::to_string(gid) + ")"));
+
+    // Handed over once: a second run changes nothing.
+    const auto foto = Foto(raiz);
+    const TResultado otra = Ejecutar({kScript}, entorno);
+    ASSERT_EQ(otra.codigo, 0) << otra.salida;
+    EXPECT_THAT(otra.salida, Not(HasSubstr("pasan a")));
+    EXPECT_EQ(Foto(raiz), foto);
+}
+
+// A removal by an earlier version wrote down no numbers: the old ones are
+// those the data folder carries. Entries of numbers no account names are
+// handed over; numbers another account holds now stay that account's.
+TEST(ScriptInstall, WithoutTheRemovalsRecordOnlyNumbersNoAccountHoldsAreHandedOver) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    for (const bool otraCuenta : {false, true}) {
+        SCOPED_TRACE(otraCuenta ? "numbers taken by another account" : "numbers no account holds");
+        const std::string raiz = RaizPrueba();
+        // An account the system made earlier: the service account gets the
+        // numbers below its own.
+        std::ofstream(raiz + "/etc/passwd", std::ios::app) << "previa:x:999:999::/:/usr/sbin/nologin\n";
+        std::ofstream(raiz + "/etc/group", std::ios::app) << "previa:x:999:\n";
+        const std::vector<std::string> entorno = EntornoScript(raiz);
+        ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+        const uid_t uidViejo = static_cast<uid_t>(std::stoul(Linea(raiz + "/etc/passwd", "shopbridge").at(2)));
+        const gid_t gidViejo = static_cast<gid_t>(std::stoul(Linea(raiz + "/etc/group", "shopbridge").at(2)));
+        const std::string log = raiz + "/var/lib/Varnelia/Log/QSYN.log";
+        std::ofstream(log) << "registro";
+        ASSERT_EQ(::lchown(log.c_str(), uidViejo, gidViejo), 0);
+        ASSERT_EQ(Ejecutar({kScript, "--remove"}, entorno).codigo, 0);
+        fs::remove(raiz + "/var/lib/Varnelia/.cuenta-desinstalada");
+        if (otraCuenta) {
+            const std::string r = "--prefix=" + raiz;
+            ASSERT_EQ(Ejecutar({"groupadd", r, "--system", "--gid", std::to_string(gidViejo), "otra"}).codigo, 0);
+            ASSERT_EQ(Ejecutar({"useradd", r, "--system", "--uid", std::to_string(uidViejo), "--gid", "otra",
+                                "--no-create-home", "otra"})
+                          .codigo,
+                      0);
+        } else {
+            // The earlier account went too: its numbers are free again.
+            for (const char* f : {"passwd", "group"}) {
+                std::istringstream in(Leer(raiz + "/etc/" + f));
+                std::string resto;
+                for (std::string l; std::getline(in, l);)
+                    if (!l.starts_with("previa:")) resto += l + "\n";
+                std::ofstream(raiz + "/etc/" + f, std::ios::trunc) << resto;
+            }
+        }
+        const TResultado r = Ejecutar({kScript}, entorno);
+        ASSERT_EQ(r.codigo, 0) << r.salida;
+        const uid_t uid = static_cast<uid_t>(std::stoul(Linea(raiz + "/etc/passwd", "shopbridge").at(2)));
+        const gid_t gid = static_cast<gid_t>(std::stoul(Linea(raiz + "/etc/group", "shopbridge").at(2)));
+        ASSERT_NE(uid, uidViejo);
+        const struct stat st = Estado(log);
+        if (otraCuenta) {
+            EXPECT_EQ(st.st_uid, uidViejo);
+            EXPECT_EQ(st.st_gid, gidViejo);
+            EXPECT_THAT(r.salida, HasSubstr("lo que hay en /var/lib/Varnelia con el número " +
+                                            std::to_string(uidViejo) + " es de otra: no se cambia"));
+        } else {
+            EXPECT_EQ(st.st_uid, uid);
+            EXPECT_EQ(st.st_gid, gid);
+        }
+    }
+}
+
+// The list of the folders the installation made grows with each install: a
+// removal after an upgrade that made a folder the earlier version did not
+// (the desktop entry's) takes that folder away too.
+TEST(ScriptInstall, RemovalAfterAnUpgradeTakesTheFoldersTheUpgradeMade) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    const std::string raiz = RaizPrueba();
+    const std::vector<std::string> entorno = EntornoScript(raiz);
+    ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+    // The earlier version: no desktop entry, so neither its folders nor
+    // their lines in the list.
+    fs::remove_all(raiz + "/usr/local/share");
+    const std::string lista = raiz + "/usr/local/lib/shopbridge/carpetas-de-la-instalacion";
+    std::istringstream in(Leer(lista));
+    std::string sinEntrada;
+    for (std::string l; std::getline(in, l);)
+        if (!l.starts_with("/usr/local/share")) sinEntrada += l + "\n";
+    std::ofstream(lista, std::ios::trunc) << sinEntrada;
+
+    ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+    ASSERT_TRUE(fs::exists(raiz + "/usr/local/share/applications/ShopSyncGui.desktop"));
+    const TResultado r = Ejecutar({kScript, "--remove"}, entorno);
+    ASSERT_EQ(r.codigo, 0) << r.salida;
+    EXPECT_FALSE(fs::exists(raiz + "/usr/local/share")) << r.salida;
+    EXPECT_FALSE(fs::exists(raiz + "/usr")) << r.salida;
 }
 
 // A wrong switch changes nothing.
@@ -878,4 +1143,65 @@ TEST(ServiceUninstall, WithoutRootNothingIsStoppedOrChanged) {
                                         " cambia el servicio de toda la máquina y necesita root: sudo "));
         EXPECT_FALSE(fs::exists(ordenes + "/llamadas")) << Leer(ordenes + "/llamadas");
     }
+}
+
+// A service whose account may not use its data folder or its log (the files
+// of a kept data folder with a removed account's numbers) has nowhere to
+// log and no retry mends that: it ends at once with the reason on the
+// standard error (the unit's journal) and an exit code that systemd shows
+// as failed and does not restart. As root it runs as "nobody".
+TEST(ServiceStart, ADataFolderOrLogClosedToItsAccountEndsItFailed) {
+    struct Caso {
+        const char* nombre;
+        bool carpetaCerrada;
+    };
+    for (const Caso& c : {Caso{"log closed", false}, Caso{"data folder closed", true}}) {
+        SCOPED_TRACE(c.nombre);
+        const std::string maquina = Carpeta("-maquina");
+        for (fs::path p = maquina; p != p.root_path(); p = p.parent_path()) {
+            std::error_code ec;
+            fs::permissions(p, fs::perms::others_exec, fs::perm_options::add, ec);
+            if (p == fs::temp_directory_path()) break;
+        }
+        const std::string datos = maquina + "/var/lib/Varnelia";
+        fs::create_directories(datos + "/Log");
+        fs::create_directories(maquina + "/srv");
+        fs::create_directories(maquina + "/home");
+        for (const std::string& f : {maquina + "/var", maquina + "/var/lib", datos, datos + "/Log", maquina + "/srv",
+                                     maquina + "/home"})
+            fs::permissions(f, fs::perms::all);
+        const std::string log = datos + "/Log/QSYN.log";
+        std::ofstream(log) << "";
+        const bool root = ::geteuid() == 0;
+        if (c.carpetaCerrada)
+            fs::permissions(datos, root ? fs::perms::owner_all : fs::perms::none);
+        else
+            fs::permissions(log, root ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
+        std::vector<std::string> entorno = EntornoMaquina(maquina);
+        entorno.push_back("HOME=" + maquina + "/home");
+        std::vector<std::string> orden = {kBuild + "/service/ShopSyncSvc"};
+        if (root) orden.insert(orden.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        TProceso::Opciones enPath;
+        enPath.buscarEnPath = true;
+        TProceso servicio(orden, entorno, enPath);
+        ASSERT_TRUE(servicio.Iniciado());
+        const bool termino = servicio.Terminado(std::chrono::seconds(120));
+        if (!termino) servicio.Senal(SIGKILL);
+        ASSERT_TRUE(termino) << servicio.Salida();
+        EXPECT_EQ(servicio.Codigo(), 5) << servicio.Salida();
+        const std::string que = c.carpetaCerrada ? "su carpeta de datos " + datos : "su registro " + log;
+        EXPECT_THAT(servicio.Salida(), HasSubstr("El servicio no puede abrir " + que + ": Permission denied. No se "
+                                                 "inicia hasta que la cuenta con la que se ejecuta pueda leer y "
+                                                 "escribir en su carpeta de datos"));
+        fs::permissions(datos, fs::perms::all);
+    }
+    // The unit does not restart a service that ended so.
+    const std::string unidad = TUnidadSystemd::Texto("/usr/local/bin/ShopSyncSvc");
+    const std::string clave = "\nRestartPreventExitStatus=";
+    const size_t linea = unidad.find(clave);
+    ASSERT_NE(linea, std::string::npos) << unidad;
+    const size_t inicio = linea + clave.size();
+    std::istringstream codigos(unidad.substr(inicio, unidad.find('\n', inicio) - inicio));
+    std::vector<std::string> lista{std::istream_iterator<std::string>(codigos), {}};
+    EXPECT_THAT(lista, ::testing::Contains("5")) << unidad;
 }

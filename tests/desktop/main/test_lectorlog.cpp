@@ -2,6 +2,12 @@
 
 #include <QSignalSpy>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +114,70 @@ TEST(LectorLog, ModelFollowsGrowthFromAnotherProcessAndShrinking) {
     modelo.Rellenar();
     EXPECT_EQ(modelo.rowCount(), 0);
     EXPECT_FALSE(modelo.data(modelo.index(0, TModeloLog::ColMensaje)).isValid());
+}
+
+// A user outside the connector's group (or not logged in again since being
+// added) is refused the user log: the message says so, not only the
+// system's "Permission denied". The opening runs in a child process, as
+// "nobody" outside every group when the tests run as root; a log that is
+// not there says no more than that.
+TEST(LectorLog, ARefusedLogSaysTheUserIsOutsideTheGroup) {
+    const std::string carpeta = testsupport::NewTempPath("-logcerrado");
+    std::filesystem::create_directories(carpeta);
+    // "nobody" reaches the folder; the file itself refuses it.
+    for (std::filesystem::path p = carpeta; p != p.root_path(); p = p.parent_path()) {
+        std::error_code ec;
+        std::filesystem::permissions(p, std::filesystem::perms::others_exec, std::filesystem::perm_options::add, ec);
+        if (p == std::filesystem::temp_directory_path()) break;
+    }
+    const std::string cerrado = carpeta + "/user_QSYN.log";
+    Escribir(cerrado, Registro(2, "Sistema", "-", "registro"));
+    std::filesystem::permissions(cerrado, ::geteuid() == 0 ? std::filesystem::perms::owner_read
+                                                           : std::filesystem::perms::none);
+    struct Caso {
+        const char* nombre;
+        std::string ruta;
+        bool conGrupo;
+    } casos[] = {
+        {"refused", cerrado, true},
+        {"missing", carpeta + "/no-existe.log", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        int tubo[2];
+        ASSERT_EQ(::pipe(tubo), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(tubo[0]);
+            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(5);
+            std::string mensaje = "abierto";
+            try {
+                TLectorLogUsuario lector(c.ruta);
+            } catch (const rtl::Exception& e) {
+                mensaje = e.what();
+            }
+            if (::write(tubo[1], mensaje.data(), mensaje.size()) != static_cast<ssize_t>(mensaje.size())) ::_exit(6);
+            ::_exit(0);
+        }
+        ::close(tubo[1]);
+        std::string mensaje;
+        char bloque[512];
+        for (ssize_t n; (n = ::read(tubo[0], bloque, sizeof bloque)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            mensaje.append(bloque, static_cast<size_t>(n));
+        }
+        ::close(tubo[0]);
+        int estado = 0;
+        ASSERT_EQ(::waitpid(pid, &estado, 0), pid);
+        ASSERT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
+        EXPECT_EQ(mensaje.rfind("No se puede abrir el fichero de log " + c.ruta + ": ", 0), 0u) << mensaje;
+        const std::string grupo =
+            " (el usuario no es miembro del grupo shopbridge, o no ha vuelto a iniciar sesión desde que se le "
+            "añadió).";
+        EXPECT_EQ(mensaje.find(grupo) != std::string::npos, c.conGrupo) << mensaje;
+    }
 }
 
 }  // namespace prueba_lectorlog

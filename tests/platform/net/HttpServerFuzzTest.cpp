@@ -167,7 +167,8 @@ private:
         case 3: {
             const int flips = Pick(1, 8);
             s.recipe.push_back("flip " + std::to_string(flips) + " bytes");
-            for (int i = 0; i < flips; ++i) s.bytes[std::min(at(), s.bytes.size() - 1)] = static_cast<char>(Pick(0, 255));
+            for (int i = 0; i < flips; ++i)
+                s.bytes[std::min(at(), s.bytes.size() - 1)] = static_cast<char>(Pick(0, 255));
             break;
         }
         default: {

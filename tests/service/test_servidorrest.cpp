@@ -121,6 +121,34 @@ TEST(ServidorREST, ConectadoAnswersTrueWhateverTheCaseOfThePath) {
     EXPECT_EQ(b.Llamar("Desconocido").status, 404);
 }
 
+// "Direccion" empty means what an absent one means: every address of the
+// machine (127.0.0.2 reaches only a server listening on every address).
+TEST(ServidorREST, AnEmptyAddressListensOnEveryAddress) {
+    Banco b;
+    struct Caso {
+        const char* direccion;
+        bool todas;
+    };
+    for (const Caso& c : {Caso{"", true}, Caso{"  ", true}, Caso{"0.0.0.0", true}, Caso{"127.0.0.1", false}}) {
+        SCOPED_TRACE(std::string("\"") + c.direccion + "\"");
+        b.servidor->Detener();
+        b.env->Ajuste(TServidorREST::kSeccion, "Direccion", c.direccion);
+        b.servidor = std::make_unique<TServidorREST>(b.contexto);
+        ASSERT_NO_THROW(b.servidor->Iniciar());
+        for (const std::string desde : {"127.0.0.1", "127.0.0.2"}) {
+            net::HttpClient cliente;
+            cliente.SetRaiseOnErrorStatus(false);
+            int status = 0;
+            try {
+                status = cliente.Get("http://" + desde + ":" + std::to_string(b.servidor->Puerto()) + kRuta + "Conectado")
+                             .status;
+            } catch (const net::HttpError&) {
+            }
+            EXPECT_EQ(status, desde == "127.0.0.1" || c.todas ? 200 : 0) << desde;
+        }
+    }
+}
+
 TEST(ServidorREST, RecibirPedidoImportsTheOrderOnItsOwnConnectionOnce) {
     Banco b;
     b.shop.Seed("<prestashop><order><id>123</id><current_state>2</current_state>"

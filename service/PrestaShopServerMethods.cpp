@@ -80,7 +80,6 @@ void TPrestaShopServerMethods::ErrorPedido(const std::string& idOrder, const std
     if (aviso) CorreoAviso::AgregarLineaCorreoAviso(FDm, limpio);
 }
 
-
 bool TPrestaShopServerMethods::RecibirPedido(const std::string& idOrder) {
     if (!IdValido(idOrder)) {
         // A flood of such calls leaves a record a minute, not one each.

@@ -51,10 +51,11 @@ public:
     ~TServidorREST();
 
     // Reads "Habilitar https", "HttpPort" (8085), "HttpsPort" (8086),
-    // "Direccion" ("0.0.0.0", also when empty: every address) and "Carpeta certificados" (the data folder,
-    // holding "server.crt" and "server.key"). Raises rtl::Exception when
-    // the address cannot be bound or the certificate cannot be loaded,
-    // TAjusteInvalido when the private key is readable by every account.
+    // "Direccion" ("0.0.0.0", every address, also when empty) and "Carpeta
+    // certificados" (the data folder, holding "server.crt" and
+    // "server.key"). Raises rtl::Exception when the address cannot be bound
+    // or the certificate cannot be loaded, TAjusteInvalido when the private
+    // key is readable by every account.
     void Iniciar();
     void Detener();
     // A pause stops the HTTP(S) server (no method answers, Conectado

@@ -81,7 +81,9 @@ public:
         // a child process that reads this root's configuration.
         std::ofstream(raiz + "/sysdba.sql") << "CREATE OR ALTER USER SYSDBA PASSWORD '" << Password()
                                             << "' USING PLUGIN Srp;\nCOMMIT;\n";
-        if (Ejecutar({"isql-fb", "-q", "-user", "SYSDBA", "-i", raiz + "/sysdba.sql", raiz + "/security3.fdb"}) != 0) return;
+        const int hecho = Ejecutar({"isql-fb", "-q", "-user", "SYSDBA", "-i", raiz + "/sysdba.sql", raiz + "/security3.fdb"});
+        fs::remove(raiz + "/sysdba.sql", ec);  // it holds the password
+        if (hecho != 0) return;
         if (Ejecutar({kServidor}, false) != 0) return;
         disponible = EsperarPuerto();
     }

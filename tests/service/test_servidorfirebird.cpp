@@ -1,7 +1,9 @@
 // The service's start-up and an order import against a Firebird server, as
 // production runs: the ERP database, its system database and the backup go
 // through the server's network and services interfaces, not the embedded
-// engine.
+// engine. Also the server of the tests itself (reached from this machine
+// only, with a password of its run), an attach to a server that hangs, and
+// the service while its database server hangs.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include "platform/net/HttpClient.h"
 #include "service/PrestaShopServerMethods.h"
 #include "service/ShopBridge.h"
+#include "tests/support/Espera.h"
 #include "tests/support/EsquemaPrueba.h"
 #include "tests/service/IniSesion.h"
 #include "tests/service/ServidorFirebird.h"
@@ -109,17 +112,6 @@ bool ConectadoDesde(const std::string& desde, uint16_t puerto, std::chrono::seco
     });
     io.run_for(tope);
     return respuesta.rfind("HTTP/1.1 200 ", 0) == 0 && respuesta.find(R"({"result":[true]})") != std::string::npos;
-}
-
-// Waits, without a fixed pause, until the condition holds; false after `tope`.
-template <class Condicion>
-bool EsperarQue(Condicion condicion, std::chrono::seconds tope) {
-    const auto fin = std::chrono::steady_clock::now() + tope;
-    while (!condicion()) {
-        if (std::chrono::steady_clock::now() > fin) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 // A copy of the ERP's empty database in the server's data folder.
@@ -311,6 +303,14 @@ TEST(ServidorFirebird, AFrozenServerNeverSilencesTheServiceAndEveryOrderIsImport
     ASSERT_TRUE(s.servicio->EsperarServidor(std::chrono::seconds(120))) << s.inst.Log();
     const uint16_t puerto = s.servicio->PuertoServidor();
 
+    std::vector<std::thread> tienda;
+    struct Unir {
+        std::vector<std::thread>& hilos;
+        ~Unir() {
+            for (auto& h : hilos)
+                if (h.joinable()) h.join();
+        }
+    } unir{tienda};
     // The freeze lasts until the service's answers under it have been
     // judged; whatever happens, the server goes on before the callers end.
     struct Descongelar {
@@ -319,11 +319,10 @@ TEST(ServidorFirebird, AFrozenServerNeverSilencesTheServiceAndEveryOrderIsImport
     } descongelar{fb};
     fb.Congelar();
 
-    // The shop: one caller per order, each calling again after a 503 until
-    // it gets another answer (three minutes at most).
+    // The shop: one caller per order, each calling again after a 503 (or no
+    // answer) until it gets another answer (three minutes at most).
     std::vector<int> estados(kPedidos, 0);
-    std::atomic<int> rechazadas{0};
-    std::vector<std::thread> tienda;
+    std::atomic<int> devueltas{0};
     for (int i = 0; i < kPedidos; ++i)
         tienda.emplace_back([&, i] {
             net::HttpClient cliente;
@@ -339,32 +338,25 @@ TEST(ServidorFirebird, AFrozenServerNeverSilencesTheServiceAndEveryOrderIsImport
                     estados[i] = status;
                     return;
                 }
-                ++rechazadas;
+                ++devueltas;
                 if (std::chrono::steady_clock::now() > tope) return;
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         });
-    struct Unir {
-        std::vector<std::thread>& hilos;
-        ~Unir() {
-            for (auto& h : hilos)
-                if (h.joinable()) h.join();
-        }
-    } unir{tienda};
 
     // The calls have reached the frozen server: their attaches wait in its
     // queue.
-    EXPECT_TRUE(EsperarQue([&] { return EnCola(fb.puerto) >= TContextoServidor::kMaxConBaseDatos; },
-                           std::chrono::seconds(60)))
+    EXPECT_TRUE(testsupport::Esperar(
+        [&] { return EnCola(fb.puerto) >= TContextoServidor::kMaxConBaseDatos; }, std::chrono::seconds(60)))
         << EnCola(fb.puerto);
     // Generous deadlines, far below the freeze: an answer, not its speed.
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(ConectadoDesde("127.0.0.2", puerto, std::chrono::seconds(20)));
     // The calls that wait for the server give up after their connect time,
     // while it is still frozen, and are told to come back.
-    EXPECT_TRUE(EsperarQue([&] { return s.inst.Log().find("Error abriendo BD: ") != std::string::npos; },
-                           std::chrono::seconds(120)));
+    EXPECT_TRUE(testsupport::Esperar(
+        [&] { return s.inst.Log().find("Error abriendo BD: ") != std::string::npos; }, std::chrono::seconds(120)));
     EXPECT_TRUE(ConectadoDesde("127.0.0.2", puerto, std::chrono::seconds(20)));
-    EXPECT_GT(rechazadas.load(), 0);
+    EXPECT_GT(devueltas.load(), 0);
     fb.Reanudar();
 
     for (auto& h : tienda) h.join();

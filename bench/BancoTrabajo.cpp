@@ -113,7 +113,7 @@ void TBancoTrabajo::PasarAServidor(servidorfb::ServidorFirebird& servidor) {
     dm_->AlmacenDB.Close();
     dm_->AlmacenDB.SetDatabaseName(servidor.Direccion(ruta));
     dm_->AlmacenDB.SetUser("SYSDBA");
-    dm_->AlmacenDB.SetPassword(servidorfb::kPassword);
+    dm_->AlmacenDB.SetPassword(servidorfb::Password());
     dm_->AlmacenDB.Open();
     FServidor = &servidor;
 }

@@ -38,7 +38,36 @@ std::string TPrestaShopServerMethods::LineaImportado(const std::string& idPedido
            Ustringsutils::RellenarCeros(std::to_string(pedido.numero), 7) + ")";
 }
 
+namespace {
+
+static_assert(TContextoServidor::kSegundosConexion == TShopBridgeSessionData::kSegundosConexion);
+
+const char* const kOcupado = "El servicio está ocupado con otro trabajo. Vuelva a intentarlo más tarde.";
+const char* const kSinBaseDatos =
+    "No se puede abrir la base de datos del ERP en este momento. Vuelva a intentarlo más tarde.";
+
+// A place among the calls that a cap counts (those that wait for the job
+// lock or for another call's look-up, those that work on the databases),
+// held while the call is there.
+struct Plaza {
+    std::atomic<int>* n;
+    int maximo;
+    Plaza(std::atomic<int>* contador, int tope) : n(contador), maximo(tope) {
+        if (n) ++*n;
+    }
+    ~Plaza() {
+        if (n) --*n;
+    }
+    Plaza(const Plaza&) = delete;
+    Plaza& operator=(const Plaza&) = delete;
+    bool Sobra() const { return n && n->load() > maximo; }
+};
+
+}  // namespace
+
 bool TPrestaShopServerMethods::update() {
+    const Plaza conBaseDatos(FContexto.conBaseDatos, TContextoServidor::kMaxConBaseDatos);
+    if (conBaseDatos.Sobra()) throw TOcupado(kOcupado);
     std::lock_guard<std::timed_mutex> lock(*FContexto.bloqueoTrabajos);
     TActualizacionBD act(TActualizacionServicio::Entorno(FDm));
     act.LeerVersionBD();
@@ -50,27 +79,6 @@ void TPrestaShopServerMethods::ErrorPedido(const std::string& idOrder, const std
     FDm.EscribirLog(0, true, kCategoria, "-", "Error al recibir pedido " + idOrder + ":" + limpio);
     if (aviso) CorreoAviso::AgregarLineaCorreoAviso(FDm, limpio);
 }
-
-namespace {
-
-const char* const kOcupado = "El servicio está ocupado con otro trabajo. Vuelva a intentarlo más tarde.";
-
-// A place among the order calls that wait (for the job lock, or for another
-// call's look-up), held while it waits.
-struct Plaza {
-    std::atomic<int>* n;
-    explicit Plaza(std::atomic<int>* contador) : n(contador) {
-        if (n) ++*n;
-    }
-    ~Plaza() {
-        if (n) --*n;
-    }
-    Plaza(const Plaza&) = delete;
-    Plaza& operator=(const Plaza&) = delete;
-    bool Sobra() const { return n && n->load() > TContextoServidor::kMaxEsperando; }
-};
-
-}  // namespace
 
 bool TPrestaShopServerMethods::RecibirPedido(const std::string& idOrder) {
     if (!IdValido(idOrder)) {
@@ -88,7 +96,7 @@ bool TPrestaShopServerMethods::RecibirPedido(const std::string& idOrder) {
     return recepcion->Consultar(
         idOrder, [&] { return Consultar(idOrder); },
         [this, recepcion](const std::shared_future<bool>& otra) {
-            const Plaza plaza(recepcion->Esperando());
+            const Plaza plaza(recepcion->Esperando(), TContextoServidor::kMaxEsperando);
             if (plaza.Sobra() || otra.wait_for(FContexto.esperaMaxima) != std::future_status::ready)
                 throw TOcupado(kOcupado);
             return otra.get();
@@ -96,20 +104,25 @@ bool TPrestaShopServerMethods::RecibirPedido(const std::string& idOrder) {
 }
 
 bool TPrestaShopServerMethods::Consultar(const std::string& idOrder) {
+    // The session's databases may hang (their server frozen) until their
+    // attach gives up: only a few calls do this at a time.
+    const Plaza conBaseDatos(FContexto.conBaseDatos, TContextoServidor::kMaxConBaseDatos);
+    if (conBaseDatos.Sobra()) throw TOcupado(kOcupado);
     // An error while the session is built (an unusable default connection
     // in the ERP's INI files) is not the order's: it reaches the caller.
-    TShopBridgeSessionData sesion(FDm, FContexto.sistemaNoAbre);
+    TShopBridgeSessionData sesion(FDm, FContexto.sistemaNoAbre, FContexto.segundosConexion);
     // The address of the data module's own connection, so that the call
     // works on the very database that the jobs use, through the same server.
-    // A database that does not open is logged here and fails the order below.
-    const bool abierta =
-        sesion.AbrirBaseDatos(FDm.ServidorEmpresa(), FDm.Ini()->ReadString("PrestaShop", "BD Quilto ERP", ""), "");
+    // A database that does not open is logged here; the caller is told to
+    // come back, and the order waits in the shop meanwhile.
+    if (!sesion.AbrirBaseDatos(FDm.ServidorEmpresa(), FDm.Ini()->ReadString("PrestaShop", "BD Quilto ERP", ""), ""))
+        throw TOcupado(kSinBaseDatos);
     // An order already in the ERP is answered at once, without waiting for
     // the job lock: a caller repeating its call must not hold the server's
     // threads while a long pass runs. The check inside the lock stays the
     // one that counts.
-    if (abierta && FDm.ExistePedido(sesion.IBQuery, idOrder)) return true;
-    const Plaza plaza(FContexto.esperandoPedido);
+    if (FDm.ExistePedido(sesion.IBQuery, idOrder)) return true;
+    const Plaza plaza(FContexto.esperandoPedido, TContextoServidor::kMaxEsperando);
     if (plaza.Sobra()) throw TOcupado(kOcupado);
     std::unique_lock<std::timed_mutex> lock(*FContexto.bloqueoTrabajos, std::defer_lock);
     if (!lock.try_lock_for(FContexto.esperaMaxima)) throw TOcupado(kOcupado);

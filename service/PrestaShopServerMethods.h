@@ -32,6 +32,18 @@ struct TContextoServidor {
     // stay free for Conectado and for calls answered without the lock.
     std::atomic<int>* esperandoPedido = nullptr;
     static constexpr int kMaxEsperando = 2;
+    // The calls now working on databases (an order call from the opening of
+    // its session to its end, update; none: no cap). Only kMaxConBaseDatos
+    // at a time; the others are told at once that the service is busy. A
+    // database server that hangs holds each such call until its attach
+    // gives up: the cap keeps the server's threads free for Conectado and
+    // for the answers that need no database meanwhile.
+    std::atomic<int>* conBaseDatos = nullptr;
+    static constexpr int kMaxConBaseDatos = 4;
+    // Seconds a database server has to take a session's connection before
+    // its attach fails with the engine's error (the session's default).
+    static constexpr int kSegundosConexion = 10;
+    int segundosConexion = kSegundosConexion;
     // Shared by the order calls (none: each call on its own).
     TRecepcionPedidos* recepcion = nullptr;
     // Where the order calls' sessions report a system database that does
@@ -44,8 +56,10 @@ struct TContextoServidor {
 
 class TPrestaShopServerMethods {
 public:
-    // RecibirPedido found the job lock held longer than it may wait: the
-    // caller is told to try again later.
+    // RecibirPedido found the job lock held longer than it may wait, or the
+    // ERP database did not open, or too many calls already work on the
+    // databases: the caller is told to try again later (the message says
+    // why).
     class TOcupado : public rtl::Exception {
     public:
         using rtl::Exception::Exception;
@@ -58,6 +72,8 @@ public:
     // Backup of the ERP database and the connector schema migrations newer
     // than the stored version. False when the backup or a migration failed
     // (logged by the update); errors of the database reach the caller.
+    // Beyond the cap of the calls working on the databases it raises
+    // TOcupado.
     bool update();
     // Has the PrestaShop order with this id imported now: the id alone is
     // taken from the caller, the order is read from the shop. False, with a
@@ -66,7 +82,9 @@ public:
     // digits;
     // an error while the call's session is built (TShopBridgeSessionData)
     // reaches the caller; an order already in the ERP answers true at once;
-    // the job lock not free within the context's wait raises TOcupado;
+    // the job lock not free within the context's wait, an ERP database that
+    // does not open (logged) and a call beyond the cap of those working on
+    // the databases raise TOcupado;
     // every other failure is logged and the call still answers true.
     // Calls for one id at the same time share one look-up, and an id the
     // shop does not have is answered from memory for a while (see

@@ -55,6 +55,7 @@ TServidorREST::TServidorREST(TContextoServidor contexto)
                      " veces más en ese minuto (la última: " + ultimo + ")";
           }) {
     FContexto.esperandoPedido = &FEsperandoPedido;
+    FContexto.conBaseDatos = &FConBaseDatos;
     FContexto.recepcion = &FRecepcion;
     FContexto.sistemaNoAbre = &FSistemaNoAbre;
 }
@@ -70,10 +71,13 @@ void TServidorREST::Iniciar() {
     auto ini = dm.Ini();
     net::HttpServer::Options o;
     FHttps = ini->ReadBool(kSeccion, "Habilitar https", false);
-    o.address = ini->ReadString(kSeccion, "Direccion", "0.0.0.0");
+    // An empty value is an absent one: every address, as the desktop's
+    // status line reads it.
+    o.address = rtl::Trim(ini->ReadString(kSeccion, "Direccion", ""));
+    if (o.address.empty()) o.address = "0.0.0.0";
     o.port = static_cast<uint16_t>(FHttps ? ini->ReadInteger(kSeccion, "HttpsPort", 8086)
                                           : ini->ReadInteger(kSeccion, "HttpPort", 8085));
-    o.threads = 8;
+    o.threads = kHilos;
     // The methods take no body: a body of more than a few kilobytes is
     // refused (413) before it is read, so nobody can fill the service's
     // memory with requests it would refuse anyway. Connections are capped
@@ -165,8 +169,8 @@ net::HttpServer::Response TServidorREST::Atender(const net::HttpServer::Request&
         }
         if (!metodos.RecibirPedido(argumento)) return Error(400, "El identificador del pedido debe ser un número");
         return Json(200, nlohmann::json{{"result", nlohmann::json::array()}});
-    } catch (const TPrestaShopServerMethods::TOcupado&) {
-        return Ocupado();
+    } catch (const TPrestaShopServerMethods::TOcupado& e) {
+        return Ocupado(e.what());
     } catch (const std::exception& e) {
         // The detail (paths, database messages) stays in the log; the caller
         // learns only that the call failed.
@@ -175,8 +179,8 @@ net::HttpServer::Response TServidorREST::Atender(const net::HttpServer::Request&
     }
 }
 
-net::HttpServer::Response TServidorREST::Ocupado() {
-    net::HttpServer::Response r = Error(503, "El servicio está ocupado con otro trabajo. Vuelva a intentarlo más tarde.");
+net::HttpServer::Response TServidorREST::Ocupado(const std::string& mensaje) {
+    net::HttpServer::Response r = Error(503, mensaje);
     r.headers.Set("Retry-After", std::to_string(kReintentarTras));
     return r;
 }

@@ -8,8 +8,10 @@
 // A refused or failed call answers {"error":"<message>"} with 400 (bad
 // argument), 403 (refused), 404 (unknown method), 503 with "Retry-After"
 // (an order call while the job lock stays held, or while too many order
-// calls already wait for it; any call on a connection over the server's
-// limits, in all or from one address) or 500 (failure; the caller gets a plain
+// calls already wait for it, or when the ERP database does not open; an
+// order call or update while too many calls already work on the databases;
+// any call on a connection over the server's limits, in all or from one
+// address) or 500 (failure; the caller gets a plain
 // message, the log "Server Error: " and the detail). The first refused call
 // of a minute is logged, the rest of that minute as one summary line; so
 // are the order calls whose id is not a number.
@@ -49,10 +51,11 @@ public:
     ~TServidorREST();
 
     // Reads "Habilitar https", "HttpPort" (8085), "HttpsPort" (8086),
-    // "Direccion" ("0.0.0.0") and "Carpeta certificados" (the data folder,
-    // holding "server.crt" and "server.key"). Raises rtl::Exception when
-    // the address cannot be bound or the certificate cannot be loaded,
-    // TAjusteInvalido when the private key is readable by every account.
+    // "Direccion" ("0.0.0.0", every address, also when empty) and "Carpeta
+    // certificados" (the data folder, holding "server.crt" and
+    // "server.key"). Raises rtl::Exception when the address cannot be bound
+    // or the certificate cannot be loaded, TAjusteInvalido when the private
+    // key is readable by every account.
     void Iniciar();
     void Detener();
     // A pause stops the HTTP(S) server (no method answers, Conectado
@@ -71,6 +74,12 @@ public:
     static bool Local(const std::string& direccion);
 
     static constexpr int kReintentarTras = 60;  // seconds, in "Retry-After"
+    // The threads that answer. The calls that may wait (for a database, the
+    // job lock or another call's look-up) are capped well below them, so
+    // that Conectado and the answers that wait for nothing always find one.
+    static constexpr int kHilos = 8;
+    static_assert(TContextoServidor::kMaxConBaseDatos + TContextoServidor::kMaxEsperando < kHilos - 1,
+                  "the waiting calls would take every thread");
     static constexpr std::size_t kLimiteCuerpo = 8192;
     static constexpr std::size_t kMaxConexiones = 512;
     static constexpr std::size_t kMaxConexionesPorDireccion = 64;
@@ -93,11 +102,12 @@ public:
     }
 
 private:
-    static net::HttpServer::Response Ocupado();
+    static net::HttpServer::Response Ocupado(const std::string& mensaje);
     void RegistrarRechazo(const std::string& metodo, const std::string& desde);
 
     TContextoServidor FContexto;
     std::atomic<int> FEsperandoPedido{0};
+    std::atomic<int> FConBaseDatos{0};
     TRecepcionPedidos FRecepcion;
     // The refused calls, and the system database that the order calls'
     // sessions cannot open: each written once a minute with a count.

@@ -48,7 +48,8 @@ void CrearFicheroDelGrupo(const std::string& ruta) {
 
 }  // namespace
 
-TShopBridgeSessionData::TShopBridgeSessionData(TPrestaShopServerData& dm, TRegistroPorMinuto* sistemaNoAbre)
+TShopBridgeSessionData::TShopBridgeSessionData(TPrestaShopServerData& dm, TRegistroPorMinuto* sistemaNoAbre,
+                                               int segundosConexion)
     : IBTransaction(AlmacenDB, kParametrosTransaccion),
       IBTransactionAux(AlmacenDB, kParametrosTransaccion),
       TranCfgBD(AlmacenDB, kParametrosTransaccion),
@@ -61,6 +62,8 @@ TShopBridgeSessionData::TShopBridgeSessionData(TPrestaShopServerData& dm, TRegis
       APPStorage(BDSISTEMA, TranSIS),
       FDm(dm),
       FSistemaNoAbre(sistemaNoAbre) {
+    AlmacenDB.SetConnectTimeout(segundosConexion);
+    BDSISTEMA.SetConnectTimeout(segundosConexion);
     const TVistaPaths& paths = TVistaPaths::GetInstancia();
     const std::string comun = paths.GetCommonAppData();
     if (comun.empty())

@@ -31,8 +31,11 @@ public:
     // "RutaBDAlmacen" of section "General" is empty it writes "QUILTO.GDB" in the company folder's "Data"
     // folder (created when missing) there. Errors other than those of the
     // system database (an unusable default connection, an INI file that
-    // cannot be written) leave the constructor.
-    explicit TShopBridgeSessionData(TPrestaShopServerData& dm, TRegistroPorMinuto* sistemaNoAbre = nullptr);
+    // cannot be written) leave the constructor. Both databases give their
+    // server `segundosConexion` to take the connection: a server that hangs
+    // fails the attach with the engine's error then.
+    explicit TShopBridgeSessionData(TPrestaShopServerData& dm, TRegistroPorMinuto* sistemaNoAbre = nullptr,
+                                    int segundosConexion = kSegundosConexion);
     ~TShopBridgeSessionData();
     TShopBridgeSessionData(const TShopBridgeSessionData&) = delete;
     TShopBridgeSessionData& operator=(const TShopBridgeSessionData&) = delete;
@@ -54,6 +57,8 @@ public:
 
     const std::string& RutaIniERP() const { return FRutaIniERP; }
     const std::string& RutaIniConexiones() const { return FRutaIniConexiones; }
+
+    static constexpr int kSegundosConexion = 10;
 
     // The reports of a system database that does not open.
     static constexpr const char* kNoExisteSistema =

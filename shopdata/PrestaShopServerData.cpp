@@ -87,7 +87,9 @@ TPrestaShopServerData::TPrestaShopServerData(TTipoPrograma tipo, TAmpliacionesSe
       APPStorage(BDSISTEMA, TranSISBD),
       FAmpliaciones(std::move(ampliaciones)),
       FEscritorLog(std::make_unique<TEscritorLog>(tipo == TTipoPrograma::Servicio)),
-      FReporterLog(std::make_unique<TReporterLog>(*FEscritorLog)) {
+      FReporterLog(std::make_unique<TReporterLog>([this](uint8_t nivel, bool alUsuario, const std::string& mensaje) {
+          EscribirLog(nivel, alUsuario, "Sistema", "-", mensaje);
+      })) {
     // The module is reachable before its creation steps run: they log and
     // read settings through it.
     PrestaShopServerData = this;

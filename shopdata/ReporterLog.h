@@ -2,17 +2,25 @@
 // The reporter of a program without a user (the service): every error box
 // and question of the business code becomes a log record, and a question is
 // answered with its default at once.
-#include "platform/rtl/Reporter.h"
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
 
-class TEscritorLog;
+#include "platform/rtl/Reporter.h"
 
 class TReporterLog : public rtl::Reporter {
 public:
-    explicit TReporterLog(TEscritorLog& escritor) : FEscritor(escritor) {}
+    // Writes one record with user "Sistema" and database column "-": the
+    // data module's own writing, which takes the shop's credentials out of
+    // the text as for every other record.
+    using TEscribir = std::function<void(uint8_t nivel, bool alUsuario, const std::string& mensaje)>;
+
+    explicit TReporterLog(TEscribir escribir) : FEscribir(std::move(escribir)) {}
 
     // Errors at level 0, warnings at level 1, both also in the user log;
-    // information at level 2 in the application log; user "Sistema",
-    // database column "-". The detail follows the text after ": ".
+    // information at level 2 in the application log. The detail follows
+    // the text after ": ".
     void Error(const std::string& title, const std::string& text, const std::string& detail = "") override;
     void Warning(const std::string& title, const std::string& text) override;
     void Info(const std::string& title, const std::string& text) override;
@@ -21,5 +29,5 @@ public:
                     bool withCancel = false) override;
 
 private:
-    TEscritorLog& FEscritor;
+    TEscribir FEscribir;
 };

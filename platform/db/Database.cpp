@@ -188,6 +188,7 @@ std::vector<unsigned char> Database::BuildDpb(bool create, const std::string& de
     if (!password_.empty()) b->insertString(&s, isc_dpb_password, password_.c_str());
     if (!role_.empty()) b->insertString(&s, isc_dpb_sql_role_name, role_.c_str());
     if (!charset_.empty()) b->insertString(&s, isc_dpb_lc_ctype, charset_.c_str());
+    if (connectTimeout_ > 0) b->insertInt(&s, isc_dpb_connect_timeout, connectTimeout_);
     if (create) {
         b->insertInt(&s, isc_dpb_page_size, pageSize);
         b->insertInt(&s, isc_dpb_sql_dialect, 3);

@@ -49,6 +49,12 @@ public:
     // transliterates to the columns' own character sets.
     void SetCharSet(const std::string& charset) { charset_ = charset; }
     const std::string& User() const { return user_; }
+    // Seconds a server has to take the connection before an attach fails
+    // with the engine's own error (a server that is frozen or unreachable
+    // would else hold the caller for the client's default of minutes);
+    // 0: that default. No effect on a local path.
+    void SetConnectTimeout(int seconds) { connectTimeout_ = seconds; }
+    int ConnectTimeout() const { return connectTimeout_; }
 
     void Open();
     void Close();
@@ -173,6 +179,7 @@ private:
     std::string password_;
     std::string role_;
     std::string charset_ = "UTF8";
+    int connectTimeout_ = 0;
     Firebird::IAttachment* attachment_ = nullptr;
     // Let go of by Rest: attached again on the next use.
     bool resting_ = false;

@@ -1,9 +1,11 @@
 #pragma once
 // A Firebird 3 server of the test's own, as production runs the ERP
-// database: the installed server binary started on a free port of
-// 127.0.0.1, with a root folder and a security database of its own (SYSDBA
-// with the password below), lock and temporary folders of its own. The
-// files it serves live in the same file system as the test's.
+// database: the installed server binary listening on a free port of
+// 127.0.0.1 only (its configuration names both: a port given on the command
+// line would make it listen on every address), with a root folder and a
+// security database of its own (SYSDBA with a password made for this run,
+// Password()), lock and temporary folders of its own. The files it serves
+// live in the same file system as the test's.
 //
 // Disponible() is false (and the tests skip) where the server package is
 // not installed or its security database cannot be copied.
@@ -16,9 +18,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,7 +38,21 @@ namespace fs = std::filesystem;
 inline const char* const kRaizPaquete = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
 inline const char* const kServidor = "/usr/sbin/firebird";
 inline const char* const kSeguridad = "/var/lib/firebird/3.0/system/security3.fdb";
-inline const char* const kPassword = "clave-de-prueba";
+// SYSDBA's password on every server of this process: made at random once
+// per run, so that nobody who could reach a test's server knows it.
+inline const std::string& Password() {
+    static const std::string clave = [] {
+        std::random_device azar;
+        std::string c = "fb-";
+        for (int i = 0; i < 4; ++i) {
+            char trozo[9];
+            std::snprintf(trozo, sizeof trozo, "%08x", static_cast<unsigned>(azar()));
+            c += trozo;
+        }
+        return c;
+    }();
+    return clave;
+}
 
 class ServidorFirebird {
 public:
@@ -54,20 +72,24 @@ public:
             fs::copy_file(std::string(kRaizPaquete) + "/intl/" + f, raiz + "/intl/" + f, ec);
         fs::copy_file(kSeguridad, raiz + "/security3.fdb", ec);
         if (ec) return;
-        std::ofstream(raiz + "/firebird.conf") << "RemoteBindAddress = 127.0.0.1\nSecurityDatabase = " << raiz
+        puerto = PuertoLibre();
+        std::ofstream(raiz + "/firebird.conf") << "RemoteBindAddress = 127.0.0.1\nRemoteServicePort = " << puerto
+                                               << "\nSecurityDatabase = " << raiz
                                                << "/security3.fdb\nUdfAccess = None\n";
         std::ofstream(raiz + "/databases.conf") << "security.db = " << raiz << "/security3.fdb\n{\n\tRemoteAccess = false\n}\n";
         // SYSDBA's password, set on the copy through the embedded engine of
         // a child process that reads this root's configuration.
-        std::ofstream(raiz + "/sysdba.sql") << "CREATE OR ALTER USER SYSDBA PASSWORD '" << kPassword
+        std::ofstream(raiz + "/sysdba.sql") << "CREATE OR ALTER USER SYSDBA PASSWORD '" << Password()
                                             << "' USING PLUGIN Srp;\nCOMMIT;\n";
-        if (Ejecutar({"isql-fb", "-q", "-user", "SYSDBA", "-i", raiz + "/sysdba.sql", raiz + "/security3.fdb"}) != 0) return;
-        puerto = PuertoLibre();
-        if (Ejecutar({kServidor, "-p", std::to_string(puerto)}, false) != 0) return;
+        const int hecho = Ejecutar({"isql-fb", "-q", "-user", "SYSDBA", "-i", raiz + "/sysdba.sql", raiz + "/security3.fdb"});
+        fs::remove(raiz + "/sysdba.sql", ec);  // it holds the password
+        if (hecho != 0) return;
+        if (Ejecutar({kServidor}, false) != 0) return;
         disponible = EsperarPuerto();
     }
     ~ServidorFirebird() {
         if (pid > 0) {
+            Reanudar();
             kill(pid, SIGTERM);
             for (int i = 0; i < 500; ++i) {
                 if (waitpid(pid, nullptr, WNOHANG) == pid) return;
@@ -83,6 +105,14 @@ public:
     bool Disponible() const { return disponible; }
     // The server's process (SuperServer: every attachment's work is done here).
     pid_t Proceso() const { return pid; }
+    // Freezes the server (SIGSTOP: it takes connections into the system's
+    // queue and answers nothing, as a hung server does) and lets it go on.
+    void Congelar() {
+        if (pid > 0) kill(pid, SIGSTOP);
+    }
+    void Reanudar() {
+        if (pid > 0) kill(pid, SIGCONT);
+    }
     // "127.0.0.1/<port>:<path>"
     std::string Direccion(const std::string& ruta) const { return "127.0.0.1/" + std::to_string(puerto) + ":" + ruta; }
 

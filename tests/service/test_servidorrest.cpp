@@ -74,6 +74,17 @@ struct Banco {
         const auto r = cliente.Get("http://127.0.0.1:" + std::to_string(servidor->Puerto()) + kRuta + metodo, h);
         return {r.status, r.body};
     }
+    // The call as a shop makes it: answered 503 ("Retry-After"), it comes
+    // back until it gets another answer (sooner than the header asks; for
+    // two minutes at most).
+    Respuesta LlamarComoLaTienda(const std::string& metodo) {
+        const auto tope = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        for (;;) {
+            const Respuesta r = Llamar(metodo);
+            if (r.status != 503 || std::chrono::steady_clock::now() > tope) return r;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
     int PedidosEnlazados() {
         return std::stoi(esquemaprueba::Filas(erp.Db(), erp.Tr(), "SELECT COUNT(*) FROM PS_PEDIDO")[0]);
     }
@@ -108,6 +119,34 @@ TEST(ServidorREST, ConectadoAnswersTrueWhateverTheCaseOfThePath) {
         EXPECT_EQ(nlohmann::json::parse(r.body), nlohmann::json::parse(R"({"result":[true]})"));
     }
     EXPECT_EQ(b.Llamar("Desconocido").status, 404);
+}
+
+// "Direccion" empty means what an absent one means: every address of the
+// machine (127.0.0.2 reaches only a server listening on every address).
+TEST(ServidorREST, AnEmptyAddressListensOnEveryAddress) {
+    Banco b;
+    struct Caso {
+        const char* direccion;
+        bool todas;
+    };
+    for (const Caso& c : {Caso{"", true}, Caso{"  ", true}, Caso{"0.0.0.0", true}, Caso{"127.0.0.1", false}}) {
+        SCOPED_TRACE(std::string("\"") + c.direccion + "\"");
+        b.servidor->Detener();
+        b.env->Ajuste(TServidorREST::kSeccion, "Direccion", c.direccion);
+        b.servidor = std::make_unique<TServidorREST>(b.contexto);
+        ASSERT_NO_THROW(b.servidor->Iniciar());
+        for (const std::string desde : {"127.0.0.1", "127.0.0.2"}) {
+            net::HttpClient cliente;
+            cliente.SetRaiseOnErrorStatus(false);
+            int status = 0;
+            try {
+                status = cliente.Get("http://" + desde + ":" + std::to_string(b.servidor->Puerto()) + kRuta + "Conectado")
+                             .status;
+            } catch (const net::HttpError&) {
+            }
+            EXPECT_EQ(status, desde == "127.0.0.1" || c.todas ? 200 : 0) << desde;
+        }
+    }
 }
 
 TEST(ServidorREST, RecibirPedidoImportsTheOrderOnItsOwnConnectionOnce) {
@@ -544,7 +583,9 @@ TEST(ServidorREST, ASystemDatabaseDownIsLoggedOncePerMinuteUnderAFlood) {
     const auto origen = std::chrono::steady_clock::now();
     b.servidor->SetReloj([&] { return origen + std::chrono::seconds(segundos.load()); });
     // Eight orders in the ERP already, one for each caller: every call
-    // builds its session and answers without waiting for anything.
+    // builds its session and answers without waiting for anything (a call
+    // beyond those the service lets work on the databases at once is told
+    // to come back, and the caller does).
     for (int t = 0; t < 8; ++t)
         b.erp.Exec("INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (1, 1, 90" + std::to_string(t) +
                    ");\nINSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (7" + std::to_string(t) +
@@ -555,7 +596,8 @@ TEST(ServidorREST, ASystemDatabaseDownIsLoggedOncePerMinuteUnderAFlood) {
     std::vector<std::thread> hilos;
     for (int t = 0; t < 8; ++t)
         hilos.emplace_back([&, t] {
-            for (int i = 0; i < 125; ++i) respondidas += b.Llamar("RecibirPedido/7" + std::to_string(t)).status == 200;
+            for (int i = 0; i < 125; ++i)
+                respondidas += b.LlamarComoLaTienda("RecibirPedido/7" + std::to_string(t)).status == 200;
         });
     for (auto& h : hilos) h.join();
     EXPECT_EQ(respondidas.load(), 1000);

@@ -227,7 +227,7 @@ TEST(MotorInstalado, ALocalDatabaseHeldElsewhereFailsToOpenAndTheMessageSaysWhy)
     db::Database otro;  // the other program, through the server
     otro.SetDatabaseName(fb.Direccion(erp));
     otro.SetUser("SYSDBA");
-    otro.SetPassword(servidorfb::kPassword);
+    otro.SetPassword(servidorfb::Password());
     otro.Open();
     ASSERT_TRUE(otro.Connected());
     inst.Ini(instalacion::IniConBases(erp, sistema.carpeta));

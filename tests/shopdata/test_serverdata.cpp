@@ -509,10 +509,20 @@ TEST(ServerData, NoLogRecordHoldsAShopCredential) {
             dm.EscribirLog(0, true, "Sistema", "-", "Respuesta: eco " + parClaveSecreto + " fin");
             dm.EscribirLog(0, true, "Sistema", "-", "Respuesta: eco " + net::UrlEncode(sinRelleno) + " fin");
             dm.EscribirLogUsuario(0, "Sistema", "-", "Respuesta: eco " + parDoble + " y " + secreto);
-            for (const std::string& escrito : {inst.Log().substr(antes), inst.LogUsuario().substr(antesUsuario)}) {
-                ASSERT_EQ(escrito.size(), 1500u);
+            // The business code's boxes and questions, through the
+            // service's reporter: errors and warnings reach both logs.
+            dm.ReporterLog().Error("Error", "Respuesta: eco " + parClaveSecreto, "fin");
+            dm.ReporterLog().Warning("Aviso", "Respuesta: eco " + secreto + " fin");
+            dm.ReporterLog().Info("Información", "Respuesta: eco " + parDoble + " fin");
+            dm.ReporterLog().Ask("Pregunta", "Respuesta: eco " + clave + " fin", rtl::Answer::No);
+            const std::string log = inst.Log().substr(antes), logUsuario = inst.LogUsuario().substr(antesUsuario);
+            ASSERT_EQ(log.size(), 3500u);
+            ASSERT_EQ(logUsuario.size(), 2500u);
+            EXPECT_TRUE(Contiene(log, "Respuesta: eco *** fin (respuesta: No)")) << log;
+            for (const std::string& escrito : {log, logUsuario}) {
                 EXPECT_TRUE(Contiene(escrito, "Respuesta: eco *** fin")) << escrito;
                 EXPECT_TRUE(Contiene(escrito, "Respuesta: eco *** y ***")) << escrito;
+                EXPECT_TRUE(Contiene(escrito, "Respuesta: eco ***: fin")) << escrito;
                 for (const std::string& valor : {clave, secreto})
                     for (const std::string& forma : {valor, rtl::Base64Encode(valor).substr(0, 40)})
                         EXPECT_FALSE(Contiene(escrito, forma)) << escrito;

@@ -276,7 +276,7 @@ TEST_F(DbTest, TextBlobsRoundTripWholeThroughAServer) {
     db::Database remote;
     remote.SetDatabaseName(server.Direccion(t_->Path()));
     remote.SetUser("SYSDBA");
-    remote.SetPassword(servidorfb::kPassword);
+    remote.SetPassword(servidorfb::Password());
     remote.Open();
     db::Transaction tr(remote);
     TextBlobsRoundTripWhole(remote, tr);
@@ -707,7 +707,7 @@ TEST(DbOpen, AFileAnotherEngineHoldsIsNotMissing) {
         db::Database r;
         r.SetDatabaseName(servidor.Direccion(c.fichero));
         r.SetUser("SYSDBA");
-        r.SetPassword(servidorfb::kPassword);
+        r.SetPassword(servidorfb::Password());
         try {
             r.Open();
             ADD_FAILURE();

@@ -89,7 +89,7 @@ protected:
         if (GetParam() == Via::Server) {
             d->SetDatabaseName(servidor_->Direccion(t_->Path()));
             d->SetUser("SYSDBA");
-            d->SetPassword(servidorfb::kPassword);
+            d->SetPassword(servidorfb::Password());
         } else {
             d->SetDatabaseName(t_->Path());
         }

@@ -14,7 +14,7 @@ namespace baseservida {
 inline void Abrir(db::Database& bd, const std::string& direccion) {
     bd.SetDatabaseName(direccion);
     bd.SetUser("SYSDBA");
-    bd.SetPassword(servidorfb::kPassword);
+    bd.SetPassword(servidorfb::Password());
     bd.Open();
 }
 

@@ -308,7 +308,7 @@ public:
                 if (t_.Tr().InTransaction()) t_.Tr().Rollback();
             }
             pasos_.push_back(std::to_string(i + 1) + ". " + paso);
-            fallo = Descuadres(t_, inicio_) + FilasHuerfanas(t_);
+            fallo = Descuadres(t_, inicio_) + FilasHuerfanas(t_) + Esperados();
             if (t_.Tr().InTransaction()) t_.Tr().Commit();
             if (!fallo.empty()) return fallo;
         }
@@ -764,6 +764,18 @@ private:
 
     // ------------------------------------------------ identical lines, numbers used again, renumbering
 
+    // The expectations of the last step that the stored rows do not hold
+    // ("" when none); they are checked once.
+    std::string Esperados() {
+        std::string fallos;
+        for (const TEspera& e : esperas_) {
+            const std::string hay = t_.Scalar(e.sql);
+            if (hay != e.valor) fallos += e.que + ": " + hay + ", se esperaba " + e.valor + "\n";
+        }
+        esperas_.clear();
+        return fallos;
+    }
+
     std::string PasoDeNumeracion() {
         using Operacion = std::string (Secuencia::*)();
         static const std::vector<std::pair<const char*, Operacion>> operaciones = {
@@ -826,7 +838,8 @@ private:
         if (!Suerte(70)) return texto;
         auto x = Nota(n), y = Nota(n);
         texto += "; dos copias: la segunda ";
-        if (y->GetNumLineas() > 0 && Suerte(50)) {
+        const bool quita = x->GetNumLineas() == 2 && Suerte(50);
+        if (quita) {
             y->EliminarLinea(0);
             texto += "quita la línea 0";
         } else {
@@ -835,7 +848,8 @@ private:
         y->CalcularTotales();
         y->Actualizar(*s_);
         texto += ", la primera ";
-        if (x->GetNumLineas() > 0 && Suerte(60)) {
+        const bool cambia = x->GetNumLineas() == 2 && Suerte(60);
+        if (cambia) {
             const double c = Azar(1, 4);
             x->GetLinea(0).SetCantidad(c);
             texto += "línea 0 a " + Texto(c);
@@ -844,6 +858,14 @@ private:
         }
         x->CalcularTotales();
         x->Actualizar(*s_);
+        // Neither copy touched the second line: its order line stays served
+        // whole, whichever row the first line's change takes.
+        if (quita && cambia)
+            esperas_.push_back({"lo servido de la segunda línea de pedido, que ninguna copia cambió",
+                                "SELECT CAST(CANT_SERVIDA AS INTEGER) FROM LINEASALIDA WHERE TIPO_=9 AND NUMERO_=" +
+                                    std::to_string(pedidos.back()->GetNumero()) + " AND NUM_LIN=" +
+                                    std::to_string(unPedido ? 1 : 0),
+                                Texto(cantidad)});
         return texto;
     }
 
@@ -977,6 +999,12 @@ private:
     std::unique_ptr<TPedidoCliente> pedidoRetenido_;
     std::unique_ptr<TAlbaranCompra> compraRetenida_;
     bool ampliada_ = true;
+    // What a step expects of the stored rows besides the ledger: what it is,
+    // a query answering one value and that value.
+    struct TEspera {
+        std::string que, sql, valor;
+    };
+    std::vector<TEspera> esperas_;
 };
 
 int Entero(const char* variable, int defecto) {

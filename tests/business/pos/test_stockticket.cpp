@@ -66,7 +66,7 @@ void TicketConStock(TestDatabase& t) {
            "'2026-03-02 12:30:00');" +
            LineaStock(0, "ARTICULO_, CONCEPTO, CANTIDAD, PRECIO, FACTORV, FAMILIA_, SUBFAMILIA_, CODIGOMENU",
                       "'DOBLE', 'Doble', 3, 1, 2, 'BEB', 'REF', '0'") +
-           LineaStock(1, "ARTICULO_, CONCEPTO, CANTIDAD, PRECIO, FACTORV, CODIGOMENU", "'CAMISA', 'Camisa', 2, 20, 1, '0'") +
+           LineaStock(1, "ARTICULO_, CONCEPTO, CANTIDAD, PRECIO, FACTORV, CODIGOMENU", "'CAMISA', 'Camisa', 2, 20, 0, '0'") +
            "INSERT INTO VAL_PROP_LINEAVENTA (CAJA_, SERIE_, TICKET_, NUM_LIN, PROPIEDAD_, DESGLOSE_, ARTICULO_, "
            "VALOR_, VALOR_LIN) VALUES (1, 1, 7, 1, 'TALLA', 4, 'CAMISA', 'M', 'M');" +
            LineaStock(2, "ARTICULO_, CONCEPTO, CANTIDAD, PRECIO, FACTORV, CODIGOMENU", "'MENU1', 'Menu', -1, 12, 1, 'MENU1'") +
@@ -102,7 +102,8 @@ TEST(StockTicketTest, ApplyingLowersTheWarehouseAndVariantStockAndRevertingResto
     auto q = t.NewQuery();
     ASSERT_EQ(ticket.Cargar(*q), 1);
     ASSERT_NE(ticket.GetLinea(1)->GetArticulo().GetDesgloses().GetSeleccionado(), nullptr);
-    ticket.GetLinea(1)->GetArticulo().GetDesgloses().GetSeleccionado()->SetFactor(0);
+    // The variant was sold with a factor of 0 (stored on its line).
+    ASSERT_EQ(ticket.GetLinea(1)->GetArticulo().GetDesgloses().GetSeleccionado()->GetFactor(), 0);
     auto s = t.NewStatement();
     EXPECT_EQ(ticket.AplicarStock(*s), 1);
     // Applied once in the transaction: a second call moves nothing.

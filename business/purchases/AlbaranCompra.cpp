@@ -309,7 +309,7 @@ int TAlbaranCompra::CargarLineas(db::Query& q) {
         }
     }
     q.Close();
-    MarcarLineasGuardadas(false);
+    MarcarLineasGuardadas(q, false);
     // What each row holds is its stored quantity, before the kind's reading.
     for (size_t i = 0; i < crudas.size() && i < FLineas.size(); ++i) FHuellas[FLineas[i].get()].cantidad = crudas[i];
     SetServido(EstadoServido());
@@ -718,10 +718,9 @@ int TAlbaranCompra::ActualizarNumeracion(db::Statement& s, int32_t serieAnterior
         s.ParamByName("TIPO_").SetInteger(GetTipo());
     };
     try {
-        Preparar(s, {"UPDATE LINEAENTRADA SET SERIE_=:NEW_SERIE, NUMERO_=:NEW_NUMEROENTRADA",
-                     "WHERE NUMERO_=:OLD_NUMEROENTRADA AND SERIE_=:OLD_SERIE AND TIPO_=:TIPO_"});
-        vincular();
-        Ejecutar(s);
+        // Every row keyed by the old number goes with the note (see
+        // Usentencias::MoverNumeracion).
+        Usentencias::MoverNumeracion(s, {false, GetTipo(), serieAnterior, numeroAnterior}, FSerie->GetCodigo(), FNumero);
         Preparar(s, {"UPDATE ENTRADAALMACEN SET SERIE_=:NEW_SERIE, NUMEROENTRADA_=:NEW_NUMEROENTRADA",
                      "WHERE NUMEROENTRADA_=:OLD_NUMEROENTRADA AND SERIE_=:OLD_SERIE AND TIPO_=:TIPO_"});
         vincular();

@@ -85,14 +85,16 @@ void TEntradaAlmacen::EliminarLinea(int indice) {
     FLineas.erase(FLineas.begin() + indice);
 }
 
-void TEntradaAlmacen::MarcarLineasGuardadas(bool porPosicion) {
+void TEntradaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion) {
     FGuardadas.clear();
     FHuellas.clear();
     for (size_t i = 0; i < FLineas.size(); ++i) {
         const TLineaAlmacen* l = FLineas[i].get();
         FGuardadas[l] = porPosicion ? static_cast<int32_t>(i) : l->GetNumLin();
-        FHuellas[l] = {l->GetArticulo().GetCodigo(), l->GetCantidad()};
+        FHuellas[l] = {l->GetArticulo().GetCodigo(), l->GetCantidad(), {}};
     }
+    db::Query q(c.GetDatabase(), c.GetTransaction());
+    Usentencias::LeerOrigenes(q, {false, GetTipo(), FSerie->GetCodigo(), FNumero}, FGuardadas, FHuellas);
 }
 
 std::vector<TLineaAlmacen*> TEntradaAlmacen::SeguirFilasGuardadas(db::Query& q) {
@@ -113,7 +115,7 @@ int TEntradaAlmacen::GuardarLineas(db::Statement& s) {
         l.GetAlmacen().Asignar(*FAlmacen);
         l.Insertar(s);
     }
-    MarcarLineasGuardadas(true);
+    MarcarLineasGuardadas(s, true);
     return GetNumLineas();
 }
 
@@ -151,7 +153,7 @@ int TEntradaAlmacen::EliminarLineasBorradas(db::Statement& s) {
         if (guardadas[i] && l.Existe(q)) l.Actualizar(s);
         else l.Insertar(s);
     }
-    MarcarLineasGuardadas(true);
+    MarcarLineasGuardadas(s, true);
     return GetNumLineas();
 }
 

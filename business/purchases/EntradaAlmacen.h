@@ -168,8 +168,9 @@ public:
 
 protected:
     // Records the lines as stored under their positions (after a save) or
-    // under the numbers they were read with (after a load).
-    void MarcarLineasGuardadas(bool porPosicion);
+    // under the numbers they were read with (after a load), with what their
+    // rows hold (read on the command's transaction).
+    void MarcarLineasGuardadas(db::Command& orden, bool porPosicion);
     // Before a save: each line follows the row that still holds what it
     // read when another save has changed the stored lines since; a line
     // whose row is gone or holds something else is stored as a new line.

@@ -543,7 +543,7 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
         }
     }
     q.Close();
-    MarcarLineasGuardadas(false);
+    MarcarLineasGuardadas(q, false);
     // What each row holds is its stored quantity, before the kind's reading.
     for (size_t i = 0; i < crudas.size() && i < FLineas.size(); ++i) FHuellas[FLineas[i].get()].cantidad = crudas[i];
     SetServido(EstadoServido());
@@ -949,10 +949,10 @@ int TAlbaranVenta::ActualizarNumeracion(db::Statement& s, int32_t serieAnterior,
         // The document's own kind: an order or a quote moves its own rows.
         s.ParamByName("TIPO_").SetInteger(FTipo);
     };
-    Preparar(s, {"UPDATE LINEASALIDA SET ", "SERIE_=:NEW_SERIE , NUMERO_=:NEW_NUMEROSALIDA",
-                 "WHERE NUMERO_=:OLD_NUMEROSALIDA AND SERIE_=:OLD_SERIE AND TIPO_=:TIPO_"});
-    vincular();
-    Ejecutar(s);
+    // Every row keyed by the old number goes with the note: left behind,
+    // its lots, links and advances would belong to no document and wait
+    // for the next one stored under that number.
+    Usentencias::MoverNumeracion(s, {true, FTipo, serieAnterior, numeroAnterior}, FSerie->GetCodigo(), FNumero);
     Preparar(s, {"UPDATE SALIDAALMACEN SET ", "SERIE_=:NEW_SERIE , NUMEROSALIDA_=:NEW_NUMEROSALIDA",
                  "WHERE NUMEROSALIDA_=:OLD_NUMEROSALIDA AND SERIE_=:OLD_SERIE AND TIPO_=:TIPO_"});
     vincular();

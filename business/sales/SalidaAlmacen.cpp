@@ -68,15 +68,17 @@ void TSalidaAlmacen::LimpiarLineas() {
     FGuardadas.clear();
 }
 
-void TSalidaAlmacen::MarcarLineasGuardadas(bool porPosicion) {
+void TSalidaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion) {
     FLineasConocidas = true;
     FGuardadas.clear();
     FHuellas.clear();
     for (size_t i = 0; i < FLineas.size(); ++i) {
         const TLineaAlmacen* l = FLineas[i].get();
         FGuardadas[l] = porPosicion ? static_cast<int32_t>(i) : l->GetNumLin();
-        FHuellas[l] = {l->GetArticulo().GetCodigo(), l->GetCantidad()};
+        FHuellas[l] = {l->GetArticulo().GetCodigo(), l->GetCantidad(), {}};
     }
+    db::Query q(c.GetDatabase(), c.GetTransaction());
+    Usentencias::LeerOrigenes(q, {true, FTipo, FSerie->GetCodigo(), FNumero}, FGuardadas, FHuellas);
 }
 
 std::vector<TLineaAlmacen*> TSalidaAlmacen::SeguirFilasGuardadas(db::Query& q) {
@@ -278,13 +280,17 @@ int TSalidaAlmacen::SetEnviadoEmail(db::Statement& s) {
 // ---------------------------------------------------------------- lines
 
 int TSalidaAlmacen::GuardarLineas(db::Statement& s) {
-    // The lines of a document whose header was just inserted: the Intrastat
-    // and e-invoice rows its key may still hold (left by an earlier document
-    // of that number) go once for the whole document, instead of one line
-    // number at a time before each line's own rows are written.
+    // The lines of a document whose header was just inserted: the Intrastat,
+    // e-invoice and property-value rows its key may still hold (left by an
+    // earlier document of that number, deleted by a program that left them)
+    // go once for the whole document, instead of one line number at a time
+    // before each line's own rows are written; a stale lot would otherwise
+    // refuse the line's own or be read back as the lot of a line without one.
     for (const char* tabla : {"DELETE FROM INTST_DECLARACION WHERE ES = 'S' AND NUMERO_ = :NUMERO_ AND SERIE_ = "
                               ":SERIE_ AND TIPO_ = :TIPO_",
                               "DELETE FROM FACE_AMP_LIN_FAC WHERE NUMERO_ = :NUMERO_ AND SERIE_ = :SERIE_ AND TIPO_ = "
+                              ":TIPO_",
+                              "DELETE FROM VAL_PROP_LIN_SAL WHERE NUMERO_ = :NUMERO_ AND SERIE_ = :SERIE_ AND TIPO_ = "
                               ":TIPO_"}) {
         Preparar(s, {tabla});
         s.ParamByName("NUMERO_").SetInteger(FNumero);
@@ -303,7 +309,7 @@ int TSalidaAlmacen::GuardarLineas(db::Statement& s) {
         TLineaAlmacen::TDocumentoVaciado vaciado(l);
         l.Insertar(s);
     }
-    MarcarLineasGuardadas(true);
+    MarcarLineasGuardadas(s, true);
     return static_cast<int>(FLineas.size());
 }
 
@@ -349,23 +355,30 @@ int TSalidaAlmacen::EliminarLineasBorradas(db::Statement& s) {
         if (guardadas[i] && l.Existe(q)) l.Actualizar(s);
         else l.Insertar(s);
     }
-    MarcarLineasGuardadas(true);
+    MarcarLineasGuardadas(s, true);
     return static_cast<int>(FLineas.size());
 }
 
 int TSalidaAlmacen::EliminarLineas(db::Statement& s) {
-    for (int paso = 0; paso < 2; ++paso) {
-        Preparar(s, {paso == 0 ? "DELETE FROM INTST_DECLARACION WHERE ES = 'S' AND NUMERO_ = :NUMERO_ AND SERIE_ = "
-                                 ":SERIE_ AND TIPO_ = :TIPO_"
-                               : "DELETE FROM LINEASALIDA WHERE NUMERO_ = :NUMERO_ AND SERIE_ = :SERIE_ AND TIPO_ = "
-                                 ":TIPO_"});
+    // The rows hanging from the lines (lot and variant values, Intrastat,
+    // e-invoice data) go with them: left behind, the next document stored
+    // under this number would meet them.
+    int filas = 0;
+    for (const char* sql : {"DELETE FROM INTST_DECLARACION WHERE ES = 'S' AND NUMERO_ = :NUMERO_ AND SERIE_ = "
+                            ":SERIE_ AND TIPO_ = :TIPO_",
+                            "DELETE FROM VAL_PROP_LIN_SAL WHERE NUMERO_ = :NUMERO_ AND SERIE_ = :SERIE_ AND TIPO_ = "
+                            ":TIPO_",
+                            "DELETE FROM FACE_AMP_LIN_FAC WHERE NUMERO_ = :NUMERO_ AND SERIE_ = :SERIE_ AND TIPO_ = "
+                            ":TIPO_",
+                            "DELETE FROM LINEASALIDA WHERE NUMERO_ = :NUMERO_ AND SERIE_ = :SERIE_ AND TIPO_ = "
+                            ":TIPO_"}) {
+        Preparar(s, {sql});
         s.ParamByName("NUMERO_").SetInteger(FNumero);
         s.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
         s.ParamByName("TIPO_").SetInteger(FTipo);
-        const int filas = Ejecutar(s);
-        if (paso == 1) return filas;
+        filas = Ejecutar(s);
     }
-    return 0;
+    return filas;
 }
 
 // ---------------------------------------------------------------- advance payments

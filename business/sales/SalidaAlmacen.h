@@ -60,7 +60,8 @@ public:
     // now (the totals renumber the lines by position); a document that was
     // neither loaded nor stored by this object goes by its lines' numbers.
     virtual int EliminarLineasBorradas(db::Statement& sentencia);
-    // Deletes every stored line with its Intrastat rows; the lines deleted.
+    // Deletes every stored line with the rows hanging from it (property
+    // values, Intrastat and e-invoice rows); the lines deleted.
     int EliminarLineas(db::Statement& sentencia);
     // Whether the lines are still the stored ones this object read or
     // stored: no row added or removed since, and each line's row holding its
@@ -187,8 +188,9 @@ protected:
     // 1..3 to 0..2; anything else raises.
     static size_t Indice(int i);
     // Records the lines as stored under their positions (after a store) or
-    // under the numbers they were read with (after a load).
-    void MarcarLineasGuardadas(bool porPosicion);
+    // under the numbers they were read with (after a load), with what their
+    // rows hold (read on the command's transaction).
+    void MarcarLineasGuardadas(db::Command& orden, bool porPosicion);
     // Before a save: when another save has changed the stored lines since
     // this object read or stored them (removed, added or moved rows), each
     // line follows the row that still holds what it read (article and stored

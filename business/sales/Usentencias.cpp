@@ -179,6 +179,41 @@ std::vector<bool> OrdenarLineas(db::Statement& s, const TLineasDocumento& d, con
     return guardadas;
 }
 
+void MoverNumeracion(db::Statement& s, const TLineasDocumento& antes, int32_t serie, int32_t numero) {
+    struct TClave {
+        std::string tabla, tipo, serie, numero, condicion;
+    };
+    const std::string lado = antes.venta ? "'S'" : "'E'";
+    std::vector<TClave> claves;
+    if (antes.venta)
+        claves = {{"LINEASALIDA", "TIPO_", "SERIE_", "NUMERO_", ""},
+                  {"VAL_PROP_LIN_SAL", "TIPO_", "SERIE_", "NUMERO_", ""},
+                  {"FACE_AMP_LIN_FAC", "TIPO_", "SERIE_", "NUMERO_", ""},
+                  {"REFERENCIASSALIDA", "TIPO_", "SERIE_", "NUMERO_", ""},
+                  {"VTOANTICOBRO", "TIPO_", "SERIE_", "NUMEROSALIDA_", ""},
+                  {"ORDEN_REPARACION", "TIPO_ALB_", "SERIE_ALB_", "NUMERO_ALB_", ""}};
+    else
+        claves = {{"LINEAENTRADA", "TIPO_", "SERIE_", "NUMERO_", ""},
+                  {"VAL_PROP_LIN_ENT", "TIPO_", "SERIE_", "NUMERO_", ""},
+                  {"REFERENCIASENTRADA", "TIPO_", "SERIE_", "NUMERO_", ""},
+                  {"VTOANTIPAGO", "TIPO_", "SERIE_", "NUMEROENTRADA_", ""}};
+    // Rows of both sides share these tables: the side names the document.
+    claves.push_back({"INTST_DECLARACION", "TIPO_", "SERIE_", "NUMERO_", "ES=" + lado});
+    claves.push_back({"REFERENCIASSALIDA", "TIPO_REF", "SERIE_REF", "NUMERO_REF", "ES_REF=" + lado});
+    claves.push_back({"REFERENCIASENTRADA", "TIPO_REF", "SERIE_REF", "NUMERO_REF", "ES_REF=" + lado});
+    claves.push_back({"REFERENCIASVTO", "TIPODOC_", "SERIE_", "NUMERODOC_", "ES=" + lado});
+    claves.push_back({"REFERENCIASVTO", "TIPO_REF", "SERIE_REF", "NUMDOC_REF", "ES=" + lado});
+    for (const TClave& c : claves) {
+        Preparar(s, {"UPDATE " + c.tabla + " SET " + c.serie + "=:NUEVA_SERIE, " + c.numero + "=:NUEVO_NUMERO",
+                     "WHERE " + c.tipo + "=:TIPO_ AND " + c.serie + "=:SERIE_ AND " + c.numero + "=:NUMERO_" +
+                         (c.condicion.empty() ? "" : " AND " + c.condicion)});
+        VincularDocumento(s, antes);
+        s.ParamByName("NUEVA_SERIE").SetInteger(serie);
+        s.ParamByName("NUEVO_NUMERO").SetInteger(numero);
+        Ejecutar(s);
+    }
+}
+
 std::vector<TServidoLinea> ServidoGuardado(db::Query& q, const TLineasDocumento& nota) {
     const std::string lado = nota.venta ? "'S'" : "'E'";
     Preparar(q, {std::string("SELECT R.NUM_LIN, R.SERIE_REF, R.NUMERO_REF, R.NUM_LIN_REF, ") +
@@ -238,6 +273,33 @@ void AjustarServido(db::Statement& s, bool venta, const std::vector<TServidoLine
     }
 }
 
+std::map<int32_t, std::set<TOrigenLinea>> OrigenesGuardados(db::Query& q, const TLineasDocumento& d) {
+    // A document of an earlier kind (a quote for an order, an order or a
+    // quote for a note) is one the line was made from.
+    Preparar(q, {std::string("SELECT NUM_LIN, ES_REF, TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF FROM ") +
+                 (d.venta ? "REFERENCIASSALIDA WHERE ES='S'" : "REFERENCIASENTRADA WHERE ES='E'") +
+                 " AND TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND TIPO_REF<:TIPO_"});
+    VincularDocumento(q, d);
+    std::map<int32_t, std::set<TOrigenLinea>> origenes;
+    for (q.Open(); !q.Eof(); q.Next())
+        origenes[q.FieldByName("NUM_LIN").AsInteger()].insert(
+            {q.FieldByName("ES_REF").AsString(), q.FieldByName("TIPO_REF").AsInteger(),
+             q.FieldByName("SERIE_REF").AsInteger(), q.FieldByName("NUMERO_REF").AsInteger(),
+             q.FieldByName("NUM_LIN_REF").AsInteger()});
+    q.Close();
+    return origenes;
+}
+
+void LeerOrigenes(db::Query& q, const TLineasDocumento& d, const std::map<const TLineaAlmacen*, int32_t>& guardadas,
+                  std::map<const TLineaAlmacen*, THuellaFila>& huellas) {
+    if (guardadas.empty()) return;
+    const auto origenes = OrigenesGuardados(q, d);
+    for (const auto& [l, fila] : guardadas) {
+        const auto o = origenes.find(fila);
+        huellas[l].origenes = o == origenes.end() ? std::set<TOrigenLinea>() : o->second;
+    }
+}
+
 std::vector<const TLineaAlmacen*> SeguirFilas(db::Query& q, const TLineasDocumento& d,
                                               const std::vector<const TLineaAlmacen*>& lineas,
                                               std::map<const TLineaAlmacen*, int32_t>& guardadas,
@@ -250,13 +312,33 @@ std::vector<const TLineaAlmacen*> SeguirFilas(db::Query& q, const TLineasDocumen
     std::map<int32_t, THuellaFila> filas;
     for (q.Open(); !q.Eof(); q.Next())
         filas[q.FieldByName("NUM_LIN").AsInteger()] = {q.FieldByName("ARTICULO_").AsString(),
-                                                      q.FieldByName("CANTIDAD").AsFloat()};
+                                                      q.FieldByName("CANTIDAD").AsFloat(), {}};
     q.Close();
+    for (auto& [fila, origenes] : OrigenesGuardados(q, d)) {
+        const auto f = filas.find(fila);
+        if (f != filas.end()) f->second.origenes = std::move(origenes);
+    }
+    // What the line read, as the row holds it now: the same article, the
+    // same lines it was made from and the same quantity.
     auto contiene = [&](const TLineaAlmacen* l, int32_t fila) {
         const auto h = huellas.find(l);
         const auto f = filas.find(fila);
         return h != huellas.end() && f != filas.end() && h->second.articulo == f->second.articulo &&
+               h->second.origenes == f->second.origenes &&
                std::abs(h->second.cantidad - f->second.cantidad) <= 1e-9;
+    };
+    // Its own row changed in place by another writer: the same article,
+    // another quantity maybe, and links that writer added or took away, but
+    // never those of another line (neither set of origins holds one the
+    // other lacks on both sides).
+    auto cambiada = [&](const TLineaAlmacen* l, int32_t fila) {
+        const auto h = huellas.find(l);
+        const auto f = filas.find(fila);
+        if (h == huellas.end() || f == filas.end() || h->second.articulo != f->second.articulo) return false;
+        const auto& a = h->second.origenes;
+        const auto& b = f->second.origenes;
+        return std::includes(a.begin(), a.end(), b.begin(), b.end()) ||
+               std::includes(b.begin(), b.end(), a.begin(), a.end());
     };
     bool alDia = true;
     for (const auto& [l, fila] : guardadas) alDia = alDia && contiene(l, fila);
@@ -276,15 +358,12 @@ std::vector<const TLineaAlmacen*> SeguirFilas(db::Query& q, const TLineasDocumen
             break;
         }
     }
-    // A line whose row another save changed in place (the same article,
-    // another quantity) and no other row took keeps it.
+    // A line whose row another save changed in place and no other line
+    // took keeps it.
     for (const TLineaAlmacen* l : lineas) {
         const auto g = guardadas.find(l);
         if (g == guardadas.end() || nuevas.count(l)) continue;
-        const auto h = huellas.find(l);
-        const auto f = filas.find(g->second);
-        if (h != huellas.end() && f != filas.end() && h->second.articulo == f->second.articulo &&
-            tomadas.insert(g->second).second)
+        if (cambiada(l, g->second) && tomadas.insert(g->second).second)
             nuevas[l] = g->second;
         else
             sinFila.push_back(l);

@@ -6,7 +6,9 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -63,25 +65,52 @@ std::optional<bool> StockAplicado(db::Query& q, const TLineasDocumento& d);
 // stored.
 std::vector<bool> OrdenarLineas(db::Statement& s, const TLineasDocumento& d, const std::vector<int32_t>& numeros);
 
+// A line of another document a line was made from, as its own reference
+// row names it: ES_REF, TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF.
+using TOrigenLinea = std::tuple<std::string, int32_t, int32_t, int32_t, int32_t>;
 // What a line's stored row held when its document read or stored it.
 struct THuellaFila {
     std::string articulo;
     double cantidad;  // CANTIDAD as stored
+    // The lines it was made from (a note line's order line, an order line's
+    // quote line): its reference rows to documents of an earlier kind. Rows
+    // of later documents pointing at it (the note lines serving an order
+    // line) come and go with those documents and do not count.
+    std::set<TOrigenLinea> origenes;
 };
+// The origins of each stored line of a document, by its stored number
+// (lines made from nothing are not in the answer).
+std::map<int32_t, std::set<TOrigenLinea>> OrigenesGuardados(db::Query& q, const TLineasDocumento& d);
+// Completes `huellas` with the origins the stored rows of `guardadas` hold
+// now (after a load or a store of the lines).
+void LeerOrigenes(db::Query& q, const TLineasDocumento& d, const std::map<const TLineaAlmacen*, int32_t>& guardadas,
+                  std::map<const TLineaAlmacen*, THuellaFila>& huellas);
 // Before a save of a document whose object knows its lines' rows
 // (`guardadas`, by line, with what each row held, `huellas`; `lineas` in
 // the document's order): when another save has changed the stored lines
-// since, each line follows the row that still holds what it read, its own
-// number first, then the first row of that content no other line took,
-// then its own row when that holds its article (changed in place); a line
-// whose row is gone or holds another article leaves `guardadas` (it is
-// then stored as a new line, and its old row goes with its references).
+// since, each line follows the row that still holds what it read (article,
+// stored quantity and origins), its own number first, then the first row
+// of that content no other line took, then its own row when that holds its
+// article and origins another writer only added to or took from (changed in
+// place); a line whose row is gone or holds another article or another
+// line's origins leaves `guardadas` (it is then stored as a new line, and
+// its old row goes with its references). Two lines of one article and
+// quantity serving two order lines so never trade rows: each keeps the row
+// that serves its own order line.
 // One read of the rows; `guardadas` is untouched when nothing changed.
 // Answers the lines that left.
 std::vector<const TLineaAlmacen*> SeguirFilas(db::Query& q, const TLineasDocumento& d,
                                               const std::vector<const TLineaAlmacen*>& lineas,
                                               std::map<const TLineaAlmacen*, int32_t>& guardadas,
                                               const std::map<const TLineaAlmacen*, THuellaFila>& huellas);
+
+// Moves every row keyed by a warehouse document's series and number (the
+// header's aside) to a new series and number: its lines with their
+// property values, Intrastat and (sales) e-invoice rows, its own reference
+// rows and those of other lines (of either side) pointing at it, its
+// advance payments and the uses of advances it made or took, and (sales)
+// the repair orders delivered with it. The kind stays.
+void MoverNumeracion(db::Statement& s, const TLineasDocumento& antes, int32_t serie, int32_t numero);
 
 // What the stored lines of a delivery note serve of the order lines (of
 // the same side) they reference: one entry per reference, with the

@@ -1104,3 +1104,129 @@ TEST(AlbaranCompraBD, AStaleOrderCopySavedAfterAReceptionKeepsWhatTheNoteReceive
     EXPECT_EQ(otra.ServirPedido(viejo.get(), *e.q, *e.s), 0);
     EXPECT_EQ(otra.GetNumLineas(), 0);
 }
+
+namespace pruebaalbarancompra {
+
+// The order lines' received quantities, as "order.line=received" in order.
+std::string Recibidas(TestDatabase& t) {
+    return t.Scalar("SELECT LIST(NUMERO_ || '.' || NUM_LIN || '=' || CAST(CANT_SERVIDA AS INTEGER), ' ') FROM (SELECT "
+                    "NUMERO_, NUM_LIN, CANT_SERVIDA FROM LINEAENTRADA WHERE TIPO_=9 ORDER BY NUMERO_, NUM_LIN)");
+}
+
+std::unique_ptr<TAlbaranCompra> NotaCargada(Entorno& e, int32_t numero) {
+    auto a = std::make_unique<TAlbaranCompra>();
+    a->GetSerie().SetCodigo(1);
+    a->SetNumero(numero);
+    EXPECT_EQ(a->Cargar(*e.q), 1);
+    return a;
+}
+
+// Serves the stored orders into one new note, stores it and the orders'
+// received states; the note's number.
+int32_t Recibir(Entorno& e, const std::vector<int>& pedidos) {
+    TAlbaranCompra a;
+    for (int n : pedidos) {
+        auto p = PedidoCargado(e, n);
+        EXPECT_EQ(a.ServirPedido(p.get(), *e.q, *e.s), 1);
+    }
+    a.Guardar(*e.s);
+    std::vector<std::unique_ptr<TAlbaranCompra>> origen;
+    a.ActualizarDocumentosOrigen(*e.s, origen);
+    a.ActualizarServido(*e.s, origen);
+    e.t.Tr().Commit();
+    return a.GetNumero();
+}
+
+}  // namespace pruebaalbarancompra
+
+// Two lines of one article and quantity receive two order lines (of two
+// orders, or of one). A copy of the note read before another save removed
+// its first line, saved after lowering that line: each of its lines keeps
+// to the row receiving its own order line, so the remaining order line
+// stays received whole.
+TEST(AlbaranCompraBD, IdenticalLinesOfAStaleCopyKeepToTheRowsReceivingTheirOwnOrderLines) {
+    struct Caso {
+        std::vector<int> pedidos;
+        const char* recibidas;  // after both saves
+    } casos[] = {{{40, 41}, "40.0=0 41.0=2"}, {{40}, "40.0=0 40.1=2"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.pedidos.size());
+        Entorno e;
+        for (int n : c.pedidos) PedidoGuardado(e, n, 1, "P001");
+        if (c.pedidos.size() == 1)
+            e.t.Exec("INSERT INTO LINEAENTRADA (TIPO_, SERIE_, NUMERO_, NUM_LIN, ARTICULO_, CONCEPTO, CANTIDAD, "
+                     "CANT_SERVIDA, CANT_PEDIDA, PRECIO, IVA_, IVA, SERVIDO, FACTORC) SELECT TIPO_, SERIE_, NUMERO_, 1, "
+                     "ARTICULO_, CONCEPTO, CANTIDAD, CANT_SERVIDA, CANT_PEDIDA, PRECIO, IVA_, IVA, SERVIDO, FACTORC FROM "
+                     "LINEAENTRADA;");
+        e.t.Exec("UPDATE LINEAENTRADA SET CANTIDAD=2;");
+        const int32_t n = Recibir(e, c.pedidos);
+        ASSERT_EQ(Recibidas(e.t), c.pedidos.size() == 2 ? "40.0=2 41.0=2" : "40.0=2 40.1=2");
+        auto x = NotaCargada(e, n), y = NotaCargada(e, n);
+        y->EliminarLinea(0);
+        y->SetModificado(true);
+        y->Guardar(*e.s);
+        e.t.Tr().Commit();
+        x->GetLinea(0).SetCantidad(1);
+        x->SetModificado(true);
+        x->Guardar(*e.s);
+        e.t.Tr().Commit();
+        EXPECT_EQ(Recibidas(e.t), c.recibidas);
+        EXPECT_EQ(e.t.Scalar("SELECT LIST(CAST(CANTIDAD AS INTEGER), '/') FROM (SELECT CANTIDAD FROM LINEAENTRADA "
+                             "WHERE TIPO_=10 ORDER BY NUM_LIN)"),
+                  "1/2");
+        EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASENTRADA WHERE TIPO_=10 AND NUM_LIN=0") +
+                      e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASENTRADA WHERE TIPO_=10 AND NUM_LIN=1"),
+                  "01");
+    }
+}
+
+// A renumbered purchase note takes with it everything its number keys: its
+// variants, the links both ways with the order it received and its
+// Intrastat row. Reloaded under its new number it holds its variant, and
+// deleting it gives its stock back and reopens the order.
+TEST(AlbaranCompraBD, ARenumberedNoteTakesItsVariantsAndLinksWithIt) {
+    Entorno e;
+    PedidoGuardado(e, 40, 1, "P001");
+    const std::string inicio = Stock(e.t);
+    int32_t n = 0;
+    {
+        TAlbaranCompra a;
+        auto p = PedidoCargado(e, 40);
+        ASSERT_EQ(a.ServirPedido(p.get(), *e.q, *e.s), 1);
+        Linea(a, *e.q, "CAMI", 2, 4, 1);
+        a.Guardar(*e.s);
+        std::vector<std::unique_ptr<TAlbaranCompra>> origen;
+        a.ActualizarDocumentosOrigen(*e.s, origen);
+        a.ActualizarServido(*e.s, origen);
+        a.AplicarStock(*e.s);
+        n = a.GetNumero();
+        e.t.Tr().Commit();
+    }
+    e.t.Exec("INSERT INTO INTST_DECLARACION (ES, TIPO_, SERIE_, NUMERO_, NUM_LIN) VALUES ('E', 10, 1, " +
+             std::to_string(n) + ", 1);");
+    ASSERT_EQ(Recibidas(e.t), "40.0=5");
+    const std::string conStock = Stock(e.t);
+    {
+        auto a = NotaCargada(e, n);
+        a->SetNumero(300);
+        EXPECT_EQ(a->ActualizarNumeracion(*e.s, 1, n), 1);
+        e.t.Tr().Commit();
+    }
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(DISTINCT NUMERO_) FROM VAL_PROP_LIN_ENT") + " " +
+                  e.t.Scalar("SELECT LIST(NUMERO_ || '.' || NUM_LIN || '>' || NUMERO_REF || '.' || NUM_LIN_REF, ' ') "
+                             "FROM (SELECT * FROM REFERENCIASENTRADA ORDER BY TIPO_)") +
+                  " " + e.t.Scalar("SELECT NUMERO_ FROM INTST_DECLARACION"),
+              "300 40.0>300.0 300.0>40.0 300");
+    auto a = NotaCargada(e, 300);
+    ASSERT_EQ(a->GetNumLineas(), 2);
+    const TDesglose* v = a->GetLinea(1).GetArticulo().GetDesgloses().GetSeleccionado();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->GetDesglose(), 1);
+    EXPECT_EQ(Stock(e.t), conStock);
+    a->RevertirStock(*e.s);
+    a->Eliminar(*e.s);
+    e.t.Tr().Commit();
+    EXPECT_EQ(Recibidas(e.t), "40.0=0");
+    EXPECT_EQ(e.t.Count("VAL_PROP_LIN_ENT") + e.t.Count("REFERENCIASENTRADA") + e.t.Count("INTST_DECLARACION"), 0);
+    EXPECT_EQ(Stock(e.t).substr(Stock(e.t).find(' ')), inicio.substr(inicio.find(' ')));
+}

@@ -3,10 +3,14 @@
 // what a failure half-way leaves behind.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "business/catalogue/Almacen.h"
 #include "business/catalogue/Articulo.h"
+#include "business/catalogue/ConjuntoDesgloses.h"
+#include "business/catalogue/Desglose.h"
 #include "business/customers/Cliente.h"
 #include "business/customers/PosibleCliente.h"
 #include "business/masterdata/FormaPago.h"
@@ -1213,4 +1217,193 @@ TEST(PedidoClienteBD, AStaleCopySavedAfterServingKeepsWhatTheNoteServed) {
     EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), "1");
     EXPECT_DOUBLE_EQ(Stock(e.t, "CAM"), 5);
     EXPECT_EQ(e.t.Scalar(estado), "5.00/1/1/fecha");
+}
+
+namespace {
+
+// The order lines' served quantities, as "order.line=served" in order.
+std::string ServidasPedidos(TestDatabase& t) {
+    return t.Scalar("SELECT LIST(NUMERO_ || '.' || NUM_LIN || '=' || CAST(CANT_SERVIDA AS INTEGER), ' ') FROM (SELECT "
+                    "NUMERO_, NUM_LIN, CANT_SERVIDA FROM LINEASALIDA WHERE TIPO_=9 ORDER BY NUMERO_, NUM_LIN)");
+}
+
+// The links of the notes' lines, as "note.line>order.line" in order.
+std::string EnlacesNotas(TestDatabase& t) {
+    return t.Scalar("SELECT LIST(NUMERO_ || '.' || NUM_LIN || '>' || NUMERO_REF || '.' || NUM_LIN_REF, ' ') FROM "
+                    "(SELECT * FROM REFERENCIASSALIDA WHERE TIPO_=10 ORDER BY NUMERO_, NUM_LIN)");
+}
+
+std::unique_ptr<TAlbaranVenta> NotaCargada(db::Query& q, int32_t numero) {
+    auto a = std::make_unique<TAlbaranVenta>();
+    a->GetSerie().SetCodigo(1);
+    a->SetNumero(numero);
+    EXPECT_EQ(a->Cargar(q), 1);
+    return a;
+}
+
+}  // namespace
+
+// Two lines of one article and quantity serve two order lines (of two
+// orders, or of one). A copy of the note read before another save removed
+// its first line, saved after lowering that line: each of its lines keeps
+// to the row serving its own order line, so the remaining order line stays
+// served whole and the removed one is stored as a line linked to nothing.
+TEST(AlbaranVentaBD, IdenticalLinesOfAStaleCopyKeepToTheRowsServingTheirOwnOrderLines) {
+    struct Caso {
+        int pedidos, lineas;       // orders, and lines of 2 books in each
+        const char* servidas;      // after both saves
+        const char* enlace;        // the note line left linked (the line for the remaining order line)
+    } casos[] = {{2, 1, "1.0=0 2.0=2", "5.1>2.0"}, {1, 2, "1.0=0 1.1=2", "5.1>1.1"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.pedidos);
+        Entorno e;
+        auto s = e.t.NewStatement();
+        auto q = e.t.NewQuery();
+        {
+            std::vector<std::unique_ptr<TPedidoCliente>> pedidos;
+            for (int n = 0; n < c.pedidos; ++n) {
+                TPedidoCliente p;
+                Rellenar(p);
+                for (int i = 0; i < c.lineas; ++i) Linea(p, "LIB", 2, 10);
+                p.CalcularTotales();
+                ASSERT_EQ(p.Insertar(*s), 1);
+                pedidos.push_back(std::make_unique<TPedidoCliente>());
+                pedidos.back()->GetSerie().SetCodigo(1);
+                pedidos.back()->SetNumero(p.GetNumero());
+                ASSERT_EQ(pedidos.back()->Cargar(*q), 1);
+            }
+            TAlbaranVenta a;
+            for (auto& p : pedidos) ASSERT_EQ(a.ServirPedido(p.get(), *q, *s), 1);
+            a.CalcularTotales();
+            ASSERT_EQ(a.Insertar(*s), 1);
+            ASSERT_EQ(a.GetNumero(), 5);
+            e.t.Tr().Commit();
+        }
+        ASSERT_EQ(ServidasPedidos(e.t), c.pedidos == 2 ? "1.0=2 2.0=2" : "1.0=2 1.1=2");
+        auto x = NotaCargada(*q, 5), y = NotaCargada(*q, 5);
+        y->EliminarLinea(0);
+        y->CalcularTotales();
+        y->Actualizar(*s);
+        e.t.Tr().Commit();
+        x->GetLinea(0).SetCantidad(1);
+        x->CalcularTotales();
+        x->Actualizar(*s);
+        e.t.Tr().Commit();
+        EXPECT_EQ(ServidasPedidos(e.t), c.servidas);
+        EXPECT_EQ(EnlacesNotas(e.t), c.enlace);
+        EXPECT_EQ(e.t.Scalar("SELECT LIST(CAST(CANTIDAD AS INTEGER), '/') FROM (SELECT CANTIDAD FROM LINEASALIDA "
+                             "WHERE TIPO_=10 ORDER BY NUM_LIN)"),
+                  "1/2");
+    }
+}
+
+// A deleted note or order takes its lines' lot rows with it; a later note
+// stored under a deleted note's number (whose lot rows another program
+// left) stores its own lot, or none, and reads back what it stored; its
+// stock comes back whole.
+TEST(AlbaranVentaBD, ADeletedDocumentsLotRowsGoWithItAndALaterNoteOfItsNumberStoresItsOwn) {
+    struct Caso {
+        int32_t talla;           // the later note's size (0: a line without one)
+        const char* tallas;      // its reloaded line's selected size
+        const char* stock;       // while its stock is out
+    } casos[] = {{2, "2", "17 8/9"}, {0, "", "19 8/12"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.talla);
+        Entorno e;
+        auto s = e.t.NewStatement();
+        auto q = e.t.NewQuery();
+        ServirTallas(e, *q, *s);
+        // The order (served) and the note go, each through its own deletion.
+        {
+            TPedidoCliente p;
+            p.GetSerie().SetCodigo(1);
+            p.SetNumero(1);
+            ASSERT_EQ(p.Cargar(*q), 1);
+            EliminarAlbaran(*q, *s);
+            p.Eliminar(*s);
+            e.t.Tr().Commit();
+        }
+        EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM VAL_PROP_LIN_SAL"), "0");
+        ASSERT_EQ(StockTallas(e.t), "20 8/12");
+        // Another program deleting a note of that number left its size.
+        e.t.Exec("DELETE FROM VAL_PROP_LIN_SAL;"
+                 "INSERT INTO VAL_PROP_LIN_SAL (TIPO_, SERIE_, NUMERO_, NUM_LIN, PROPIEDAD_, DESGLOSE_, ARTICULO_, VALOR_) "
+                 "VALUES (10, 1, 5, 0, 'TALLA', 1, 'POLO', 'S');"
+                 "UPDATE SERIE SET SIGALBARANVENTA=5");
+        {
+            TAlbaranVenta a;
+            Rellenar(a);
+            if (c.talla > 0) LineaTalla(a, *q, c.talla, 1);
+            else Linea(a, "POLO", 1, 12);
+            a.CalcularTotales();
+            ASSERT_EQ(a.Insertar(*s), 1);
+            ASSERT_EQ(a.GetNumero(), 5);
+            a.AplicarStock(*s);
+            e.t.Tr().Commit();
+        }
+        auto a = NotaCargada(*q, 5);
+        ASSERT_EQ(a->GetNumLineas(), 1);
+        const TDesglose* v = a->GetLinea(0).GetArticulo().GetDesgloses().GetSeleccionado();
+        EXPECT_EQ(v ? std::to_string(v->GetDesglose()) : std::string(), c.tallas);
+        EXPECT_EQ(StockTallas(e.t), c.stock);
+        a->Eliminar(*s);
+        e.t.Tr().Commit();
+        EXPECT_EQ(StockTallas(e.t), "20 8/12");
+        EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM VAL_PROP_LIN_SAL"), "0");
+    }
+}
+
+// A renumbered note takes with it everything its number keys: its lots,
+// the links both ways with the order it served, its advance and the uses
+// of advances it made. Reloaded under its new number it holds its lots, and
+// deleting it gives its stock back and reopens the order.
+TEST(AlbaranVentaBD, ARenumberedNoteTakesItsLotsLinksAndAdvancesWithIt) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    auto q = e.t.NewQuery();
+    ServirTallas(e, *q, *s);
+    ASSERT_EQ(StockTallas(e.t), "15 6/9");
+    e.t.Exec("INSERT INTO VTOANTICOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, NUMEROSALIDA_, TIPO_, NUMERO) "
+             "VALUES (900, 6001, 1, 5, 10, 1);"
+             "INSERT INTO REFERENCIASVTO (VENCIMIENTO_, SERIE_, NUMERODOC_, TIPODOC_, TIPO_REF, SERIE_REF, NUMDOC_REF, "
+             "IMPORTE_REF, ES) VALUES (901, 1, 1, 9, 10, 1, 5, 3, 'S');"
+             "INSERT INTO INTST_DECLARACION (ES, TIPO_, SERIE_, NUMERO_, NUM_LIN) VALUES ('S', 10, 1, 5, 0);"
+             "INSERT INTO ORDEN_REPARACION (ORDEN_REPARACION_, FINALIZADA, FACTURADA, TIPO_ALB_, SERIE_ALB_, "
+             "NUMERO_ALB_) VALUES (1, 'S', 'S', 10, 1, 5);");
+    const std::string lotes = "SELECT LIST(NUMERO_ || '.' || NUM_LIN || '=' || DESGLOSE_, ' ') FROM (SELECT * FROM "
+                              "VAL_PROP_LIN_SAL WHERE TIPO_=10 ORDER BY NUMERO_, NUM_LIN)";
+    ASSERT_EQ(e.t.Scalar(lotes), "5.0=1 5.1=2");
+    {
+        auto a = NotaCargada(*q, 5);
+        a->SetNumero(8);
+        EXPECT_EQ(a->ActualizarNumeracion(*s, 1, 5), 1);
+        e.t.Tr().Commit();
+    }
+    EXPECT_EQ(e.t.Scalar(lotes), "8.0=1 8.1=2");
+    EXPECT_EQ(EnlacesNotas(e.t), "8.0>1.0 8.1>1.1");
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(NUMERO_REF || '.' || NUM_LIN_REF, ' ') FROM (SELECT * FROM REFERENCIASSALIDA "
+                         "WHERE TIPO_=9 ORDER BY NUM_LIN)"),
+              "8.0 8.1");
+    EXPECT_EQ(e.t.Scalar("SELECT NUMEROSALIDA_ FROM VTOANTICOBRO") + " " +
+                  e.t.Scalar("SELECT NUMDOC_REF || '/' || NUMERODOC_ FROM REFERENCIASVTO") + " " +
+                  e.t.Scalar("SELECT NUMERO_ FROM INTST_DECLARACION") + " " +
+                  e.t.Scalar("SELECT NUMERO_ALB_ FROM ORDEN_REPARACION"),
+              "8 8/1 8 8");
+    auto a = NotaCargada(*q, 8);
+    ASSERT_EQ(a->GetNumLineas(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const TDesglose* v = a->GetLinea(i).GetArticulo().GetDesgloses().GetSeleccionado();
+        ASSERT_NE(v, nullptr) << i;
+        EXPECT_EQ(v->GetDesglose(), i + 1);
+    }
+    EXPECT_EQ(ServidasPedidos(e.t), "1.0=2 1.1=1");
+    std::vector<std::unique_ptr<TAlbaranVenta>> origen;
+    EXPECT_EQ(a->ActualizarDocumentosOrigen(*s, origen), 1);
+    a->Eliminar(*s);
+    e.t.Tr().Commit();
+    EXPECT_EQ(StockTallas(e.t), "20 8/12");
+    EXPECT_EQ(ServidasPedidos(e.t), "1.0=0 1.1=0");
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASSALIDA") +
+                  e.t.Scalar("SELECT COUNT(*) FROM VAL_PROP_LIN_SAL WHERE TIPO_=10"),
+              "00");
 }

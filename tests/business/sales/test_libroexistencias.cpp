@@ -28,6 +28,7 @@
 // seed, the step that broke the ledger and every step before it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -293,13 +294,34 @@ std::string Descuadres(TestDatabase& t, const std::map<Clave, double>& inicio) {
     return fallos;
 }
 
+// Property-value rows of no stored line, or of a line of another article
+// ("" when none); the reference rows Descuadres checks.
+std::string FilasHuerfanas(TestDatabase& t) {
+    std::string fallos;
+    for (const auto& [valores, lineas] : {std::pair<std::string, std::string>{"VAL_PROP_LIN_SAL", "LINEASALIDA"},
+                                          std::pair<std::string, std::string>{"VAL_PROP_LIN_ENT", "LINEAENTRADA"}})
+        for (const auto& f : Filas(t,
+                                   "SELECT V.TIPO_ || '/' || V.NUMERO_ || '/' || V.NUM_LIN || ' ' || TRIM(V.PROPIEDAD_), "
+                                   "(SELECT MAX(L.ARTICULO_) FROM " + lineas + " L WHERE L.TIPO_=V.TIPO_ AND "
+                                   "L.SERIE_=V.SERIE_ AND L.NUMERO_=V.NUMERO_ AND L.NUM_LIN=V.NUM_LIN), V.ARTICULO_ FROM " +
+                                       valores + " V",
+                                   3)) {
+            if (f[1].empty()) fallos += valores + " " + f[0] + " de una línea que no existe\n";
+            else if (f[1] != f[2]) fallos += valores + " " + f[0] + " de " + f[2] + " en una línea de " + f[1] + "\n";
+        }
+    return fallos;
+}
+
 // One sequence: its own database, random generator and the copies of
 // documents it holds between steps.
 class Secuencia {
 public:
-    // `todas`: every operation; without it, only those the sequences that
-    // once broke the ledger were drawn from, so that they replay as they ran.
-    explicit Secuencia(uint32_t semilla, bool todas = true) : rng_(semilla), todas_(todas) {
+    // `ampliada`: the steps may also be those of identical lines, numbers
+    // used again and renumbering; `todas`: also stale copies that move
+    // stock, direct invoices and tickets (the sequences recorded before
+    // each run without, as they ran).
+    explicit Secuencia(uint32_t semilla, bool ampliada = true, bool todas = true)
+        : rng_(semilla), ampliada_(ampliada), todas_(todas) {
         t_.Exec(kDatos);
         inicio_ = Existencias(t_);
         TAlbaranVenta::InstalarSelectorDesglose(
@@ -329,7 +351,7 @@ public:
                 if (t_.Tr().InTransaction()) t_.Tr().Rollback();
             }
             pasos_.push_back(std::to_string(i + 1) + ". " + paso);
-            fallo = Descuadres(t_, inicio_);
+            fallo = Descuadres(t_, inicio_) + FilasHuerfanas(t_) + Esperados();
             if (t_.Tr().InTransaction()) t_.Tr().Commit();
             if (!fallo.empty()) return fallo;
         }
@@ -783,6 +805,207 @@ private:
         }
     }
 
+    // ------------------------------------------------ identical lines, numbers used again, renumbering
+
+    // The expectations of the last step that the stored rows do not hold
+    // ("" when none); they are checked once.
+    std::string Esperados() {
+        std::string fallos;
+        for (const TEspera& e : esperas_) {
+            const std::string hay = t_.Scalar(e.sql);
+            if (hay != e.valor) fallos += e.que + ": " + hay + ", se esperaba " + e.valor + "\n";
+        }
+        esperas_.clear();
+        return fallos;
+    }
+
+    std::string PasoDeNumeracion() {
+        using Operacion = std::string (Secuencia::*)();
+        static const std::vector<std::pair<const char*, Operacion>> operaciones = {
+            {"líneas iguales", &Secuencia::LineasIguales},
+            {"líneas iguales", &Secuencia::LineasIguales},
+            {"número reutilizado", &Secuencia::NumeroReutilizado},
+            {"renumerar", &Secuencia::Renumerar}};
+        const auto& op = Uno(operaciones);
+        nombre_ = op.first + ajustes_;
+        return (this->*op.second)();
+    }
+
+    // A line of any article, a lot article's with its lot or without one.
+    std::string LineaCualquiera(TLineaAlmacen& l) {
+        const std::string articulo = kArticulos[Azar(0, 3)];
+        const std::string texto = NuevaLinea(l, articulo, Azar(1, 6));
+        if (!EnLotes(articulo) || !Suerte(35)) return texto;
+        l.GetArticulo().GetDesgloses().LimpiarSeleccion(true);
+        return texto + " (sin lote)";
+    }
+
+    void CabeceraVenta(TSalidaAlmacen& d, const std::string& almacen) {
+        d.GetSerie().SetCodigo(1);
+        d.GetCliente().SetCodigo(6001);
+        d.GetCliente().SetNombre("Ana Pérez");
+        d.GetAlmacen().SetCodigo(almacen);
+    }
+
+    // Two orders of one line each, or one order of two lines, all of one
+    // plain article and quantity, served into one new note with its stock
+    // out; then, most often, two copies of the note saved, the first read
+    // saved last (the second removing its first line or changing the note,
+    // the first changing its first line's quantity or the note).
+    std::string LineasIguales() {
+        const std::string articulo = Suerte(50) ? "LIB" : "VAS", almacen = kAlmacenes[Azar(0, 1)];
+        const double cantidad = Azar(1, 4);
+        const bool unPedido = Suerte(40);
+        std::string texto = std::string(unPedido ? "un pedido de dos líneas" : "dos pedidos de una línea") + " de " +
+                            articulo + " " + Texto(cantidad) + " en " + almacen;
+        std::vector<std::unique_ptr<TPedidoCliente>> pedidos;
+        for (int n = unPedido ? 1 : 2; n > 0; --n) {
+            TPedidoCliente p;
+            CabeceraVenta(p, almacen);
+            for (int i = unPedido ? 2 : 1; i > 0; --i)
+                NuevaLinea(p.AgregarLinea(std::make_unique<TLineaAlmacen>()), articulo, cantidad);
+            p.CalcularTotales();
+            p.Insertar(*s_);
+            texto += " -> pedido " + std::to_string(p.GetNumero());
+            pedidos.push_back(Pedido(p.GetNumero()));
+        }
+        TAlbaranVenta a;
+        for (auto& p : pedidos)
+            if (a.ServirPedido(p.get(), *q_, *s_) == 0) return texto + ": no se sirve";
+        a.CalcularTotales();
+        a.Insertar(*s_);
+        for (auto& p : pedidos) p->ActualizarEstado(*s_);
+        a.AplicarStock(*s_);
+        const int n = a.GetNumero();
+        texto += ", servidos en el albarán " + std::to_string(n);
+        if (!Suerte(70)) return texto;
+        auto x = Nota(n), y = Nota(n);
+        texto += "; dos copias: la segunda ";
+        const bool quita = x->GetNumLineas() == 2 && Suerte(50);
+        if (quita) {
+            y->EliminarLinea(0);
+            texto += "quita la línea 0";
+        } else {
+            texto += Cambiar(*y);
+        }
+        y->CalcularTotales();
+        y->Actualizar(*s_);
+        texto += ", la primera ";
+        const bool cambia = x->GetNumLineas() == 2 && Suerte(60);
+        if (cambia) {
+            const double c = Azar(1, 4);
+            x->GetLinea(0).SetCantidad(c);
+            texto += "línea 0 a " + Texto(c);
+        } else {
+            texto += Cambiar(*x);
+        }
+        x->CalcularTotales();
+        x->Actualizar(*s_);
+        // Neither copy touched the second line: its order line stays served
+        // whole, whichever row the first line's change takes.
+        if (quita && cambia)
+            esperas_.push_back({"lo servido de la segunda línea de pedido, que ninguna copia cambió",
+                                "SELECT CAST(CANT_SERVIDA AS INTEGER) FROM LINEASALIDA WHERE TIPO_=9 AND NUMERO_=" +
+                                    std::to_string(pedidos.back()->GetNumero()) + " AND NUM_LIN=" +
+                                    std::to_string(unPedido ? 1 : 0),
+                                Texto(cantidad)});
+        return texto;
+    }
+
+    // A document deleted and its number taken by the next one of its kind
+    // (its series' counter set back to it): a sales note, an order or a
+    // purchase note, the new one of lines of any article.
+    std::string NumeroReutilizado() {
+        const int cual = Azar(0, 9);
+        const std::string almacen = kAlmacenes[Azar(0, 1)];
+        if (cual < 6) {
+            const auto notas = Numeros("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=10");
+            if (notas.empty()) return Servir();
+            const int n = Uno(notas);
+            Nota(n)->Eliminar(*s_);
+            t_.Exec("UPDATE SERIE SET SIGALBARANVENTA=" + std::to_string(n) + ";");
+            TAlbaranVenta a;
+            CabeceraVenta(a, almacen);
+            std::string texto = "borrar el albarán " + std::to_string(n) + " y guardar otro en " + almacen + ":";
+            for (int i = Azar(1, 3); i > 0; --i)
+                texto += " " + LineaCualquiera(a.AgregarLinea(std::make_unique<TLineaAlmacen>())) + ";";
+            a.CalcularTotales();
+            a.Insertar(*s_);
+            const bool sale = Suerte(80);
+            if (sale) a.AplicarStock(*s_);
+            return texto + " -> " + std::to_string(a.GetNumero()) + (sale ? " con su stock" : " sin stock");
+        }
+        if (cual < 8) {
+            const auto pedidos = Numeros("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=9");
+            if (pedidos.empty()) return PedidoNuevo();
+            const int n = Uno(pedidos);
+            Pedido(n)->Eliminar(*s_);
+            t_.Exec("UPDATE SERIE SET SIGPEDIDOVENTA=" + std::to_string(n) + ";");
+            TPedidoCliente p;
+            CabeceraVenta(p, almacen);
+            std::string texto = "borrar el pedido " + std::to_string(n) + " y guardar otro en " + almacen + ":";
+            for (int i = Azar(1, 3); i > 0; --i)
+                texto += " " + LineaCualquiera(p.AgregarLinea(std::make_unique<TLineaAlmacen>())) + ";";
+            p.CalcularTotales();
+            p.Insertar(*s_);
+            return texto + " -> " + std::to_string(p.GetNumero());
+        }
+        const auto compras = Numeros("SELECT NUMEROENTRADA_ FROM ENTRADAALMACEN WHERE TIPO_=10");
+        if (compras.empty()) return CompraNueva();
+        const int n = Uno(compras);
+        auto c = Compra(n);
+        c->RevertirStock(*s_);
+        c->Eliminar(*s_);
+        t_.Exec("UPDATE SERIE SET SIGALBARANCOMPRA=" + std::to_string(n) + ";");
+        TAlbaranCompra b;
+        CabeceraCompra(b, almacen);
+        std::string texto = "borrar el albarán de compra " + std::to_string(n) + " y guardar otro en " + almacen + ":";
+        for (int i = Azar(1, 3); i > 0; --i)
+            texto += " " + LineaCualquiera(b.AgregarLinea(std::make_unique<TLineaAlmacen>())) + ";";
+        b.Guardar(*s_);
+        const bool entra = Suerte(80);
+        if (entra) b.AplicarStock(*s_);
+        return texto + " -> " + std::to_string(b.GetNumero()) + (entra ? " con su stock" : " sin stock");
+    }
+
+    // A number of the kind no stored document holds: one past the largest
+    // or a gap below it.
+    int NumeroLibre(const std::vector<int>& tomados) {
+        int mayor = 0;
+        for (int n : tomados) mayor = std::max(mayor, n);
+        for (int intento = 0; intento < 20; ++intento) {
+            const int n = Azar(1, mayor + 3);
+            if (std::find(tomados.begin(), tomados.end(), n) == tomados.end()) return n;
+        }
+        return mayor + 1;
+    }
+
+    // A sales note, an order or a purchase note moved to a free number of
+    // its kind.
+    std::string Renumerar() {
+        const int cual = Azar(0, 9);
+        if (cual < 8) {
+            const int tipo = cual < 6 ? 10 : 9;
+            const auto numeros = Numeros("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=" + std::to_string(tipo));
+            if (numeros.empty()) return tipo == 10 ? Servir() : PedidoNuevo();
+            const int n = Uno(numeros), nuevo = NumeroLibre(numeros);
+            std::unique_ptr<TAlbaranVenta> d;
+            if (tipo == 10) d = Nota(n);
+            else d = Pedido(n);
+            d->SetNumero(nuevo);
+            d->ActualizarNumeracion(*s_, 1, n);
+            return std::string(tipo == 10 ? "albarán " : "pedido ") + std::to_string(n) + " renumerado a " +
+                   std::to_string(nuevo);
+        }
+        const auto compras = Numeros("SELECT NUMEROENTRADA_ FROM ENTRADAALMACEN WHERE TIPO_=10");
+        if (compras.empty()) return CompraNueva();
+        const int n = Uno(compras), nuevo = NumeroLibre(compras);
+        auto c = Compra(n);
+        c->SetNumero(nuevo);
+        c->ActualizarNumeracion(*s_, 1, n);
+        return "albarán de compra " + std::to_string(n) + " renumerado a " + std::to_string(nuevo);
+    }
+
     // Stale copies and the stock: two copies of a note read; the second
     // changes it (having given its stock back first, or not) and saves; the
     // first, stale, then gives back, takes or deletes the note's stock.
@@ -1048,6 +1271,7 @@ private:
             return v;
         }();
         Ajustes();
+        if (ampliada_ && Suerte(20)) return PasoDeNumeracion();
         const auto& op = Uno(todas_ ? todas : operaciones);
         nombre_ = op.first + ajustes_;
         return (this->*op.second)();
@@ -1059,7 +1283,6 @@ private:
     std::unique_ptr<db::Statement> s_ = t_.NewStatement();
     std::unique_ptr<db::Query> q_ = t_.NewQuery();
     std::mt19937 rng_;
-    bool todas_;
     std::map<Clave, double> inicio_;
     int loteDevolucion_ = 1;
     std::string ajustes_, nombre_;
@@ -1067,6 +1290,14 @@ private:
     std::unique_ptr<TAlbaranVenta> notaRetenida_;
     std::unique_ptr<TPedidoCliente> pedidoRetenido_;
     std::unique_ptr<TAlbaranCompra> compraRetenida_;
+    bool ampliada_ = true;
+    bool todas_ = true;
+    // What a step expects of the stored rows besides the ledger: what it is,
+    // a query answering one value and that value.
+    struct TEspera {
+        std::string que, sql, valor;
+    };
+    std::vector<TEspera> esperas_;
 };
 
 int Entero(const char* variable, int defecto) {
@@ -1074,8 +1305,8 @@ int Entero(const char* variable, int defecto) {
     return v && *v ? std::atoi(v) : defecto;
 }
 
-void Correr(uint32_t semilla, int pasos, bool todas = true) {
-    Secuencia s(semilla, todas);
+void Correr(uint32_t semilla, int pasos, bool ampliada = true, bool todas = true) {
+    Secuencia s(semilla, ampliada, todas);
     const std::string fallo = s.Ejecutar(pasos);
     std::string historia;
     for (const std::string& p : s.Pasos()) historia += "  " + p + "\n";
@@ -1125,11 +1356,9 @@ TEST(LibroExistencias, SequencesThatOnceBrokeTheLedger) {
         // new note's lines to another order.
         {3478, 16},
     };
-    // Drawn from the operations of their time, so that each replays as it
-    // ran.
     for (const auto& [semilla, pasos] : casos) {
         SCOPED_TRACE(semilla);
-        libroexistencias::Correr(semilla, pasos, false);
+        libroexistencias::Correr(semilla, pasos, false, false);
     }
 }
 

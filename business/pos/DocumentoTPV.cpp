@@ -346,10 +346,11 @@ void TDocumentoTPV::GuardarEnTransaccion(db::Database& database) {
             // and stock would belong to nothing.
             if (guardado->Cargar(q) == 0)
                 throw rtl::Exception("No se puede actualizar " + Descripcion() + ": no existe");
-            guardado->RevertirStock(s);
+            guardado->CambiarStock(s, false, true);
         }
         Guardar(s);
-        AplicarStock(s);
+        // The lines just written are the stored ones.
+        CambiarStock(s, true, true);
         s.Close();
         tr.Commit();
     } catch (...) {
@@ -636,20 +637,29 @@ void TDocumentoTPV::MarcarStock(db::Statement& s, bool aplicado) {
     s.GetTransaction().SetMark(ClaveStock(TablaCabecera(), GetSerieCodigo(), FNumero), aplicado ? "S" : "N");
 }
 
-int TDocumentoTPV::AplicarStock(db::Statement& s) {
-    if (EstadoStock(s) == "S") return 0;
-    MoverStock(s, 1);
-    Rapeles(s, true);
-    MarcarStock(s, true);
-    NotificarCambio();
-    return 1;
-}
+int TDocumentoTPV::AplicarStock(db::Statement& s) { return CambiarStock(s, true, false); }
 
-int TDocumentoTPV::RevertirStock(db::Statement& s) {
-    if (EstadoStock(s) == "N") return 0;
-    MoverStock(s, -1);
-    Rapeles(s, false);
-    MarcarStock(s, false);
+int TDocumentoTPV::RevertirStock(db::Statement& s) { return CambiarStock(s, false, false); }
+
+int TDocumentoTPV::CambiarStock(db::Statement& s, bool aplicar, bool lineasGuardadas) {
+    if (EstadoStock(s) == (aplicar ? "S" : "N")) return 0;
+    // A stored document moves the goods of its stored lines: this object may
+    // be a copy read before another copy's save changed them. One that is
+    // not stored has only the lines it holds.
+    std::unique_ptr<TDocumentoTPV> guardado;
+    if (!lineasGuardadas) {
+        guardado = NuevoDelMismoTipo();
+        guardado->SetNumero(FNumero);
+        guardado->FTurno->GetCaja().GetSerie().SetCodigo(GetSerieCodigo());
+        guardado->FTurno->GetCaja().SetCodigo(GetCajaCodigo());
+        guardado->FTurno->GetCaja().GetAlmacen().SetCodigo(FTurno->GetCaja().GetAlmacen().GetCodigo());
+        db::Query q(s.GetDatabase(), s.GetTransaction());
+        if (guardado->Cargar(q) == 0) guardado.reset();
+    }
+    TDocumentoTPV& origen = guardado ? *guardado : *this;
+    origen.MoverStock(s, aplicar ? 1 : -1);
+    origen.Rapeles(s, aplicar);
+    MarcarStock(s, aplicar);
     NotificarCambio();
     return 1;
 }

@@ -96,7 +96,9 @@ public:
     // applied again until reverted (and the other way round), which then
     // answers 0; there is no limit on the documents of a transaction, and a
     // rollback of any kind (retaining, or back to a savepoint set before)
-    // leaves it unapplied.
+    // leaves it unapplied. The goods are those of the stored lines, whatever
+    // this object holds (a copy read before another copy's save gives back
+    // what the stored document took); a document not stored moves its own.
     int AplicarStock(db::Statement& statement) override;
     int RevertirStock(db::Statement& statement) override;
 
@@ -251,6 +253,11 @@ protected:
 private:
     // Opens the header row of the number and series held; the rows found.
     int AbrirCabecera(db::Query& q);
+    // Applies or reverts once per transaction (the mark); the goods are
+    // those of the stored lines, read again, unless `lineasGuardadas` says
+    // that this object's lines are the stored ones (it has just written
+    // them, or was just loaded, in this transaction).
+    int CambiarStock(db::Statement& s, bool aplicar, bool lineasGuardadas);
     void MoverStock(db::Statement& s, double signo);
     void Rapeles(db::Statement& s, bool aplicar);
     // The stock state the transaction holds for the document: "S" applied,

@@ -660,7 +660,7 @@ int TAlbaranCompra::Actualizar(db::Statement& s) {
             TAlbaranCompra guardado(GetTipo());
             guardado.GetSerie().SetCodigo(FSerie->GetCodigo());
             guardado.SetNumero(FNumero);
-            if (guardado.Cargar(q) == 0 || guardado.RevertirStock(s) == 0)
+            if (guardado.Cargar(q) == 0 || guardado.MoverStock(s, false, true) == 0)
                 throw rtl::Exception("No se ha podido devolver el stock guardado del documento");
         }
         // What the note's stored lines serve of their order lines before this
@@ -688,7 +688,8 @@ int TAlbaranCompra::Actualizar(db::Statement& s) {
         }
         if (moverStock) {
             FStock = false;
-            MoverStock(s, true);
+            // The lines just written are the stored ones.
+            MoverStock(s, true, true);
         } else if (GetAfectaStock()) {
             FStock = false;
         }
@@ -770,17 +771,19 @@ int TAlbaranCompra::GuardarEstadoStock(db::Statement& s) {
     return Ejecutar(s);
 }
 
+// Whether the goods move is the stored flag's to say, not this object's,
+// which may be a stale copy.
 int TAlbaranCompra::AplicarStock(db::Statement& s) {
-    if (FStock || !GetAfectaStock()) return 0;
+    if (!GetAfectaStock()) return 0;
     return MoverStock(s, true);
 }
 
 int TAlbaranCompra::RevertirStock(db::Statement& s) {
-    if (!FStock || !GetAfectaStock()) return 0;
+    if (!GetAfectaStock()) return 0;
     return MoverStock(s, false);
 }
 
-int TAlbaranCompra::MoverStock(db::Statement& s, bool aplicar) {
+int TAlbaranCompra::MoverStock(db::Statement& s, bool aplicar, bool lineasGuardadas) {
     // The stored flag is claimed before anything moves: a header that is not
     // stored, or whose stock another object already moved, moves nothing.
     Preparar(s, {"UPDATE ENTRADAALMACEN SET STOCK = :STOCK WHERE NUMEROENTRADA_ =:NUMEROENTRADA_ AND SERIE_ =:SERIE_ "
@@ -801,6 +804,25 @@ int TAlbaranCompra::MoverStock(db::Statement& s, bool aplicar) {
         return 0;
     }
 
+    if (lineasGuardadas) {
+        MoverLineas(s, aplicar);
+    } else {
+        // The goods the stored lines brought in (or hold, to bring them in):
+        // another copy may have saved other lines since this one was read.
+        db::Query q(s.GetDatabase(), s.GetTransaction());
+        TAlbaranCompra guardado(GetTipo());
+        guardado.GetSerie().SetCodigo(FSerie->GetCodigo());
+        guardado.SetNumero(FNumero);
+        if (guardado.Cargar(q) == 0)
+            throw rtl::Exception("No se ha podido leer el documento guardado para mover su stock");
+        guardado.MoverLineas(s, aplicar);
+    }
+    FStock = aplicar;
+    NotificarCambio();
+    return 1;
+}
+
+void TAlbaranCompra::MoverLineas(db::Statement& s, bool aplicar) {
     db::Query q(s.GetDatabase(), s.GetTransaction());
     if (aplicar) CalcularTotales();
     // A movement into stock is a negative discount.
@@ -846,9 +868,6 @@ int TAlbaranCompra::MoverStock(db::Statement& s, bool aplicar) {
         v->DescontarStock(s, almacen, signo * cantidad * v->GetFactorCompra());
     }
     FStock = aplicar;
-    NotificarCambio();
-    GuardarEstadoStock(s);
-    return 1;
 }
 
 // ---------------------------------------------------------------- serving orders

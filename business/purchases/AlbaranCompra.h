@@ -83,7 +83,10 @@ public:
     // --- stock and serving ---
     // Adds the received quantities to the articles' and variants' stock,
     // once: the stored flag is claimed first, so a note whose stock another
-    // object already applied moves nothing.
+    // object already applied moves nothing. What moves is what the stored
+    // lines hold, whatever this object holds: a copy read before another
+    // copy's save gives back what the stored note brought in and brings in
+    // what it holds now.
     int AplicarStock(db::Statement& sentencia) override;
     int RevertirStock(db::Statement& sentencia) override;
     int GuardarEstadoStock(db::Statement& sentencia);
@@ -113,7 +116,13 @@ protected:
     void VincularClave(db::Command& c, const char* numero) const;
     // Reports a save failure the way the kind does.
     void InformarFallo(const char* operacion, const std::exception& e) const;
-    int MoverStock(db::Statement& sentencia, bool aplicar);
+    // Claims the stored flag, then moves the goods of the stored lines, read
+    // again, unless `lineasGuardadas` says that this object's lines are the
+    // stored ones (it has just written them, or was just loaded, in this
+    // transaction); 0 when there is nothing to claim.
+    int MoverStock(db::Statement& sentencia, bool aplicar, bool lineasGuardadas = false);
+    // The goods of this object's lines, into stock or back out.
+    void MoverLineas(db::Statement& sentencia, bool aplicar);
     int DocumentosOrigen(db::Statement& s, int32_t tipo, std::vector<std::unique_ptr<TAlbaranCompra>>& lista);
     // The order's prospect as this note's supplier: the supplier it already
     // became, or a new one made from it.

@@ -118,7 +118,8 @@ void TFacturaDirectaEntrada::CalcularTotales(db::Query&) {
 int TFacturaDirectaEntrada::Eliminar(db::Statement& s) {
     // The invoice goes first and never deletes the note itself: a refused
     // deletion leaves the note and its stock as they were, and an accepted
-    // one deletes the note and reverts its stock exactly once.
+    // one gives back what the stored note's lines brought in, once, and
+    // deletes the note.
     const int filas = FFactura->EliminarSinAlbaranes(s);
     if (filas == 0) return 0;
     FAlbaran->RevertirStock(s);

@@ -817,7 +817,8 @@ int TAlbaranVenta::Actualizar(db::Statement& s) {
         for (const auto& [fila, l] : porFila) ahora[fila] = l->CantidadServidaNota();
         Usentencias::AjustarServido(s, true, servido, ahora);
     }
-    if (conStock) MoverStock(s, 1);
+    // The lines just written are the stored ones.
+    if (conStock) MoverStock(s, 1, true);
     else if (FTipo == TipoAlbaran) FStock = false;
     if (FFacturado) {
         // The invoice is paid when every note it took is.
@@ -1011,19 +1012,13 @@ int TAlbaranVenta::AplicarStock(db::Statement& s) { return MoverStock(s, 1); }
 
 int TAlbaranVenta::RevertirStock(db::Statement& s) { return MoverStock(s, -1); }
 
-bool TAlbaranVenta::DevolverStockGuardado(db::Statement& s) {
-    db::Query q(s.GetDatabase(), s.GetTransaction());
-    if (!Usentencias::StockAplicado(q, {true, FTipo, FSerie->GetCodigo(), FNumero}).value_or(false)) return false;
-    TAlbaranVenta guardado;
-    guardado.SetTipo(FTipo);
-    guardado.GetSerie().SetCodigo(FSerie->GetCodigo());
-    guardado.SetNumero(FNumero);
-    if (guardado.Cargar(q) == 0 || guardado.RevertirStock(s) == 0)
-        throw rtl::Exception("No se ha podido devolver el stock guardado del documento");
-    return true;
+bool TAlbaranVenta::DevolverStockGuardado(db::Statement& s) { return MoverStock(s, -1) != 0; }
+
+int TAlbaranVenta::AplicarStockRecienGuardado(TAlbaranVenta& nota, db::Statement& s) {
+    return nota.MoverStock(s, 1, true);
 }
 
-int TAlbaranVenta::MoverStock(db::Statement& s, int f) {
+int TAlbaranVenta::MoverStock(db::Statement& s, int f, bool lineasGuardadas) {
     // The stored mark is claimed before anything moves: a header that is not
     // stored, or whose stock is already where it is asked to be (whatever
     // object moved it), moves nothing.
@@ -1040,6 +1035,26 @@ int TAlbaranVenta::MoverStock(db::Statement& s, int f) {
             FStock = *guardado;
         return 0;
     }
+    if (lineasGuardadas) {
+        MoverLineas(s, f);
+    } else {
+        // The goods the stored lines took (or hold, to take them): another
+        // copy may have saved other lines since this one was read.
+        TAlbaranVenta guardado;
+        guardado.SetTipo(FTipo);
+        guardado.GetSerie().SetCodigo(FSerie->GetCodigo());
+        guardado.SetNumero(FNumero);
+        if (guardado.Cargar(q) == 0)
+            throw rtl::Exception("No se ha podido leer el documento guardado para mover su stock");
+        guardado.MoverLineas(s, f);
+    }
+    FStock = f > 0;
+    FSincronizado = false;
+    NotificarCambio();
+    return 1;
+}
+
+void TAlbaranVenta::MoverLineas(db::Statement& s, int f) {
     for (auto& pl : FLineas) {
         TLineaAlmacen& l = *pl;
         TArticulo& a = l.GetArticulo();
@@ -1062,10 +1077,7 @@ int TAlbaranVenta::MoverStock(db::Statement& s, int f) {
         if (v) v->DescontarStock(s, almacen, l.GetCantidad() * v->GetFactor() * f);
     }
     FStock = f > 0;
-    FSincronizado = false;
-    NotificarCambio();
     Rapeles(s, f > 0);
-    return 1;
 }
 
 void TAlbaranVenta::Rapeles(db::Statement& s, bool aplicar) {

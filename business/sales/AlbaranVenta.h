@@ -122,10 +122,13 @@ public:
     virtual void CalcularTotales();
     void CalcularTotales(db::Query&) override { CalcularTotales(); }
     virtual void CalcularDescuentosLinea(TLineaAlmacen& linea);
-    // Take the lines' goods out of the warehouse (and back). The state
-    // belongs to the stored note (its STOCK mark, claimed before anything
-    // moves): a note that is not stored, or whose goods are already where
-    // they are asked to be, moves nothing and answers 0.
+    // Take the stored lines' goods out of the warehouse (and back). The
+    // state belongs to the stored note (its STOCK mark, claimed before
+    // anything moves): a note that is not stored, or whose goods are already
+    // where they are asked to be, moves nothing and answers 0. What moves is
+    // what the stored lines hold, whatever this object holds: a copy read
+    // before another copy's save gives back what the stored note took and
+    // takes what it holds now.
     int AplicarStock(db::Statement& sentencia) override;
     int RevertirStock(db::Statement& sentencia) override;
     void AplicarRapeles(db::Statement& sentencia) { Rapeles(sentencia, true); }
@@ -216,8 +219,16 @@ protected:
     // Usentencias::TextoLargo).
     std::string ValorColumna(const std::string& columna) const;
     // Moves stock by f = +1 (apply) or -1 (revert) once the stored mark is
-    // claimed; 0 when there is nothing to claim.
-    int MoverStock(db::Statement& sentencia, int factor);
+    // claimed; 0 when there is nothing to claim. The goods moved are those
+    // of the stored lines, read again, unless `lineasGuardadas` says that
+    // this object's lines are the stored ones (it has just written them, or
+    // it was just loaded, in this transaction).
+    int MoverStock(db::Statement& sentencia, int factor, bool lineasGuardadas = false);
+    // The goods of this object's lines, moved by f, and their rebates.
+    void MoverLineas(db::Statement& sentencia, int factor);
+    // Takes the goods of a note whose lines it has just stored in this
+    // transaction (serving an order): its own lines, not read again.
+    static int AplicarStockRecienGuardado(TAlbaranVenta& nota, db::Statement& sentencia);
     // When the stored note's goods are out, gives them back as its stored
     // lines took them (the stored mark is released); whether they were out.
     bool DevolverStockGuardado(db::Statement& sentencia);

@@ -124,12 +124,12 @@ void TFacturaDirectaSalida::CalcularTotales(db::Query&) {
 int TFacturaDirectaSalida::Eliminar(db::Statement& s) {
     // The invoice goes first and never deletes the note itself: a refused
     // deletion leaves the note and its stock as they were, and an accepted
-    // one deletes the note and reverts its stock exactly once.
+    // one deletes the note, whose deletion gives back exactly what its
+    // stored lines took, once.
     FFactura->GetSerie().SetCodigo(FSerie->GetCodigo());
     FFactura->SetNumero(FNumero);
     const int filas = FFactura->EliminarSinAlbaranes(s);
     if (filas == 0) return 0;
-    FAlbaran->RevertirStock(s);
     FAlbaran->Eliminar(s);
     TomarClave();
     return filas;

@@ -352,7 +352,7 @@ void TPedidoCliente::GenerarAlbaran(db::Query& q, db::Statement& s) {
         if (v && l.GetStockTomadoVariante() != 0)
             v->DescontarStock(s, albaran.GetAlmacen(), -l.GetStockTomadoVariante());
     }
-    albaran.AplicarStock(s);
+    AplicarStockRecienGuardado(albaran, s);
     q.GetTransaction().Commit();
 }
 

@@ -38,7 +38,8 @@ std::string Articulo(const std::string& codigo, double factor, const std::string
 }
 
 // Ticket 7 of series 1 at till 1, warehouse A1, customer 30: 3 units of
-// DOBLE (factor 2), 2 of a CAMISA variant whose factor is 0, a set menu
+// DOBLE (factor 2), 2 of a CAMISA variant whose factor is 0 today (sold
+// with 1), a set menu
 // returned (-1) with SOPA and FILETE, 2 packs of 1 DOBLE and 3 PAN, and 4
 // units of CAJA (factor 2, counted by boxes).
 void TicketConStock(TestDatabase& t) {
@@ -102,6 +103,7 @@ TEST(StockTicketTest, ApplyingLowersTheWarehouseAndVariantStockAndRevertingResto
     auto q = t.NewQuery();
     ASSERT_EQ(ticket.Cargar(*q), 1);
     ASSERT_NE(ticket.GetLinea(1)->GetArticulo().GetDesgloses().GetSeleccionado(), nullptr);
+    // What the object holds is not what moves: the stored lines are.
     ticket.GetLinea(1)->GetArticulo().GetDesgloses().GetSeleccionado()->SetFactor(0);
     auto s = t.NewStatement();
     EXPECT_EQ(ticket.AplicarStock(*s), 1);
@@ -109,10 +111,11 @@ TEST(StockTicketTest, ApplyingLowersTheWarehouseAndVariantStockAndRevertingResto
     EXPECT_EQ(ticket.AplicarStock(*s), 0);
     t.Tr().Commit();
     // DOBLE: 3 x 2 on its line and 2 x 1 in the packs; PAN: 2 x 3 in the
-    // packs; the variant: 2 x the article's factor, its article untouched;
-    // the returned menu puts one of each dish back; CAJA by boxes.
+    // packs; the variant: 2 x the factor its line was sold with (1), out of
+    // the article's row and the variant's; the returned menu puts one of
+    // each dish back; CAJA by boxes.
     EXPECT_EQ(Existencias(t),
-              "CAJA=96 CAMISA=100 DOBLE=92 FILETE=101 MENU1=100 PACK1=100 PAN=94 SOPA=101 CAMISA/4=48");
+              "CAJA=96 CAMISA=98 DOBLE=92 FILETE=101 MENU1=100 PACK1=100 PAN=94 SOPA=101 CAMISA/4=48");
 
     // The family rebate: found for DOBLE (not named in any rebate itself),
     // recalculated and written on the line's own row only.
@@ -128,6 +131,39 @@ TEST(StockTicketTest, ApplyingLowersTheWarehouseAndVariantStockAndRevertingResto
     t.Tr().Commit();
     EXPECT_EQ(Existencias(t), antes);
     EXPECT_EQ(t.Scalar("SELECT RAPEL_CODIGO FROM LINEAVENTA WHERE TICKET_ = 7 AND NUM_LIN = 0"), "0");
+}
+
+// A new sale of a variant whose factor is 0 takes the article's factor
+// from the variant's row and leaves the article's own row alone.
+TEST(StockTicketTest, ANewSaleOfAVariantWithoutAFactorTakesItWithTheArticlesFactor) {
+    TestDatabase t;
+    TicketConStock(t);
+    t.Exec("INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('TALLA', 'M', 'M', 1);"
+           "INSERT INTO DESG_PROP_VAL VALUES ('TALLA', 'M', 4, 'CAMISA');");
+    TTicket ticket;
+    ticket.SetNumero(8);
+    ticket.SetNuevo(true);
+    ticket.GetTurno().GetCaja().SetCodigo(1);
+    ticket.GetTurno().GetCaja().GetSerie().SetCodigo(1);
+    ticket.GetTurno().GetCaja().GetAlmacen().SetCodigo("A1");
+    ticket.GetCliente().SetCodigo(30);
+    ticket.SetFechaApertura(rtl::StrToDateTime("2026-03-02 12:00:00"));
+    ticket.SetFechaCierre(rtl::StrToDateTime("2026-03-02 12:30:00"));
+    auto l = std::make_unique<TLineaVenta>();
+    auto q = t.NewQuery();
+    l->GetArticulo().SetCodigo("CAMISA");
+    ASSERT_EQ(l->GetArticulo().Cargar(*q), 1);
+    l->GetArticulo().GetDesgloses().Cargar(*q, true);
+    l->GetArticulo().GetDesgloses().Seleccionar(4);
+    ASSERT_NE(l->GetArticulo().GetDesgloses().GetSeleccionado(), nullptr);
+    ASSERT_EQ(l->GetArticulo().GetDesgloses().GetSeleccionado()->GetFactor(), 0);
+    l->SetConcepto("Camisa");
+    l->SetCantidad(2);
+    l->SetPrecio(20);
+    ticket.AgregarLinea(std::move(l));
+    ticket.GuardarEnTransaccion(t.Db());
+    EXPECT_EQ(Existencias(t),
+              "CAJA=100 CAMISA=100 DOBLE=100 FILETE=100 MENU1=100 PACK1=100 PAN=100 SOPA=100 CAMISA/4=48");
 }
 
 namespace {

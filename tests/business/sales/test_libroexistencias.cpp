@@ -4,16 +4,23 @@
 // note lines changed in quantity or lot, added and removed, notes and
 // orders loaded twice and both copies saved, invoices made and deleted,
 // notes deleted, purchase notes received, reverted, changed and deleted,
-// purchase orders received, and return lines; plain, lot and boxed
-// articles, two warehouses and every "Propiedades dinamicas" value.
+// purchase orders received, and return lines; stale copies of notes that
+// give back, take or delete their stock after another copy saved; direct
+// invoices of both sides made and deleted (also after another copy changed
+// their note); the point of sale's tickets sold, returned, changed and
+// deleted (a stale copy too) between notes of the same articles; plain, lot
+// and boxed articles, two warehouses and every "Propiedades dinamicas"
+// value.
 //
 // After every step the stored rows must agree: each article's and
 // variant's stock per warehouse is its start minus what the stored sales
 // notes with their stock out hold, plus what the stored purchase notes
-// with their stock in hold; each order line's served quantity is what the
+// with their stock in hold, minus what the stored tickets hold (a stored
+// ticket's goods are out); each order line's served quantity is what the
 // note lines referencing it hold; a note line that counts a served quantity
 // counts all of it; every reference row has its mirror and links existing
-// lines of one article.
+// lines of one article; no property-value row of the tickets' tables is
+// left without its line.
 //
 // A few sequences run always. LEDGER_SEEDS=N runs N more (from
 // LEDGER_FIRST_SEED, 1000 unless given), LEDGER_STEPS sets their length,
@@ -41,13 +48,21 @@
 #include "business/customers/Cliente.h"
 #include "business/masterdata/Iva.h"
 #include "business/masterdata/Serie.h"
+#include "business/pos/Ticket.h"
 #include "business/purchases/AlbaranCompra.h"
 #include "business/purchases/EntradaAlmacen.h"
+#include "business/purchases/FacturaDirectaEntrada.h"
+#include "business/purchases/FacturaEntradaAlmacen.h"
 #include "business/purchases/Proveedor.h"
+#include "business/receivables/Caja.h"
+#include "business/receivables/Turno.h"
 #include "business/sales/AlbaranVenta.h"
+#include "business/sales/FacturaDirectaSalida.h"
 #include "business/sales/FacturaSalidaAlmacen.h"
 #include "business/sales/LineaAlmacen.h"
+#include "business/sales/LineaVenta.h"
 #include "business/sales/PedidoCliente.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Reporter.h"
 #include "tests/business/sales/VentasPrueba.h"
@@ -87,7 +102,8 @@ private:
 // of everything; a customer and a supplier.
 const char* kDatos =
     "INSERT INTO SERIE (SERIE_, SIGALBARANVENTA, INIALBARANVENTA, SIGPEDIDOVENTA, SIGUIENTEFACTURA, "
-    "INIFACTURAVENTA, SIGALBARANCOMPRA, INIALBARANCOMPRA, SIGPEDIDOCOMPRA) VALUES (1, 1, 1, 1, 1, 1, 1, 1, 1);"
+    "INIFACTURAVENTA, SIGALBARANCOMPRA, INIALBARANCOMPRA, SIGPEDIDOCOMPRA, SIGFACTURACOMPRA, INIFACTURACOMPRA) "
+    "VALUES (1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1);"
     "INSERT INTO CLIENTE (CLIENTE_, NOMBRE, DEBE, HABER, SALDO) VALUES (6001, 'Ana Pérez', 0, 0, 0);"
     "INSERT INTO PROVEEDOR (PROVEEDOR_, NOMBRE, TIPOIVA, CEE, TIPOOPER, TIPORETENCION, ACTIVO) "
     "VALUES ('P001', 'Suministros Norte', 1, 'N', '01', 0, 'S');"
@@ -129,6 +145,9 @@ const char* const kAlmacenes[] = {"A01", "A02"};
 
 // Units per line unit, on both sides (sales and purchase factors agree here).
 double Factor(const std::string& articulo) { return articulo == "VAS" || articulo == "VIN" ? 6 : 1; }
+// A ticket counts a plain article whose unit is the box by boxes; a lot
+// goes by its variant's factor.
+double FactorTicket(const std::string& articulo) { return articulo == "VIN" ? 6 : 1; }
 bool EnLotes(const std::string& articulo) { return articulo == "CAM" || articulo == "VIN"; }
 
 // Rows of a query as texts.
@@ -191,6 +210,15 @@ std::string Descuadres(TestDatabase& t, const std::map<Clave, double>& inicio) {
           "V.TIPO_=L.TIPO_ AND V.SERIE_=L.SERIE_ AND V.NUMERO_=L.NUMERO_ AND V.NUM_LIN=L.NUM_LIN WHERE E.TIPO_=10 AND "
           "E.STOCK='S'",
           1);
+    // Every stored ticket's goods are out, from its till's warehouse.
+    for (const auto& f : Filas(t, "SELECT L.ARTICULO_, T.ALMACEN_, V.DESGLOSE_, L.CANTIDAD FROM LINEAVENTA L JOIN "
+                                  "TICKET T ON T.TICKET_=L.TICKET_ AND T.SERIE_=L.SERIE_ LEFT JOIN VAL_PROP_LINEAVENTA V "
+                                  "ON V.TICKET_=L.TICKET_ AND V.SERIE_=L.SERIE_ AND V.NUM_LIN=L.NUM_LIN",
+                               4)) {
+        const double unidades = -Numero(f[3]) * FactorTicket(f[0]);
+        esperado[{f[0], f[1], 0}] += unidades;
+        if (!f[2].empty() && f[2] != "0") esperado[{f[0], f[1], std::stoi(f[2])}] += unidades;
+    }
     const std::map<Clave, double> real = Existencias(t);
     for (const auto& [clave, valor] : esperado) {
         const auto it = real.find(clave);
@@ -202,6 +230,19 @@ std::string Descuadres(TestDatabase& t, const std::map<Clave, double>& inicio) {
     }
     for (const auto& [clave, valor] : real)
         if (!esperado.count(clave)) fallos += "fila de existencias nueva " + std::get<0>(clave) + "\n";
+
+    // The property values of the tickets' lines belong to lines.
+    const std::pair<const char*, const char*> valores[] = {
+        {"VAL_PROP_LINEAVENTA", "LINEAVENTA"},
+        {"VAL_PROP_LINEAVENTA_APARCADO", "LINEAVENTA_APARCADO"},
+        {"VAL_PROP_LINEAVENTA_TEMP", "LINEAVENTA_TEMP"},
+    };
+    for (const auto& [tabla, lineas] : valores)
+        for (const auto& f : Filas(t, std::string("SELECT V.TICKET_, V.SERIE_, V.NUM_LIN FROM ") + tabla +
+                                          " V WHERE NOT EXISTS (SELECT 1 FROM " + lineas +
+                                          " L WHERE L.TICKET_=V.TICKET_ AND L.SERIE_=V.SERIE_ AND L.NUM_LIN=V.NUM_LIN)",
+                                      3))
+            fallos += std::string(tabla) + " " + f[1] + "/" + f[0] + " línea " + f[2] + " sin su línea\n";
 
     // Served quantities, on both sides: each order line serves what the
     // note lines referencing it hold.
@@ -276,9 +317,11 @@ std::string FilasHuerfanas(TestDatabase& t) {
 class Secuencia {
 public:
     // `ampliada`: the steps may also be those of identical lines, numbers
-    // used again and renumbering (the sequences recorded before them run
-    // without, as they ran).
-    explicit Secuencia(uint32_t semilla, bool ampliada = true) : rng_(semilla), ampliada_(ampliada) {
+    // used again and renumbering; `todas`: also stale copies that move
+    // stock, direct invoices and tickets (the sequences recorded before
+    // each run without, as they ran).
+    explicit Secuencia(uint32_t semilla, bool ampliada = true, bool todas = true)
+        : rng_(semilla), ampliada_(ampliada), todas_(todas) {
         t_.Exec(kDatos);
         inicio_ = Existencias(t_);
         TAlbaranVenta::InstalarSelectorDesglose(
@@ -963,6 +1006,243 @@ private:
         return "albarán de compra " + std::to_string(n) + " renumerado a " + std::to_string(nuevo);
     }
 
+    // Stale copies and the stock: two copies of a note read; the second
+    // changes it (having given its stock back first, or not) and saves; the
+    // first, stale, then gives back, takes or deletes the note's stock.
+    std::string CopiaAntiguaStock() {
+        if (Suerte(50)) {
+            const auto notas = Numeros("SELECT NUMEROSALIDA_ FROM SALIDAALMACEN WHERE TIPO_=10");
+            if (notas.empty()) return Servir();
+            const int n = Uno(notas);
+            auto x = Nota(n), y = Nota(n);
+            std::string texto = "copia antigua del albarán " + std::to_string(n) + ": la otra ";
+            if (Suerte(40)) {
+                y->RevertirStock(*s_);
+                texto += "devuelve su stock y ";
+            }
+            texto += Cambiar(*y);
+            y->CalcularTotales();
+            y->Actualizar(*s_);
+            switch (Azar(0, 2)) {
+                case 0: x->RevertirStock(*s_); return texto + "; la antigua devuelve el stock";
+                case 1: x->AplicarStock(*s_); return texto + "; la antigua saca el stock";
+                default: x->Eliminar(*s_); return texto + "; la antigua lo borra";
+            }
+        }
+        const auto compras = Numeros("SELECT NUMEROENTRADA_ FROM ENTRADAALMACEN WHERE TIPO_=10");
+        if (compras.empty()) return CompraNueva();
+        const int n = Uno(compras);
+        auto x = Compra(n), y = Compra(n);
+        std::string texto = "copia antigua del albarán de compra " + std::to_string(n) + ": la otra ";
+        if (Suerte(40)) {
+            y->RevertirStock(*s_);
+            texto += "devuelve su stock y ";
+        }
+        texto += CambiarCompra(*y);
+        y->SetModificado(true);
+        y->Guardar(*s_);
+        switch (Azar(0, 2)) {
+            case 0: x->RevertirStock(*s_); return texto + "; la antigua devuelve el stock";
+            case 1: x->AplicarStock(*s_); return texto + "; la antigua mete el stock";
+            default:
+                x->RevertirStock(*s_);
+                x->Eliminar(*s_);
+                return texto + "; la antigua devuelve el stock y lo borra";
+        }
+    }
+
+    // A sales direct invoice made, or one deleted (loaded before another
+    // copy of its note changed it, half the time).
+    std::string DirectaVenta() {
+        const auto directas = Numeros("SELECT FACTURA_ FROM FACTURA WHERE FDIRECTA=1");
+        if (!directas.empty() && Suerte(50)) {
+            TFacturaDirectaSalida d;
+            d.GetSerie().SetCodigo(1);
+            d.SetNumero(Uno(directas));
+            d.Cargar(*q_);
+            std::string texto = "borrar la factura directa " + std::to_string(d.GetNumero());
+            const int nota = d.GetAlbaran().GetNumero();
+            if (nota > 0 && ExisteVenta(10, nota) && Suerte(50)) {
+                auto otra = Nota(nota);
+                texto += " tras cambiar su albarán " + std::to_string(nota) + " en otra copia: " + Cambiar(*otra);
+                otra->CalcularTotales();
+                otra->Actualizar(*s_);
+            }
+            d.Eliminar(*s_);
+            return texto;
+        }
+        TFacturaDirectaSalida d;
+        TAlbaranVenta& a = d.GetAlbaran();
+        a.GetSerie().SetCodigo(1);
+        a.GetCliente().SetCodigo(6001);
+        a.GetCliente().SetNombre("Ana Pérez");
+        const std::string almacen = kAlmacenes[Azar(0, 1)];
+        a.GetAlmacen().SetCodigo(almacen);
+        std::string texto = "factura directa en " + almacen + ":";
+        for (int n = Azar(1, 3); n > 0; --n)
+            texto += " " + NuevaLinea(a.AgregarLinea(std::make_unique<TLineaAlmacen>()), kArticulos[Azar(0, 3)],
+                                      Cantidad()) + ";";
+        d.Guardar(*s_);
+        return texto + " -> factura " + std::to_string(d.GetNumero()) + ", albarán " + std::to_string(a.GetNumero());
+    }
+
+    // The same on the purchase side.
+    std::string DirectaCompra() {
+        const auto directas = Numeros("SELECT FACTURA_ FROM FACTURACOMPRA WHERE FDIRECTA=1");
+        if (!directas.empty() && Suerte(50)) {
+            const int f = Uno(directas);
+            const auto notas =
+                Numeros("SELECT NUMEROENTRADA_ FROM ENTRADAALMACEN WHERE TIPO_=10 AND FACTURA_=" + std::to_string(f));
+            const int nota = notas.empty() ? 0 : notas.front();
+            TFacturaDirectaEntrada d;
+            d.GetAlbaran().GetSerie().SetCodigo(1);
+            d.GetAlbaran().SetNumero(nota);
+            d.GetFactura().GetSerie().SetCodigo(1);
+            d.GetFactura().SetNumero(f);
+            d.Cargar(*q_);
+            std::string texto = "borrar la factura directa de compra " + std::to_string(f);
+            if (nota > 0 && Suerte(50)) {
+                auto otra = Compra(nota);
+                texto += " tras cambiar su albarán " + std::to_string(nota) + " en otra copia: " + CambiarCompra(*otra);
+                otra->SetModificado(true);
+                otra->Guardar(*s_);
+            }
+            d.Eliminar(*s_);
+            return texto;
+        }
+        TFacturaDirectaEntrada d;
+        const std::string almacen = kAlmacenes[Azar(0, 1)];
+        CabeceraCompra(d.GetAlbaran(), almacen);
+        std::string texto = "factura directa de compra en " + almacen + ":";
+        for (int n = Azar(1, 3); n > 0; --n)
+            texto += " " + NuevaLinea(d.GetAlbaran().AgregarLinea(std::make_unique<TLineaAlmacen>()),
+                                      kArticulos[Azar(0, 3)], Azar(1, 9)) + ";";
+        d.Guardar(*s_);
+        return texto + " -> factura " + std::to_string(d.GetFactura().GetNumero()) + ", albarán " +
+               std::to_string(d.GetAlbaran().GetNumero());
+    }
+
+    // --- the point of sale: till 1 of series 1 ---
+    std::unique_ptr<TTicket> Ticket(int numero) {
+        auto t = std::make_unique<TTicket>();
+        t->SetNumero(numero);
+        t->GetTurno().GetCaja().GetSerie().SetCodigo(1);
+        t->Cargar(*q_);
+        t->SetNuevo(false);
+        return t;
+    }
+
+    std::string LineaTicket(TTicket& t, const std::string& articulo, double cantidad) {
+        auto l = std::make_unique<TLineaVenta>();
+        TArticulo& a = l->GetArticulo();
+        a.SetCodigo(articulo);
+        a.Cargar(*q_);
+        std::string texto = articulo + " " + Texto(cantidad);
+        if (EnLotes(articulo)) {
+            const int lote = Azar(1, 2);
+            a.GetDesgloses().Seleccionar(lote);
+            texto += " lote " + std::to_string(lote);
+        }
+        l->SetConcepto(a.GetNombre());
+        l->SetCantidad(cantidad);
+        l->SetPrecio(10);
+        t.AgregarLinea(std::move(l));
+        return texto;
+    }
+
+    // A ticket is stored in a transaction of its own: what the step wrote
+    // before is committed first.
+    void GuardarTicket(TTicket& t) {
+        if (t_.Tr().InTransaction()) t_.Tr().Commit();
+        t.GuardarEnTransaccion(t_.Db());
+    }
+
+    // Changes a loaded ticket: a line's quantity, a line added or removed,
+    // or its till's warehouse; the change as text.
+    std::string CambiarTicket(TTicket& t) {
+        const int tipo = Azar(0, 5);
+        if (tipo == 0) {
+            TAlmacen& almacen = t.GetTurno().GetCaja().GetAlmacen();
+            const std::string otro = almacen.GetCodigo() == "A01" ? "A02" : "A01";
+            almacen.SetCodigo(otro);
+            return "almacén a " + otro;
+        }
+        std::vector<int> posiciones;
+        for (int i = 0; i < t.GetNumPosiciones(); ++i)
+            if (t.GetLinea(i)) posiciones.push_back(i);
+        if (tipo == 1 || posiciones.empty()) return "añadir " + LineaTicket(t, kArticulos[Azar(0, 3)], Cantidad());
+        const int i = Uno(posiciones);
+        if (tipo == 2) {
+            auto lineas = t.TomarLineas();
+            lineas.erase(lineas.begin() + i);
+            t.PonerLineas(std::move(lineas));
+            return "quitar la línea " + std::to_string(i);
+        }
+        TLineaVenta& l = *t.GetLinea(i);
+        const double c = l.GetCantidad() < 0 ? -Azar(1, 3) : Azar(1, 7);
+        l.SetCantidad(c);
+        return "línea " + std::to_string(i) + " a " + Texto(c);
+    }
+
+    // A sale or a return (negative lines) at the till.
+    std::string TicketNuevo() {
+        TTicket t;
+        const int numero = std::stoi(t_.Scalar("SELECT COALESCE(MAX(TICKET_), 0) + 1 FROM TICKET WHERE SERIE_=1"));
+        const std::string almacen = kAlmacenes[Azar(0, 1)];
+        t.SetNumero(numero);
+        t.SetNuevo(true);
+        t.GetTurno().GetCaja().SetCodigo(1);
+        t.GetTurno().GetCaja().GetSerie().SetCodigo(1);
+        t.GetTurno().GetCaja().GetAlmacen().SetCodigo(almacen);
+        t.GetCliente().SetCodigo(6001);
+        t.SetFechaApertura(rtl::EncodeDateTime(2026, 3, 2, 12, 0, 0, 0));
+        t.SetFechaCierre(rtl::EncodeDateTime(2026, 3, 2, 12, 30, 0, 0));
+        const bool devolucion = Suerte(25);
+        std::string texto = std::string(devolucion ? "devolución" : "venta") + " en el ticket " +
+                            std::to_string(numero) + " en " + almacen + ":";
+        for (int n = Azar(1, 3); n > 0; --n)
+            texto += " " + LineaTicket(t, kArticulos[Azar(0, 3)], devolucion ? -Azar(1, 3) : Azar(1, 6)) + ";";
+        GuardarTicket(t);
+        return texto;
+    }
+
+    // A stored ticket changed and stored again, or deleted (its stock given
+    // back first), or two copies of it: the second changed and stored, the
+    // first, stale, then stored or deleted.
+    std::string OtroTicket() {
+        const auto tickets = Numeros("SELECT TICKET_ FROM TICKET WHERE SERIE_=1");
+        if (tickets.empty()) return TicketNuevo();
+        const int n = Uno(tickets);
+        const std::string numero = std::to_string(n);
+        switch (Azar(0, 2)) {
+            case 0: {
+                auto t = Ticket(n);
+                const std::string texto = "ticket " + numero + ": " + CambiarTicket(*t);
+                GuardarTicket(*t);
+                return texto;
+            }
+            case 1: {
+                auto t = Ticket(n);
+                t->RevertirStock(*s_);
+                t->Eliminar(*s_);
+                return "borrar el ticket " + numero;
+            }
+            default: {
+                auto x = Ticket(n), y = Ticket(n);
+                std::string texto = "dos copias del ticket " + numero + ": la segunda " + CambiarTicket(*y);
+                GuardarTicket(*y);
+                if (Suerte(60)) {
+                    x->RevertirStock(*s_);
+                    x->Eliminar(*s_);
+                    return texto + "; la primera devuelve su stock y lo borra";
+                }
+                texto += "; la primera " + CambiarTicket(*x);
+                GuardarTicket(*x);
+                return texto;
+            }
+        }
+    }
+
     std::string Paso() {
         // Weighted: serving and changing notes most.
         using Operacion = std::string (Secuencia::*)();
@@ -978,9 +1258,21 @@ private:
             {"compra nueva", &Secuencia::CompraNueva},        {"otra compra", &Secuencia::OtraCompra},
             {"otra compra", &Secuencia::OtraCompra},          {"cambiar pedido", &Secuencia::CambiarOrden},
             {"dos copias de compra", &Secuencia::DosCopiasCompra}};
+        static const std::vector<std::pair<const char*, Operacion>> todas = [] {
+            auto v = operaciones;
+            v.insert(v.end(), {{"copia antigua y stock", &Secuencia::CopiaAntiguaStock},
+                               {"copia antigua y stock", &Secuencia::CopiaAntiguaStock},
+                               {"factura directa", &Secuencia::DirectaVenta},
+                               {"factura directa de compra", &Secuencia::DirectaCompra},
+                               {"ticket nuevo", &Secuencia::TicketNuevo},
+                               {"ticket nuevo", &Secuencia::TicketNuevo},
+                               {"otro ticket", &Secuencia::OtroTicket},
+                               {"otro ticket", &Secuencia::OtroTicket}});
+            return v;
+        }();
         Ajustes();
         if (ampliada_ && Suerte(20)) return PasoDeNumeracion();
-        const auto& op = Uno(operaciones);
+        const auto& op = Uno(todas_ ? todas : operaciones);
         nombre_ = op.first + ajustes_;
         return (this->*op.second)();
     }
@@ -999,6 +1291,7 @@ private:
     std::unique_ptr<TPedidoCliente> pedidoRetenido_;
     std::unique_ptr<TAlbaranCompra> compraRetenida_;
     bool ampliada_ = true;
+    bool todas_ = true;
     // What a step expects of the stored rows besides the ledger: what it is,
     // a query answering one value and that value.
     struct TEspera {
@@ -1012,8 +1305,8 @@ int Entero(const char* variable, int defecto) {
     return v && *v ? std::atoi(v) : defecto;
 }
 
-void Correr(uint32_t semilla, int pasos, bool ampliada = true) {
-    Secuencia s(semilla, ampliada);
+void Correr(uint32_t semilla, int pasos, bool ampliada = true, bool todas = true) {
+    Secuencia s(semilla, ampliada, todas);
     const std::string fallo = s.Ejecutar(pasos);
     std::string historia;
     for (const std::string& p : s.Pasos()) historia += "  " + p + "\n";
@@ -1065,7 +1358,7 @@ TEST(LibroExistencias, SequencesThatOnceBrokeTheLedger) {
     };
     for (const auto& [semilla, pasos] : casos) {
         SCOPED_TRACE(semilla);
-        libroexistencias::Correr(semilla, pasos, false);
+        libroexistencias::Correr(semilla, pasos, false, false);
     }
 }
 

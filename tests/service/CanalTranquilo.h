@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -41,6 +42,9 @@ struct TRespuesta {
     Fin fin = Fin::SinConexion;
     int estado = 0;  // the answer's status, 0 without one
     std::string texto;
+    // Where a call that was not answered ended: "connect", "TLS handshake",
+    // "request" or "answer".
+    std::string etapa;
     // From the call's start (its connection's opening included) to its
     // answer, without the caller's own pause.
     Reloj::duration espera{};
@@ -50,6 +54,7 @@ struct TRespuesta {
         static const char* const nombres[] = {"answered", "closed", "reset", "unanswered", "no connection"};
         std::string d = nombres[static_cast<int>(fin)];
         if (estado != 0) d += " " + std::to_string(estado);
+        if (fin != Fin::Respondida && !etapa.empty()) d += " (" + etapa + ")";
         d += " after " + std::to_string(std::chrono::duration_cast<milliseconds>(espera).count()) + " ms";
         return d;
     }
@@ -76,20 +81,23 @@ public:
         TRespuesta r;
         const auto inicio = Reloj::now();
         const auto fin = inicio + tope + pausa;
-        if (FFd < 0 && !Abrir(fin)) {
-            r.fin = TRespuesta::Fin::SinConexion;
+        if (FFd < 0 && !Abrir(fin, r)) {
             Cerrar();
             r.espera = Reloj::now() - inicio;
             return r;
         }
         const size_t corte = pausa.count() > 0 ? std::min(peticion.find("\r\n") + 2, peticion.size()) : peticion.size();
         TRespuesta::Fin fallo{};
+        r.etapa = "request";
         bool bien = Enviar(peticion.substr(0, corte), fin, fallo);
         if (bien && corte < peticion.size()) {
             std::this_thread::sleep_for(pausa);
             bien = Enviar(peticion.substr(corte), fin, fallo);
         }
-        if (bien) bien = LeerRespuesta(r, fin, fallo);
+        if (bien) {
+            r.etapa = "answer";
+            bien = LeerRespuesta(r, fin, fallo);
+        }
         r.espera = Reloj::now() - inicio - pausa;
         if (!bien) {
             r.fin = fallo;
@@ -97,7 +105,14 @@ public:
             return r;
         }
         r.fin = TRespuesta::Fin::Respondida;
-        if (CierraTras(r.texto)) Cerrar();
+        if (CierraTras(r.texto)) {
+            // The caller reads on until the server's close, as a client
+            // that was told the connection ends does; the server has then
+            // let go of it, and the caller's next connection does not
+            // meet its own last one still counted.
+            HastaCierre(fin);
+            Cerrar();
+        }
         return r;
     }
 
@@ -126,27 +141,45 @@ private:
             if (n == 0 || errno != EINTR) return false;
         }
     }
-    bool Abrir(Reloj::time_point fin) {
+    // Opens the connection; when it fails, r tells how.
+    bool Abrir(Reloj::time_point fin, TRespuesta& r) {
+        r.etapa = "connect";
+        r.fin = TRespuesta::Fin::SinConexion;
         FFd = conexionescrudas::Conectar(FDesde, FPuerto, false);
-        if (FFd < 0) return false;
+        if (FFd < 0) {
+            r.texto = std::string("socket: ") + std::strerror(errno);
+            return false;
+        }
         ++FAperturas;
-        if (!Esperar(POLLOUT, fin)) return false;
+        if (!Esperar(POLLOUT, fin)) {
+            r.fin = TRespuesta::Fin::SinRespuesta;
+            return false;
+        }
         int error = 0;
         socklen_t largo = sizeof error;
-        if (getsockopt(FFd, SOL_SOCKET, SO_ERROR, &error, &largo) != 0 || error != 0) return false;
+        if (getsockopt(FFd, SOL_SOCKET, SO_ERROR, &error, &largo) != 0 || error != 0) {
+            r.texto = std::strerror(error);
+            return false;
+        }
         if (!FCtx) return true;
+        r.etapa = "TLS handshake";
         FSsl = SSL_new(FCtx);
         SSL_set_fd(FSsl, FFd);
         SSL_set1_host(FSsl, "127.0.0.1");
         for (;;) {
+            errno = 0;
             const int n = SSL_connect(FSsl);
             if (n == 1) return true;
             const int e = SSL_get_error(FSsl, n);
+            const int err = errno;
             ERR_clear_error();
-            if (e == SSL_ERROR_WANT_READ ? !Esperar(POLLIN, fin)
-                : e == SSL_ERROR_WANT_WRITE ? !Esperar(POLLOUT, fin)
-                                            : true)
+            if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+                if (Esperar(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, fin)) continue;
+                r.fin = TRespuesta::Fin::SinRespuesta;
                 return false;
+            }
+            r.fin = FinDeError(e, err);
+            return false;
         }
     }
     // The end of a failed read or write: an orderly close or a reset.
@@ -185,6 +218,21 @@ private:
             return false;
         }
         return true;
+    }
+    void HastaCierre(Reloj::time_point fin) {
+        char trozo[4096];
+        for (;;) {
+            const int n = FSsl ? SSL_read(FSsl, trozo, sizeof trozo)
+                               : static_cast<int>(recv(FFd, trozo, sizeof trozo, 0));
+            if (n > 0) continue;
+            const int e = FSsl ? SSL_get_error(FSsl, n) : (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)
+                                                                   ? SSL_ERROR_WANT_READ
+                                                                   : SSL_ERROR_ZERO_RETURN);
+            ERR_clear_error();
+            if ((e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) ||
+                !Esperar(e == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN, fin))
+                return;
+        }
     }
     // Reads one whole answer (its head and the body its Content-Length
     // announces) into r.texto.

@@ -142,7 +142,10 @@ std::string SaludoTls() {
 // it counts as stalled.
 ::testing::AssertionResult Asentada(const TLlamador& llamada) {
     TRespuesta r;
-    if (Esperar([&] { return Respondida(r = llamada()); }, milliseconds(60000))) return ::testing::AssertionSuccess();
+    if (Esperar([&] { return Respondida(r = llamada()); }, milliseconds(60000))) {
+        std::this_thread::sleep_for(milliseconds(100));  // the caller's pace, as between its calls
+        return ::testing::AssertionSuccess();
+    }
     return ::testing::AssertionFailure() << "the quiet caller is never answered: "
                                          << r.texto.substr(0, r.texto.find('\r'));
 }

@@ -260,7 +260,10 @@ TMezcla Sortear(uint32_t semilla) {
     TMezcla m;
     m.semilla = semilla;
     m.tls = semilla % 2 == 1;
-    m.direcciones = s.Escala(1000);
+    // A third of the mixes come from more addresses than the service has
+    // places (512), where a place is given up only by a connection that
+    // has stalled.
+    m.direcciones = s.Entre(0, 2) == 0 ? s.Entre(520, 1000) : s.Escala(1000);
     const std::vector<std::string> todas = conexionescrudas::Direcciones(m.direcciones);
     const std::vector<TTipo> tipos = m.tls ? TiposTls(SaludoTls()) : TiposHttp();
     const int grupos = s.Entre(2, 6);
@@ -269,7 +272,7 @@ TMezcla Sortear(uint32_t semilla) {
         TMezclaHostil::TGrupo grupo;
         grupo.conducta = tipo.hacer(s);
         grupo.conducta.pausa = milliseconds(s.Uno(std::vector<int>{0, 0, 0, 100, 1000}));
-        int cuantas = s.Escala(m.direcciones);
+        int cuantas = s.Entre(0, 2) == 0 ? m.direcciones : s.Escala(m.direcciones);
         const int primera = s.Entre(0, m.direcciones - cuantas);
         grupo.conexiones = tipo.caudal ? s.Entre(1, 8) : s.Escala(800);
         // Many addresses are the point of a group that spreads out.
@@ -375,6 +378,7 @@ void Correr(uint32_t semilla) {
     const bool asentada = testsupport::Esperar(
         [&] { return !vigia.Bien() || respondida(primera = nueva(milliseconds(10000), milliseconds(0))); },
         milliseconds(60000));
+    std::this_thread::sleep_for(milliseconds(100));  // the caller's pace, as between its calls
 
     // Then the calls: a new connection each (every other one with its head
     // in two parts, 250 ms apart, as from a slow network), and one

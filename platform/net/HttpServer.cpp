@@ -2,6 +2,7 @@
 
 #include "platform/net/HttpServerSession.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Reporter.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -44,6 +46,11 @@ std::vector<std::string> HttpServer::Request::QueryValues(std::string_view name)
     return out;
 }
 
+void detail::SessionShared::Report(const std::string& what) {
+    rtl::CurrentReporter().Error("Servidor HTTP", "Error al atender una conexión; se cierra y el servidor sigue.",
+                                 what);
+}
+
 HttpServer::Response detail::SessionShared::Call(const HttpServer::Request& request) const {
     try {
         return handler(request);
@@ -65,10 +72,6 @@ constexpr std::size_t kMaxRefusing = 64;
 // How many queued connections are taken at once after one was announced.
 constexpr int kAcceptBurst = 256;
 
-// A connection that has sent nothing for this long has stalled; so has a
-// body that, this long after its start, arrives slower than the least rate.
-constexpr Clock::duration kStall = std::chrono::seconds(2);
-
 // Peers remembered as displaced, beyond which the expired ones are
 // forgotten (and all of them, if that is not enough).
 constexpr std::size_t kMaxDisplaced = 4096;
@@ -83,14 +86,28 @@ Clock::time_point detail::SessionShared::BodyDue(Clock::time_point bodyStart, st
     return bodyStart + Idle() + more;
 }
 
-bool detail::SessionShared::Stalled(const ConnectionSlot& slot, Clock::time_point now,
-                                    std::uint64_t minBytesPerSecond) {
+Clock::duration detail::SessionShared::HeadTime() const {
+    return options.headTimeout > std::chrono::milliseconds::zero() ? Clock::duration(options.headTimeout)
+                                                                   : Clock::duration(Idle());
+}
+
+Clock::duration detail::SessionShared::StallTime() const { return options.stallTime; }
+
+std::size_t detail::SessionShared::RequestLimit() const {
+    const std::size_t most = std::numeric_limits<std::size_t>::max();
+    return options.bodyLimit > most - kHeadLimit ? most : kHeadLimit + options.bodyLimit;
+}
+
+bool detail::SessionShared::Stalled(const ConnectionSlot& slot, Clock::time_point now) const {
+    const auto stall = StallTime();
     if (slot.phase == ConnectionSlot::Phase::Handling) return false;
-    if (now - slot.activity.Last() >= kStall) return true;
-    if (slot.phase != ConnectionSlot::Phase::Body || now - slot.bodyStart < kStall) return false;
-    const double seconds = std::chrono::duration<double>(now - slot.bodyStart - kStall).count();
+    if (now - slot.activity.Last() >= stall) return true;
+    // A head that keeps trickling in is no better than a silent one.
+    if (slot.phase == ConnectionSlot::Phase::Waiting) return slot.headStarted && now - slot.headStart >= stall;
+    if (now - slot.bodyStart < stall) return false;
+    const double seconds = std::chrono::duration<double>(now - slot.bodyStart - stall).count();
     const auto received = static_cast<double>(slot.activity.bytes.load() - slot.bytesAtBody);
-    return received < seconds * static_cast<double>(minBytesPerSecond);
+    return received < seconds * static_cast<double>(options.bodyMinBytesPerSecond);
 }
 
 detail::SessionShared::Admission detail::SessionShared::Admit(const std::string& peer,
@@ -113,10 +130,16 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
             const auto d = displaced.find(peer);
             return d != displaced.end() && now - d->second < Idle();
         }();
-        auto stalled = [&](const ConnectionSlot& s) { return Stalled(s, now, options.bodyMinBytesPerSecond); };
+        auto stalled = [&](const ConnectionSlot& s) { return Stalled(s, now); };
+        // A connection that has had a request answered (a caller keeping its
+        // connection) is closed only when no other will do: `keepers` says
+        // whether such may be chosen in this round.
+        bool keepers = false;
+        auto mayGo = [&](const ConnectionSlot& s) { return keepers || !s.served; };
         // Not inside a request: may be closed to make room.
         auto idle = [&](const ConnectionSlot& s) {
-            return s.phase == ConnectionSlot::Phase::Waiting || (s.phase == ConnectionSlot::Phase::Body && stalled(s));
+            return mayGo(s) &&
+                   (s.phase == ConnectionSlot::Phase::Waiting || (s.phase == ConnectionSlot::Phase::Body && stalled(s)));
         };
         // A newcomer of the same peer takes the place of one that has sent
         // nothing for a while, and never of a body (stalled or not): else
@@ -125,7 +148,7 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
         // connections (TLS handshakes) while its bodies, always new ones,
         // never stalled.
         auto idleForOwn = [&](const ConnectionSlot& s) {
-            return s.phase == ConnectionSlot::Phase::Waiting && now - s.activity.Last() >= kStall;
+            return mayGo(s) && s.phase == ConnectionSlot::Phase::Waiting && stalled(s);
         };
         auto leave = [&](std::list<std::shared_ptr<ConnectionSlot>>::iterator it) {
             ConnectionSlot& s = **it;
@@ -134,7 +157,9 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
                 std::erase_if(displaced, [&](const auto& d) { return now - d.second >= Idle(); });
                 if (displaced.size() >= kMaxDisplaced) displaced.clear();
             }
-            displaced[s.peer] = now;
+            // A kept connection closed between requests is no flood's: its
+            // address is not barred.
+            if (!(s.served && !s.headStarted)) displaced[s.peer] = now;
             if (--perPeer[s.peer] == 0) perPeer.erase(s.peer);
             evict.push_back(*it);
             slots.erase(it);
@@ -179,16 +204,25 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
         auto takeStalledPlace = [&] {
             if (held(peer) != 0 || displacedPeer) return false;
             for (auto it = slots.begin(); it != slots.end(); ++it)
-                if (held((*it)->peer) == 1 && stalled(**it)) {
+                if (held((*it)->peer) == 1 && mayGo(**it) && stalled(**it)) {
                     leave(it);
                     return true;
                 }
             return false;
         };
-        if (options.maxConnectionsPerPeer > 0 && held(peer) >= options.maxConnectionsPerPeer && !makeRoomOfPeer())
+        // Every connection that has not had a request answered goes before
+        // any that has.
+        auto makeRoom = [&](auto&& rule) {
+            keepers = false;
+            if (rule()) return true;
+            keepers = true;
+            return rule();
+        };
+        if (options.maxConnectionsPerPeer > 0 && held(peer) >= options.maxConnectionsPerPeer &&
+            !makeRoom(makeRoomOfPeer))
             admission = Admission::Refuse;
         if (admission == Admission::Serve && options.maxConnections > 0 && slots.size() >= options.maxConnections &&
-            !makeRoomFairly() && !takeStalledPlace())
+            !makeRoom([&] { return makeRoomFairly() || takeStalledPlace(); }))
             admission = Admission::Refuse;
         if (admission == Admission::Serve) {
             slot = std::make_shared<ConnectionSlot>();
@@ -225,8 +259,27 @@ bool detail::SessionShared::SetPhase(ConnectionSlot& slot, ConnectionSlot::Phase
         slot.bodyStart = Clock::now();
         slot.bytesAtBody = slot.activity.bytes.load();
     }
+    if (slot.phase == ConnectionSlot::Phase::Handling && phase == ConnectionSlot::Phase::Waiting) slot.served = true;
+    // The head's time ends with it; over TLS the first one's began with
+    // the handshake, before its Waiting.
+    if (phase != ConnectionSlot::Phase::Waiting || slot.phase != ConnectionSlot::Phase::Waiting)
+        slot.headStarted = false;
     slot.phase = phase;
     return true;
+}
+
+Clock::time_point detail::SessionShared::HeadBegins(ConnectionSlot& slot) {
+    std::lock_guard lock(slotsMutex);
+    if (!slot.headStarted) {
+        slot.headStart = Clock::now();
+        slot.headStarted = true;
+    }
+    return slot.headStart;
+}
+
+bool detail::SessionShared::HeadStarted(ConnectionSlot& slot) {
+    std::lock_guard lock(slotsMutex);
+    return slot.headStarted;
 }
 
 void detail::SessionShared::Close(const std::vector<std::shared_ptr<ConnectionSlot>>& slots) {
@@ -372,7 +425,22 @@ void HttpServer::Start() {
     d.ioc = std::move(ioc);
     d.acceptor = std::move(acceptor);
     asio::co_spawn(*d.ioc, d.Listen(), asio::detached);
-    for (int i = 0; i < d.options().threads; ++i) d.threads.emplace_back([ioc = d.ioc.get()] { ioc->run(); });
+    for (int i = 0; i < d.options().threads; ++i)
+        d.threads.emplace_back([ioc = d.ioc.get()] {
+            // What a connection's work raises past its session ends that
+            // work (its connection with it), never the server: it is
+            // reported and the loop goes on.
+            for (;;) {
+                try {
+                    ioc->run();
+                    return;
+                } catch (const std::exception& e) {
+                    detail::SessionShared::Report(e.what());
+                } catch (...) {
+                    detail::SessionShared::Report("excepción desconocida");
+                }
+            }
+        });
     d.running = true;
 }
 

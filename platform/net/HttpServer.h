@@ -7,6 +7,7 @@
 // servers of the tests.
 #include "platform/net/Headers.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,8 +61,23 @@ public:
         // bytes of it that arrived (0: the head's time, and no more).
         int idleTimeoutSeconds = 30;
         std::size_t bodyMinBytesPerSecond = 500;
+        // A request head must be whole within this time of its first byte
+        // (over TLS the connection's first head, with the handshake, of the
+        // connection's opening): one that trickles in is closed like a
+        // silent one. 0: idleTimeoutSeconds.
+        std::chrono::milliseconds headTimeout{0};
+        // A connection that has sent nothing for this long has stalled; so
+        // has a request head (or TLS handshake) arriving for this long, and
+        // a body arriving slower than bodyMinBytesPerSecond after its first
+        // stallTime.
+        std::chrono::milliseconds stallTime{2000};
         // A request whose body is larger is answered 413 without reading the
-        // body; headers larger than 64 KiB are answered 431. Either answer
+        // body; headers larger than 64 KiB are answered 431. Every byte of a
+        // request counts: its head, its body and the body's framing
+        // (chunk-size lines with their extensions, trailer fields) together
+        // may have 64 KiB more than this, and no chunk-size line nor the
+        // trailer fields more than 64 KiB (413; trailer fields 431); what a
+        // request sends beyond is never read into memory. Either answer
         // closes the connection once the client has read it: what the client
         // still sends is read and dropped for a few seconds, so that the
         // close does not reset the connection under the answer.

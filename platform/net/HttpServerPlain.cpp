@@ -4,6 +4,8 @@
 
 #include <boost/beast/core/tcp_stream.hpp>
 
+#include <exception>
+
 namespace net::detail {
 
 boost::asio::awaitable<void> PlainSession(boost::asio::ip::tcp::socket socket, SessionShared& shared,
@@ -17,7 +19,10 @@ boost::asio::awaitable<void> PlainSession(boost::asio::ip::tcp::socket socket, S
         HttpServerStreamOver<boost::beast::tcp_stream> over(stream);
         co_await Serve(over, peer, shared, counted.Slot());
         stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ec);
+    } catch (const std::exception& e) {
+        SessionShared::Report(e.what());  // the connection ends; the server goes on
     } catch (...) {
+        SessionShared::Report("excepción desconocida");
     }
 }
 

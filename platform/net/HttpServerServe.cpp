@@ -9,6 +9,8 @@
 #include <boost/beast/http.hpp>
 
 #include <algorithm>
+#include <cctype>
+#include <stdexcept>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -90,6 +92,65 @@ boost::asio::awaitable<void> Refuse(HttpServerStream& stream, SessionShared& sha
     }
 }
 
+// Whether the bytes a chunked body's parser has not taken yet begin its
+// last chunk, whose size line is whole: what follows them is its trailer
+// fields.
+bool AtTrailer(std::string_view rest) {
+    if (rest.substr(0, 2) == "\r\n") rest.remove_prefix(2);  // the end of the chunk before
+    std::size_t digits = 0;
+    while (digits < rest.size() && rest[digits] == '0') ++digits;
+    if (digits == 0 || digits == rest.size() || std::isxdigit(static_cast<unsigned char>(rest[digits])))
+        return false;
+    return rest.find("\r\n", digits) != std::string_view::npos;
+}
+
+// Reads more of a request into `buffer`, until `due`; false when the
+// connection ends (the peer closed, the time ran out, or a failure), or the
+// buffer is full.
+boost::asio::awaitable<bool> ReadMore(HttpServerStream& stream, boost::beast::flat_buffer& buffer,
+                                      std::chrono::steady_clock::time_point due, boost::beast::error_code& ec) {
+    const auto left = due - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) co_return false;
+    const std::size_t room = std::min<std::size_t>(64 * 1024, buffer.max_size() - buffer.size());
+    if (room == 0) co_return false;
+    stream.ExpiresAfter(left);
+    const std::size_t n = co_await stream.async_read_some(
+        buffer.prepare(room), boost::asio::redirect_error(boost::asio::use_awaitable, ec));
+    buffer.commit(n);
+    co_return !ec;
+}
+
+// What a request that went beyond a limit is answered.
+enum class TooLarge { No, Head, Body };
+
+// Gives the parser what the buffer holds, as far as it goes (headOnly: to
+// the end of the head), counting in `taken` what it took; ec stays clear when
+// it needs more. Trailer fields the parser cannot hold (a value beyond its
+// 64 KiB) are fields too large.
+[[gnu::noinline]] TooLarge Feed(boost::beast::http::request_parser<boost::beast::http::string_body>& parser,
+                                boost::beast::flat_buffer& buffer, std::uint64_t& taken, bool headOnly,
+                                boost::beast::error_code& ec) {
+    namespace http = boost::beast::http;
+    while (buffer.size() > 0 && !parser.is_done() && !(headOnly && parser.is_header_done())) {
+        std::size_t n = 0;
+        try {
+            n = parser.put(buffer.data(), ec);
+        } catch (const std::length_error&) {
+            return TooLarge::Head;
+        }
+        buffer.consume(n);
+        taken += n;
+        if (ec == http::error::need_more) {
+            ec = {};
+            return TooLarge::No;
+        }
+        if (ec == http::error::header_limit) return TooLarge::Head;
+        if (ec == http::error::body_limit) return TooLarge::Body;
+        if (ec || n == 0) return TooLarge::No;
+    }
+    return TooLarge::No;
+}
+
 }  // namespace
 
 boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::ip::tcp::endpoint& peer,
@@ -98,28 +159,58 @@ boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::
     namespace beast = boost::beast;
     namespace http = beast::http;
     constexpr auto kUseAwaitable = asio::use_awaitable;
+    using Clock = std::chrono::steady_clock;
 
     using Phase = ConnectionSlot::Phase;
     if (slot) stream.Observe(&slot->activity);
-    beast::flat_buffer buffer;
+    // Never holds more than one request may have: what a request sends past
+    // its limit is never read.
+    const std::size_t requestLimit = shared.RequestLimit();
+    beast::flat_buffer buffer(requestLimit);
     for (;;) {
         beast::error_code ec;
         http::request_parser<http::string_body> parser;
         parser.body_limit(shared.options.bodyLimit);
-        parser.header_limit(64 * 1024);
-
+        parser.header_limit(SessionShared::kHeadLimit);
+        // What the parser took of this request so far.
+        std::uint64_t taken = 0;
+        TooLarge tooLarge = TooLarge::No;
         // Between requests the connection may be closed to make room.
         if (slot && !shared.SetPhase(*slot, Phase::Waiting)) co_return;
         // Over a limit: a few seconds for a head, which is answered 503.
-        stream.ExpiresAfter(slot ? shared.Idle() : std::min(shared.Idle(), std::chrono::seconds(2)));
-        co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(kUseAwaitable, ec));
+        const auto waitDue = Clock::now() + (slot ? shared.Idle() : std::min(shared.Idle(), std::chrono::seconds(2)));
+        // Once its first byte is here (over TLS, once the connection is),
+        // the head has a time of its own to be whole: a head that trickles
+        // in is closed like a silent one.
+        Clock::time_point headDue = Clock::time_point::max();
+        auto headBegins = [&] {
+            if (headDue != Clock::time_point::max()) return;
+            const auto begun = slot ? shared.HeadBegins(*slot) : Clock::now();
+            headDue = begun + shared.HeadTime();
+        };
+        if (buffer.size() > 0 || (slot && shared.HeadStarted(*slot))) headBegins();
+        for (;;) {
+            tooLarge = Feed(parser, buffer, taken, true, ec);
+            if (ec || tooLarge != TooLarge::No || parser.is_header_done()) break;
+            // The parser refuses a head beyond its limit; a head still
+            // short of it may lack no more than the buffer has room for.
+            if (taken + buffer.size() >= SessionShared::kHeadLimit) {
+                tooLarge = TooLarge::Head;
+                break;
+            }
+            // A head under way has its own time alone; over a limit the
+            // few seconds stand.
+            const bool begun = headDue != Clock::time_point::max();
+            if (!co_await ReadMore(stream, buffer, begun && slot ? headDue : std::min(waitDue, headDue), ec)) co_return;
+            headBegins();
+        }
         // A body announced beyond the limit, or headers beyond theirs, get
         // their status and the connection ends, before any of the body is
         // read; anything else (a peer gone, a timeout, garbage) just ends it.
-        if (ec == http::error::body_limit || ec == http::error::header_limit) {
-            const bool cuerpo = ec == http::error::body_limit;
+        if (tooLarge != TooLarge::No) {
             co_await Refuse(stream, shared, slot,
-                            cuerpo ? http::status::payload_too_large : http::status::request_header_fields_too_large,
+                            tooLarge == TooLarge::Body ? http::status::payload_too_large
+                                                       : http::status::request_header_fields_too_large,
                             11);
             co_return;
         }
@@ -143,21 +234,34 @@ boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::
             if (ec) co_return;
         }
         // The body has a time of its own, which grows with what arrives: a
-        // body that trickles in slower than the least rate is dropped.
-        const auto bodyStart = std::chrono::steady_clock::now();
+        // body that trickles in slower than the least rate is dropped. Its
+        // bytes, and those of its framing (chunk-size lines and their
+        // extensions, trailer fields), count against the request's limit,
+        // and no piece of framing may be larger than a head.
+        parser.eager(true);
+        const auto bodyStart = Clock::now();
         const auto bytesAtBody = slot->activity.bytes.load();
-        while (!parser.is_done()) {
-            const auto due = shared.BodyDue(bodyStart, slot->activity.bytes.load() - bytesAtBody);
-            const auto left = due - std::chrono::steady_clock::now();
-            if (left <= std::chrono::steady_clock::duration::zero()) co_return;
-            stream.ExpiresAfter(left);
-            co_await http::async_read_some(stream, buffer, parser, asio::redirect_error(kUseAwaitable, ec));
-            if (ec == http::error::body_limit) {  // a chunked body that grew beyond the limit
-                co_await Refuse(stream, shared, slot, http::status::payload_too_large, version);
-                co_return;
+        for (;;) {
+            tooLarge = Feed(parser, buffer, taken, false, ec);
+            if (ec || tooLarge != TooLarge::No || parser.is_done()) break;
+            if (taken + buffer.size() >= requestLimit || buffer.size() >= SessionShared::kHeadLimit) {
+                const auto rest = buffer.data();
+                tooLarge = AtTrailer(std::string_view(static_cast<const char*>(rest.data()), rest.size()))
+                               ? TooLarge::Head
+                               : TooLarge::Body;
+                break;
             }
-            if (ec) co_return;
+            if (!co_await ReadMore(stream, buffer, shared.BodyDue(bodyStart, slot->activity.bytes.load() - bytesAtBody), ec))
+                co_return;
         }
+        if (tooLarge != TooLarge::No) {
+            co_await Refuse(stream, shared, slot,
+                            tooLarge == TooLarge::Body ? http::status::payload_too_large
+                                                       : http::status::request_header_fields_too_large,
+                            version);
+            co_return;
+        }
+        if (ec) co_return;
         if (!shared.SetPhase(*slot, Phase::Handling)) co_return;
 
         const bool clientKeepAlive = parser.get().keep_alive();

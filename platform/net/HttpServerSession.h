@@ -49,6 +49,14 @@ struct ConnectionSlot {
     // by SessionShared::slotsMutex.
     std::chrono::steady_clock::time_point bodyStart{};
     std::uint64_t bytesAtBody = 0;
+    // When the request head under way (over TLS, with the handshake before
+    // the first one) brought its first byte; none while waiting between
+    // requests. Guarded by SessionShared::slotsMutex.
+    std::chrono::steady_clock::time_point headStart{};
+    bool headStarted = false;
+    // A request of the connection has been answered: a caller that keeps
+    // its connection. Guarded by SessionShared::slotsMutex.
+    bool served = false;
     ReadActivity activity;  // noted by the session's reads
     boost::asio::any_io_executor executor;
     // The session's socket, set and cleared by the session on its executor;
@@ -72,7 +80,18 @@ struct SessionShared {
     // for a while they may not take another peer's place in turn.
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> displaced;
 
+    // The most a request head may have, and what the parser is told.
+    static constexpr std::size_t kHeadLimit = 64 * 1024;
+
     std::chrono::seconds Idle() const { return std::chrono::seconds(options.idleTimeoutSeconds); }
+    std::chrono::steady_clock::duration HeadTime() const;
+    std::chrono::steady_clock::duration StallTime() const;
+    // Every byte of a request counts against this: its head, its body and
+    // the body's framing.
+    std::size_t RequestLimit() const;
+    // Reports what ended a connection's work unexpectedly (an exception),
+    // through the process's reporter, which the service writes to its log.
+    static void Report(const std::string& what);
     // The handler's answer; a handler that throws answers 500.
     HttpServer::Response Call(const HttpServer::Request& request) const;
 
@@ -90,15 +109,19 @@ struct SessionShared {
     // The connection goes on to another phase of its request; false when
     // it was closed to make room and must end.
     bool SetPhase(ConnectionSlot& slot, ConnectionSlot::Phase phase);
+    // The request head under way has brought its first byte (now, unless it
+    // was noted already); returns when it did.
+    std::chrono::steady_clock::time_point HeadBegins(ConnectionSlot& slot);
+    bool HeadStarted(ConnectionSlot& slot);
     // The time by which the body that began to arrive at `bodyStart` must
     // have brought its next byte, `received` bytes of it arrived: the head's
     // time, and a second more for every Options::bodyMinBytesPerSecond.
     std::chrono::steady_clock::time_point BodyDue(std::chrono::steady_clock::time_point bodyStart,
                                                   std::uint64_t received) const;
-    // A connection that has sent nothing for a while, or whose body arrives
-    // slower than the least rate (after a first while); slotsMutex held.
-    static bool Stalled(const ConnectionSlot& slot, std::chrono::steady_clock::time_point now,
-                        std::uint64_t minBytesPerSecond);
+    // A connection that has sent nothing for a while, whose request head
+    // has been arriving for that long, or whose body arrives slower than the
+    // least rate (after a first while); slotsMutex held.
+    bool Stalled(const ConnectionSlot& slot, std::chrono::steady_clock::time_point now) const;
     // Closes every connection of the list (from any thread).
     static void Close(const std::vector<std::shared_ptr<ConnectionSlot>>& slots);
 };

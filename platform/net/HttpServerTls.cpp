@@ -8,6 +8,10 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
 namespace net::detail {
 
 boost::asio::awaitable<void> TlsSession(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& context,
@@ -20,7 +24,11 @@ boost::asio::awaitable<void> TlsSession(boost::asio::ip::tcp::socket socket, boo
         const asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);
         beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), context);
         const SlotSocket known(counted.Slot(), beast::get_lowest_layer(stream).socket());
-        beast::get_lowest_layer(stream).expires_after(shared.Idle());
+        // The handshake and the first request head have the head's time
+        // from the connection's opening.
+        if (counted.Slot()) shared.HeadBegins(*counted.Slot());
+        beast::get_lowest_layer(stream).expires_after(std::min<std::chrono::steady_clock::duration>(
+            shared.Idle(), shared.HeadTime()));
         co_await stream.async_handshake(asio::ssl::stream_base::server,
                                         asio::redirect_error(asio::use_awaitable, ec));
         if (ec) co_return;
@@ -33,7 +41,10 @@ boost::asio::awaitable<void> TlsSession(boost::asio::ip::tcp::socket socket, boo
         co_await Serve(over, peer, shared, counted.Slot());
         beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(5));
         co_await stream.async_shutdown(asio::redirect_error(asio::use_awaitable, ec));
+    } catch (const std::exception& e) {
+        SessionShared::Report(e.what());  // the connection ends; the server goes on
     } catch (...) {
+        SessionShared::Report("excepción desconocida");
     }
 }
 

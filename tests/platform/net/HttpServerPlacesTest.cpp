@@ -1,0 +1,146 @@
+// Which connections keep their place at the server's limits: a head that
+// trickles in is no better than a silent one, and a caller that keeps its
+// connection between requests loses it only after every other.
+#include "NetTestSupport.h"
+#include "RawPeer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace nettest;
+using ::testing::StartsWith;
+
+namespace places_test {
+
+using namespace std::chrono_literals;
+
+const std::string kGet = "GET /x HTTP/1.1\r\nHost: a\r\n\r\n";
+const std::string kGetClose = "GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n";
+
+// Reads one answer of a kept connection (the body "ok" of RecordingServer).
+std::string ReadKeptAnswer(RawPeer& peer) {
+    std::string answer;
+    while (answer.find("\r\n\r\nok") == std::string::npos) {
+        bool closed = false;
+        const std::string more = peer.ReadAll(&closed, 200ms);
+        answer += more;
+        if (closed || (more.empty() && !peer.Readable(30s))) break;
+    }
+    return answer;
+}
+
+// A newcomer's request from `from`, sent again while it is refused (503) for
+// a place the server does not see free yet, for 20 s at most; the last
+// answer.
+std::string CallUntilLetIn(std::uint16_t port, const std::string& from) {
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+        RawPeer peer(port, false, from);
+        peer.Send(kGetClose);
+        const std::string answer = peer.ReadAll();
+        if (answer.rfind("HTTP/1.1 503 ", 0) != 0 || std::chrono::steady_clock::now() >= limit) return answer;
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+// Connections that each send a line of their head every 100 ms, never
+// silent, hold every place; their heads have been arriving longer than
+// the stall time, so a quiet caller takes one of their places, and each
+// is closed once its head's time is over, however it keeps sending.
+TEST(HttpServerPlaces, TricklingHeadsMakeRoomAndAreClosed) {
+    net::HttpServer::Options o;
+    o.maxConnections = 4;
+    o.idleTimeoutSeconds = 120;
+    o.stallTime = 500ms;
+    o.headTimeout = 3s;
+    RecordingServer server(nullptr, o);
+    const auto port = server.Server().Port();
+    std::vector<std::unique_ptr<RawPeer>> tricklers;
+    for (int i = 1; i <= 4; ++i) {
+        tricklers.push_back(std::make_unique<RawPeer>(port, false, "127.0.2." + std::to_string(i)));
+        tricklers.back()->Send("GET /x HTTP/1.1\r\n");
+    }
+    std::atomic<int> closedWithoutAnswer{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (auto& t : tricklers)
+        threads.emplace_back([&, peer = t.get()] {
+            const auto limit = std::chrono::steady_clock::now() + 40s;
+            for (int line = 0; !stop && std::chrono::steady_clock::now() < limit; ++line) {
+                if (peer->Readable(100ms)) {
+                    bool closed = false;
+                    if (peer->ReadAll(&closed, 1s).empty() && closed) ++closedWithoutAnswer;
+                    return;
+                }
+                if (!peer->Send("X-L" + std::to_string(line) + ": v\r\n")) {
+                    ++closedWithoutAnswer;
+                    return;
+                }
+            }
+        });
+    // Their heads are older than the stall time (later on a busy machine).
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_THAT(CallUntilLetIn(port, "127.0.0.9"), StartsWith("HTTP/1.1 200 "));
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(closedWithoutAnswer.load(), 4);
+    EXPECT_EQ(server.Count(), 1u);
+}
+
+// A caller that keeps its connection between its requests, older and as
+// silent as a flood's connections, keeps its place while any of theirs can
+// make room.
+TEST(HttpServerPlaces, AKeptConnectionIsClosedAfterEveryOther) {
+    net::HttpServer::Options o;
+    o.maxConnections = 3;
+    o.idleTimeoutSeconds = 120;
+    o.stallTime = 300ms;
+    RecordingServer server(nullptr, o);
+    const auto port = server.Server().Port();
+    RawPeer kept(port, false, "127.0.0.2");
+    kept.Send(kGet);
+    ASSERT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));
+    RawPeer flood1(port, false, "127.0.1.1");
+    RawPeer flood2(port, false, "127.0.1.2");
+    std::this_thread::sleep_for(600ms);  // all silent for longer than the stall time
+    EXPECT_THAT(CallUntilLetIn(port, "127.0.0.3"), StartsWith("HTTP/1.1 200 "));
+    bool closed = false;
+    flood1.ReadAll(&closed, 5s);
+    EXPECT_TRUE(closed);  // the oldest of the flood made room
+    kept.Send(kGet);
+    EXPECT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));  // on its own connection still
+}
+
+// When only kept connections are left to make room, the oldest goes, and
+// its address is not barred for it: its caller takes a flood's place next.
+TEST(HttpServerPlaces, ClosingAKeptConnectionDoesNotBarItsAddress) {
+    net::HttpServer::Options o;
+    o.maxConnections = 2;
+    o.idleTimeoutSeconds = 120;
+    o.stallTime = 300ms;
+    RecordingServer server(nullptr, o);
+    const auto port = server.Server().Port();
+    RawPeer kept1(port, false, "127.0.0.2");
+    kept1.Send(kGet);
+    ASSERT_THAT(ReadKeptAnswer(kept1), StartsWith("HTTP/1.1 200 "));
+    RawPeer kept2(port, false, "127.0.0.4");
+    kept2.Send(kGet);
+    ASSERT_THAT(ReadKeptAnswer(kept2), StartsWith("HTTP/1.1 200 "));
+    std::this_thread::sleep_for(600ms);
+    RawPeer flood(port, false, "127.0.1.1");  // silent
+    bool closed = false;
+    kept1.ReadAll(&closed, 5s);
+    EXPECT_TRUE(closed);  // the oldest kept place was the only one to take
+    std::this_thread::sleep_for(600ms);
+    EXPECT_THAT(CallUntilLetIn(port, "127.0.0.2"), StartsWith("HTTP/1.1 200 "));
+    flood.ReadAll(&closed, 5s);
+    EXPECT_TRUE(closed);
+}
+
+}  // namespace places_test

@@ -10,6 +10,8 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,6 +61,27 @@ struct TRespuesta {
         return d;
     }
 };
+
+// Runs `f` (a TLS call, which writes to the socket with write(2)) with
+// SIGPIPE held back in this thread: a server that closed or reset the
+// connection must end the call with an error, not end the test's process.
+// A SIGPIPE the call raised is taken off before the signal is let through.
+template <class F>
+auto SinSigpipe(F&& f) {
+    sigset_t pipe, antes;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &antes);
+    auto r = f();
+    sigset_t pendientes;
+    sigpending(&pendientes);
+    if (sigismember(&pendientes, SIGPIPE)) {
+        const timespec nada{0, 0};
+        sigtimedwait(&pipe, nullptr, &nada);
+    }
+    pthread_sigmask(SIG_SETMASK, &antes, nullptr);
+    return r;
+}
 
 class TCanalTranquilo {
 public:
@@ -168,7 +191,7 @@ private:
         SSL_set1_host(FSsl, "127.0.0.1");
         for (;;) {
             errno = 0;
-            const int n = SSL_connect(FSsl);
+            const int n = SinSigpipe([&] { return SSL_connect(FSsl); });
             if (n == 1) return true;
             const int e = SSL_get_error(FSsl, n);
             const int err = errno;
@@ -197,7 +220,7 @@ private:
             errno = 0;
             int n, ssl = 0;
             if (FSsl) {
-                n = SSL_write(FSsl, texto.data() + hecho, static_cast<int>(texto.size() - hecho));
+                n = SinSigpipe([&] { return SSL_write(FSsl, texto.data() + hecho, static_cast<int>(texto.size() - hecho)); });
                 if (n <= 0) ssl = SSL_get_error(FSsl, n);
                 ERR_clear_error();
             } else {
@@ -222,7 +245,7 @@ private:
     void HastaCierre(Reloj::time_point fin) {
         char trozo[4096];
         for (;;) {
-            const int n = FSsl ? SSL_read(FSsl, trozo, sizeof trozo)
+            const int n = FSsl ? SinSigpipe([&] { return SSL_read(FSsl, trozo, sizeof trozo); })
                                : static_cast<int>(recv(FFd, trozo, sizeof trozo, 0));
             if (n > 0) continue;
             const int e = FSsl ? SSL_get_error(FSsl, n) : (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)
@@ -243,7 +266,7 @@ private:
             errno = 0;
             int n, ssl = 0;
             if (FSsl) {
-                n = SSL_read(FSsl, trozo, sizeof trozo);
+                n = SinSigpipe([&] { return SSL_read(FSsl, trozo, sizeof trozo); });
                 if (n <= 0) ssl = SSL_get_error(FSsl, n);
                 ERR_clear_error();
             } else {

@@ -456,6 +456,17 @@ TEST(MezclaHostil, FixedSeedsNeitherStopNorShutOutTheService) {
     }
 }
 
+// Mixes that once brought the service down.
+TEST(MezclaHostil, MixesThatOnceBrokeTheService) {
+    // 40: endless trailer fields from one address, each connection's read
+    // buffer grew with them until the watchdog restarted the service.
+    // 30: endless chunk extensions, the same through the chunk lines.
+    for (uint32_t semilla : {40u, 30u}) {
+        SCOPED_TRACE(semilla);
+        mezclahostilservicio::Correr(semilla);
+    }
+}
+
 // Many more on demand (HOSTILE_SEEDS=1000); stops at the first failing seed.
 TEST(MezclaHostil, ManySeedsOnDemand) {
     const int cuantas = mezclahostilservicio::Entero("HOSTILE_SEEDS", 0);

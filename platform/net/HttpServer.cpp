@@ -138,8 +138,8 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
         auto mayGo = [&](const ConnectionSlot& s) { return keepers || !s.served; };
         // Not inside a request: may be closed to make room.
         auto idle = [&](const ConnectionSlot& s) {
-            return mayGo(s) &&
-                   (s.phase == ConnectionSlot::Phase::Waiting || (s.phase == ConnectionSlot::Phase::Body && stalled(s)));
+            if (!mayGo(s)) return false;
+            return s.phase == ConnectionSlot::Phase::Waiting || (s.phase == ConnectionSlot::Phase::Body && stalled(s));
         };
         // A newcomer of the same peer takes the place of one that has sent
         // nothing for a while, and never of a body (stalled or not): else

@@ -58,7 +58,8 @@ public:
         // A connection whose next request head does not arrive within this
         // time is closed; so is one whose body falls behind: the body has
         // this time too, and a second more for every bodyMinBytesPerSecond
-        // bytes of it that arrived (0: the head's time, and no more).
+        // bytes of it that arrived (0: the head's time, and no more), up to
+        // the request's limit in bytes (below).
         int idleTimeoutSeconds = 30;
         std::size_t bodyMinBytesPerSecond = 500;
         // A request head must be whole within this time of its first byte
@@ -88,12 +89,17 @@ public:
         // Inside a request is one whose request is with the handler (or its
         // answer being written), and one whose body is arriving unless that
         // body has stalled: nothing came for 2 s, or less than
-        // bodyMinBytesPerSecond a second came after its first 2 s. Still
-        // sending its request head (or its TLS handshake) or idle between
-        // requests is not inside one. Which connection:
-        // - for the address's limit, one of that address that has sent
-        //   nothing for 2 s (never a body: else a flood's address would
-        //   renew its connections as fast as it opens new ones);
+        // bodyMinBytesPerSecond a second came after its first 2 s (2 s:
+        // stallTime). Still sending its request head (or its TLS handshake)
+        // or idle between requests is not inside one; a head (or handshake)
+        // arriving for 2 s has stalled as a silent one has. Every connection
+        // that has not had a request answered goes before any that has (a
+        // caller keeping its connection), whatever the rule below. Which
+        // connection:
+        // - for the address's limit, one of that address that has stalled
+        //   between requests or in its head (never a body: else a flood's
+        //   address would renew its connections as fast as it opens new
+        //   ones);
         // - for the limit in all, one of the address holding the most, and
         //   only when it holds at least two more than the newcomer's (or it
         //   is the newcomer's own, as for the address's limit), so that
@@ -104,8 +110,9 @@ public:
         // A newcomer whose address lost a connection to make room within
         // the last idleTimeoutSeconds takes no other address's place: the
         // addresses of a flood would else take places from one another in
-        // an endless round. When there is none, the newcomer's request head is answered
-        // 503 with "Retry-After" and its connection closed.
+        // an endless round. A kept connection closed between requests does
+        // not count as lost so. When there is none, the newcomer's request
+        // head is answered 503 with "Retry-After" and its connection closed.
         std::size_t maxConnections = 0;
         std::size_t maxConnectionsPerPeer = 0;
         int retryAfterSeconds = 5;  // in the 503 answer of a connection over a limit

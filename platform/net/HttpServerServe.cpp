@@ -251,8 +251,8 @@ boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::
                                : TooLarge::Body;
                 break;
             }
-            if (!co_await ReadMore(stream, buffer, shared.BodyDue(bodyStart, slot->activity.bytes.load() - bytesAtBody), ec))
-                co_return;
+            const auto due = shared.BodyDue(bodyStart, slot->activity.bytes.load() - bytesAtBody);
+            if (!co_await ReadMore(stream, buffer, due, ec)) co_return;
         }
         if (tooLarge != TooLarge::No) {
             co_await Refuse(stream, shared, slot,

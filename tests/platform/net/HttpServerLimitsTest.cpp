@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 #include <string>
 
@@ -74,7 +75,8 @@ protected:
         while (open && sent < total && !peer.Readable(std::chrono::milliseconds(0))) {
             open = peer.Send(block);
             sent += block.size();
-            if (sent % (8 * block.size()) == 0) grew = std::max(grew, ResidentBytes() - std::min(before, ResidentBytes()));
+            if (sent % (8 * block.size()) == 0)
+                grew = std::max(grew, ResidentBytes() - std::min(before, ResidentBytes()));
         }
         if (open && !peer.Readable(std::chrono::milliseconds(0))) peer.Send(tail);
         const std::string answer = peer.ReadAll();
@@ -174,6 +176,11 @@ TEST(HttpServerFaults, AFailureServingAConnectionIsReportedAndTheServerGoesOn) {
     bool closed = false;
     EXPECT_EQ(first.ReadAll(&closed), "");
     EXPECT_TRUE(closed);
+    // The report comes as the connection's work ends, a moment after the
+    // close the client saw.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (reports.Errors().empty() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(reports.Errors().size(), 1u);
     EXPECT_THAT(reports.Errors()[0], ::testing::HasSubstr("field value too large"));
     RawPeer next(server.Server().Port(), false);

@@ -39,10 +39,10 @@ std::string ReadKeptAnswer(RawPeer& peer) {
 // A newcomer's request from `from`, sent again while it is refused (503) for
 // a place the server does not see free yet, for 20 s at most; the last
 // answer.
-std::string CallUntilLetIn(std::uint16_t port, const std::string& from) {
+std::string CallUntilLetIn(std::uint16_t port, const std::string& from, bool tls = false) {
     const auto limit = std::chrono::steady_clock::now() + 20s;
     for (;;) {
-        RawPeer peer(port, false, from);
+        RawPeer peer(port, tls, from);
         peer.Send(kGetClose);
         const std::string answer = peer.ReadAll();
         if (answer.rfind("HTTP/1.1 503 ", 0) != 0 || std::chrono::steady_clock::now() >= limit) return answer;
@@ -50,30 +50,49 @@ std::string CallUntilLetIn(std::uint16_t port, const std::string& from) {
     }
 }
 
+struct Kind {
+    const char* name;
+    bool tls;
+};
+void PrintTo(const Kind& k, std::ostream* os) { *os << k.name; }
+
+class TricklingHeads : public ::testing::TestWithParam<Kind> {
+protected:
+    static void SetUpTestSuite() { pki_ = std::make_unique<TestPki>(); }
+    static void TearDownTestSuite() { pki_.reset(); }
+    static std::unique_ptr<TestPki> pki_;
+};
+std::unique_ptr<TestPki> TricklingHeads::pki_;
+
 // Connections that each send a line of their head every 100 ms, never
-// silent, hold every place; their heads have been arriving longer than
-// the stall time, so a quiet caller takes one of their places, and each
-// is closed once its head's time is over, however it keeps sending.
-TEST(HttpServerPlaces, TricklingHeadsMakeRoomAndAreClosed) {
+// silent, hold every place; their heads (over TLS, with the handshake) have
+// been arriving longer than the stall time, so a quiet caller takes one of
+// their places, and each is closed once its head's time is over, however it
+// keeps sending.
+TEST_P(TricklingHeads, MakeRoomAndAreClosed) {
+    const bool tls = GetParam().tls;
     net::HttpServer::Options o;
     o.maxConnections = 4;
     o.idleTimeoutSeconds = 120;
     o.stallTime = 500ms;
     o.headTimeout = 3s;
+    if (tls) {
+        o.certFile = pki_->serverCert;
+        o.keyFile = pki_->serverKey;
+    }
     RecordingServer server(nullptr, o);
     const auto port = server.Server().Port();
     std::vector<std::unique_ptr<RawPeer>> tricklers;
     for (int i = 1; i <= 4; ++i) {
-        tricklers.push_back(std::make_unique<RawPeer>(port, false, "127.0.2." + std::to_string(i)));
+        tricklers.push_back(std::make_unique<RawPeer>(port, tls, "127.0.2." + std::to_string(i)));
         tricklers.back()->Send("GET /x HTTP/1.1\r\n");
     }
     std::atomic<int> closedWithoutAnswer{0};
-    std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
     for (auto& t : tricklers)
         threads.emplace_back([&, peer = t.get()] {
             const auto limit = std::chrono::steady_clock::now() + 40s;
-            for (int line = 0; !stop && std::chrono::steady_clock::now() < limit; ++line) {
+            for (int line = 0; std::chrono::steady_clock::now() < limit; ++line) {
                 if (peer->Readable(100ms)) {
                     bool closed = false;
                     if (peer->ReadAll(&closed, 1s).empty() && closed) ++closedWithoutAnswer;
@@ -87,11 +106,14 @@ TEST(HttpServerPlaces, TricklingHeadsMakeRoomAndAreClosed) {
         });
     // Their heads are older than the stall time (later on a busy machine).
     std::this_thread::sleep_for(1500ms);
-    EXPECT_THAT(CallUntilLetIn(port, "127.0.0.9"), StartsWith("HTTP/1.1 200 "));
+    EXPECT_THAT(CallUntilLetIn(port, "127.0.0.9", tls), StartsWith("HTTP/1.1 200 "));
     for (auto& t : threads) t.join();
     EXPECT_EQ(closedWithoutAnswer.load(), 4);
     EXPECT_EQ(server.Count(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, TricklingHeads, ::testing::Values(Kind{"Plain", false}, Kind{"Tls", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A caller that keeps its connection between its requests, older and as
 // silent as a flood's connections, keeps its place while any of theirs can

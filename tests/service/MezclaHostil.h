@@ -88,16 +88,6 @@ public:
         const TContador& c = FCuentas[grupo];
         return {c.aperturas.load(), c.cierres.load(), c.respondidas.load()};
     }
-    TCuenta Total() const {
-        TCuenta t;
-        for (size_t g = 0; g < FCuentas.size(); ++g) {
-            const TCuenta c = Cuenta(g);
-            t.aperturas += c.aperturas;
-            t.cierres += c.cierres;
-            t.respondidas += c.respondidas;
-        }
-        return t;
-    }
     // Whether every connection has been opened once.
     bool Abiertas() const { return FAbiertasTodas.load(); }
 
@@ -204,7 +194,7 @@ private:
     void Bucle() {
         const int epoll = epoll_create1(EPOLL_CLOEXEC);
         std::vector<epoll_event> eventos(512);
-        static char basura[65536];
+        std::vector<char> basura(65536);
         while (!FFin) {
             auto ahora = Reloj::now();
             for (size_t i = 0; i < FConexiones.size(); ++i) {
@@ -224,7 +214,7 @@ private:
                 // status comes just before it.
                 bool cerrar = (ev & (EPOLLERR | EPOLLHUP | EPOLLRDHUP)) != 0;
                 if (ev & EPOLLIN) {
-                    const ssize_t leidos = recv(c.fd, basura, sizeof basura, MSG_DONTWAIT);
+                    const ssize_t leidos = recv(c.fd, basura.data(), basura.size(), MSG_DONTWAIT);
                     cerrar = cerrar || leidos == 0 || (leidos < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
                     if (leidos > 0 && !c.respondida) {
                         c.respondida = true;

@@ -410,7 +410,6 @@ void Correr(uint32_t semilla) {
         aperturasMantenida = canal.Aperturas();
         hilo.join();
     }
-    const TMezclaHostil::TCuenta total = hostil.Total();
     std::string cuentas;
     for (size_t g = 0; g < mezcla.grupos.size(); ++g) {
         const auto c = hostil.Cuenta(g);
@@ -436,7 +435,6 @@ void Correr(uint32_t semilla) {
         EXPECT_EQ(aperturasMantenida, 1) << informe;
     }
     EXPECT_EQ(servicio.Veces(kReinicio), 0) << informe;
-    (void)total;
     if (!vigia.Terminado()) {
         EXPECT_TRUE(respondida(nueva(milliseconds(60000), milliseconds(0)))) << "after the mix\n" << informe;
     }

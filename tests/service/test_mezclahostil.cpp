@@ -373,6 +373,7 @@ void Correr(uint32_t semilla) {
     // through once: a newcomer may be turned away while every place is
     // held by connections of a moment ago, which are not yet stalled.
     ASSERT_TRUE(testsupport::Esperar([&] { return hostil.Abiertas() || !vigia.Bien(); }, milliseconds(60000)))
+        << "the mix's connections were not all opened within a minute\n"
         << repetir;
     TRespuesta primera;
     const bool asentada = testsupport::Esperar(

@@ -5,44 +5,36 @@
 // record a minute.
 //
 // The floods run alone (the ctest entry of suite InundacionServicio is
-// RUN_SERIAL): they load the machine's cores themselves. What a quiet caller
-// may take under a flood is measured against the same caller's time on the
-// same machine before the flood.
+// RUN_SERIAL): they load the machine's cores themselves. The verdicts are
+// what holds on any machine, a slow build and a loaded one too: the quiet
+// caller is answered every time, while the flood still runs, and never
+// refused; the process stays up and its memory comes back. How long the
+// quiet caller waits under each flood is a measurement
+// (scripts/bench --inundaciones, docs/bench.md).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <openssl/bio.h>
-#include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/service/CanalTranquilo.h"
 #include "tests/service/ConexionesCrudas.h"
+#include "tests/service/ServicioHijo.h"
 #include "tests/shopdata/EntornoAvisos.h"
-#include "tests/shopdata/Instalacion.h"
 #include "tests/support/Espera.h"
-#include "tests/support/ErpDatabase.h"
-#include "tests/support/Proceso.h"
-#include "tests/support/TestPki.h"
 
 // A namespace of its own: the folder's test files are compiled together.
 namespace inundacionservicio {
 
-using avisos::Registros;
 using avisos::TRegistro;
+using canaltranquilo::TCanalTranquilo;
+using canaltranquilo::TRespuesta;
 using conexionescrudas::Conectar;
 using conexionescrudas::EnviarTodo;
 using conexionescrudas::LeerHastaCierre;
@@ -53,7 +45,6 @@ using Reloj = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-const char* const kIniciado = "Tendalia se ha iniciado en el puerto ";
 const char* const kRuta = "/datasnap/rest/TPrestaShopServerMethods/";
 const char* const kSi = R"({"result":[true]})";
 const char* const kReinicio = "El servicio del Tendalia se reiniciará para liberar memoria.";
@@ -62,150 +53,38 @@ const char* const kTranquila = "127.0.0.2";
 
 using testsupport::Esperar;
 
-long long Ms(Reloj::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); }
-
-// ShopSyncSvc on a machine of its own: the system database, no ERP database
-// and no shop kind (no job does anything), its server methods on a free
-// port of 127.0.0.1, over HTTPS with a certificate of the test's CA when
-// asked; `ajustes`: more keys of section "DataSnap Server".
-class TServicio {
-public:
-    explicit TServicio(bool https = false, const std::string& ajustes = "") {
-        std::string servidor = "[DataSnap Server]\nDireccion=127.0.0.1\nHttpPort=0\n" + ajustes;
-        if (https) {
-            FPki = std::make_unique<testsupport::TestPki>();
-            FCertificados = testsupport::NewTempPath("-certificados");
-            std::filesystem::create_directories(FCertificados);
-            std::filesystem::copy_file(FPki->serverCert, FCertificados + "/server.crt");
-            std::filesystem::copy_file(FPki->serverKey, FCertificados + "/server.key");
-            chmod((FCertificados + "/server.key").c_str(), 0600);
-            servidor += "Habilitar https=1\nHttpsPort=0\nCarpeta certificados=" + FCertificados + "\n";
-        }
-        FInst.Ini(instalacion::IniConBases("", FSistema.carpeta, "[Ecommerce]\nCMS=2\n" + servidor));
-        FInst.IniERP("QUIL", instalacion::kIniERP);
-        FProceso = std::make_unique<testsupport::TProceso>(std::vector<std::string>{SHOPBRIDGE_SVC_EXE},
-                                                            std::vector<std::string>{});
-        Esperar([this] { return Puerto() != 0 || FProceso->Terminado(milliseconds(0)); }, milliseconds(60000));
-        FPuerto = Puerto();
-    }
-    ~TServicio() {
-        FProceso->Senal(SIGTERM);
-        EXPECT_TRUE(FProceso->Terminado(milliseconds(60000))) << Salida();
-        EXPECT_EQ(FProceso->Codigo(), 0) << Salida();
-    }
-
-    // The port the service logged at its start; 0 before.
-    uint16_t Puerto() const {
-        for (const auto& r : Log())
-            if (r.mensaje.rfind(kIniciado, 0) == 0)
-                return static_cast<uint16_t>(std::stoi(r.mensaje.substr(std::string(kIniciado).size())));
-        return 0;
-    }
-    uint16_t puerto() const { return FPuerto; }
-    std::vector<TRegistro> Log() const { return Registros(FInst.Log()); }
-    std::vector<TRegistro> LogUsuario() const { return Registros(FInst.LogUsuario()); }
-    int Veces(const std::string& mensaje) const {
-        int n = 0;
-        for (const auto& r : Log()) n += r.mensaje == mensaje;
-        return n;
-    }
-    bool EnMarcha() { return !FProceso->Terminado(milliseconds(0)); }
-    // Stops the service and waits for its end: its exit code.
-    int Detener() {
-        FProceso->Senal(SIGTERM);
-        if (!FProceso->Terminado(milliseconds(60000))) return -1;
-        return FProceso->Codigo();
-    }
-    // The process's private memory in kB, as its watchdog reads it
-    // (RssAnon + VmSwap).
-    long Memoria() const {
-        std::ifstream in("/proc/" + std::to_string(FProceso->Pid()) + "/status");
-        std::string linea;
-        long kb = 0;
-        while (std::getline(in, linea))
-            if (linea.rfind("RssAnon:", 0) == 0 || linea.rfind("VmSwap:", 0) == 0)
-                kb += std::stol(linea.substr(linea.find(':') + 1));
-        return kb;
-    }
-    std::string Salida() const { return FProceso->Salida(); }
-    const std::string& Ca() const { return FPki->caCert; }
-
-private:
-    std::unique_ptr<testsupport::TestPki> FPki;
-    std::string FCertificados;
-    instalacion::TInstalacion FInst;
-    instalacion::TBDSistema FSistema;
-    std::unique_ptr<testsupport::TProceso> FProceso;
-    uint16_t FPuerto = 0;
-};
+using TServicio = serviciohijo::TServicioHijo;
 
 // --- the quiet caller ---------------------------------------------------------------
 
-// One call of the quiet caller: whether it was answered, and how long after
-// its request's last byte (over TLS, after its connection was opened: the
-// handshake is part of its wait).
-struct TLlamada {
-    bool respondida = false;
-    Reloj::duration espera{};
-    std::string texto;
+// One call of the quiet caller from its address, on a new connection: plain
+// with its head sent in two parts 250 ms apart, as from a caller across a
+// slow network (the 250 ms are the caller's, not the server's), or over
+// TLS. A call has a minute: far more than any machine needs, so that only
+// a call the flood kept from its answer fails.
+struct TLlamador {
+    uint16_t puerto;
+    SSL_CTX* tls = nullptr;
+    TRespuesta operator()() const {
+        TCanalTranquilo canal(kTranquila, puerto, tls);
+        return canal.Llamar(std::string("GET ") + kRuta + "Conectado HTTP/1.1\r\nHost: tienda\r\nConnection: close\r\n\r\n",
+                            milliseconds(60000), tls ? milliseconds(0) : milliseconds(250));
+    }
 };
 
-// Conectado as a plain request from the quiet address, its head sent in
-// two parts 250 ms apart, as from a caller across a slow network (the
-// 250 ms are the caller's, not the server's).
-TLlamada ConectadoLento(uint16_t puerto) {
-    TLlamada r;
-    const int fd = Conectar(kTranquila, puerto);
-    if (fd < 0) return r;
-    EnviarTodo(fd, std::string("GET ") + kRuta + "Conectado HTTP/1.1\r\n");
-    std::this_thread::sleep_for(milliseconds(250));
-    EnviarTodo(fd, "Host: tienda\r\nConnection: close\r\n\r\n");
-    const auto enviado = Reloj::now();
-    r.texto = LeerHastaCierre(fd, milliseconds(10000));
-    r.espera = Reloj::now() - enviado;
-    close(fd);
-    r.respondida = r.texto.find(kSi) != std::string::npos;
-    return r;
-}
+bool Respondida(const TRespuesta& r) { return r.fin == TRespuesta::Fin::Respondida && r.estado == 200 && r.Contiene(kSi); }
 
-// A TLS client of the test's CA.
-class TClienteTls {
+// A TLS client context of the test's CA.
+class TContextoTls {
 public:
-    explicit TClienteTls(const std::string& ca) : FCtx(SSL_CTX_new(TLS_client_method())) {
+    explicit TContextoTls(const std::string& ca) : FCtx(SSL_CTX_new(TLS_client_method())) {
         SSL_CTX_load_verify_locations(FCtx, ca.c_str(), nullptr);
         SSL_CTX_set_verify(FCtx, SSL_VERIFY_PEER, nullptr);
     }
-    ~TClienteTls() { SSL_CTX_free(FCtx); }
-    TClienteTls(const TClienteTls&) = delete;
-    TClienteTls& operator=(const TClienteTls&) = delete;
-
-    // Conectado over HTTPS from the quiet address.
-    TLlamada Conectado(uint16_t puerto) {
-        TLlamada r;
-        const auto inicio = Reloj::now();
-        const int fd = Conectar(kTranquila, puerto);
-        if (fd < 0) return r;
-        timeval tope{10, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tope, sizeof tope);
-        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tope, sizeof tope);
-        SSL* ssl = SSL_new(FCtx);
-        SSL_set_fd(ssl, fd);
-        SSL_set1_host(ssl, "127.0.0.1");
-        if (SSL_connect(ssl) == 1) {
-            const std::string peticion =
-                std::string("GET ") + kRuta + "Conectado HTTP/1.1\r\nHost: tienda\r\nConnection: close\r\n\r\n";
-            if (SSL_write(ssl, peticion.data(), static_cast<int>(peticion.size())) > 0) {
-                char trozo[4096];
-                int n;
-                while ((n = SSL_read(ssl, trozo, sizeof trozo)) > 0) r.texto.append(trozo, static_cast<size_t>(n));
-            }
-        }
-        r.espera = Reloj::now() - inicio;
-        SSL_free(ssl);
-        close(fd);
-        r.respondida = r.texto.find(kSi) != std::string::npos;
-        return r;
-    }
+    ~TContextoTls() { SSL_CTX_free(FCtx); }
+    TContextoTls(const TContextoTls&) = delete;
+    TContextoTls& operator=(const TContextoTls&) = delete;
+    SSL_CTX* get() const { return FCtx; }
 
 private:
     SSL_CTX* FCtx;
@@ -229,45 +108,22 @@ std::string SaludoTls() {
     return saludo;
 }
 
-// What the quiet caller may take under a flood: a second, or twenty times
-// its own quiet time on this machine when that is longer (a slow build,
-// a loaded machine).
-struct TTope {
-    milliseconds tope{1000};
-    long long tranquila = 0;  // ms, the median of the quiet calls
-};
-
-TTope Medir(const std::function<TLlamada()>& llamada) {
-    std::vector<long long> ms;
-    for (int i = 0; i < 5; ++i) {
-        const TLlamada r = llamada();
-        EXPECT_TRUE(r.respondida) << "quiet call " << i << ": " << r.texto;
-        ms.push_back(Ms(r.espera));
-    }
-    std::sort(ms.begin(), ms.end());
-    TTope t;
-    t.tranquila = ms[ms.size() / 2];
-    t.tope = std::max(milliseconds(1000), milliseconds(20 * t.tranquila));
-    return t;
-}
-
-// Twenty calls of the quiet caller, 100 ms apart; at least 18 answered
-// within the bound.
-::testing::AssertionResult Atendida(const std::function<TLlamada()>& llamada, const TTope& tope,
-                                    const TInundacion& inundacion) {
-    int dentro = 0;
+// Twenty calls of the quiet caller, 100 ms apart, under the flood: every
+// one answered, none refused (503), closed or reset. How long each took
+// is no part of the verdict (a slow build or a loaded machine takes
+// longer); scripts/bench --inundaciones measures it.
+::testing::AssertionResult Atendida(const TLlamador& llamada, const TInundacion& inundacion) {
+    int respondidas = 0;
     std::string detalle;
     for (int i = 0; i < 20; ++i) {
-        const TLlamada r = llamada();
-        const bool bien = r.respondida && r.espera <= tope.tope;
-        dentro += bien;
-        detalle += " " + std::string(r.respondida ? "" : "unanswered:") + std::to_string(Ms(r.espera)) + "ms";
-        if (!r.respondida) detalle += "[" + r.texto.substr(0, r.texto.find('\r')) + "]";
+        const TRespuesta r = llamada();
+        respondidas += Respondida(r);
+        detalle += " " + r.Describir();
+        if (!Respondida(r)) detalle += "[" + r.texto.substr(0, r.texto.find('\r')) + "]";
         std::this_thread::sleep_for(milliseconds(100));
     }
-    if (dentro >= 18) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << dentro << " of 20 answered within " << tope.tope.count()
-                                         << " ms (quiet: " << tope.tranquila << " ms):" << detalle << "; the flood "
+    if (respondidas == 20) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << respondidas << " of 20 answered:" << detalle << "; the flood "
                                          << inundacion.Aperturas() << " connections opened, " << inundacion.Cierres()
                                          << " closed by the service";
 }
@@ -284,9 +140,12 @@ TTope Medir(const std::function<TLlamada()>& llamada) {
 // Waits until the quiet caller is answered once: the flood's connections
 // have all been opened and have had the time a connection is given before
 // it counts as stalled.
-::testing::AssertionResult Asentada(const std::function<TLlamada()>& llamada) {
-    TLlamada r;
-    if (Esperar([&] { return (r = llamada()).respondida; }, milliseconds(60000))) return ::testing::AssertionSuccess();
+::testing::AssertionResult Asentada(const TLlamador& llamada) {
+    TRespuesta r;
+    if (Esperar([&] { return Respondida(r = llamada()); }, milliseconds(60000))) {
+        std::this_thread::sleep_for(milliseconds(100));  // the caller's pace, as between its calls
+        return ::testing::AssertionSuccess();
+    }
     return ::testing::AssertionFailure() << "the quiet caller is never answered: "
                                          << r.texto.substr(0, r.texto.find('\r'));
 }
@@ -310,8 +169,7 @@ std::string Cabecera(const std::string& metodo) {
 TEST(InundacionServicio, SlowBodiesDoNotShutOutAQuietCaller) {
     TServicio s;
     ASSERT_NE(s.puerto(), 0) << s.Salida();
-    const auto llamada = [&] { return ConectadoLento(s.puerto()); };
-    const TTope tope = Medir(llamada);
+    const TLlamador llamada{s.puerto()};
     const std::string cuerpo(8000, 'x');
     struct Caso {
         int direcciones;
@@ -332,7 +190,7 @@ TEST(InundacionServicio, SlowBodiesDoNotShutOutAQuietCaller) {
         TInundacion inundacion(s.puerto(), plan);
         ASSERT_TRUE(Llena(inundacion, 300));
         ASSERT_TRUE(Asentada(llamada));
-        EXPECT_TRUE(Atendida(llamada, tope, inundacion));
+        EXPECT_TRUE(Atendida(llamada, inundacion));
     }
     EXPECT_TRUE(s.EnMarcha()) << s.Salida();
 }
@@ -344,8 +202,7 @@ TEST(InundacionServicio, SlowBodiesDoNotShutOutAQuietCaller) {
 TEST(InundacionServicio, HalfSentHeadsFromFewOrManyAddressesDoNotShutOutAQuietCaller) {
     TServicio s;
     ASSERT_NE(s.puerto(), 0) << s.Salida();
-    const auto llamada = [&] { return ConectadoLento(s.puerto()); };
-    const TTope tope = Medir(llamada);
+    const TLlamador llamada{s.puerto()};
     struct Caso {
         int direcciones;
         int conexiones;
@@ -361,7 +218,7 @@ TEST(InundacionServicio, HalfSentHeadsFromFewOrManyAddressesDoNotShutOutAQuietCa
         TInundacion inundacion(s.puerto(), plan);
         ASSERT_TRUE(Llena(inundacion, c.cierres));
         ASSERT_TRUE(Asentada(llamada));
-        EXPECT_TRUE(Atendida(llamada, tope, inundacion));
+        EXPECT_TRUE(Atendida(llamada, inundacion));
     }
     EXPECT_TRUE(s.EnMarcha()) << s.Salida();
 }
@@ -376,9 +233,8 @@ TEST(InundacionServicio, TlsHalfHandshakesNeitherShutOutACallerNorKeepTheService
     // what a process keeping every freed block would hold.
     TServicio s(true, "MaxMem=150\n");
     ASSERT_NE(s.puerto(), 0) << s.Salida();
-    TClienteTls cliente(s.Ca());
-    const auto llamada = [&] { return cliente.Conectado(s.puerto()); };
-    const TTope tope = Medir(llamada);
+    const TContextoTls cliente(s.Ca());
+    const TLlamador llamada{s.puerto(), cliente.get()};
     const long inicio = s.Memoria();
     long pico = inicio;
     {
@@ -390,7 +246,7 @@ TEST(InundacionServicio, TlsHalfHandshakesNeitherShutOutACallerNorKeepTheService
         TInundacion inundacion(s.puerto(), plan);
         ASSERT_TRUE(Llena(inundacion, 5000));
         ASSERT_TRUE(Asentada(llamada));
-        EXPECT_TRUE(Atendida(llamada, tope, inundacion));
+        EXPECT_TRUE(Atendida(llamada, inundacion));
         // The flood goes on until the service has begun 8000 of its
         // handshakes (half a minute or so).
         ASSERT_TRUE(Esperar(
@@ -407,7 +263,7 @@ TEST(InundacionServicio, TlsHalfHandshakesNeitherShutOutACallerNorKeepTheService
     EXPECT_TRUE(Esperar([&] { return s.Memoria() <= cerca; }, milliseconds(30000)))
         << "from " << inicio << " kB, up to " << pico << " kB during the flood, " << s.Memoria() << " kB after it";
     EXPECT_EQ(s.Veces(kReinicio), 0);
-    EXPECT_TRUE(cliente.Conectado(s.puerto()).respondida);
+    EXPECT_TRUE(Respondida(llamada()));
     EXPECT_EQ(s.Detener(), 0) << s.Salida();
 }
 

@@ -94,6 +94,10 @@ void TServidorREST::Iniciar() {
     o.maxConnectionsPerPeer = kMaxConexionesPorDireccion;
     o.retryAfterSeconds = kReintentarTras;
     o.idleTimeoutSeconds = kSegundosCabeceras;
+    // A caller that finds every place taken waits for one (a flood's
+    // connections stall or end within seconds) instead of being turned
+    // away at once.
+    o.placeWait = std::chrono::seconds(kSegundosCabeceras);
     if (FHttps) {
         const std::string carpeta = ini->ReadString(kSeccion, "Carpeta certificados", dm.FRutaDatos);
         o.certFile = carpeta + "/server.crt";

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -65,10 +66,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Connections over a limit that are given a few seconds for a request head
-// to answer 503; beyond these, they are closed at once.
-constexpr std::size_t kMaxRefusing = 64;
-
 // How many queued connections are taken at once after one was announced.
 constexpr int kAcceptBurst = 256;
 
@@ -110,13 +107,130 @@ bool detail::SessionShared::Stalled(const ConnectionSlot& slot, Clock::time_poin
     return received < seconds * static_cast<double>(options.bodyMinBytesPerSecond);
 }
 
+std::shared_ptr<detail::ConnectionSlot> detail::SessionShared::NewSlotLocked(const std::string& peer,
+                                                                              const asio::any_io_executor& executor) {
+    auto slot = std::make_shared<ConnectionSlot>();
+    slot->peer = peer;
+    slot->executor = executor;
+    slots.push_back(slot);
+    ++perPeer[peer];
+    return slot;
+}
+
+std::tuple<bool, bool, std::size_t> detail::SessionShared::WaitRankLocked(const std::string& peer,
+                                                                           Clock::time_point now) const {
+    const auto d = displaced.find(peer);
+    const bool isDisplaced = d != displaced.end() && now - d->second < Idle();
+    bool served = false;
+    for (const auto& s : slots)
+        if (s->peer == peer && s->served) {
+            served = true;
+            break;
+        }
+    const auto p = perPeer.find(peer);
+    return {isDisplaced, !served, p == perPeer.end() ? 0 : p->second};
+}
+
+void detail::SessionShared::GrantLocked() {
+    const auto now = Clock::now();
+    while (!waiters.empty() && (options.maxConnections == 0 || slots.size() < options.maxConnections)) {
+        // The best by rank, the oldest among equals.
+        auto best = waiters.begin();
+        auto bestRank = WaitRankLocked((*best)->peer, now);
+        for (auto it = std::next(waiters.begin()); it != waiters.end(); ++it) {
+            const auto rank = WaitRankLocked((*it)->peer, now);
+            if (rank < bestRank) {
+                best = it;
+                bestRank = rank;
+            }
+        }
+        (*best)->granted = NewSlotLocked((*best)->peer, (*best)->executor);
+        waiters.erase(best);
+    }
+}
+
+bool detail::SessionShared::WaitLocked(const std::string& peer, const asio::any_io_executor& executor,
+                                       std::shared_ptr<PlaceWaiter>& waiter) {
+    for (const auto& w : waiters)
+        if (w->peer == peer) return false;
+    const auto now = Clock::now();
+    if (waiters.size() >= kMaxWaiting) {
+        auto worst = waiters.begin();
+        auto worstRank = WaitRankLocked((*worst)->peer, now);
+        for (auto it = std::next(waiters.begin()); it != waiters.end(); ++it) {
+            const auto rank = WaitRankLocked((*it)->peer, now);
+            if (rank > worstRank) {
+                worst = it;
+                worstRank = rank;
+            }
+        }
+        if (!(WaitRankLocked(peer, now) < worstRank)) return false;
+        (*worst)->dropped = true;
+        waiters.erase(worst);
+    }
+    waiter = std::make_shared<PlaceWaiter>();
+    waiter->peer = peer;
+    waiter->executor = executor;
+    waiter->since = now;
+    waiters.push_back(waiter);
+    return true;
+}
+
 detail::SessionShared::Admission detail::SessionShared::Admit(const std::string& peer,
                                                               const asio::any_io_executor& executor,
-                                                              std::shared_ptr<ConnectionSlot>& slot) {
+                                                              std::shared_ptr<ConnectionSlot>& slot,
+                                                              std::shared_ptr<PlaceWaiter>& waiter) {
     std::vector<std::shared_ptr<ConnectionSlot>> evict;
     Admission admission = Admission::Serve;
     {
         std::lock_guard lock(slotsMutex);
+        bool forAll = false;
+        admission = AdmitLocked(peer, executor, slot, evict, forAll);
+        if (admission == Admission::Refuse && forAll && options.placeWait > std::chrono::milliseconds::zero() &&
+            WaitLocked(peer, executor, waiter))
+            admission = Admission::Wait;
+    }
+    Close(evict);
+    if (admission == Admission::Refuse) {
+        if (refusing.load() >= kMaxRefusing) return Admission::Close;
+        ++refusing;  // the session's OpenConnection gives it back
+    }
+    return admission;
+}
+
+std::shared_ptr<detail::ConnectionSlot> detail::SessionShared::TryPlace(const std::shared_ptr<PlaceWaiter>& waiter,
+                                                                         bool& over) {
+    std::vector<std::shared_ptr<ConnectionSlot>> evict;
+    std::shared_ptr<ConnectionSlot> slot;
+    {
+        std::lock_guard lock(slotsMutex);
+        if (waiter->granted) return std::move(waiter->granted);
+        over = waiter->dropped;
+        if (over) return nullptr;
+        bool forAll = false;
+        if (AdmitLocked(waiter->peer, waiter->executor, slot, evict, forAll) == Admission::Serve)
+            waiters.remove(waiter);
+    }
+    Close(evict);
+    return slot;
+}
+
+void detail::SessionShared::StopWaiting(const std::shared_ptr<PlaceWaiter>& waiter) {
+    std::lock_guard lock(slotsMutex);
+    waiters.remove(waiter);
+    if (const auto granted = std::move(waiter->granted)) {
+        granted->evicted = true;
+        if (--perPeer[granted->peer] == 0) perPeer.erase(granted->peer);
+        slots.remove(granted);
+        GrantLocked();
+    }
+}
+
+detail::SessionShared::Admission detail::SessionShared::AdmitLocked(
+    const std::string& peer, const asio::any_io_executor& executor, std::shared_ptr<ConnectionSlot>& slot,
+    std::vector<std::shared_ptr<ConnectionSlot>>& evict, bool& forAll) {
+    Admission admission = Admission::Serve;
+    {
         const auto now = Clock::now();
         auto held = [&](const std::string& of) {
             const auto it = perPeer.find(of);
@@ -198,16 +312,22 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
             leave(chosen);
             return true;
         };
-        // Failing that, for a peer that holds none: the oldest stalled
-        // connection of a peer that holds one (a flood of one half-sent
-        // request from each of many addresses would else take every place).
+        // Failing that, for a peer that holds none or one (a caller with
+        // its kept connection that opens another): the oldest stalled
+        // connection of another peer that holds at least one and fewer than
+        // the newcomer's would after the exchange plus two (a flood of one
+        // half-sent request from each of many addresses would else take
+        // every place).
         auto takeStalledPlace = [&] {
-            if (held(peer) != 0 || displacedPeer) return false;
-            for (auto it = slots.begin(); it != slots.end(); ++it)
-                if (held((*it)->peer) == 1 && mayGo(**it) && stalled(**it)) {
+            const std::size_t own = held(peer);
+            if (own > 1 || displacedPeer) return false;
+            for (auto it = slots.begin(); it != slots.end(); ++it) {
+                const std::size_t n = held((*it)->peer);
+                if ((*it)->peer != peer && n >= 1 && n < own + 2 && mayGo(**it) && stalled(**it)) {
                     leave(it);
                     return true;
                 }
+            }
             return false;
         };
         // Every connection that has not had a request answered goes before
@@ -222,20 +342,11 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
             !makeRoom(makeRoomOfPeer))
             admission = Admission::Refuse;
         if (admission == Admission::Serve && options.maxConnections > 0 && slots.size() >= options.maxConnections &&
-            !makeRoom([&] { return makeRoomFairly() || takeStalledPlace(); }))
+            !makeRoom([&] { return makeRoomFairly() || takeStalledPlace(); })) {
             admission = Admission::Refuse;
-        if (admission == Admission::Serve) {
-            slot = std::make_shared<ConnectionSlot>();
-            slot->peer = peer;
-            slot->executor = executor;
-            slots.push_back(slot);
-            ++perPeer[peer];
+            forAll = true;
         }
-    }
-    Close(evict);
-    if (admission == Admission::Refuse) {
-        if (refusing.load() >= kMaxRefusing) return Admission::Close;
-        ++refusing;  // the session's OpenConnection gives it back
+        if (admission == Admission::Serve) slot = NewSlotLocked(peer, executor);
     }
     return admission;
 }
@@ -250,6 +361,38 @@ void detail::SessionShared::Release(const std::shared_ptr<ConnectionSlot>& slot)
             slots.erase(it);
             break;
         }
+    // The place goes to a newcomer that waits for one before a later
+    // connection (a flood's reconnection) can take it.
+    GrantLocked();
+}
+
+asio::awaitable<std::shared_ptr<detail::ConnectionSlot>> detail::WaitForPlace(SessionShared& shared,
+                                                                              std::shared_ptr<PlaceWaiter> waiter) {
+    // Given up whatever ends the wait (the server's stop destroys it too).
+    struct Leave {
+        SessionShared& shared;
+        std::shared_ptr<PlaceWaiter> waiter;
+        ~Leave() {
+            if (waiter) shared.StopWaiting(waiter);
+        }
+    } leave{shared, waiter};
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    const auto due = waiter->since + shared.options.placeWait;
+    for (;;) {
+        bool over = false;
+        if (auto slot = shared.TryPlace(waiter, over)) {
+            leave.waiter.reset();
+            co_return slot;
+        }
+        const auto now = Clock::now();
+        if (over || now >= due) break;
+        // A place given back is granted at once; a stalled one is looked
+        // for again at this pace.
+        timer.expires_after(std::min<Clock::duration>(std::chrono::milliseconds(50), due - now));
+        boost::system::error_code ec;
+        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    }
+    co_return nullptr;
 }
 
 bool detail::SessionShared::SetPhase(ConnectionSlot& slot, ConnectionSlot::Phase phase) {
@@ -322,7 +465,8 @@ struct HttpServer::Impl {
             return;
         }
         std::shared_ptr<detail::ConnectionSlot> slot;
-        const auto admission = shared.Admit(remote.address().to_string(), socket.get_executor(), slot);
+        std::shared_ptr<detail::PlaceWaiter> waiter;
+        const auto admission = shared.Admit(remote.address().to_string(), socket.get_executor(), slot, waiter);
         if (admission == detail::SessionShared::Admission::Close) {
             socket.close(ec);  // far over the limits: the peer sees the connection close
             return;
@@ -335,10 +479,11 @@ struct HttpServer::Impl {
         plain.set_option(tcp::no_delay(true), ec);
         auto executor = plain.get_executor();
         if (Tls())
-            asio::co_spawn(executor, detail::TlsSession(std::move(plain), *sslContext, shared, std::move(slot)),
+            asio::co_spawn(executor,
+                           detail::TlsSession(std::move(plain), *sslContext, shared, std::move(slot), std::move(waiter)),
                            asio::detached);
         else
-            asio::co_spawn(executor, detail::PlainSession(std::move(plain), shared, std::move(slot)),
+            asio::co_spawn(executor, detail::PlainSession(std::move(plain), shared, std::move(slot), std::move(waiter)),
                            asio::detached);
     }
 

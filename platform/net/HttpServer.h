@@ -111,11 +111,20 @@ public:
         // the last idleTimeoutSeconds takes no other address's place: the
         // addresses of a flood would else take places from one another in
         // an endless round. A kept connection closed between requests does
-        // not count as lost so. When there is none, the newcomer's request
-        // head is answered 503 with "Retry-After" and its connection closed.
+        // not count as lost so. When there is none, a newcomer at the limit
+        // in all waits up to placeWait for a place: the first one given
+        // back goes to a waiting newcomer (of an address holding the
+        // fewest, that lost none to make room, the oldest first) before any
+        // later connection can take it, and one that stalls meanwhile is
+        // taken by the rules above. A newcomer that finds none (and one over
+        // its address's limit at once) has its request head answered 503
+        // with "Retry-After" and its connection closed.
         std::size_t maxConnections = 0;
         std::size_t maxConnectionsPerPeer = 0;
         int retryAfterSeconds = 5;  // in the 503 answer of a connection over a limit
+        // How long a newcomer at the limit in all waits for a place; 0: not
+        // at all.
+        std::chrono::milliseconds placeWait{0};
     };
 
     explicit HttpServer(Handler handler);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -64,6 +65,17 @@ struct ConnectionSlot {
     boost::asio::ip::tcp::socket* socket = nullptr;
 };
 
+// A newcomer refused at the limit in all that waits a while for a place:
+// one given back (Release hands it to a waiting newcomer before any later
+// one can take it) or one that stalls meanwhile.
+struct PlaceWaiter {
+    std::string peer;
+    boost::asio::any_io_executor executor;
+    std::chrono::steady_clock::time_point since;
+    std::shared_ptr<ConnectionSlot> granted;  // guarded by SessionShared::slotsMutex
+    bool dropped = false;  // its turn given to a better newcomer; guarded by SessionShared::slotsMutex
+};
+
 // Owned by the server; outlives every session it starts.
 struct SessionShared {
     HttpServer::Handler handler;
@@ -79,9 +91,16 @@ struct SessionShared {
     // Peers one of whose connections was closed to make room, and when:
     // for a while they may not take another peer's place in turn.
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> displaced;
+    // Newcomers waiting for a place, oldest first (Options::placeWait).
+    std::list<std::shared_ptr<PlaceWaiter>> waiters;
 
     // The most a request head may have, and what the parser is told.
     static constexpr std::size_t kHeadLimit = 64 * 1024;
+    // Connections over a limit that are given a few seconds for a request
+    // head to answer 503; beyond these, they are closed at once.
+    static constexpr std::size_t kMaxRefusing = 64;
+    // Newcomers waiting for a place at once, one an address.
+    static constexpr std::size_t kMaxWaiting = 256;
 
     std::chrono::seconds Idle() const { return std::chrono::seconds(options.idleTimeoutSeconds); }
     std::chrono::steady_clock::duration HeadTime() const;
@@ -96,14 +115,22 @@ struct SessionShared {
     HttpServer::Response Call(const HttpServer::Request& request) const;
 
     // What the listener does with a connection just accepted from `peer`.
-    enum class Admission { Serve, Refuse, Close };
+    enum class Admission { Serve, Wait, Refuse, Close };
     // Within the limits: Serve, with `slot` registered. At a limit a
     // connection that may make room (as Options says) is closed for the
-    // newcomer; when there is none the newcomer is refused (answered 503
-    // when it sends a request head), or closed at once when too many are
-    // being refused already.
+    // newcomer; when there is none the newcomer waits for a place at the
+    // limit in all (Wait, with `waiter` queued, when Options::placeWait is
+    // set), or is refused (answered 503 when it sends a request head), or
+    // closed at once when too many are being refused or waiting already.
     Admission Admit(const std::string& peer, const boost::asio::any_io_executor& executor,
-                    std::shared_ptr<ConnectionSlot>& slot);
+                    std::shared_ptr<ConnectionSlot>& slot, std::shared_ptr<PlaceWaiter>& waiter);
+    // A waiting newcomer's place: one granted to it, or one the rules of
+    // Admit make now; null while there is none, and `over` once its turn
+    // went to a better newcomer.
+    std::shared_ptr<ConnectionSlot> TryPlace(const std::shared_ptr<PlaceWaiter>& waiter, bool& over);
+    // The newcomer waits no more; a place granted to it meanwhile goes to
+    // the next one.
+    void StopWaiting(const std::shared_ptr<PlaceWaiter>& waiter);
     // The session ends.
     void Release(const std::shared_ptr<ConnectionSlot>& slot);
     // The connection goes on to another phase of its request; false when
@@ -124,17 +151,53 @@ struct SessionShared {
     bool Stalled(const ConnectionSlot& slot, std::chrono::steady_clock::time_point now) const;
     // Closes every connection of the list (from any thread).
     static void Close(const std::vector<std::shared_ptr<ConnectionSlot>>& slots);
+
+private:
+    // Admit's rules, slotsMutex held: Serve (with `slot`) or Refuse;
+    // `forAll` says whether the refusal is at the limit in all.
+    Admission AdmitLocked(const std::string& peer, const boost::asio::any_io_executor& executor,
+                          std::shared_ptr<ConnectionSlot>& slot, std::vector<std::shared_ptr<ConnectionSlot>>& evict,
+                          bool& forAll);
+    std::shared_ptr<ConnectionSlot> NewSlotLocked(const std::string& peer, const boost::asio::any_io_executor& executor);
+    // Queues a newcomer to wait for a place: one an address; when the queue
+    // is full, in the place of the waiter that is worst by WaitRank, if
+    // the newcomer is better. False: it does not wait.
+    bool WaitLocked(const std::string& peer, const boost::asio::any_io_executor& executor,
+                    std::shared_ptr<PlaceWaiter>& waiter);
+    // The order in which waiting newcomers get places, best first: of an
+    // address that lost no connection to make room, that has had a request
+    // answered (a caller, not a flood), that holds the fewest.
+    std::tuple<bool, bool, std::size_t> WaitRankLocked(const std::string& peer,
+                                                       std::chrono::steady_clock::time_point now) const;
+    // Free places go to waiting newcomers: the oldest of an address that
+    // holds the fewest and lost none to make room, slotsMutex held.
+    void GrantLocked();
 };
 
 // Held by a session for its whole life: the listener registers a connection
 // when it accepts it, and this gives its place back when the session ends.
 class OpenConnection {
 public:
-    OpenConnection(SessionShared& shared, std::shared_ptr<ConnectionSlot> slot)
-        : shared_(shared), slot_(std::move(slot)) {}
+    // `refused`: a connection without a place counted among those being
+    // refused (a waiting one is not, until it stops waiting).
+    OpenConnection(SessionShared& shared, std::shared_ptr<ConnectionSlot> slot, bool refused)
+        : shared_(shared), slot_(std::move(slot)), refused_(!slot_ && refused) {}
     ~OpenConnection() {
         if (slot_) shared_.Release(slot_);
-        else --shared_.refusing;
+        else if (refused_) --shared_.refusing;
+    }
+    // A waiting newcomer got its place.
+    void Placed(std::shared_ptr<ConnectionSlot> slot) {
+        if (!slot_) slot_ = std::move(slot);
+    }
+    // A waiting newcomer got none: it is refused as the others, unless too
+    // many are being refused already (false: it is closed at once).
+    bool Refused() {
+        if (slot_ || refused_) return true;
+        if (shared_.refusing.load() >= SessionShared::kMaxRefusing) return false;
+        ++shared_.refusing;
+        refused_ = true;
+        return true;
     }
     OpenConnection(const OpenConnection&) = delete;
     OpenConnection& operator=(const OpenConnection&) = delete;
@@ -143,6 +206,7 @@ public:
 private:
     SessionShared& shared_;
     std::shared_ptr<ConnectionSlot> slot_;
+    bool refused_;
 };
 
 // The socket of a session, known to its slot while the session lives, so
@@ -171,12 +235,18 @@ class HttpServerStream;
 boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::ip::tcp::endpoint& peer,
                                    SessionShared& shared, ConnectionSlot* slot);
 
+// A waiting newcomer's place, once it has one, or null once
+// Options::placeWait has passed without.
+boost::asio::awaitable<std::shared_ptr<ConnectionSlot>> WaitForPlace(SessionShared& shared,
+                                                                     std::shared_ptr<PlaceWaiter> waiter);
+
 // Serves the requests of one accepted connection until it closes; `slot`
-// as for Serve.
+// as for Serve; with `waiter`, once it has waited for a place.
 boost::asio::awaitable<void> PlainSession(boost::asio::ip::tcp::socket socket, SessionShared& shared,
-                                          std::shared_ptr<ConnectionSlot> slot);
+                                          std::shared_ptr<ConnectionSlot> slot, std::shared_ptr<PlaceWaiter> waiter);
 // The same after the TLS handshake, under `context`.
 boost::asio::awaitable<void> TlsSession(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& context,
-                                        SessionShared& shared, std::shared_ptr<ConnectionSlot> slot);
+                                        SessionShared& shared, std::shared_ptr<ConnectionSlot> slot,
+                                        std::shared_ptr<PlaceWaiter> waiter);
 
 }  // namespace net::detail

@@ -165,4 +165,76 @@ TEST(HttpServerPlaces, ClosingAKeptConnectionDoesNotBarItsAddress) {
     EXPECT_TRUE(closed);
 }
 
+// A newcomer's one request, sent once: the answer, whatever it is.
+std::string CallOnce(std::uint16_t port, const std::string& from) {
+    RawPeer peer(port, false, from);
+    peer.Send(kGetClose);
+    return peer.ReadAll(nullptr, 60s);
+}
+
+// A caller with its kept connection that opens another while a flood of
+// one silent connection from each of many addresses holds every other
+// place: the new one takes a stalled place of the flood, and the kept one
+// stays (before, the caller's own kept connection was the only one that
+// could go, or it was refused).
+TEST(HttpServerPlaces, AKeptCallersSecondConnectionTakesAFloodsStalledPlace) {
+    net::HttpServer::Options o;
+    o.maxConnections = 3;
+    o.idleTimeoutSeconds = 120;
+    o.stallTime = 300ms;
+    RecordingServer server(nullptr, o);
+    const auto port = server.Server().Port();
+    RawPeer kept(port, false, "127.0.0.2");
+    kept.Send(kGet);
+    ASSERT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));
+    RawPeer flood1(port, false, "127.0.1.1");
+    RawPeer flood2(port, false, "127.0.1.2");
+    std::this_thread::sleep_for(900ms);  // all silent for longer than the stall time
+    EXPECT_THAT(CallOnce(port, "127.0.0.2"), StartsWith("HTTP/1.1 200 "));
+    kept.Send(kGet);
+    EXPECT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));  // on its own connection still
+}
+
+// Every place taken by fresh connections of many addresses, none stalled
+// yet: a newcomer waits for a place instead of being refused, and gets the
+// first one that stalls.
+TEST(HttpServerPlaces, ANewcomerAtTheLimitWaitsForAPlaceThatStalls) {
+    net::HttpServer::Options o;
+    o.maxConnections = 3;
+    o.idleTimeoutSeconds = 120;
+    o.stallTime = 500ms;
+    o.placeWait = 30s;
+    RecordingServer server(nullptr, o);
+    const auto port = server.Server().Port();
+    std::vector<std::unique_ptr<RawPeer>> flood;
+    for (int i = 1; i <= 3; ++i) flood.push_back(std::make_unique<RawPeer>(port, false, "127.0.1." + std::to_string(i)));
+    EXPECT_THAT(CallOnce(port, "127.0.0.9"), StartsWith("HTTP/1.1 200 "));
+    EXPECT_EQ(server.Count(), 1u);
+}
+
+// A place given back while a newcomer waits is its own, not the next
+// connection's that arrives (a flood reconnecting at once after each close
+// would else take every place given back).
+TEST(HttpServerPlaces, APlaceGivenBackGoesToTheNewcomerThatWaits) {
+    net::HttpServer::Options o;
+    o.maxConnections = 2;
+    o.idleTimeoutSeconds = 120;
+    o.stallTime = 120s;  // nothing stalls here: only a place given back frees one
+    o.placeWait = 30s;
+    RecordingServer server(nullptr, o);
+    const auto port = server.Server().Port();
+    auto flood1 = std::make_unique<RawPeer>(port, false, "127.0.1.1");
+    RawPeer flood2(port, false, "127.0.1.2");
+    std::string answer;
+    std::thread quiet([&] { answer = CallOnce(port, "127.0.0.9"); });
+    // The newcomer is waiting once the server has taken its connection; a
+    // refused one would have its answer already.
+    std::this_thread::sleep_for(300ms);
+    flood1.reset();                                   // gives its place back
+    RawPeer flood3(port, false, "127.0.1.3");         // and reconnects at once, from another address
+    flood3.Send(kGetClose);
+    quiet.join();
+    EXPECT_THAT(answer, StartsWith("HTTP/1.1 200 "));
+}
+
 }  // namespace places_test

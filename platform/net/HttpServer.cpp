@@ -294,14 +294,25 @@ detail::SessionShared::Admission detail::SessionShared::AdmitLocked(
         // peer may always give one of its own). Many peers each under their
         // own limit then take places from one another, never from a peer
         // that holds few, whose whole request is served.
+        // What a peer holds for the comparison: its kept connections (a
+        // caller's, between its requests) do not make it one that holds
+        // many, so the one it opens beside never goes for a flood's.
+        std::unordered_map<std::string, std::size_t> keptOf;
+        auto count = [&](const std::string& of) {
+            const auto k = keptOf.find(of);
+            return held(of) - (k == keptOf.end() ? 0 : k->second);
+        };
         auto makeRoomFairly = [&] {
-            const std::size_t own = held(peer);
+            keptOf.clear();
+            for (const auto& s : slots)
+                if (s->served) ++keptOf[s->peer];
+            const std::size_t own = count(peer);
             auto chosen = slots.end();
             std::size_t most = 0;
             for (auto it = slots.begin(); it != slots.end(); ++it) {
                 const ConnectionSlot& s = **it;
                 if (s.peer == peer ? !idleForOwn(s) : !idle(s)) continue;
-                const std::size_t n = held(s.peer);
+                const std::size_t n = count(s.peer);
                 if (s.peer != peer && (n < own + 2 || displacedPeer)) continue;
                 if (chosen == slots.end() || n > most) {
                     chosen = it;

@@ -460,7 +460,11 @@ TEST(MezclaHostil, MixesThatOnceBrokeTheService) {
     // 40: endless trailer fields from one address, each connection's read
     // buffer grew with them until the watchdog restarted the service.
     // 30: endless chunk extensions, the same through the chunk lines.
-    for (uint32_t semilla : {40u, 30u}) {
+    // 48: the quiet caller's second connection, beside its kept one, was
+    // refused while no flood address held three.
+    // 1070: more addresses than places, each holding one fresh connection:
+    // the quiet caller was refused while none had stalled yet.
+    for (uint32_t semilla : {40u, 30u, 48u, 1070u}) {
         SCOPED_TRACE(semilla);
         mezclahostilservicio::Correr(semilla);
     }

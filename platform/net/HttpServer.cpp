@@ -117,18 +117,17 @@ std::shared_ptr<detail::ConnectionSlot> detail::SessionShared::NewSlotLocked(con
     return slot;
 }
 
+bool detail::SessionShared::CallerLocked(const std::string& peer, Clock::time_point now) const {
+    const auto c = callers.find(peer);
+    return c != callers.end() && now - c->second < kCallerTime;
+}
+
 std::tuple<bool, bool, std::size_t> detail::SessionShared::WaitRankLocked(const std::string& peer,
                                                                            Clock::time_point now) const {
     const auto d = displaced.find(peer);
     const bool isDisplaced = d != displaced.end() && now - d->second < Idle();
-    bool served = false;
-    for (const auto& s : slots)
-        if (s->peer == peer && s->served) {
-            served = true;
-            break;
-        }
     const auto p = perPeer.find(peer);
-    return {isDisplaced, !served, p == perPeer.end() ? 0 : p->second};
+    return {isDisplaced, !CallerLocked(peer, now), p == perPeer.end() ? 0 : p->second};
 }
 
 void detail::SessionShared::GrantLocked() {
@@ -151,8 +150,9 @@ void detail::SessionShared::GrantLocked() {
 
 bool detail::SessionShared::WaitLocked(const std::string& peer, const asio::any_io_executor& executor,
                                        std::shared_ptr<PlaceWaiter>& waiter) {
+    std::size_t own = 0;
     for (const auto& w : waiters)
-        if (w->peer == peer) return false;
+        if (w->peer == peer && ++own >= kMaxWaitingPerPeer) return false;
     const auto now = Clock::now();
     if (waiters.size() >= kMaxWaiting) {
         auto worst = waiters.begin();
@@ -248,8 +248,11 @@ detail::SessionShared::Admission detail::SessionShared::AdmitLocked(
         // A connection that has had a request answered (a caller keeping its
         // connection) is closed only when no other will do: `keepers` says
         // whether such may be chosen in this round.
+        // So is one of a caller (an address a request of which reached
+        // the handler lately), such as the connection a caller opens beside
+        // its kept one.
         bool keepers = false;
-        auto mayGo = [&](const ConnectionSlot& s) { return keepers || !s.served; };
+        auto mayGo = [&](const ConnectionSlot& s) { return keepers || (!s.served && !CallerLocked(s.peer, now)); };
         // Not inside a request: may be closed to make room.
         auto idle = [&](const ConnectionSlot& s) {
             if (!mayGo(s)) return false;
@@ -414,6 +417,14 @@ bool detail::SessionShared::SetPhase(ConnectionSlot& slot, ConnectionSlot::Phase
         slot.bytesAtBody = slot.activity.bytes.load();
     }
     if (slot.phase == ConnectionSlot::Phase::Handling && phase == ConnectionSlot::Phase::Waiting) slot.served = true;
+    if (phase == ConnectionSlot::Phase::Handling) {
+        const auto now = Clock::now();
+        if (callers.size() >= kMaxDisplaced && !callers.contains(slot.peer)) {
+            std::erase_if(callers, [&](const auto& c) { return now - c.second >= kCallerTime; });
+            if (callers.size() >= kMaxDisplaced) callers.clear();
+        }
+        callers[slot.peer] = now;
+    }
     // The head's time ends with it; over TLS the first one's began with
     // the handshake, before its Waiting.
     if (phase != ConnectionSlot::Phase::Waiting || slot.phase != ConnectionSlot::Phase::Waiting)

@@ -93,14 +93,21 @@ struct SessionShared {
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> displaced;
     // Newcomers waiting for a place, oldest first (Options::placeWait).
     std::list<std::shared_ptr<PlaceWaiter>> waiters;
+    // Peers a whole request of which reached the handler, and when: callers,
+    // whose connections go only after every other's, and whose newcomers
+    // are the first to get a place.
+    std::unordered_map<std::string, std::chrono::steady_clock::time_point> callers;
 
     // The most a request head may have, and what the parser is told.
     static constexpr std::size_t kHeadLimit = 64 * 1024;
     // Connections over a limit that are given a few seconds for a request
     // head to answer 503; beyond these, they are closed at once.
     static constexpr std::size_t kMaxRefusing = 64;
-    // Newcomers waiting for a place at once, one an address.
+    // Newcomers waiting for a place at once, in all and from one address.
     static constexpr std::size_t kMaxWaiting = 256;
+    static constexpr std::size_t kMaxWaitingPerPeer = 4;
+    // How long an address counts as a caller after its last request.
+    static constexpr std::chrono::seconds kCallerTime{60};
 
     std::chrono::seconds Idle() const { return std::chrono::seconds(options.idleTimeoutSeconds); }
     std::chrono::steady_clock::duration HeadTime() const;
@@ -159,14 +166,16 @@ private:
                           std::shared_ptr<ConnectionSlot>& slot, std::vector<std::shared_ptr<ConnectionSlot>>& evict,
                           bool& forAll);
     std::shared_ptr<ConnectionSlot> NewSlotLocked(const std::string& peer, const boost::asio::any_io_executor& executor);
-    // Queues a newcomer to wait for a place: one an address; when the queue
+    // Whether `peer` had a request reach the handler lately; slotsMutex held.
+    bool CallerLocked(const std::string& peer, std::chrono::steady_clock::time_point now) const;
+    // Queues a newcomer to wait for a place: a few an address; when the queue
     // is full, in the place of the waiter that is worst by WaitRank, if
     // the newcomer is better. False: it does not wait.
     bool WaitLocked(const std::string& peer, const boost::asio::any_io_executor& executor,
                     std::shared_ptr<PlaceWaiter>& waiter);
     // The order in which waiting newcomers get places, best first: of an
-    // address that lost no connection to make room, that has had a request
-    // answered (a caller, not a flood), that holds the fewest.
+    // address that lost no connection to make room, that is a caller (had a
+    // request reach the handler lately: not a flood), that holds the fewest.
     std::tuple<bool, bool, std::size_t> WaitRankLocked(const std::string& peer,
                                                        std::chrono::steady_clock::time_point now) const;
     // Free places go to waiting newcomers: the oldest of an address that

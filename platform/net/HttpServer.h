@@ -113,10 +113,13 @@ public:
         // an endless round. A kept connection closed between requests does
         // not count as lost so. When there is none, a newcomer at the limit
         // in all waits up to placeWait for a place: the first one given
-        // back goes to a waiting newcomer (of an address holding the
-        // fewest, that lost none to make room, the oldest first) before any
-        // later connection can take it, and one that stalls meanwhile is
-        // taken by the rules above. A newcomer that finds none (and one over
+        // back goes to a waiting newcomer (of an address that lost none to
+        // make room, that is a caller, holding the fewest, the oldest
+        // first) before any later connection can take it, and one that
+        // stalls meanwhile is taken by the rules above. A caller is an
+        // address a whole request of which reached the handler within the
+        // last minute: its connections go only after every other address's,
+        // as kept ones do. A newcomer that finds none (and one over
         // its address's limit at once) has its request head answered 503
         // with "Retry-After" and its connection closed.
         std::size_t maxConnections = 0;

@@ -251,8 +251,13 @@ detail::SessionShared::Admission detail::SessionShared::AdmitLocked(
         // So is one of a caller (an address a request of which reached
         // the handler lately), such as the connection a caller opens beside
         // its kept one.
+        // And even then only once it has stalled: a caller's connection
+        // that is sending its request is no flood's to take.
         bool keepers = false;
-        auto mayGo = [&](const ConnectionSlot& s) { return keepers || (!s.served && !CallerLocked(s.peer, now)); };
+        auto mayGo = [&](const ConnectionSlot& s) {
+            if (!s.served && !CallerLocked(s.peer, now)) return true;
+            return keepers && stalled(s);
+        };
         // Not inside a request: may be closed to make room.
         auto idle = [&](const ConnectionSlot& s) {
             if (!mayGo(s)) return false;

@@ -164,7 +164,12 @@ bool detail::SessionShared::WaitLocked(const std::string& peer, const asio::any_
                 worstRank = rank;
             }
         }
-        if (!(WaitRankLocked(peer, now) < worstRank)) return false;
+        // Only a newcomer of a better kind (not displaced, a caller) takes
+        // a waiting one's turn: among equals the first come keeps it.
+        const auto rank = WaitRankLocked(peer, now);
+        if (!(std::make_pair(std::get<0>(rank), std::get<1>(rank)) <
+              std::make_pair(std::get<0>(worstRank), std::get<1>(worstRank))))
+            return false;
         (*worst)->dropped = true;
         waiters.erase(worst);
     }

@@ -104,7 +104,7 @@ struct SessionShared {
     // head to answer 503; beyond these, they are closed at once.
     static constexpr std::size_t kMaxRefusing = 64;
     // Newcomers waiting for a place at once, in all and from one address.
-    static constexpr std::size_t kMaxWaiting = 256;
+    static constexpr std::size_t kMaxWaiting = 1024;
     static constexpr std::size_t kMaxWaitingPerPeer = 4;
     // How long an address counts as a caller after its last request.
     static constexpr std::chrono::seconds kCallerTime{60};
@@ -170,7 +170,7 @@ private:
     bool CallerLocked(const std::string& peer, std::chrono::steady_clock::time_point now) const;
     // Queues a newcomer to wait for a place: a few an address; when the queue
     // is full, in the place of the waiter that is worst by WaitRank, if
-    // the newcomer is better. False: it does not wait.
+    // the newcomer is of a better kind. False: it does not wait.
     bool WaitLocked(const std::string& peer, const boost::asio::any_io_executor& executor,
                     std::shared_ptr<PlaceWaiter>& waiter);
     // The order in which waiting newcomers get places, best first: of an

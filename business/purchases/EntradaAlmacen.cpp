@@ -85,7 +85,7 @@ void TEntradaAlmacen::EliminarLinea(int indice) {
     FLineas.erase(FLineas.begin() + indice);
 }
 
-void TEntradaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion) {
+void TEntradaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion, const Usentencias::TOrigenesFilas* origenes) {
     FGuardadas.clear();
     FHuellas.clear();
     for (size_t i = 0; i < FLineas.size(); ++i) {
@@ -94,7 +94,7 @@ void TEntradaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion) {
         FHuellas[l] = {l->GetArticulo().GetCodigo(), l->GetCantidad(), {}};
     }
     db::Query q(c.GetDatabase(), c.GetTransaction());
-    Usentencias::LeerOrigenes(q, {false, GetTipo(), FSerie->GetCodigo(), FNumero}, FGuardadas, FHuellas);
+    Usentencias::LeerOrigenes(q, {false, GetTipo(), FSerie->GetCodigo(), FNumero}, FGuardadas, FHuellas, origenes);
 }
 
 std::vector<TLineaAlmacen*> TEntradaAlmacen::SeguirFilasGuardadas(db::Query& q) {
@@ -115,7 +115,15 @@ int TEntradaAlmacen::GuardarLineas(db::Statement& s) {
         l.GetAlmacen().Asignar(*FAlmacen);
         l.Insertar(s);
     }
-    MarcarLineasGuardadas(s, true);
+    // The header was inserted just now: the lines' origins are the links
+    // written for them, not read back from the reference rows.
+    Usentencias::TOrigenesFilas origenes;
+    const Usentencias::TLineasDocumento documento{false, GetTipo(), FSerie->GetCodigo(), FNumero};
+    for (size_t i = 0; i < FLineas.size(); ++i) {
+        auto o = FLineas[i]->OrigenesEscritos(documento, static_cast<int32_t>(i));
+        if (!o.empty()) origenes[static_cast<int32_t>(i)] = std::move(o);
+    }
+    MarcarLineasGuardadas(s, true, &origenes);
     return GetNumLineas();
 }
 

@@ -169,8 +169,11 @@ public:
 protected:
     // Records the lines as stored under their positions (after a save) or
     // under the numbers they were read with (after a load), with what their
-    // rows hold (read on the command's transaction).
-    void MarcarLineasGuardadas(db::Command& orden, bool porPosicion);
+    // rows hold (read on the command's transaction, unless `origenes`
+    // gives the lines' origins by stored number: see
+    // Usentencias::LeerOrigenes).
+    void MarcarLineasGuardadas(db::Command& orden, bool porPosicion,
+                               const Usentencias::TOrigenesFilas* origenes = nullptr);
     // Before a save: each line follows the row that still holds what it
     // read when another save has changed the stored lines since; a line
     // whose row is gone or holds something else is stored as a new line.

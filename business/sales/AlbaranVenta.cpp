@@ -466,6 +466,9 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
     std::map<int32_t, std::string> comentarios;
     if (FRecienInsertado)
         for (const auto& l : FLineas) comentarios[l->GetNumLin()] = l->GetComentario();
+    // and its lines' origins are those it knew when it stored them.
+    const bool origenesSabidos = FRecienInsertado && FLineasConocidas && FGuardadas.size() == FLineas.size();
+    const Usentencias::TOrigenesFilas origenes = Usentencias::OrigenesSabidos(FGuardadas, FHuellas);
     const std::string columnasLinea =
         FRecienInsertado ? CamposBD::ColumnasSin(q, "LINEASALIDA", "L", {"COMENTARIO"}) : "L.*";
     LimpiarLineas();
@@ -543,7 +546,7 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
         }
     }
     q.Close();
-    MarcarLineasGuardadas(q, false);
+    MarcarLineasGuardadas(q, false, origenesSabidos ? &origenes : nullptr);
     // What each row holds is its stored quantity, before the kind's reading.
     for (size_t i = 0; i < crudas.size() && i < FLineas.size(); ++i) FHuellas[FLineas[i].get()].cantidad = crudas[i];
     SetServido(EstadoServido());

@@ -1010,6 +1010,21 @@ void TLineaAlmacen::InsertarReferencia(db::Statement& s, TLineaAlmacen* linea, T
     s.ParamByName("ES").SetString(linea->EsVenta() ? "S" : "E");
     s.ParamByName("ES_REF").SetString(otra->EsVenta() ? "S" : "E");
     Ejecutar(s);
+    linea->FEnlacesEscritos.push_back(
+        {{linea->EsVenta(), linea->TipoDocumento(), linea->SerieDocumento(), linea->NumeroDocumento()},
+         linea->GetNumLin(),
+         {otra->EsVenta() ? "S" : "E", otra->TipoDocumento(), otra->SerieDocumento(), otra->NumeroDocumento(),
+          otra->GetNumLin()}});
+}
+
+std::set<Usentencias::TOrigenLinea> TLineaAlmacen::OrigenesEscritos(const Usentencias::TLineasDocumento& d,
+                                                                    int32_t numLin) const {
+    std::set<Usentencias::TOrigenLinea> origenes;
+    for (const TEnlaceEscrito& e : FEnlacesEscritos)
+        if (e.documento.venta == d.venta && e.documento.tipo == d.tipo && e.documento.serie == d.serie &&
+            e.documento.numero == d.numero && e.numLin == numLin && std::get<1>(e.otra) < d.tipo)
+            origenes.insert(e.otra);
+    return origenes;
 }
 
 int TLineaAlmacen::IncrementarColumna(db::Statement& s, const std::string& columna, double cantidad) {

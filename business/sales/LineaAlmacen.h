@@ -12,10 +12,12 @@
 // the line, an extended text and a picture.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "business/sales/LineaVenta.h"
+#include "business/sales/Usentencias.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Picture.h"
@@ -124,6 +126,13 @@ public:
     int LimpiarReferencias();
 
     virtual void InsertarReferencia(db::Statement& sentencia, TLineaAlmacen* linea, TLineaAlmacen* otra);
+    // The lines of earlier kinds this line was made from, as the reference
+    // rows InsertarReferencia wrote for its own row under the key `d` and
+    // `numLin` name (each remembered with the key its row had then): what a
+    // document stored just now knows of its lines' origins without reading
+    // the reference table, which nothing indexes by the owner's key.
+    std::set<Usentencias::TOrigenLinea> OrigenesEscritos(const Usentencias::TLineasDocumento& d,
+                                                         int32_t numLin) const;
     int IncrementarCantServida(db::Statement& sentencia, double cantidad);
     int IncrementarCantPedida(db::Statement& sentencia, double cantidad);
     // Stores the bought quantity (sales lines; 0 for others).
@@ -333,6 +342,14 @@ private:
     rtl::TDateTime FPeriodIni = 0, FPeriodFin = 0;  // PERIOD_INI, PERIOD_FIN
     std::vector<std::string> FTextoAmpliado;        // TEXTO_AMP
     std::vector<std::unique_ptr<TLineaAlmacen>> FReferencias;
+    // The reference rows written for this line's own row (see
+    // OrigenesEscritos): the row's key then, and the line pointed at.
+    struct TEnlaceEscrito {
+        Usentencias::TLineasDocumento documento;
+        int32_t numLin;
+        Usentencias::TOrigenLinea otra;
+    };
+    std::vector<TEnlaceEscrito> FEnlacesEscritos;
     // The document objects of a linked-line entry, owned by the entry.
     std::unique_ptr<TSalidaAlmacen> FDocumentoSalidaPropio;
     std::unique_ptr<TEntradaAlmacen> FDocumentoEntradaPropio;

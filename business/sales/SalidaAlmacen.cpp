@@ -68,7 +68,7 @@ void TSalidaAlmacen::LimpiarLineas() {
     FGuardadas.clear();
 }
 
-void TSalidaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion) {
+void TSalidaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion, const Usentencias::TOrigenesFilas* origenes) {
     FLineasConocidas = true;
     FGuardadas.clear();
     FHuellas.clear();
@@ -78,7 +78,7 @@ void TSalidaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion) {
         FHuellas[l] = {l->GetArticulo().GetCodigo(), l->GetCantidad(), {}};
     }
     db::Query q(c.GetDatabase(), c.GetTransaction());
-    Usentencias::LeerOrigenes(q, {true, FTipo, FSerie->GetCodigo(), FNumero}, FGuardadas, FHuellas);
+    Usentencias::LeerOrigenes(q, {true, FTipo, FSerie->GetCodigo(), FNumero}, FGuardadas, FHuellas, origenes);
 }
 
 std::vector<TLineaAlmacen*> TSalidaAlmacen::SeguirFilasGuardadas(db::Query& q) {
@@ -309,7 +309,15 @@ int TSalidaAlmacen::GuardarLineas(db::Statement& s) {
         TLineaAlmacen::TDocumentoVaciado vaciado(l);
         l.Insertar(s);
     }
-    MarcarLineasGuardadas(s, true);
+    // The header was inserted just now: the lines' origins are the links
+    // written for them, not read back from the reference rows.
+    Usentencias::TOrigenesFilas origenes;
+    const Usentencias::TLineasDocumento documento{true, FTipo, FSerie->GetCodigo(), FNumero};
+    for (size_t i = 0; i < FLineas.size(); ++i) {
+        auto o = FLineas[i]->OrigenesEscritos(documento, static_cast<int32_t>(i));
+        if (!o.empty()) origenes[static_cast<int32_t>(i)] = std::move(o);
+    }
+    MarcarLineasGuardadas(s, true, &origenes);
     return static_cast<int>(FLineas.size());
 }
 

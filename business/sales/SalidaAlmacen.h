@@ -189,8 +189,11 @@ protected:
     static size_t Indice(int i);
     // Records the lines as stored under their positions (after a store) or
     // under the numbers they were read with (after a load), with what their
-    // rows hold (read on the command's transaction).
-    void MarcarLineasGuardadas(db::Command& orden, bool porPosicion);
+    // rows hold (read on the command's transaction, unless `origenes`
+    // gives the lines' origins by stored number: see
+    // Usentencias::LeerOrigenes).
+    void MarcarLineasGuardadas(db::Command& orden, bool porPosicion,
+                               const Usentencias::TOrigenesFilas* origenes = nullptr);
     // Before a save: when another save has changed the stored lines since
     // this object read or stored them (removed, added or moved rows), each
     // line follows the row that still holds what it read (article and stored

@@ -291,13 +291,23 @@ std::map<int32_t, std::set<TOrigenLinea>> OrigenesGuardados(db::Query& q, const 
 }
 
 void LeerOrigenes(db::Query& q, const TLineasDocumento& d, const std::map<const TLineaAlmacen*, int32_t>& guardadas,
-                  std::map<const TLineaAlmacen*, THuellaFila>& huellas) {
+                  std::map<const TLineaAlmacen*, THuellaFila>& huellas, const TOrigenesFilas* conocidos) {
     if (guardadas.empty()) return;
-    const auto origenes = OrigenesGuardados(q, d);
+    const auto origenes = conocidos ? *conocidos : OrigenesGuardados(q, d);
     for (const auto& [l, fila] : guardadas) {
         const auto o = origenes.find(fila);
         huellas[l].origenes = o == origenes.end() ? std::set<TOrigenLinea>() : o->second;
     }
+}
+
+TOrigenesFilas OrigenesSabidos(const std::map<const TLineaAlmacen*, int32_t>& guardadas,
+                               const std::map<const TLineaAlmacen*, THuellaFila>& huellas) {
+    TOrigenesFilas origenes;
+    for (const auto& [l, fila] : guardadas) {
+        const auto h = huellas.find(l);
+        if (h != huellas.end() && !h->second.origenes.empty()) origenes[fila] = h->second.origenes;
+    }
+    return origenes;
 }
 
 std::vector<const TLineaAlmacen*> SeguirFilas(db::Query& q, const TLineasDocumento& d,

@@ -82,9 +82,16 @@ struct THuellaFila {
 // (lines made from nothing are not in the answer).
 std::map<int32_t, std::set<TOrigenLinea>> OrigenesGuardados(db::Query& q, const TLineasDocumento& d);
 // Completes `huellas` with the origins the stored rows of `guardadas` hold
-// now (after a load or a store of the lines).
+// now (after a load or a store of the lines): those of `conocidos`, by
+// stored number, when the caller knows them (a document it has just stored
+// whole, or reloads after that), else read from the reference rows.
+using TOrigenesFilas = std::map<int32_t, std::set<TOrigenLinea>>;
 void LeerOrigenes(db::Query& q, const TLineasDocumento& d, const std::map<const TLineaAlmacen*, int32_t>& guardadas,
-                  std::map<const TLineaAlmacen*, THuellaFila>& huellas);
+                  std::map<const TLineaAlmacen*, THuellaFila>& huellas, const TOrigenesFilas* conocidos = nullptr);
+// The origins `huellas` holds for the stored rows of `guardadas`, by stored
+// number.
+TOrigenesFilas OrigenesSabidos(const std::map<const TLineaAlmacen*, int32_t>& guardadas,
+                               const std::map<const TLineaAlmacen*, THuellaFila>& huellas);
 // Before a save of a document whose object knows its lines' rows
 // (`guardadas`, by line, with what each row held, `huellas`; `lineas` in
 // the document's order): when another save has changed the stored lines

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/db/Counters.h"
+#include "platform/db/StatementWatch.h"
 #include "platform/rtl/Number.h"
 #include "platform/rtl/Strings.h"
 
@@ -751,6 +752,23 @@ void Command::Prepare() {
     }
 }
 
+std::string Command::Plan(bool detailed) {
+    Prepare();
+    return PlanOfPrepared(detailed);
+}
+
+std::string Command::PlanOfPrepared(bool detailed) {
+    if (!stmt_) return "";
+    try {
+        Status s;
+        const char* plan = stmt_->getPlan(&s, detailed);
+        return plan ? std::string(plan) : std::string();
+    } catch (const Firebird::FbException&) {
+        // a statement the server words no plan for
+        return "";
+    }
+}
+
 void Command::Unprepare() {
     Close();
     preparedSql_.clear();
@@ -1203,6 +1221,7 @@ void Command::Execute() {
         GetTransaction().MetadataChanged();
     }
     detail::CountExecuted();
+    if (StatementWatch::Installed()) StatementWatch::Executed(execSql_, PlanOfPrepared(true));
     Firebird::ITransaction* tra = GetTransaction().Handle();
     if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
         auto fetchAll = [&](bool blobsAsText) {

@@ -146,6 +146,11 @@ public:
     void Prepare();
     bool Prepared() const;
     void Unprepare();
+    // The plan the server chose for the statement (prepared first when it
+    // is not), as the server words it ("PLAN (T INDEX (PK_T))", "PLAN (T
+    // NATURAL)"), or detailed, one step a line ("Table "T" Full Scan");
+    // "" for a statement without one (an insert of values).
+    std::string Plan(bool detailed = false);
 
     void Close();
     bool Active() const { return active_; }
@@ -182,6 +187,9 @@ protected:
 
 private:
     friend class Field;
+    // The plan of the statement held, without preparing; "" when the
+    // server gives none.
+    std::string PlanOfPrepared(bool detailed);
     // One run of the prepared statement (Run's body).
     void Execute();
     void ParseSql();

@@ -929,7 +929,8 @@ TEST(ScriptInstall, TheRemovalsRecordIsNeverWrittenOrReadThroughALink) {
         std::ofstream(ajeno) << "de la tercera";
         ASSERT_EQ(::lchown(ajeno.c_str(), 4242, 4242), 0);
         TFuera fuera;
-        std::ofstream(fuera.raiz + "/fichero", std::ios::trunc) << "4242 4242\n";
+        for (const char* f : {"/fichero", "/carpeta/dentro.txt"})
+            std::ofstream(fuera.raiz + f, std::ios::trunc) << "4242 4242\n";
         fuera.foto = Foto(fuera.raiz);
         const std::string anterior = datos + "/.cuenta-desinstalada";
         fs::create_symlink(fuera.raiz + "/fichero", anterior);
@@ -939,12 +940,15 @@ TEST(ScriptInstall, TheRemovalsRecordIsNeverWrittenOrReadThroughALink) {
         const std::string registro = raiz + "/var/lib/Varnelia.cuenta-desinstalada";
         EXPECT_EQ(Modo(registro), 0644u);
         EXPECT_EQ(Estado(registro).st_uid, 0u);
-        // The removal by an earlier version: no record but where it wrote it.
+        // The removal by an earlier version: no record but where it wrote
+        // it, a member's link to a file of the third account's numbers or
+        // root's own record.
         fs::remove(registro);
-        if (!c.enlace) {
-            fs::remove(anterior);
+        fs::remove(anterior);
+        if (c.enlace)
+            fs::create_symlink(fuera.raiz + "/carpeta/dentro.txt", anterior);
+        else
             std::ofstream(anterior) << "4242 4242\n";
-        }
 
         const TResultado r = Ejecutar({kScript}, entorno);
         ASSERT_EQ(r.codigo, 0) << r.salida;

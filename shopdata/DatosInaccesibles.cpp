@@ -84,11 +84,17 @@ TDatosInaccesibles TDatosInaccesibles::Para(const std::string& que, const std::s
         return TDatosInaccesibles(texto + ": sudo scripts/install se la devuelve a la cuenta " + cuenta + " (" +
                                   cuenta + ":" + grupoCuenta + ", modo 2770).");
     std::vector<std::string> ordenes;
-    if (!suya) ordenes.push_back("sudo chown -h " + cuenta + ":" + grupoCuenta + " " + entrada);
-    if (!conPermisos)
-        ordenes.push_back("sudo -u " + cuenta + " chmod " + (carpeta ? "u+rwx " : "u+rw ") + entrada);
+    if (!carpeta && st.st_nlink > 1) {
+        // Another name of the same file may lie anywhere (a hard link): it
+        // is set aside, never changed, and the service starts a new one.
+        ordenes.push_back("sudo mv " + entrada + " " + entrada + ".anterior");
+    } else {
+        if (!suya) ordenes.push_back("sudo chown -h " + cuenta + ":" + grupoCuenta + " " + entrada);
+        if (!conPermisos)
+            ordenes.push_back("sudo -u " + cuenta + " chmod " + (carpeta ? "u+rwx " : "u+rw ") + entrada);
+    }
     if (ordenes.empty()) return TDatosInaccesibles(texto + ".");
-    texto += "; para devolvérselo a la cuenta " + cuenta + ": " + ordenes[0];
+    texto += "; para que la cuenta " + cuenta + " pueda usarlo: " + ordenes[0];
     for (size_t i = 1; i < ordenes.size(); ++i) texto += " y " + ordenes[i];
     return TDatosInaccesibles(texto + ".");
 }

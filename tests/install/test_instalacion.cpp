@@ -1028,21 +1028,22 @@ TEST(ScriptInstall, ALogTheAccountCannotWriteIsNamedWithTheCommandThatMendsIt) {
         bool deLaCuenta;
         uid_t uid;  // when not the account's
         unsigned modo;
-        std::string mensaje;  // empty: nothing said
+        bool otroNombre;      // a hard link to it outside the data folder
+        std::string orden;    // the command said; empty: nothing said
+        std::string dueno;    // as the message says it
     };
     const std::string log = "/var/lib/Varnelia/Log/QSYN.log";
     const std::string chown = "sudo chown -h shopbridge:shopbridge " + log;
     const std::string chmod = "sudo -u shopbridge chmod u+rw " + log;
     const std::vector<Caso> casos = {
-        {"root's", false, 0, 0600, log + " es de root (modo 600): shopbridge no puede escribir en él y el servicio no "
-                                         "arrancará; para devolvérselo: " + chown},
-        {"a removed account's number", false, 4999, 0640,
-         log + " es del uid 4999, que no es de ninguna cuenta (modo 640): shopbridge no puede escribir en él y el "
-               "servicio no arrancará; para devolvérselo: " + chown},
-        {"the account's, read-only", true, 0, 0440, log + " es de shopbridge (modo 440): shopbridge no puede "
-                                                          "escribir en él y el servicio no arrancará; para "
-                                                          "devolvérselo: " + chmod},
-        {"root's, open to the group", false, 0, 0660, ""},
+        {"root's", false, 0, 0600, false, chown, "de root (modo 600)"},
+        {"a removed account's number", false, 4999, 0640, false, chown,
+         "del uid 4999, que no es de ninguna cuenta (modo 640)"},
+        {"the account's, read-only", true, 0, 0440, false, chmod, "de shopbridge (modo 440)"},
+        // Changing it would change the other name's file too: set aside.
+        {"root's, with another name", false, 0, 0600, true, "sudo mv " + log + " " + log + ".anterior",
+         "de root (modo 600)"},
+        {"root's, open to the group", false, 0, 0660, false, "", ""},
     };
     const std::string raiz = RaizPrueba();
     std::ofstream(raiz + "/etc/passwd", std::ios::app) << "root:x:0:0::/root:/bin/sh\n";
@@ -1057,16 +1058,19 @@ TEST(ScriptInstall, ALogTheAccountCannotWriteIsNamedWithTheCommandThatMendsIt) {
         std::ofstream(ruta) << "registro";
         ASSERT_EQ(::lchown(ruta.c_str(), c.deLaCuenta ? uidCuenta : c.uid, gidCuenta), 0);
         ASSERT_EQ(::chmod(ruta.c_str(), c.modo), 0);
+        const std::string otro = raiz + "/otro-nombre";
+        fs::remove(otro);
+        if (c.otroNombre) fs::create_hard_link(ruta, otro);
         const auto antes = Estado(ruta);
         const TResultado r = Ejecutar({kScript}, entorno);
         ASSERT_EQ(r.codigo, 0) << r.salida;
-        if (c.mensaje.empty()) {
+        if (c.orden.empty()) {
             EXPECT_THAT(r.salida, Not(HasSubstr(log + " es"))) << r.salida;
             EXPECT_THAT(r.salida, Not(HasSubstr("Antes de iniciar el servicio")));
         } else {
-            EXPECT_THAT(r.salida, HasSubstr(c.mensaje));
-            EXPECT_THAT(r.salida, HasSubstr("Antes de iniciar el servicio, que si no termina sin arrancar: " +
-                                            (c.deLaCuenta ? chmod : chown)));
+            EXPECT_THAT(r.salida, HasSubstr(log + " es " + c.dueno + ": shopbridge no puede escribir en él y el "
+                                            "servicio no arrancará; se resuelve con: " + c.orden));
+            EXPECT_THAT(r.salida, HasSubstr("Antes de iniciar el servicio, que si no termina sin arrancar: " + c.orden));
         }
         EXPECT_EQ(Estado(ruta).st_uid, antes.st_uid);
         EXPECT_EQ(Estado(ruta).st_mode, antes.st_mode);
@@ -1420,13 +1424,13 @@ TEST(ServiceStart, ADataFolderLogOrLockFolderClosedToItsAccountEndsItFailed) {
     const std::string cuenta = root ? nombre(65534) : nombre(::geteuid());
     const std::string grupoCuenta = root ? grupo(65534) : grupo(::getegid());
     const std::string dueno = nombre(::geteuid()) + " (grupo " + grupo(::getegid()) + ", modo ";
-    enum Cerrado { ElRegistro, LaCarpeta, LosBloqueos };
+    enum Cerrado { ElRegistro, OtroNombre, LaCarpeta, LosBloqueos };
     struct Caso {
         const char* nombre;
         Cerrado cerrado;
     };
-    for (const Caso& c : {Caso{"log closed", ElRegistro}, Caso{"data folder closed", LaCarpeta},
-                          Caso{"lock folder closed", LosBloqueos}}) {
+    for (const Caso& c : {Caso{"log closed", ElRegistro}, Caso{"log closed, with another name", OtroNombre},
+                          Caso{"data folder closed", LaCarpeta}, Caso{"lock folder closed", LosBloqueos}}) {
         SCOPED_TRACE(c.nombre);
         const std::string maquina = Carpeta("-maquina");
         Atravesable(maquina);
@@ -1444,15 +1448,22 @@ TEST(ServiceStart, ADataFolderLogOrLockFolderClosedToItsAccountEndsItFailed) {
         std::string que, remedio;
         const std::string instala = ": sudo scripts/install se la devuelve a la cuenta " + cuenta + " (" + cuenta +
                                     ":" + grupoCuenta + ", modo 2770).";
+        const std::string usarlo = "); para que la cuenta " + cuenta + " pueda usarlo: ";
         switch (c.cerrado) {
             case ElRegistro:
                 fs::permissions(log, root ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
                 que = "su registro " + log;
-                remedio = log + " es de " + dueno + (root ? "0600); para devolvérselo a la cuenta " + cuenta +
-                                                                ": sudo chown -h " + cuenta + ":" + grupoCuenta + " " +
-                                                                log + "."
-                                                          : "0000); para devolvérselo a la cuenta " + cuenta +
-                                                                ": sudo -u " + cuenta + " chmod u+rw " + log + ".");
+                remedio = log + " es de " + dueno +
+                          (root ? "0600" + usarlo + "sudo chown -h " + cuenta + ":" + grupoCuenta + " " + log + "."
+                                : "0000" + usarlo + "sudo -u " + cuenta + " chmod u+rw " + log + ".");
+                break;
+            case OtroNombre:
+                // Its other name may be anywhere: the command changes neither.
+                fs::permissions(log, root ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
+                fs::create_hard_link(log, maquina + "/otro-nombre");
+                que = "su registro " + log;
+                remedio = log + " es de " + dueno + (root ? "0600" : "0000") + usarlo + "sudo mv " + log + " " + log +
+                          ".anterior.";
                 break;
             case LaCarpeta:
                 fs::permissions(datos, root ? fs::perms::owner_all : fs::perms::none);

@@ -889,8 +889,10 @@ TEST(ScriptInstall, ALinkWhereADataFolderBelongsIsRefusedAndNeverFollowed) {
             const std::string carpeta = datos + "/" + nombre;
             fs::remove_all(carpeta);
             fs::create_symlink(fuera.raiz + "/" + destino, carpeta);
+            const auto antes = Foto(raiz);
             const TResultado r = Ejecutar({kScript}, entorno);
             EXPECT_EQ(r.codigo, 1) << r.salida;
+            EXPECT_EQ(Foto(raiz), antes);
             EXPECT_THAT(r.salida, HasSubstr(std::string("/var/lib/Varnelia/") + nombre +
                                             " es un enlace, no una carpeta: la instalación no lo sigue"));
             EXPECT_THAT(r.salida, HasSubstr(std::string("Quite el enlace (sudo rm /var/lib/Varnelia/") + nombre));

@@ -118,8 +118,9 @@ int TShopBridge::Ejecutar() {
             return kSalidaVersionERP;
         }
     } catch (const TDatosInaccesibles& e) {
-        // Nowhere to log, and no retry mends it: the journal says why, and
-        // the unit ends failed instead of retrying as if it ran.
+        // Nowhere to log, or no lock folder to share the databases through,
+        // and no retry mends it: the journal says why, and the unit ends
+        // failed instead of retrying as if it ran.
         if (FOpciones.senales) TomarSenalesRetenidas();
         std::fprintf(stderr, "%s\n", e.what());
         std::fflush(stderr);

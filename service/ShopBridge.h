@@ -87,7 +87,7 @@ public:
     static constexpr int kSalidaVersionERP = 2;      // the ERP database's version is one the service cannot use; not restarted
     static constexpr int kSalidaReinicioMemoria = 3; // the watchdog asks for a new process
     static constexpr int kSalidaAjustes = 4;         // a setting the service cannot use; not restarted
-    static constexpr int kSalidaDatos = 5;           // its data folder or a log closed to its account; not restarted
+    static constexpr int kSalidaDatos = 5;           // data folder, a log or the lock folder closed to it; not restarted
     static constexpr const char* kNoIniciaAjustes =
         "El servicio no se inicia hasta que se corrija la configuración.";
 

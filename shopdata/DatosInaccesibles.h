@@ -1,8 +1,9 @@
 #pragma once
-// The service's data folder or one of its logs cannot be opened by the
-// account it runs as (files left with another account's numbers, a folder
-// closed to it). Trying again changes nothing: the service ends at once,
-// saying so, instead of retrying with nowhere to log.
+// The service's data folder, one of its logs or the database engine's lock
+// folder cannot be used by the account it runs as (files left with another
+// account's numbers, a folder closed to it). Trying again changes nothing:
+// the service ends at once, saying so, instead of retrying with nowhere to
+// log.
 #include <string>
 
 #include "platform/rtl/Exception.h"
@@ -10,4 +11,13 @@
 class TDatosInaccesibles : public rtl::Exception {
 public:
     using rtl::Exception::Exception;
+
+    // The refusal of `ruta` (named by `que`), which the account could not
+    // open with `error`: whose the entry is (or, for a file not there, the
+    // folder meant to hold it) and what gives it back to the account. A
+    // folder the installation makes (`datos`, the installation's data
+    // folder, and its Log/, Temp/ and Firebird/) is mended by the install;
+    // anything else by the commands named.
+    static TDatosInaccesibles Para(const std::string& que, const std::string& ruta, int error,
+                                   const std::string& datos);
 };

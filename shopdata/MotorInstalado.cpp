@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -25,12 +26,16 @@ namespace {
 
 std::mutex gMutexMotivo;
 std::string gMotivo;
+std::optional<TMotorInstalado::TBloqueosCerrados> gBloqueosCerrados;
 
-// The engine makes, opens and locks its files in the lock folder.
-bool Utilizable(const std::string& carpeta) {
-    std::error_code ec;
-    return fs::is_directory(carpeta, ec) &&
-           ::faccessat(AT_FDCWD, carpeta.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) == 0;
+// The engine makes, opens and locks its files in the lock folder: 0 when
+// this process may, else the error that says why not.
+int ErrorBloqueos(const std::string& carpeta) {
+    struct stat st {};
+    if (::stat(carpeta.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    if (::faccessat(AT_FDCWD, carpeta.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0) return errno;
+    return 0;
 }
 
 }  // namespace
@@ -44,10 +49,16 @@ std::string TMotorInstalado::Motivo() {
     return gMotivo;
 }
 
+std::optional<TMotorInstalado::TBloqueosCerrados> TMotorInstalado::BloqueosCerrados() {
+    std::lock_guard<std::mutex> lock(gMutexMotivo);
+    return gBloqueosCerrados;
+}
+
 void TMotorInstalado::Preparar() {
     {
         std::lock_guard<std::mutex> guard(gMutexMotivo);
         gMotivo.clear();
+        gBloqueosCerrados.reset();
     }
     const char* fijada = std::getenv("FIREBIRD");
     if (fijada && *fijada) return;
@@ -72,8 +83,9 @@ void TMotorInstalado::Preparar() {
             ::chmod(lock.c_str(), 02770);
         }
     }
-    if (!Utilizable(lock)) {
+    if (const int error = ErrorBloqueos(lock)) {
         std::lock_guard<std::mutex> guard(gMutexMotivo);
+        gBloqueosCerrados = TBloqueosCerrados{lock, error};
         gMotivo = "Este programa no puede compartir una base de datos local con el servicio: no tiene acceso a la "
                   "carpeta de bloqueos " + lock + " (" + FueraDelGrupo() + ").";
         return;

@@ -8,6 +8,7 @@
 // folders' "Firebird" subfolder, which the administrators' group may write.
 // So the service and the desktop program open one local database file at
 // the same time.
+#include <optional>
 #include <string>
 
 class TMotorInstalado {
@@ -31,6 +32,15 @@ public:
     // database that does not open); empty when it can, or when no installed
     // set-up is there. Each call of Preparar says it anew.
     static std::string Motivo();
+    // The lock folder that Preparar found this process may not use, and the
+    // error that says why (for the service, which ends instead of opening
+    // its databases without it); none when it may, or when no installed
+    // set-up is there.
+    struct TBloqueosCerrados {
+        std::string carpeta;
+        int error = 0;
+    };
+    static std::optional<TBloqueosCerrados> BloqueosCerrados();
     // Why a user is refused what the connector's group may use (its data
     // folder, its logs, the lock folder): the words of the messages.
     static std::string FueraDelGrupo();

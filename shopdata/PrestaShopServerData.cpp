@@ -220,16 +220,24 @@ void TPrestaShopServerData::Crear() {
 }
 
 void TPrestaShopServerData::ComprobarDatosServicio() const {
-    const auto no = [](const std::string& que, const std::string& ruta, int error) {
-        throw TDatosInaccesibles("El servicio no puede abrir " + que + " " + ruta + ": " + std::strerror(error) +
-                                 ". No se inicia hasta que la cuenta con la que se ejecuta pueda leer y escribir en su " +
-                                 "carpeta de datos y en lo que hay dentro; sudo scripts/install devuelve a la cuenta " +
-                                 "shopbridge lo que era suyo.");
+    const std::string datos = TVistaPaths::GetInstancia().GetCommonAppData() + "/Varnelia";
+    const auto no = [&](const std::string& que, const std::string& ruta, int error) {
+        throw TDatosInaccesibles::Para(que, ruta, error, datos);
     };
     if (::faccessat(AT_FDCWD, FRutaDatos.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0)
         no("su carpeta de datos", FRutaDatos, errno);
     if (const int error = FEscritorLog->ErrorLog()) no("su registro", FRutaLog, error);
     if (const int error = FEscritorLog->ErrorLogUsuario()) no("su registro", FRutaLogUsuario, error);
+    // Without its lock folder the engine would open the databases for this
+    // process alone, and the start would retry for ever against the
+    // desktop programs that hold them. The log works: the reason goes there
+    // too.
+    if (const auto bloqueos = TMotorInstalado::BloqueosCerrados()) {
+        const TDatosInaccesibles e = TDatosInaccesibles::Para("la carpeta de bloqueos del motor de base de datos",
+                                                              bloqueos->carpeta, bloqueos->error, datos);
+        FEscritorLog->EscribirLog(0, true, "Sistema", "-", e.what());
+        throw e;
+    }
 }
 
 // --- business context ----------------------------------------------------------

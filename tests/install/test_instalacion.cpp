@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -242,10 +243,22 @@ TEST(CmakeInstall, RefusesWhatTheUnitCannotCarry) {
 
 namespace {
 
+// Every folder from `ruta` up to the temporary folder may be entered by
+// any account, as the machine's own /var/lib: the install makes the data
+// folder's folders as the service account.
+void Atravesable(const std::string& ruta) {
+    for (fs::path p = ruta; p != p.root_path(); p = p.parent_path()) {
+        std::error_code ec;
+        fs::permissions(p, fs::perms::others_exec, fs::perm_options::add, ec);
+        if (p == fs::temp_directory_path()) break;
+    }
+}
+
 // A folder standing for the machine's root, with empty account files; with
 // systemd running there, or not.
 std::string RaizPrueba(bool conSystemd = true) {
     const std::string raiz = Carpeta("-raiz");
+    Atravesable(raiz);
     fs::create_directories(raiz + "/etc");
     for (const char* f : {"passwd", "group", "shadow", "gshadow"}) std::ofstream(raiz + "/etc/" + f);
     if (conSystemd) fs::create_directories(raiz + "/run/systemd/system");
@@ -392,7 +405,7 @@ TEST(ScriptInstall, RemoveTakesEverythingButTheDataAndPurgeTheDataToo) {
     std::ofstream(raiz + "/var/lib/Varnelia/ShopBridge.ini") << "[PrestaShop]\nURL PrestaShop=https://tienda.example\n";
     std::ofstream(raiz + "/var/lib/Varnelia/Log/QSYN.log") << "registro";
     // With them, the removed account's numbers, for a later install.
-    const std::vector<std::string> datos = {"var/lib/Varnelia/.cuenta-desinstalada", "var/lib/Varnelia/Log/QSYN.log",
+    const std::vector<std::string> datos = {"var/lib/Varnelia.cuenta-desinstalada", "var/lib/Varnelia/Log/QSYN.log",
                                             "var/lib/Varnelia/ShopBridge.ini"};
 
     const TResultado r = Ejecutar({kScript, "--remove"}, entorno);
@@ -440,6 +453,7 @@ TEST(ScriptInstall, RemoveTakesEverythingButTheDataAndPurgeTheDataToo) {
     ASSERT_EQ(purga.codigo, 0) << purga.salida;
     EXPECT_THAT(purga.salida, HasSubstr("eliminada /var/lib/Varnelia"));
     EXPECT_FALSE(fs::exists(raiz + "/var/lib/Varnelia"));
+    EXPECT_FALSE(fs::exists(raiz + "/var/lib/Varnelia.cuenta-desinstalada"));
     antes = Foto(raiz);
     const TResultado otraPurga = Ejecutar({kScript, "--purge"}, entorno);
     ASSERT_EQ(otraPurga.codigo, 0) << otraPurga.salida;
@@ -792,7 +806,7 @@ TEST(ScriptInstall, WithoutTheRemovalsRecordOnlyNumbersNoAccountHoldsAreHandedOv
         std::ofstream(log) << "registro";
         ASSERT_EQ(::lchown(log.c_str(), uidViejo, gidViejo), 0);
         ASSERT_EQ(Ejecutar({kScript, "--remove"}, entorno).codigo, 0);
-        fs::remove(raiz + "/var/lib/Varnelia/.cuenta-desinstalada");
+        fs::remove(raiz + "/var/lib/Varnelia.cuenta-desinstalada");
         if (otraCuenta) {
             const std::string r = "--prefix=" + raiz;
             ASSERT_EQ(Ejecutar({"groupadd", r, "--system", "--gid", std::to_string(gidViejo), "otra"}).codigo, 0);
@@ -821,10 +835,247 @@ TEST(ScriptInstall, WithoutTheRemovalsRecordOnlyNumbersNoAccountHoldsAreHandedOv
             EXPECT_EQ(st.st_gid, gidViejo);
             EXPECT_THAT(r.salida, HasSubstr("lo que hay en /var/lib/Varnelia con el número " +
                                             std::to_string(uidViejo) + " es de otra: no se cambia"));
+            // The step that mends it, also among what is left to do at the end.
+            const std::string orden = "sudo find /var/lib/Varnelia -xdev -uid " + std::to_string(uidViejo) +
+                                      " -execdir chown -h shopbridge {} +";
+            EXPECT_THAT(r.salida, HasSubstr("no podrá usarlo hasta que pase a shopbridge: " + orden));
+            EXPECT_THAT(r.salida, HasSubstr("Antes de iniciar el servicio, que si no termina sin arrancar: " + orden));
         } else {
             EXPECT_EQ(st.st_uid, uid);
             EXPECT_EQ(st.st_gid, gid);
         }
+    }
+}
+
+namespace {
+
+// What a link planted in the data folder may point at: outside it, a
+// folder with a file in it, a file of root's only and a database file,
+// with a picture of them (owner, group, mode, content) taken before.
+struct TFuera {
+    TFuera() : raiz(Carpeta("-fuera")) {
+        fs::create_directories(raiz + "/carpeta");
+        std::ofstream(raiz + "/carpeta/dentro.txt") << "de otro usuario";
+        std::ofstream(raiz + "/fichero") << "de root";
+        ::chmod((raiz + "/fichero").c_str(), 0600);
+        std::ofstream(raiz + "/SISTEMA.FDB") << "otra base";
+        foto = Foto(raiz);
+    }
+    std::string raiz;
+    std::map<std::string, std::string> foto;
+};
+
+uid_t NumeroCuenta(const std::string& raiz, const char* fichero) {
+    return static_cast<uid_t>(std::stoul(Linea(raiz + "/etc/" + fichero, "shopbridge").at(2)));
+}
+
+}  // namespace
+
+// A member of the group (or the service) may put a link where one of the
+// data folder's folders belongs, to a folder or a file anywhere. The
+// install refuses it before its first change, saying what to take away,
+// and nothing outside the data folder changes owner, group, mode or
+// content; the link stays as it was.
+TEST(ScriptInstall, ALinkWhereADataFolderBelongsIsRefusedAndNeverFollowed) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    const std::string raiz = RaizPrueba();
+    const std::vector<std::string> entorno = EntornoScript(raiz);
+    ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+    const TFuera fuera;
+    const std::string datos = raiz + "/var/lib/Varnelia";
+    for (const char* nombre : {"Log", "Temp", "Firebird"}) {
+        for (const char* destino : {"carpeta", "fichero"}) {
+            SCOPED_TRACE(std::string(nombre) + " -> " + destino);
+            const std::string carpeta = datos + "/" + nombre;
+            fs::remove_all(carpeta);
+            fs::create_symlink(fuera.raiz + "/" + destino, carpeta);
+            const auto antes = Foto(raiz);
+            const TResultado r = Ejecutar({kScript}, entorno);
+            EXPECT_EQ(r.codigo, 1) << r.salida;
+            EXPECT_EQ(Foto(raiz), antes);
+            EXPECT_THAT(r.salida, HasSubstr(std::string("/var/lib/Varnelia/") + nombre +
+                                            " es un enlace, no una carpeta: la instalación no lo sigue"));
+            EXPECT_THAT(r.salida, HasSubstr(std::string("Quite el enlace (sudo rm /var/lib/Varnelia/") + nombre));
+            EXPECT_EQ(Foto(fuera.raiz), fuera.foto);
+            EXPECT_EQ(fs::read_symlink(carpeta).string(), fuera.raiz + "/" + destino);
+            // Taken away, the folder is made again as the account's.
+            fs::remove(carpeta);
+            ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+            EXPECT_EQ(Modo(carpeta), 02770u);
+            EXPECT_EQ(Estado(carpeta).st_uid, NumeroCuenta(raiz, "passwd"));
+        }
+    }
+}
+
+// The removal's record lies where only root writes, never behind a link a
+// member put in the data folder; a link where earlier versions kept it is
+// not read either: the removed account's numbers are then those the data
+// folder carries. A record of root's own there, as an earlier version's
+// removal left it, still counts.
+TEST(ScriptInstall, TheRemovalsRecordIsNeverWrittenOrReadThroughALink) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    struct Caso {
+        const char* nombre;
+        bool enlace;       // the earlier place holds a member's link (else root's own record)
+        bool aTercera;     // the third account's file is handed over
+    };
+    for (const Caso& c : {Caso{"a member's link", true, false}, Caso{"an earlier version's record", false, true}}) {
+        SCOPED_TRACE(c.nombre);
+        const std::string raiz = RaizPrueba();
+        std::ofstream(raiz + "/etc/passwd", std::ios::app) << "tercera:x:4242:4242::/:/usr/sbin/nologin\n";
+        std::ofstream(raiz + "/etc/group", std::ios::app) << "tercera:x:4242:\n";
+        const std::vector<std::string> entorno = EntornoScript(raiz);
+        ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+        const std::string datos = raiz + "/var/lib/Varnelia";
+        const std::string ajeno = datos + "/ajeno.txt";
+        std::ofstream(ajeno) << "de la tercera";
+        ASSERT_EQ(::lchown(ajeno.c_str(), 4242, 4242), 0);
+        TFuera fuera;
+        for (const char* f : {"/fichero", "/carpeta/dentro.txt"})
+            std::ofstream(fuera.raiz + f, std::ios::trunc) << "4242 4242\n";
+        fuera.foto = Foto(fuera.raiz);
+        const std::string anterior = datos + "/.cuenta-desinstalada";
+        fs::create_symlink(fuera.raiz + "/fichero", anterior);
+
+        ASSERT_EQ(Ejecutar({kScript, "--remove"}, entorno).codigo, 0);
+        EXPECT_EQ(Foto(fuera.raiz), fuera.foto);
+        const std::string registro = raiz + "/var/lib/Varnelia.cuenta-desinstalada";
+        EXPECT_EQ(Modo(registro), 0644u);
+        EXPECT_EQ(Estado(registro).st_uid, 0u);
+        // The removal by an earlier version: no record but where it wrote
+        // it, a member's link to a file of the third account's numbers or
+        // root's own record.
+        fs::remove(registro);
+        fs::remove(anterior);
+        if (c.enlace)
+            fs::create_symlink(fuera.raiz + "/carpeta/dentro.txt", anterior);
+        else
+            std::ofstream(anterior) << "4242 4242\n";
+
+        const TResultado r = Ejecutar({kScript}, entorno);
+        ASSERT_EQ(r.codigo, 0) << r.salida;
+        EXPECT_EQ(Foto(fuera.raiz), fuera.foto);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(anterior))) << r.salida;
+        EXPECT_EQ(Estado(ajeno).st_uid, c.aTercera ? NumeroCuenta(raiz, "passwd") : 4242u) << r.salida;
+    }
+}
+
+// The handover of a kept data folder after a reinstall with shifted
+// numbers never follows a link: neither one in the tree (the link itself
+// changes owner) nor a folder that a member swaps for a link to the
+// outside while the handover runs (here at the first change of an owner).
+// Nothing outside the data folder changes.
+TEST(ScriptInstall, TheHandoverNeverFollowsALinkPlantedOrSwappedInWhileItRuns) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    const std::string raiz = RaizPrueba();
+    std::vector<std::string> entorno = EntornoScript(raiz);
+    ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+    const uid_t uidViejo = NumeroCuenta(raiz, "passwd");
+    const gid_t gidViejo = NumeroCuenta(raiz, "group");
+    const std::string datos = raiz + "/var/lib/Varnelia";
+    const TFuera fuera;
+    fs::create_directories(datos + "/Datos");
+    std::ofstream(datos + "/Datos/SISTEMA.FDB") << "base";
+    std::ofstream(datos + "/Log/QSYN.log") << "registro";
+    fs::create_symlink(fuera.raiz + "/fichero", datos + "/Log/enlace");
+    for (const char* e : {"Datos", "Datos/SISTEMA.FDB", "Log/QSYN.log", "Log/enlace"})
+        ASSERT_EQ(::lchown((datos + "/" + e).c_str(), uidViejo, gidViejo), 0) << e;
+    ASSERT_EQ(Ejecutar({kScript, "--remove"}, entorno).codigo, 0);
+    const std::string r = "--prefix=" + raiz;
+    ASSERT_EQ(Ejecutar({"groupadd", r, "--system", "--gid", std::to_string(gidViejo), "otra"}).codigo, 0);
+    ASSERT_EQ(Ejecutar({"useradd", r, "--system", "--uid", std::to_string(uidViejo), "--gid", "otra",
+                        "--no-create-home", "--shell", "/usr/sbin/nologin", "otra"})
+                  .codigo,
+              0);
+
+    // A member's swap, at the first change of an owner: Datos goes aside
+    // and a link to the outside takes its name.
+    const std::string orden = Carpeta("-cambio");
+    for (const char* programa : {"chown", "chgrp"}) {
+        const TResultado real = Ejecutar({"sh", "-c", std::string("command -v ") + programa});
+        ASSERT_EQ(real.codigo, 0);
+        std::string camino = real.salida;
+        while (!camino.empty() && camino.back() == ' ') camino.pop_back();
+        std::ofstream(orden + "/" + programa)
+            << "#!/bin/sh\n"
+               "if [ ! -e '" << orden << "/hecho' ]; then\n"
+               "  : > '" << orden << "/hecho'\n"
+               "  mv '" << datos << "/Datos' '" << datos << "/.apartada' && ln -s '" << fuera.raiz << "' '"
+            << datos << "/Datos'\n"
+               "fi\n"
+               "exec " << camino << " \"$@\"\n";
+        fs::permissions(orden + "/" + programa, fs::perms::owner_all);
+    }
+    const char* path = std::getenv("PATH");
+    entorno.push_back("PATH=" + orden + ":" + (path ? path : "/usr/bin:/bin"));
+
+    const TResultado instalacion = Ejecutar({kScript}, entorno);
+    EXPECT_EQ(instalacion.codigo, 0) << instalacion.salida;
+    ASSERT_TRUE(fs::exists(orden + "/hecho")) << "no owner was changed: " << instalacion.salida;
+    EXPECT_EQ(Foto(fuera.raiz), fuera.foto) << instalacion.salida;
+    const uid_t uid = NumeroCuenta(raiz, "passwd");
+    ASSERT_NE(uid, uidViejo);
+    EXPECT_EQ(Estado(datos + "/Log/QSYN.log").st_uid, uid);
+    EXPECT_EQ(Estado(datos + "/Log/enlace").st_uid, uid);
+    EXPECT_TRUE(fs::is_symlink(datos + "/Log/enlace"));
+}
+
+// A service log that the account may not write keeps the service from
+// starting; the install, which leaves it as it is, says whose it is and the
+// command that gives it back, and says it again among what is left to do.
+TEST(ScriptInstall, ALogTheAccountCannotWriteIsNamedWithTheCommandThatMendsIt) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    struct Caso {
+        const char* nombre;
+        bool deLaCuenta;
+        uid_t uid;  // when not the account's
+        unsigned modo;
+        bool otroNombre;      // a hard link to it outside the data folder
+        std::string orden;    // the command said; empty: nothing said
+        std::string dueno;    // as the message says it
+    };
+    const std::string log = "/var/lib/Varnelia/Log/QSYN.log";
+    const std::string chown = "sudo chown -h shopbridge:shopbridge " + log;
+    const std::string chmod = "sudo -u shopbridge chmod u+rw " + log;
+    const std::vector<Caso> casos = {
+        {"root's", false, 0, 0600, false, chown, "de root (modo 600)"},
+        {"a removed account's number", false, 4999, 0640, false, chown,
+         "del uid 4999, que no es de ninguna cuenta (modo 640)"},
+        {"the account's, read-only", true, 0, 0440, false, chmod, "de shopbridge (modo 440)"},
+        // Changing it would change the other name's file too: set aside.
+        {"root's, with another name", false, 0, 0600, true, "sudo mv " + log + " " + log + ".anterior",
+         "de root (modo 600)"},
+        {"root's, open to the group", false, 0, 0660, false, "", ""},
+    };
+    const std::string raiz = RaizPrueba();
+    std::ofstream(raiz + "/etc/passwd", std::ios::app) << "root:x:0:0::/root:/bin/sh\n";
+    const std::vector<std::string> entorno = EntornoScript(raiz);
+    ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+    const uid_t uidCuenta = NumeroCuenta(raiz, "passwd");
+    const gid_t gidCuenta = NumeroCuenta(raiz, "group");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const std::string ruta = raiz + log;
+        fs::remove(ruta);
+        std::ofstream(ruta) << "registro";
+        ASSERT_EQ(::lchown(ruta.c_str(), c.deLaCuenta ? uidCuenta : c.uid, gidCuenta), 0);
+        ASSERT_EQ(::chmod(ruta.c_str(), c.modo), 0);
+        const std::string otro = raiz + "/otro-nombre";
+        fs::remove(otro);
+        if (c.otroNombre) fs::create_hard_link(ruta, otro);
+        const auto antes = Estado(ruta);
+        const TResultado r = Ejecutar({kScript}, entorno);
+        ASSERT_EQ(r.codigo, 0) << r.salida;
+        if (c.orden.empty()) {
+            EXPECT_THAT(r.salida, Not(HasSubstr(log + " es"))) << r.salida;
+            EXPECT_THAT(r.salida, Not(HasSubstr("Antes de iniciar el servicio")));
+        } else {
+            EXPECT_THAT(r.salida, HasSubstr(log + " es " + c.dueno + ": shopbridge no puede escribir en él y el "
+                                            "servicio no arrancará; se resuelve con: " + c.orden));
+            EXPECT_THAT(r.salida, HasSubstr("Antes de iniciar el servicio, que si no termina sin arrancar: " + c.orden));
+        }
+        EXPECT_EQ(Estado(ruta).st_uid, antes.st_uid);
+        EXPECT_EQ(Estado(ruta).st_mode, antes.st_mode);
     }
 }
 
@@ -1145,41 +1396,91 @@ TEST(ServiceUninstall, WithoutRootNothingIsStoppedOrChanged) {
     }
 }
 
-// A service whose account may not use its data folder or its log (the files
-// of a kept data folder with a removed account's numbers) has nowhere to
-// log and no retry mends that: it ends at once with the reason on the
-// standard error (the unit's journal) and an exit code that systemd shows
-// as failed and does not restart. As root it runs as "nobody".
-TEST(ServiceStart, ADataFolderOrLogClosedToItsAccountEndsItFailed) {
+// A service whose account may not use its data folder, its log or the
+// database engine's lock folder (the files of a kept data folder with a
+// removed account's numbers, a log that root's run left) has nowhere to
+// log or cannot share its databases, and no retry mends that: it ends at
+// once with the reason on the standard error (the unit's journal) and an
+// exit code that systemd shows as failed and does not restart. The reason
+// says whose the entry is and the command that gives it back: the install
+// for its own folders, chown and chmod for a file. It is the installed
+// program, whose engine set-up uses the lock folder. As root it runs as
+// "nobody".
+TEST(ServiceStart, ADataFolderLogOrLockFolderClosedToItsAccountEndsItFailed) {
+    const std::string destdir = Carpeta("-destdir");
+    const TResultado instalado = Ejecutar({SHOPBRIDGE_CMAKE, "--install", kBuild, "--prefix", "/usr/local"},
+                                          {"DESTDIR=" + destdir, "SHOPBRIDGE_PROGRAM_FILES="});
+    ASSERT_EQ(instalado.codigo, 0) << instalado.salida;
+    Atravesable(destdir);
+    const std::string programa = destdir + "/usr/local/bin/ShopSyncSvc";
+    const bool root = ::geteuid() == 0;
+    const auto nombre = [](uid_t uid) {
+        const struct passwd* pw = ::getpwuid(uid);
+        return pw ? std::string(pw->pw_name) : std::to_string(uid);
+    };
+    const auto grupo = [](gid_t gid) {
+        const struct group* gr = ::getgrgid(gid);
+        return gr ? std::string(gr->gr_name) : std::to_string(gid);
+    };
+    // The account the service runs as, and the owner of what is closed to it.
+    const std::string cuenta = root ? nombre(65534) : nombre(::geteuid());
+    const std::string grupoCuenta = root ? grupo(65534) : grupo(::getegid());
+    const std::string dueno = nombre(::geteuid()) + " (grupo " + grupo(::getegid()) + ", modo ";
+    enum Cerrado { ElRegistro, OtroNombre, LaCarpeta, LosBloqueos };
     struct Caso {
         const char* nombre;
-        bool carpetaCerrada;
+        Cerrado cerrado;
     };
-    for (const Caso& c : {Caso{"log closed", false}, Caso{"data folder closed", true}}) {
+    for (const Caso& c : {Caso{"log closed", ElRegistro}, Caso{"log closed, with another name", OtroNombre},
+                          Caso{"data folder closed", LaCarpeta}, Caso{"lock folder closed", LosBloqueos}}) {
         SCOPED_TRACE(c.nombre);
         const std::string maquina = Carpeta("-maquina");
-        for (fs::path p = maquina; p != p.root_path(); p = p.parent_path()) {
-            std::error_code ec;
-            fs::permissions(p, fs::perms::others_exec, fs::perm_options::add, ec);
-            if (p == fs::temp_directory_path()) break;
-        }
+        Atravesable(maquina);
         const std::string datos = maquina + "/var/lib/Varnelia";
         fs::create_directories(datos + "/Log");
+        fs::create_directories(datos + "/Firebird");
         fs::create_directories(maquina + "/srv");
         fs::create_directories(maquina + "/home");
-        for (const std::string& f : {maquina + "/var", maquina + "/var/lib", datos, datos + "/Log", maquina + "/srv",
-                                     maquina + "/home"})
+        for (const std::string& f : {maquina + "/var", maquina + "/var/lib", datos, datos + "/Log",
+                                     datos + "/Firebird", maquina + "/srv", maquina + "/home"})
             fs::permissions(f, fs::perms::all);
         const std::string log = datos + "/Log/QSYN.log";
         std::ofstream(log) << "";
-        const bool root = ::geteuid() == 0;
-        if (c.carpetaCerrada)
-            fs::permissions(datos, root ? fs::perms::owner_all : fs::perms::none);
-        else
-            fs::permissions(log, root ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
+        fs::permissions(log, fs::perms::all);
+        std::string que, remedio;
+        const std::string instala = ": sudo scripts/install se la devuelve a la cuenta " + cuenta + " (" + cuenta +
+                                    ":" + grupoCuenta + ", modo 2770).";
+        const std::string usarlo = "); para que la cuenta " + cuenta + " pueda usarlo: ";
+        switch (c.cerrado) {
+            case ElRegistro:
+                fs::permissions(log, root ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
+                que = "su registro " + log;
+                remedio = log + " es de " + dueno +
+                          (root ? "0600" + usarlo + "sudo chown -h " + cuenta + ":" + grupoCuenta + " " + log + "."
+                                : "0000" + usarlo + "sudo -u " + cuenta + " chmod u+rw " + log + ".");
+                break;
+            case OtroNombre:
+                // Its other name may be anywhere: the command changes neither.
+                fs::permissions(log, root ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::none);
+                fs::create_hard_link(log, maquina + "/otro-nombre");
+                que = "su registro " + log;
+                remedio = log + " es de " + dueno + (root ? "0600" : "0000") + usarlo + "sudo mv " + log + " " + log +
+                          ".anterior.";
+                break;
+            case LaCarpeta:
+                fs::permissions(datos, root ? fs::perms::owner_all : fs::perms::none);
+                que = "su carpeta de datos " + datos;
+                remedio = datos + " es de " + dueno + (root ? "0700)" : "0000)") + instala;
+                break;
+            case LosBloqueos:
+                fs::permissions(datos + "/Firebird", root ? fs::perms::owner_all : fs::perms::none);
+                que = "la carpeta de bloqueos del motor de base de datos " + datos + "/Firebird";
+                remedio = datos + "/Firebird es de " + dueno + (root ? "0700)" : "0000)") + instala;
+                break;
+        }
         std::vector<std::string> entorno = EntornoMaquina(maquina);
         entorno.push_back("HOME=" + maquina + "/home");
-        std::vector<std::string> orden = {kBuild + "/service/ShopSyncSvc"};
+        std::vector<std::string> orden = {programa};
         if (root) orden.insert(orden.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
         TProceso::Opciones enPath;
         enPath.buscarEnPath = true;
@@ -1189,10 +1490,15 @@ TEST(ServiceStart, ADataFolderOrLogClosedToItsAccountEndsItFailed) {
         if (!termino) servicio.Senal(SIGKILL);
         ASSERT_TRUE(termino) << servicio.Salida();
         EXPECT_EQ(servicio.Codigo(), 5) << servicio.Salida();
-        const std::string que = c.carpetaCerrada ? "su carpeta de datos " + datos : "su registro " + log;
         EXPECT_THAT(servicio.Salida(), HasSubstr("El servicio no puede abrir " + que + ": Permission denied. No se "
                                                  "inicia hasta que la cuenta con la que se ejecuta pueda leer y "
-                                                 "escribir en su carpeta de datos"));
+                                                 "escribir en su carpeta de datos y en lo que hay dentro. " +
+                                                 remedio));
+        // With its log at hand, the service says it there too, in its own words.
+        if (c.cerrado == LosBloqueos) {
+            EXPECT_THAT(Leer(log), HasSubstr("El servicio no puede abrir " + que));
+            EXPECT_THAT(Leer(log), Not(HasSubstr("no es miembro del grupo")));
+        }
         fs::permissions(datos, fs::perms::all);
     }
     // The unit does not restart a service that ended so.

@@ -3,11 +3,15 @@
 // acceptance through the widgets.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTimer>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
@@ -100,6 +104,49 @@ TEST(CapturasConfig, WidgetsEditAndAccept) {
     EXPECT_EQ(ini.ReadString("PrestaShop", "URL PrestaShop", ""), "https://otra.test");
     EXPECT_EQ(ini.ReadInteger("PrestaShop", "Debug", 0), 1);
     EXPECT_EQ(ini.ReadInteger("Ecommerce", "CMS", 0), 1);
+}
+
+// "Aceptar" with a value the service would refuse: the box says so in the
+// service's words over the window, which stays open; drawn with the box.
+TEST(CapturasConfig, AValueTheServiceRefusesIsRefusedOverTheWindow) {
+    comunescritorio::Aplicacion();
+    instalacion::TInstalacion inst;
+    inst.Ini("[Ecommerce]\nCMS=0\n[PrestaShop]\nURL PrestaShop=https://tienda.test\nTipo intervalo pedidos=0\n");
+    TPrestaShopServerData dm(TTipoPrograma::Escritorio);
+    const std::string antes = instalacion::Leer(dm.FRutaIni);
+    TFPrestaShopConfig w(dm);
+    w.show();
+    QCoreApplication::processEvents();
+    w.MostrarPagina(2);
+    auto* intervalo = qobject_cast<QLineEdit*>(w.Control("edIntervaloPedidos"));
+    ASSERT_NE(intervalo, nullptr);
+    intervalo->selectAll();
+    QTest::keyClicks(intervalo, "0");
+    QString texto;
+    QTimer reloj;
+    reloj.setInterval(10);
+    QObject::connect(&reloj, &QTimer::timeout, [&] {
+        auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!caja || !texto.isEmpty()) return;
+        texto = caja->text();
+        QPixmap fondo = w.grab();
+        const QPixmap encima = caja->grab();
+        QPainter pintor(&fondo);
+        pintor.drawPixmap((fondo.width() - encima.width()) / 2, (fondo.height() - encima.height()) / 2, encima);
+        pintor.end();
+        EXPECT_TRUE(QDir().mkpath(SHOPBRIDGE_SCREENSHOTS_DIR));
+        EXPECT_TRUE(fondo.save(QString(SHOPBRIDGE_SCREENSHOTS_DIR) + "/TFPrestaShopConfig_ValorRechazado.png", "PNG"));
+        caja->done(QMessageBox::Ok);
+    });
+    reloj.start();
+    QTest::mouseClick(w.findChild<QPushButton*>("btnAceptar"), Qt::LeftButton);
+    reloj.stop();
+    EXPECT_EQ(texto.toStdString(),
+              "El valor \"0\" de \"Intervalo pedidos\" (sección \"PrestaShop\") no es válido: minutos, 1 o más. "
+              "No se ha guardado ningún ajuste.");
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(instalacion::Leer(dm.FRutaIni), antes);
+    w.close();
 }
 
 }  // namespace capturas_config

@@ -59,7 +59,8 @@ TEST(CajaMensaje, ACutAnswerKeepsItsSizeAndItsOneLineWraps) {
 }
 
 // A shop's answer of many lines (the 61 lines of a refused "Actualizar
-// lista", twenty lines that each wrap, one line of 2,000 characters) gives a
+// lista", twenty lines that each wrap, one line of 2,000 characters, lines
+// of a word and a long run) gives a
 // box no taller than the screen it is shown on, its "Aceptar" inside it, and
 // a note that says how long the whole answer was. Drawn as it lies on a
 // 1366x768 desktop into build/screenshots/.
@@ -69,6 +70,11 @@ TEST(CajaMensaje, AnAnswerOfManyLinesFitsTheScreenWithItsButton) {
     for (int i = 1; i <= 61; ++i) sesentaYUna += "Línea " + std::to_string(i) + ": campo rechazado\n";
     std::string envueltas;
     for (int i = 1; i <= 20; ++i) envueltas += std::string(110, static_cast<char>('a' + i % 26)) + " fin\n";
+    // A word and a long run without blanks: the run does not fit beside the
+    // word, so Qt wraps each line into three where the width of its text
+    // would say two.
+    std::string palabraYTramo;
+    for (int i = 1; i <= 40; ++i) palabraYTramo += "Referencia " + std::string(100, 'x') + "\n";
     struct Caso {
         const char* nombre;
         std::string texto;
@@ -77,6 +83,7 @@ TEST(CajaMensaje, AnAnswerOfManyLinesFitsTheScreenWithItsButton) {
         {"61 líneas", sesentaYUna, "texto cortado: 61 líneas, "},
         {"20 líneas que se parten", envueltas, nullptr},
         {"una línea de 2000", std::string(2000, 'x'), nullptr},
+        {"palabra y tramo", palabraYTramo, "texto cortado: 40 líneas, "},
     };
     const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
     for (const auto& k : casos) {

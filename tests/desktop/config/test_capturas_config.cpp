@@ -18,6 +18,7 @@
 
 #include "desktop/config/ControladorConfig.h"
 #include "desktop/config/FPrestaShopConfig.h"
+#include "desktop/window/TraduccionQt.h"
 #include "platform/rtl/IniFile.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/desktop/config/ConfigPrueba.h"
@@ -110,6 +111,8 @@ TEST(CapturasConfig, WidgetsEditAndAccept) {
 // service's words over the window, which stays open; drawn with the box.
 TEST(CapturasConfig, AValueTheServiceRefusesIsRefusedOverTheWindow) {
     comunescritorio::Aplicacion();
+    // The box's button as the program shows it.
+    const TTraduccionQt traduccion;
     instalacion::TInstalacion inst;
     inst.Ini("[Ecommerce]\nCMS=0\n[PrestaShop]\nURL PrestaShop=https://tienda.test\nTipo intervalo pedidos=0\n");
     TPrestaShopServerData dm(TTipoPrograma::Escritorio);
@@ -132,7 +135,11 @@ TEST(CapturasConfig, AValueTheServiceRefusesIsRefusedOverTheWindow) {
         QPixmap fondo = w.grab();
         const QPixmap encima = caja->grab();
         QPainter pintor(&fondo);
-        pintor.drawPixmap((fondo.width() - encima.width()) / 2, (fondo.height() - encima.height()) / 2, encima);
+        const QPoint donde((fondo.width() - encima.width()) / 2, (fondo.height() - encima.height()) / 2);
+        pintor.drawPixmap(donde, encima);
+        // The box's edge, which the window manager would draw.
+        pintor.setPen(QColor(0x50, 0x50, 0x50));
+        pintor.drawRect(QRect(donde, encima.size()).adjusted(-1, -1, 0, 0));
         pintor.end();
         EXPECT_TRUE(QDir().mkpath(SHOPBRIDGE_SCREENSHOTS_DIR));
         EXPECT_TRUE(fondo.save(QString(SHOPBRIDGE_SCREENSHOTS_DIR) + "/TFPrestaShopConfig_ValorRechazado.png", "PNG"));

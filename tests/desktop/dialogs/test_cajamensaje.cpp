@@ -79,11 +79,12 @@ TEST(CajaMensaje, AnAnswerOfManyLinesFitsTheScreenWithItsButton) {
         const char* nombre;
         std::string texto;
         const char* nota;
+        const char* captura;  // drawn into build/screenshots/ under this name
     } casos[] = {
-        {"61 líneas", sesentaYUna, "texto cortado: 61 líneas, "},
-        {"20 líneas que se parten", envueltas, nullptr},
-        {"una línea de 2000", std::string(2000, 'x'), nullptr},
-        {"palabra y tramo", palabraYTramo, "texto cortado: 40 líneas, "},
+        {"61 líneas", sesentaYUna, "texto cortado: 61 líneas, ", "CajaMensaje_respuesta_larga"},
+        {"20 líneas que se parten", envueltas, nullptr, nullptr},
+        {"una línea de 2000", std::string(2000, 'x'), nullptr, nullptr},
+        {"palabra y tramo", palabraYTramo, "texto cortado: 40 líneas, ", "CajaMensaje_palabra_y_tramo"},
     };
     const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
     for (const auto& k : casos) {
@@ -101,7 +102,7 @@ TEST(CajaMensaje, AnAnswerOfManyLinesFitsTheScreenWithItsButton) {
         if (k.nota) {
             EXPECT_NE(caja->text().toStdString().find(k.nota), std::string::npos);
         }
-        if (std::string(k.nombre) == "61 líneas") {
+        if (k.captura) {
             // As it lies on an ordinary laptop's screen.
             QImage escritorio(1366, 768, QImage::Format_RGB32);
             escritorio.fill(QColor(0x3a, 0x6e, 0xa5));
@@ -111,7 +112,7 @@ TEST(CajaMensaje, AnAnswerOfManyLinesFitsTheScreenWithItsButton) {
             pintor.drawPixmap((1366 - imagen.width()) / 2, (768 - imagen.height()) / 2, imagen);
             pintor.end();
             ASSERT_TRUE(QDir().mkpath(SHOPBRIDGE_SCREENSHOTS_DIR));
-            ASSERT_TRUE(escritorio.save(QString(SHOPBRIDGE_SCREENSHOTS_DIR) + "/CajaMensaje_respuesta_larga.png", "PNG"));
+            ASSERT_TRUE(escritorio.save(QString(SHOPBRIDGE_SCREENSHOTS_DIR) + "/" + k.captura + ".png", "PNG"));
         }
         caja->hide();
     }

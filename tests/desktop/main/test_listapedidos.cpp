@@ -86,6 +86,7 @@ struct TDuranteEspera {
     bool botonesLibres = true;     // "Actualizar lista" or "Recibir Pedidos" enabled
     bool cancelarActivo = false;
     bool pestanaCambiada = true;   // a click on the other tab was carried out
+    bool cambiadaDespues = true;   // ... or carried out once the work had ended
     bool pintada = false;          // the tab painted again meanwhile
     bool cancelada = false;        // "Cancelar" was clicked
 };
@@ -144,6 +145,9 @@ TDuranteEspera EsperarYCancelar(TFPrestaShopInterface& ventana, TTiendaRetenida&
     reloj.start();
     boton->click();
     reloj.stop();
+    // Whatever the queue still holds is handled by now.
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    r.cambiadaDespues = pestanas->currentWidget() != pagina;
     pagina->removeEventFilter(&pinturas);
     rtl::SetProcessMessagesHook(anterior);
     return r;
@@ -157,6 +161,7 @@ void ComprobarEsperaCancelada(const TDuranteEspera& r, TPaginaPedidos& pagina, c
     EXPECT_FALSE(r.botonesLibres);
     EXPECT_TRUE(r.cancelarActivo);
     EXPECT_FALSE(r.pestanaCambiada);
+    EXPECT_FALSE(r.cambiadaDespues);
     EXPECT_TRUE(r.pintada);
     EXPECT_TRUE(r.cancelada);
     // The click ended the wait: the user's words in the log, not a time-out.

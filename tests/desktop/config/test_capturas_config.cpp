@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
@@ -153,6 +154,32 @@ TEST(CapturasConfig, AValueTheServiceRefusesIsRefusedOverTheWindow) {
               "No se ha guardado ningún ajuste.");
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(instalacion::Leer(dm.FRutaIni), antes);
+    w.close();
+}
+
+// The real window, with no export warehouse stored: choosing the
+// e-commerce warehouse's stock in "Stock a Exportar" leaves that one
+// warehouse ticked, as the export will count it, and back.
+TEST(CapturasConfig, TheWarehouseTicksFollowTheStockToExport) {
+    comunescritorio::Aplicacion();
+    configprueba::TEmpresa e("2.4.1.1", "Stock a Exportar=0\nAlmacen PrestaShop=02\n[Ecommerce]\nCMS=0\n[PrestaShop]\n");
+    TFPrestaShopConfig w(*e.dm);
+    w.show();
+    QCoreApplication::processEvents();
+    auto* stock = qobject_cast<QComboBox*>(w.Control("cbStockExportar"));
+    auto* almacenes = w.findChild<QListWidget*>("clAlmacenesExportar");
+    ASSERT_TRUE(stock && almacenes);
+    const auto marcados = [&] {
+        std::vector<std::string> r;
+        for (int i = 0; i < almacenes->count(); ++i)
+            if (almacenes->item(i)->checkState() == Qt::Checked) r.push_back(almacenes->item(i)->text().toStdString());
+        return r;
+    };
+    EXPECT_EQ(marcados(), (std::vector<std::string>{"01", "02", "03"}));
+    stock->setCurrentIndex(1);
+    EXPECT_EQ(marcados(), (std::vector<std::string>{"02"}));
+    stock->setCurrentIndex(0);
+    EXPECT_EQ(marcados(), (std::vector<std::string>{"01", "02", "03"}));
     w.close();
 }
 

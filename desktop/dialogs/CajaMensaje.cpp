@@ -112,14 +112,23 @@ QString CortadoALoQueCabe(const QString& texto, const QFont& fuente, int ancho, 
 // The label that shows the box's text; nullptr when Qt names it otherwise.
 QLabel* Etiqueta(QMessageBox& caja) { return caja.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); }
 
-// The width the box's label wraps its present text at, once the box has
-// laid itself out for it (no wider than kAnchoTexto).
+// The width the box's label wraps its present text at: the box sizes
+// itself for its text (on the screen it goes to) only while it is shown, so
+// it is shown once where nothing appears, and hidden again.
 int AnchoEtiqueta(QMessageBox& caja) {
     QLabel* etiqueta = Etiqueta(caja);
     if (etiqueta == nullptr) return kAnchoTexto;
-    if (QLayout* capa = caja.layout()) capa->activate();
+    const bool visible = caja.isVisible();
+    if (!visible) {
+        caja.setAttribute(Qt::WA_DontShowOnScreen, true);
+        caja.show();
+    }
     const int ancho = etiqueta->contentsRect().width();
-    return ancho > 50 ? std::min(ancho, kAnchoTexto) : kAnchoTexto;
+    if (!visible) {
+        caja.hide();
+        caja.setAttribute(Qt::WA_DontShowOnScreen, false);
+    }
+    return ancho > 0 ? ancho : kAnchoTexto;
 }
 
 // The height of the screen the box will be shown on, less what the
@@ -127,6 +136,11 @@ int AnchoEtiqueta(QMessageBox& caja) {
 int AltoPantalla(QWidget* padre) {
     QScreen* pantalla = padre != nullptr ? padre->screen() : QGuiApplication::primaryScreen();
     return pantalla != nullptr ? pantalla->availableGeometry().height() : 600;
+}
+
+std::unique_ptr<QMessageBox> Terminada(std::unique_ptr<QMessageBox> caja, QMessageBox::StandardButton defecto) {
+    if (defecto != QMessageBox::NoButton) caja->setDefaultButton(defecto);
+    return caja;
 }
 
 }  // namespace
@@ -141,18 +155,22 @@ std::unique_ptr<QMessageBox> TCajaMensaje::Crear(QWidget* padre, QMessageBox::Ic
     QLabel* etiqueta = Etiqueta(*caja);
     const QFont fuente = etiqueta != nullptr ? etiqueta->font() : caja->font();
     // The lines are counted at the width the box gives its label for the
-    // text; the box may be narrower with the text cut, so it is counted
-    // again at that width until the two agree.
+    // text (half a small screen, or what its longest unbroken run needs).
+    // The box may take another width for the text cut: it is counted again
+    // at that one until the two agree (else at the narrowest seen, which
+    // counts the most lines).
     caja->setText(ConCortes(recortado));
     int ancho = AnchoEtiqueta(*caja);
+    int menor = ancho;
     for (int vuelta = 0; vuelta < 4; ++vuelta) {
         caja->setText(ConCortes(CortadoALoQueCabe(recortado, fuente, ancho, alto, texto)));
         const int otro = AnchoEtiqueta(*caja);
-        if (otro >= ancho) break;
+        if (otro == ancho) return Terminada(std::move(caja), defecto);
+        menor = std::min(menor, otro);
         ancho = otro;
     }
-    if (defecto != QMessageBox::NoButton) caja->setDefaultButton(defecto);
-    return caja;
+    caja->setText(ConCortes(CortadoALoQueCabe(recortado, fuente, menor, alto, texto)));
+    return Terminada(std::move(caja), defecto);
 }
 
 QMessageBox::StandardButton TCajaMensaje::Mostrar(QWidget* padre, QMessageBox::Icon icono, const QString& titulo,

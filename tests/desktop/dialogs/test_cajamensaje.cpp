@@ -60,7 +60,7 @@ TEST(CajaMensaje, ACutAnswerKeepsItsSizeAndItsOneLineWraps) {
 
 // A shop's answer of many lines (the 61 lines of a refused "Actualizar
 // lista", twenty lines that each wrap, one line of 2,000 characters, lines
-// of a word and a long run) gives a
+// of a word and a long run, lines of short words) gives a
 // box no taller than the screen it is shown on, its "Aceptar" inside it, and
 // a note that says how long the whole answer was. Drawn as it lies on a
 // 1366x768 desktop into build/screenshots/.
@@ -75,6 +75,13 @@ TEST(CajaMensaje, AnAnswerOfManyLinesFitsTheScreenWithItsButton) {
     // would say two.
     std::string palabraYTramo;
     for (int i = 1; i <= 40; ++i) palabraYTramo += "Referencia " + std::string(100, 'x') + "\n";
+    // Lines of short words, in a box as narrow as the screen makes it: they
+    // wrap at the box's own width, not at that of a wider screen.
+    std::string palabras;
+    for (int i = 1; i <= 40; ++i) {
+        for (int j = 0; j < 14; ++j) palabras += "palabra ";
+        palabras += "\n";
+    }
     struct Caso {
         const char* nombre;
         std::string texto;
@@ -85,6 +92,7 @@ TEST(CajaMensaje, AnAnswerOfManyLinesFitsTheScreenWithItsButton) {
         {"20 líneas que se parten", envueltas, nullptr, nullptr},
         {"una línea de 2000", std::string(2000, 'x'), nullptr, nullptr},
         {"palabra y tramo", palabraYTramo, "texto cortado: 40 líneas, ", "CajaMensaje_palabra_y_tramo"},
+        {"palabras cortas", palabras, "texto cortado: 40 líneas, ", nullptr},
     };
     const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
     for (const auto& k : casos) {

@@ -627,15 +627,14 @@ TEST_F(ListaWC, AnEchoedAuthorizationHeaderReachesNeitherBoxNorLog) {
     EXPECT_EQ(registros, 2);
 }
 
-// A shop that accepts the list request and never answers: the main window
-// keeps painting, refuses the user's input but "Cancelar", and "Cancelar"
-// ends the wait; the tab is free again at once, with the rows it had.
+// A shop that accepts the list request and never answers, after either
+// button: the main window keeps painting, refuses the user's input but
+// "Cancelar", and "Cancelar" ends the wait; the tab is free again at once,
+// with the rows it had, and nothing imported.
 TEST_F(ListaPS, WhileTheShopDoesNotAnswerTheWindowPaintsRefusesInputAndCancels) {
     comunescritorio::Aplicacion();
     Preparar("");
     Pedidos({{"102", "2"}});
-    TTiendaRetenida retenida(shop_.Server().BaseUrl());
-    Ajuste("PrestaShop", "URL PrestaShop", retenida.BaseUrl());
     // Longer than any machine takes to click: only "Cancelar" ends the wait.
     Ajuste("PrestaShop", "Timeout respuesta", "300");
     comunescritorio::TServicioFalso servicio;
@@ -643,14 +642,19 @@ TEST_F(ListaPS, WhileTheShopDoesNotAnswerTheWindowPaintsRefusesInputAndCancels) 
     TFPrestaShopInterface ventana(*dm_, servicio);
     TPaginaPedidos* pagina = ventana.PaginaPedidosPendientes();
     ASSERT_NE(pagina, nullptr);
-    const size_t inicio = LogUsuario().size();
-    retenida.Retener("GET", "/api/orders");
-    const TDuranteEspera r = EsperarYCancelar(ventana, retenida, pagina->BotonActualizar());
-    ComprobarEsperaCancelada(r, *pagina, Desde(LogUsuario(), inicio));
-    EXPECT_EQ(pagina->Tabla()->rowCount(), 0);
-    EXPECT_TRUE(Enlaces().empty());
+    for (QPushButton* boton : {pagina->BotonActualizar(), pagina->BotonRecibir()}) {
+        SCOPED_TRACE(boton->text().toStdString());
+        TTiendaRetenida retenida(shop_.Server().BaseUrl());
+        Ajuste("PrestaShop", "URL PrestaShop", retenida.BaseUrl());
+        const size_t inicio = LogUsuario().size();
+        retenida.Retener("GET", "/api/orders");
+        const TDuranteEspera r = EsperarYCancelar(ventana, retenida, boton);
+        ComprobarEsperaCancelada(r, *pagina, Desde(LogUsuario(), inicio));
+        EXPECT_EQ(pagina->Tabla()->rowCount(), 0);
+        EXPECT_TRUE(Enlaces().empty());
+    }
     // Once the shop answers again the list comes as ever.
-    retenida.Soltar(true);
+    Ajuste("PrestaShop", "URL PrestaShop", shop_.Server().BaseUrl());
     QTest::mouseClick(pagina->BotonActualizar(), Qt::LeftButton);
     EXPECT_EQ(pagina->Tabla()->rowCount(), 1);
 }
@@ -704,30 +708,33 @@ TEST_F(ListaPS, TheTabsBoxShowsMarkupAsPlainText) {
     EXPECT_EQ(icono, QMessageBox::Critical);
 }
 
-// The same with WooCommerce and "Recibir Pedidos": the first request it
-// sends (the order "Pedido minimo") waits for a shop that does not answer;
-// "Cancelar" ends it and nothing is imported, nor listed.
+// The same with WooCommerce: the first request either button sends (the
+// order "Pedido minimo") waits for a shop that does not answer; "Cancelar"
+// ends it and nothing is imported, nor listed.
 TEST_F(ListaWC, WhileTheShopDoesNotAnswerTheWindowPaintsRefusesInputAndCancels) {
     comunescritorio::Aplicacion();
     Preparar();
     AbrirComoWC();
-    TTiendaRetenida retenida(tienda_.shop->Server().BaseUrl(), tiendaprueba::TiendaWC::Tls(*tienda_.pki),
-                             tienda_.pki->caCert);
-    Ajuste("PrestaShop", "URL PrestaShop", retenida.BaseUrl() + tienda_.shop->GetOptions().basePath);
     Ajuste("PrestaShop", "Timeout respuesta", "300");
     comunescritorio::TServicioFalso servicio;
     servicio.estado = 4;
     TFPrestaShopInterface ventana(*dm_, servicio);
     TPaginaPedidos* pagina = ventana.PaginaPedidosPendientes();
     ASSERT_NE(pagina, nullptr);
-    const size_t inicio = LogUsuario().size();
-    retenida.Retener("GET", tienda_.shop->GetOptions().basePath + "/wp-json/wc/v3/orders");
-    const TDuranteEspera r = EsperarYCancelar(ventana, retenida, pagina->BotonRecibir());
-    const auto registros = Desde(LogUsuario(), inicio);
-    ComprobarEsperaCancelada(r, *pagina, registros);
-    for (const auto& reg : registros) EXPECT_NE(reg.mensaje, C::AvisoSinPedidoMinimo("1")) << reg.mensaje;
-    EXPECT_EQ(pagina->Tabla()->rowCount(), 0);
-    EXPECT_EQ(Uno("SELECT COUNT(*) FROM PS_PEDIDO"), "0");
+    for (QPushButton* boton : {pagina->BotonRecibir(), pagina->BotonActualizar()}) {
+        SCOPED_TRACE(boton->text().toStdString());
+        TTiendaRetenida retenida(tienda_.shop->Server().BaseUrl(), tiendaprueba::TiendaWC::Tls(*tienda_.pki),
+                                 tienda_.pki->caCert);
+        Ajuste("PrestaShop", "URL PrestaShop", retenida.BaseUrl() + tienda_.shop->GetOptions().basePath);
+        const size_t inicio = LogUsuario().size();
+        retenida.Retener("GET", tienda_.shop->GetOptions().basePath + "/wp-json/wc/v3/orders");
+        const TDuranteEspera r = EsperarYCancelar(ventana, retenida, boton);
+        const auto registros = Desde(LogUsuario(), inicio);
+        ComprobarEsperaCancelada(r, *pagina, registros);
+        for (const auto& reg : registros) EXPECT_NE(reg.mensaje, C::AvisoSinPedidoMinimo("1")) << reg.mensaje;
+        EXPECT_EQ(pagina->Tabla()->rowCount(), 0);
+        EXPECT_EQ(Uno("SELECT COUNT(*) FROM PS_PEDIDO"), "0");
+    }
 }
 
 // WooCommerce's list requests wait no longer than "Timeout respuesta" for a

@@ -345,7 +345,10 @@ void TListaPedidosPendientes::RecibirPedidos() {
     Importar();
     FUI.ProgresoLista(0, 0);
     // Cancelled: no more requests (the next refresh drops what was imported).
-    if (FCancelada) return;
+    if (FCancelada) {
+        Log(1, "-", kCancelado);
+        return;
+    }
     // Orders just imported drop out: their link rows are there now.
     FUI.HabilitarBoton(kActualizarLista, false);
     Refrescar();
@@ -422,6 +425,9 @@ void TListaPedidosPendientes::Importar() {
                         Ustringsutils::RellenarCeros(std::to_string(pedido.GetNumero()), 7) + ")";
             return true;
         },
-        [&](size_t, const std::string& mensaje) { Log(0, "-", mensaje); },
+        // The order the user's cancel stopped is no failure of its own.
+        [&](size_t, const std::string& mensaje) {
+            if (!FCancelada) Log(0, "-", mensaje);
+        },
         [&](size_t i) { Log(3, "-", lineas[i]); });
 }

@@ -659,6 +659,33 @@ TEST_F(ListaPS, WhileTheShopDoesNotAnswerTheWindowPaintsRefusesInputAndCancels) 
     EXPECT_EQ(pagina->Tabla()->rowCount(), 1);
 }
 
+// "Cancelar" while "Recibir Pedidos" waits for an order of the list: the
+// pass stops there, the orders before it stay imported with their links,
+// the one held and those after it are not, and the list is not asked again.
+TEST_F(ListaPS, CancelDuringTheImportStopsAfterTheOrdersAlreadyImported) {
+    comunescritorio::Aplicacion();
+    Preparar("");
+    Pedidos({{"101", "2"}, {"102", "2"}, {"103", "2"}});
+    Ajuste("PrestaShop", "Timeout respuesta", "300");
+    comunescritorio::TServicioFalso servicio;
+    servicio.estado = 4;
+    TFPrestaShopInterface ventana(*dm_, servicio);
+    TPaginaPedidos* pagina = ventana.PaginaPedidosPendientes();
+    ASSERT_NE(pagina, nullptr);
+    TTiendaRetenida retenida(shop_.Server().BaseUrl());
+    Ajuste("PrestaShop", "URL PrestaShop", retenida.BaseUrl());
+    const size_t inicio = LogUsuario().size();
+    retenida.Retener("GET", "/api/orders/102");
+    const TDuranteEspera r = EsperarYCancelar(ventana, retenida, pagina->BotonRecibir());
+    const auto registros = Desde(LogUsuario(), inicio);
+    ComprobarEsperaCancelada(r, *pagina, registros);
+    EXPECT_EQ(Enlaces(), (std::vector<std::string>{"101"}));
+    for (const auto& reg : registros) EXPECT_NE(reg.nivel, 0) << reg.mensaje;
+    // The list as it was before the import: nothing was asked after the cancel.
+    for (const auto& pedida : retenida.Recibidas()) EXPECT_EQ(pedida.find("/api/orders/103"), std::string::npos);
+    EXPECT_EQ(pagina->Tabla()->rowCount(), 3);
+}
+
 // A list request that meets the answer time-out says so in Spanish, naming
 // the setting.
 TEST_F(ListaPS, ASilentShopEndsInASpanishMessageNamingTheSetting) {

@@ -3,38 +3,18 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <optional>
 
 #include "platform/rtl/IniFile.h"
-#include "platform/rtl/Number.h"
+#include "shopdata/RangosAjustes.h"
 #include "shopdata/TablaAjustes.h"
 
 namespace {
 
-std::string Clave(const char* seccion, const char* clave) {
-    return std::string("\"") + clave + "\" (sección \"" + seccion + "\")";
-}
-
-// The whole number written for a key; nothing when the key is absent.
-// `valida` is false for a value present but not a whole number.
-std::optional<long long> Entero(const rtl::IniFile& ini, const char* seccion, const char* clave, bool& valida,
-                                std::string& texto) {
-    valida = true;
-    if (!ini.ValueExists(seccion, clave)) return std::nullopt;
-    texto = ini.ReadString(seccion, clave, "");
-    const auto n = rtl::TryStrToInt64(texto);
-    if (!n) valida = false;
-    return n;
-}
-
-// A key whose value, when present, must lie in [minimo, maximo].
-void Rango(const rtl::IniFile& ini, const char* seccion, const char* clave, long long minimo, long long maximo,
-           const std::string& esperado, std::vector<std::string>& problemas) {
-    bool valida = true;
-    std::string texto;
-    const auto n = Entero(ini, seccion, clave, valida, texto);
-    if (valida && (!n || (*n >= minimo && *n <= maximo))) return;
-    problemas.push_back("El valor \"" + texto + "\" de " + Clave(seccion, clave) + " no es válido: " + esperado + ".");
+// A key whose value, when present, must lie in its range.
+void Rango(const rtl::IniFile& ini, const TRangoAjuste& r, std::vector<std::string>& problemas) {
+    if (!ini.ValueExists(r.seccion, r.clave)) return;
+    if (auto linea = RangosAjustes::Comprobar(r, ini.ReadString(r.seccion, r.clave, "")); !linea.empty())
+        problemas.push_back(std::move(linea));
 }
 
 // The file itself: readable, and not in a text encoding the settings reader
@@ -66,23 +46,21 @@ TAjustesServicio::TResultado TAjustesServicio::Comprobar(const rtl::IniFile& ini
     TResultado r;
     std::vector<std::string>& problemas = r.errores;
     Fichero(rutaIni, problemas);
-    // The port the server listens on; 0 lets the system choose a free one.
-    constexpr auto S = TLectorAjuste::Servicio;
-    if (TablaAjustes::LeerBool(ini, "DataSnap Server", "Habilitar https", S))
-        Rango(ini, "DataSnap Server", "HttpsPort", 0, 65535, "un puerto de 0 a 65535", problemas);
-    else
-        Rango(ini, "DataSnap Server", "HttpPort", 0, 65535, "un puerto de 0 a 65535", problemas);
-    // Intervals count only for a timer that is switched on.
-    if (TablaAjustes::LeerEntero(ini, "PrestaShop", "Tipo intervalo pedidos", S) == 0)
-        Rango(ini, "PrestaShop", "Intervalo pedidos", 1, 10000000, "minutos, 1 o más", problemas);
-    if (TablaAjustes::LeerEntero(ini, "PrestaShop", "Tipo intervalo productos", S) == 0)
-        Rango(ini, "PrestaShop", "Intervalo productos", 1, 10000000, "minutos, 1 o más", problemas);
-    if (TablaAjustes::LeerBool(ini, "Email avisos", "HabilitarEnvio", S)) {
-        Rango(ini, "Email avisos", "Cantidad", 1, 10000000, "1 o más", problemas);
-        Rango(ini, "Email avisos", "Medida", 0, 2, "0 minutos, 1 horas o 2 días", problemas);
+    // The ranges the settings window checks too; each counts only while
+    // the key it depends on (read with the service's defaults) says so.
+    const auto valor = [&ini](const std::string& seccion, const std::string& clave) {
+        const TAjuste* a = TablaAjustes::Buscar(seccion, clave);
+        return a ? TablaAjustes::Leer(ini, *a, TLectorAjuste::Servicio) : ini.ReadString(seccion, clave, "");
+    };
+    for (const auto& rango : RangosAjustes::Tabla()) {
+        if (!RangosAjustes::Cuenta(rango, valor)) continue;
+        if (!rango.soloAviso) {
+            Rango(ini, rango, problemas);
+            continue;
+        }
+        std::vector<std::string> avisos;
+        Rango(ini, rango, avisos);
+        for (auto& linea : avisos) r.avisos.push_back(linea + " No se importarán pedidos ni se exportarán productos.");
     }
-    std::vector<std::string> cms;
-    Rango(ini, "Ecommerce", "CMS", 0, 1, "0 PrestaShop o 1 WooCommerce", cms);
-    for (auto& linea : cms) r.avisos.push_back(linea + " No se importarán pedidos ni se exportarán productos.");
     return r;
 }

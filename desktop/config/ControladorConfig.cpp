@@ -5,8 +5,10 @@
 
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/rtl/Number.h"
 #include "platform/rtl/Strings.h"
 #include "shopdata/PrestaShopServerData.h"
+#include "shopdata/RangosAjustes.h"
 #include "shopdata/TablaAjustes.h"
 
 namespace {
@@ -70,6 +72,18 @@ TControladorConfig::~TControladorConfig() {
 
 bool TControladorConfig::Conectada() const { return const_cast<db::Database&>(FBD).Connected(); }
 
+bool TControladorConfig::ConexionAvisada() {
+    if (Conectada()) return true;
+    // One box for the database that cannot be opened, not one per list
+    // that cannot be read from it.
+    if (!FSinConexionAvisada) {
+        FSinConexionAvisada = true;
+        FUI.Error(FErrorApertura.empty() ? std::string("No hay conexión con la base de datos de la empresa.")
+                                         : FErrorApertura);
+    }
+    return false;
+}
+
 void TControladorConfig::ComprobarConexion() const {
     if (Conectada()) return;
     throw db::Error(FErrorApertura.empty() ? std::string("No hay conexión con la base de datos de la empresa.")
@@ -79,10 +93,11 @@ void TControladorConfig::ComprobarConexion() const {
 
 void TControladorConfig::AbrirBaseDatos(const std::string& ip, const std::string& puerto, const std::string& ruta) {
     FErrorApertura.clear();
+    FSinConexionAvisada = false;
+    const std::string servidor = (ip == "0.0.0.0" || ip.empty()) ? "127.0.0.1" : ip;
+    const std::string p = rtl::Trim(puerto).empty() ? "3050" : rtl::Trim(puerto);
     try {
         FBD.Close();
-        const std::string servidor = (ip == "0.0.0.0" || ip.empty()) ? "127.0.0.1" : ip;
-        const std::string p = rtl::Trim(puerto).empty() ? "3050" : rtl::Trim(puerto);
         FDm.PrepararConexion(FBD, servidor + "/" + p + ":" + ruta);
         FBD.Open();
     } catch (const std::exception& e) {
@@ -90,7 +105,11 @@ void TControladorConfig::AbrirBaseDatos(const std::string& ip, const std::string
             FBD.Close();
         } catch (...) {
         }
-        FErrorApertura = e.what();
+        // The engine's own words (English, naming neither the file nor what
+        // to do) go after what the user can check.
+        FErrorApertura = "No se puede abrir la base de datos del ERP \"" + ruta + "\" en el servidor " + servidor +
+                         " (puerto " + p + "): compruebe \"Base de datos\", \"IP BD Empresa\" y \"Puerto BD "
+                         "Empresa\". El motor de la base de datos dice: " + e.what();
         FDm.EscribirLog(0, true, "Sistema", "-", std::string("Error abriendo BD: ") + e.what());
     }
 }
@@ -106,6 +125,7 @@ void TControladorConfig::SetValor(const std::string& control, const std::string&
 int TControladorConfig::CMS() const { return Entero(Valor("cbCMS"), -1); }
 
 void TControladorConfig::Cargar() {
+    FSinConexionAvisada = false;
     const auto ini = FDm.Ini();
     for (const auto& a : TablaAjustes::Tabla()) {
         if (!Editable(a)) continue;
@@ -138,8 +158,11 @@ void TControladorConfig::Cargar() {
 void TControladorConfig::CargarListas() {
     FAlmacenes.clear();
     FSeries.clear();
+    if (!ConexionAvisada()) {
+        FAlmacenesMarcados.clear();
+        return;
+    }
     try {
-        ComprobarConexion();
         db::Transaction tr(FBD, {"read_committed", "rec_version", "nowait"});
         db::Query q(FBD, tr);
         q.SQL().Add("SELECT ALMACEN_ FROM ALMACEN");
@@ -201,8 +224,8 @@ void TControladorConfig::LeerEstadosYAlmacenes() {
     if (Valor("edRutaBDQuiltoERPPrestaShop").empty()) return;
     TConfigPS cfg(FBD);
     TVersionEsquema::TLectura version;
+    if (!ConexionAvisada()) return;
     try {
-        ComprobarConexion();
         version = cfg.LeerVersion();
     } catch (const std::exception& e) {
         // Neither the states nor the warehouses can be loaded: each says so.
@@ -238,16 +261,30 @@ void TControladorConfig::LeerEstadosYAlmacenes() {
         } else {
             // None stored: the stock export follows "Stock a Exportar", and
             // the ticks show the warehouses it counts.
-            const int stock = Entero(Valor("cbStockExportar"), -1);
-            const auto opciones = OpcionesStockExportar();
-            for (size_t i = 0; i < FAlmacenes.size(); ++i)
-                FAlmacenesMarcados[i] = stock == 0 || (opciones.size() > 1 && FAlmacenes[i] == opciones[1]);
+            FAlmacenesMarcados = MarcasSegunStock();
         }
         FAlmacenesGuardados = guardados;
         FAlmacenesCargados = true;
     } catch (const std::exception& e) {
         FUI.Error(e.what());
     }
+}
+
+std::vector<bool> TControladorConfig::MarcasSegunStock() const {
+    const int stock = Entero(Valor("cbStockExportar"), -1);
+    const auto opciones = OpcionesStockExportar();
+    std::vector<bool> marcas(FAlmacenes.size(), false);
+    for (size_t i = 0; i < FAlmacenes.size(); ++i)
+        marcas[i] = stock == 0 || (opciones.size() > 1 && FAlmacenes[i] == opciones[1]);
+    return marcas;
+}
+
+void TControladorConfig::SeguirStockExportar() {
+    // Only while no warehouse is stored (the export then counts what
+    // "Stock a Exportar" says) and the user has not ticked any himself:
+    // the ticks follow the setting, and accepting still stores no list.
+    if (!FAlmacenesCargados || !FAlmacenesGuardados.empty() || FAlmacenesMarcados != FAlmacenesMostrados) return;
+    FAlmacenesMarcados = FAlmacenesMostrados = MarcasSegunStock();
 }
 
 void TControladorConfig::MarcarAlmacen(int indice, bool marcado) {
@@ -287,8 +324,9 @@ void TControladorConfig::AplicarEstado() {
 }
 
 void TControladorConfig::Cambiado(const std::string& control) {
-    if (control == "cbAlmacenPs") {
+    if (control == "cbAlmacenPs" || control == "cbStockExportar") {
         CargarStockExportar();
+        SeguirStockExportar();
         FUI.Refrescar();
         return;
     }
@@ -324,6 +362,25 @@ std::string TControladorConfig::Comprobar(bool servicio) const {
             if (auto e = TablaAjustes::Comprobar(numero, valor); !e.empty()) return e;
         }
         if (auto e = TablaAjustes::Comprobar(a, valor); !e.empty()) return e;
+        if (auto e = ComprobarRango(a, valor); !e.empty()) return e;
+    }
+    return {};
+}
+
+std::string TControladorConfig::ComprobarRango(const TAjuste& a, const std::string& valor) const {
+    // The other keys a range depends on as the window would store them: the
+    // control's value, or the stored one for a key the window does not show.
+    const auto otro = [this](const std::string& seccion, const std::string& clave) -> std::string {
+        const TAjuste* e = TablaAjustes::Buscar(seccion, clave);
+        if (!e) return {};
+        if (Editable(*e)) return Valor(e->control);
+        return TablaAjustes::Leer(*FDm.Ini(), *e);
+    };
+    for (const TRangoAjuste* r : RangosAjustes::De(a.seccion, a.clave)) {
+        if (r->soloAviso || !RangosAjustes::Cuenta(*r, otro)) continue;
+        // The text as it would be stored (a number is written in decimal).
+        const auto n = rtl::TryStrToInt64(rtl::Trim(valor));
+        if (auto e = RangosAjustes::Comprobar(*r, n ? std::to_string(*n) : valor); !e.empty()) return e;
     }
     return {};
 }

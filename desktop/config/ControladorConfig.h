@@ -111,8 +111,15 @@ private:
     void CargarEstadosYAlmacenes();
     void LeerEstadosYAlmacenes();
     void AplicarEstado();
+    // The warehouse ticks that "Stock a Exportar" (as shown) means.
+    std::vector<bool> MarcasSegunStock() const;
+    // The ticks follow a change of "Stock a Exportar" or of the warehouse.
+    void SeguirStockExportar();
     bool EscribirGrupo(bool servicio, std::string& error);
     std::string Comprobar(bool servicio) const;
+    // The service's line for a value outside the range it checks (empty
+    // when inside, or when the range does not count with the values shown).
+    std::string ComprobarRango(const TAjuste& a, const std::string& valor) const;
     void GuardarPSConfig();
 
     TPrestaShopServerData& FDm;
@@ -120,10 +127,13 @@ private:
     db::Database FBD;
     std::map<std::string, std::string> FValores;
     std::string FRutaCargada;  // "BD Quilto ERP" as loaded
-    std::string FErrorApertura;  // the database's message when it could not be opened
+    std::string FErrorApertura;  // why the database could not be opened, its path and the engine's words
+    bool FSinConexionAvisada = false;  // that box was shown since the last opening or load
     // Raises, with the database's own message when it gave one, when the
     // connection is not open.
     void ComprobarConexion() const;
+    // Whether the database is open; when it is not, says why once.
+    bool ConexionAvisada();
     std::vector<std::string> FAlmacenes;
     std::vector<std::string> FSeries;
     std::vector<bool> FAlmacenesMarcados;

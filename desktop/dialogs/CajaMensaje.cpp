@@ -2,8 +2,12 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QScreen>
 #include <QStringList>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QWidget>
 #include <algorithm>
 
@@ -35,23 +39,47 @@ QString ConCortes(const QString& texto) {
 
 // Room the box needs beside its text: title bar, icon margins, buttons.
 constexpr int kAltoMarco = 200;
-// The widest a box's text runs before it wraps (the box's own limit on a
-// screen of ordinary width), taken a little short so that wrapped lines are
-// rather counted too many than too few.
+// The widest a box's text runs before it wraps when the box's own width
+// cannot be read (the box's limit on a screen of ordinary width), taken a
+// little short so that wrapped lines are rather counted too many than too
+// few.
 constexpr int kAnchoTexto = 440;
+
+// The screen lines a line of the text takes in a label `ancho` pixels wide,
+// wrapped as the box's label wraps it: at blanks and at the breaks
+// ConCortes adds, a word that does not fit beside the one before it going
+// to the next line whole (so a word and a long run take three lines where
+// the width of their text would say two).
+int LineasEnvueltas(const QString& linea, const QFont& fuente, int ancho) {
+    if (linea.isEmpty()) return 1;
+    QTextLayout capa(ConCortes(linea), fuente);
+    QTextOption opcion;
+    opcion.setWrapMode(QTextOption::WordWrap);
+    capa.setTextOption(opcion);
+    int n = 0;
+    capa.beginLayout();
+    for (QTextLine l = capa.createLine(); l.isValid(); l = capa.createLine()) {
+        l.setLineWidth(ancho);
+        ++n;
+    }
+    capa.endLayout();
+    return std::max(1, n);
+}
 
 // The text cut to the lines a box of `alto` pixels can show, with a note of
 // the whole text's lines and bytes when something was cut: a shop's answer
 // of many short lines would otherwise make the box taller than the screen,
-// its buttons out of reach. A line that wraps counts as the lines it takes.
-QString CortadoALoQueCabe(const QString& texto, const QFontMetrics& fm, int alto, const std::string& entero) {
+// its buttons out of reach. A line that wraps counts as the lines it takes
+// in a label `ancho` pixels wide.
+QString CortadoALoQueCabe(const QString& texto, const QFont& fuente, int ancho, int alto, const std::string& entero) {
+    const QFontMetrics fm(fuente);
     const int lineasCaben = std::max(4, (alto - kAltoMarco) / std::max(1, fm.lineSpacing()) - 1);
     const QStringList lineas = texto.split(QChar('\n'));
     QStringList mostradas;
     int usadas = 0;
     bool cortado = false;
     for (const QString& linea : lineas) {
-        const int ocupa = std::max(1, (fm.horizontalAdvance(linea) + kAnchoTexto - 1) / kAnchoTexto);
+        const int ocupa = LineasEnvueltas(linea, fuente, ancho);
         if (usadas + ocupa > lineasCaben) {
             // What is left of the room, from the start of this line.
             const int quedan = lineasCaben - usadas;
@@ -60,7 +88,7 @@ QString CortadoALoQueCabe(const QString& texto, const QFontMetrics& fm, int alto
                 qsizetype n = 0;
                 for (qsizetype hasta = linea.size(); n < hasta;) {
                     const qsizetype medio = (n + hasta + 1) / 2;
-                    if (fm.horizontalAdvance(linea.left(medio)) <= quedan * kAnchoTexto) n = medio;
+                    if (LineasEnvueltas(linea.left(medio), fuente, ancho) <= quedan) n = medio;
                     else hasta = medio - 1;
                 }
                 if (n > 0 && n < linea.size() && linea[n].isLowSurrogate()) --n;
@@ -81,11 +109,38 @@ QString CortadoALoQueCabe(const QString& texto, const QFontMetrics& fm, int alto
                                                                  " bytes en total)");
 }
 
+// The label that shows the box's text; nullptr when Qt names it otherwise.
+QLabel* Etiqueta(QMessageBox& caja) { return caja.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); }
+
+// The width the box's label wraps its present text at: the box sizes
+// itself for its text (on the screen it goes to) only while it is shown, so
+// it is shown once where nothing appears, and hidden again.
+int AnchoEtiqueta(QMessageBox& caja) {
+    QLabel* etiqueta = Etiqueta(caja);
+    if (etiqueta == nullptr) return kAnchoTexto;
+    const bool visible = caja.isVisible();
+    if (!visible) {
+        caja.setAttribute(Qt::WA_DontShowOnScreen, true);
+        caja.show();
+    }
+    const int ancho = etiqueta->contentsRect().width();
+    if (!visible) {
+        caja.hide();
+        caja.setAttribute(Qt::WA_DontShowOnScreen, false);
+    }
+    return ancho > 0 ? ancho : kAnchoTexto;
+}
+
 // The height of the screen the box will be shown on, less what the
 // desktop's panels take.
 int AltoPantalla(QWidget* padre) {
     QScreen* pantalla = padre != nullptr ? padre->screen() : QGuiApplication::primaryScreen();
     return pantalla != nullptr ? pantalla->availableGeometry().height() : 600;
+}
+
+std::unique_ptr<QMessageBox> Terminada(std::unique_ptr<QMessageBox> caja, QMessageBox::StandardButton defecto) {
+    if (defecto != QMessageBox::NoButton) caja->setDefaultButton(defecto);
+    return caja;
 }
 
 }  // namespace
@@ -96,9 +151,26 @@ std::unique_ptr<QMessageBox> TCajaMensaje::Crear(QWidget* padre, QMessageBox::Ic
     auto caja = std::make_unique<QMessageBox>(icono, titulo, QString(), botones, padre);
     caja->setTextFormat(Qt::PlainText);
     const QString recortado = QString::fromStdString(TextoRespuesta::Recortado(texto));
-    caja->setText(ConCortes(CortadoALoQueCabe(recortado, QFontMetrics(caja->font()), AltoPantalla(padre), texto)));
-    if (defecto != QMessageBox::NoButton) caja->setDefaultButton(defecto);
-    return caja;
+    const int alto = AltoPantalla(padre);
+    QLabel* etiqueta = Etiqueta(*caja);
+    const QFont fuente = etiqueta != nullptr ? etiqueta->font() : caja->font();
+    // The lines are counted at the width the box gives its label for the
+    // text (half a small screen, or what its longest unbroken run needs).
+    // The box may take another width for the text cut: it is counted again
+    // at that one until the two agree (else at the narrowest seen, which
+    // counts the most lines).
+    caja->setText(ConCortes(recortado));
+    int ancho = AnchoEtiqueta(*caja);
+    int menor = ancho;
+    for (int vuelta = 0; vuelta < 4; ++vuelta) {
+        caja->setText(ConCortes(CortadoALoQueCabe(recortado, fuente, ancho, alto, texto)));
+        const int otro = AnchoEtiqueta(*caja);
+        if (otro == ancho) return Terminada(std::move(caja), defecto);
+        menor = std::min(menor, otro);
+        ancho = otro;
+    }
+    caja->setText(ConCortes(CortadoALoQueCabe(recortado, fuente, menor, alto, texto)));
+    return Terminada(std::move(caja), defecto);
 }
 
 QMessageBox::StandardButton TCajaMensaje::Mostrar(QWidget* padre, QMessageBox::Icon icono, const QString& titulo,

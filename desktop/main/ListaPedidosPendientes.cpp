@@ -51,11 +51,51 @@ private:
 
 const std::vector<std::string> kParametros{"read_committed", "rec_version", "nowait"};
 
+// Raised by the progress observer when the user cancelled: the request ends
+// and the work with it.
+class TCancelada : public rtl::Exception {
+public:
+    TCancelada() : rtl::Exception(TListaPedidosPendientes::kCancelado) {}
+};
+
 }  // namespace
 
 TListaPedidosPendientes::TListaPedidosPendientes(TPrestaShopServerData& dm, db::Database& bd,
                                                  TInterfazListaPedidos& ui, std::function<void(bool)> alOcupar)
-    : FDM(dm), FBD(bd), FUI(ui), FAlOcupar(std::move(alOcupar)), FTran(bd, kParametros), FQuery(bd, FTran) {}
+    : FDM(dm), FBD(bd), FUI(ui), FAlOcupar(std::move(alOcupar)), FTran(bd, kParametros), FQuery(bd, FTran) {
+    FCliente.SetProgress([this](std::uint64_t, std::uint64_t) { AlEsperar(); });
+}
+
+void TListaPedidosPendientes::AlEsperar() {
+    if (FCancelada) throw TCancelada();
+    {
+        const rtl::AnswerWait espera;
+        rtl::ProcessMessages();
+    }
+    if (FCancelada) throw TCancelada();
+}
+
+void TListaPedidosPendientes::Cancelar() {
+    if (FOcupada) FCancelada = true;
+}
+
+std::string TListaPedidosPendientes::Motivo(const std::exception& e) const {
+    if (FCancelada) return kCancelado;
+    const auto* http = dynamic_cast<const net::HttpError*>(&e);
+    if (http && http->GetCause() == net::HttpError::Cause::Timeout) {
+        // Which of the two limits struck the library says in its own
+        // (English) words; the user gets both settings by name.
+        auto ini = FDM.Ini();
+        int respuesta = ini->ReadInteger("PrestaShop", WebServicePS::kClaveTimeoutRespuesta,
+                                         WebServicePS::kTimeoutRespuestaPorDefecto);
+        if (respuesta <= 0) respuesta = WebServicePS::kTimeoutRespuestaPorDefecto;
+        return "la tienda no ha respondido a tiempo (\"Timeout\": " +
+               std::to_string(ini->ReadInteger("PrestaShop", "Timeout", 30)) + " segundos para conectar; \"" +
+               WebServicePS::kClaveTimeoutRespuesta + "\": " + std::to_string(respuesta) +
+               " segundos sin respuesta).";
+    }
+    return e.what();
+}
 
 void TListaPedidosPendientes::Log(uint8_t nivel, const std::string& bbdd, const std::string& texto) noexcept {
     try {
@@ -68,6 +108,8 @@ void TListaPedidosPendientes::Log(uint8_t nivel, const std::string& bbdd, const 
 
 void TListaPedidosPendientes::Ocupar(bool ocupada) {
     FOcupada = ocupada;
+    FCancelada = false;
+    FUI.HabilitarBoton(kCancelar, ocupada);
     if (FAlOcupar) FAlOcupar(ocupada);
 }
 
@@ -88,9 +130,12 @@ void TListaPedidosPendientes::ActualizarLista() {
     // Nor from inside a request that waits for its answer (rtl::AnswerWait).
     if (rtl::AnswerPending()) return;
     Ocupar(true);
+    // Busy: neither button takes a click until the list is in.
     FUI.HabilitarBoton(kActualizarLista, false);
+    FUI.HabilitarBoton(kRecibirPedidos, false);
     TFinal fin([this] {
         FUI.HabilitarBoton(kActualizarLista, true);
+        FUI.HabilitarBoton(kRecibirPedidos, true);
         Ocupar(false);
         FUI.CursorOcupado(false);
     });
@@ -175,9 +220,13 @@ bool TListaPedidosPendientes::RefrescarPS() {
     } catch (const std::exception& e) {
         // The address without the key; the reason after it, which carries
         // no credentials either.
+        if (FCancelada) {
+            Log(1, "-", kCancelado);
+            return false;
+        }
         Log(0, "-",
             "Error al obtener los pedidos de PrestaShop a la url: " + WebServicePS::OcultarCredenciales(direccion) +
-                " (" + e.what() + ")");
+                " (" + Motivo(e) + ")");
         FUI.MostrarIncidencias();
         return false;
     }
@@ -204,6 +253,7 @@ bool TListaPedidosPendientes::RefrescarWC() {
                                RestWC::Direccion(a, "orders/" + MinimoEnDireccion(minimo), enDireccion));
             leido = true;
         } catch (const std::exception&) {
+            if (FCancelada) throw;
             Log(1, "-", AvisoSinPedidoMinimo(minimo));
             inicio = TImportarPedidosWC::kInicioPorDefecto;
         }
@@ -250,7 +300,7 @@ bool TListaPedidosPendientes::RefrescarWC() {
                                         return true;
                                     });
         } catch (const net::HttpError& e) {
-            if (e.Status() == 0) throw;
+            if (e.Status() == 0 || FCancelada) throw;
             // The box shows the start of the shop's answer; the log keeps it whole.
             const std::string texto = "Error enviando petición al servicio web: " + e.Body();
             Log(0, "-", texto);
@@ -260,8 +310,12 @@ bool TListaPedidosPendientes::RefrescarWC() {
         Log(2, "-", "Lista de pedidos pendientes actualizada correctamente.");
         return true;
     } catch (const std::exception& e) {
+        if (FCancelada) {
+            Log(1, "-", kCancelado);
+            return false;
+        }
         // The client's messages carry neither credentials nor the query.
-        Log(0, "-", std::string("Error al obtener los pedidos de la tienda online: ") + e.what());
+        Log(0, "-", "Error al obtener los pedidos de la tienda online: " + Motivo(e));
         FUI.MostrarIncidencias();
         return false;
     }
@@ -281,16 +335,20 @@ void TListaPedidosPendientes::RecibirPedidos() {
         FUI.CursorOcupado(false);
         Ocupar(false);
     });
+    // Busy until the end: neither button takes a click.
     FUI.HabilitarBoton(kActualizarLista, false);
+    FUI.HabilitarBoton(kRecibirPedidos, false);
     const bool leida = Refrescar();
-    FUI.HabilitarBoton(kActualizarLista, true);
     FUI.CursorOcupado(false);
     // Only a list the shop has just given is imported.
     if (!leida) return;
-    FUI.HabilitarBoton(kRecibirPedidos, false);
     Importar();
-    FUI.HabilitarBoton(kRecibirPedidos, true);
     FUI.ProgresoLista(0, 0);
+    // Cancelled: no more requests (the next refresh drops what was imported).
+    if (FCancelada) {
+        Log(1, "-", kCancelado);
+        return;
+    }
     // Orders just imported drop out: their link rows are there now.
     FUI.HabilitarBoton(kActualizarLista, false);
     Refrescar();
@@ -317,8 +375,8 @@ void TListaPedidosPendientes::Importar() {
     // committed with its link row when it succeeded, rolled back whole when
     // it failed; the next one starts clean.
     std::vector<std::string> lineas(filas.size());
-    std::atomic<bool> parada{false};
-    TRecorridoElementos recorrido(FTran, parada);
+    // "Cancelar" ends the pass after the order in hand.
+    TRecorridoElementos recorrido(FTran, FCancelada);
     recorrido.Recorrer(
         filas.size(),
         [&](size_t i) {
@@ -338,7 +396,7 @@ void TListaPedidosPendientes::Importar() {
                     WebServicePS::CargarXml(doc, r.body);
                     WebServicePS::ComprobarRegistro(doc, ruta);
                 } catch (const std::exception& e) {
-                    throw rtl::Exception("Error al obtener el pedido " + idFila + " de la tienda: " + e.what());
+                    throw rtl::Exception("Error al obtener el pedido " + idFila + " de la tienda: " + Motivo(e));
                 }
                 const pugi::xml_node orden = doc.child("prestashop").child("order");
                 TXmlTransform::ImportarPedido(orden, FQuery, pedido);
@@ -354,7 +412,7 @@ void TListaPedidosPendientes::Importar() {
                         RestWC::Direccion(a, "orders/" + net::UrlEncode(idFila), a.urlWebservice != 0));
                     orden = RestWC::LeerJson(r.body);
                 } catch (const std::exception& e) {
-                    throw rtl::Exception("Error al obtener el pedido " + idFila + " de la tienda: " + e.what());
+                    throw rtl::Exception("Error al obtener el pedido " + idFila + " de la tienda: " + Motivo(e));
                 }
                 if (!orden.is_object())
                     throw rtl::Exception("Error al obtener el pedido " + idFila +
@@ -367,6 +425,9 @@ void TListaPedidosPendientes::Importar() {
                         Ustringsutils::RellenarCeros(std::to_string(pedido.GetNumero()), 7) + ")";
             return true;
         },
-        [&](size_t, const std::string& mensaje) { Log(0, "-", mensaje); },
+        // The order the user's cancel stopped is no failure of its own.
+        [&](size_t, const std::string& mensaje) {
+            if (!FCancelada) Log(0, "-", mensaje);
+        },
         [&](size_t i) { Log(3, "-", lineas[i]); });
 }

@@ -13,6 +13,12 @@
 // It owns its HTTP client and its transaction and query on the ERP database
 // it is given (the window's own, beside the service's); it borrows the data
 // module and the tab.
+//
+// While a request of the client waits for the shop, the program's messages
+// are processed inside an rtl::AnswerWait (the window paints, its input is
+// refused, nothing that sends a request starts); "Cancelar" ends the wait
+// at the next of those turns and the work stops there.
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +33,9 @@ class TListaPedidosPendientes {
 public:
     static constexpr const char* kActualizarLista = "bActualizarLista";
     static constexpr const char* kRecibirPedidos = "bRecibirPedidos";
+    static constexpr const char* kCancelar = "bCancelarPedidos";
+    // What the log says when the user ended the work.
+    static constexpr const char* kCancelado = "Operación con la tienda cancelada por el usuario.";
 
     // `bd`: the ERP database the imports write to (opened by the caller).
     // `alOcupar`: told when the list becomes busy and free again (the main
@@ -36,6 +45,9 @@ public:
 
     void ActualizarLista();
     void RecibirPedidos();
+    // "Cancelar": the request under way ends, and the refresh or import with
+    // it (an order already imported stays). Nothing when the list is free.
+    void Cancelar();
 
     const std::vector<TFilaPedidoPendiente>& Filas() const { return FFilas; }
     bool Ocupada() const { return FOcupada; }
@@ -55,6 +67,12 @@ private:
     bool RefrescarWC();
     void Importar();
     void Ocupar(bool ocupada);
+    // The progress observer of the client: one turn of the program's
+    // messages; raises once the user cancelled.
+    void AlEsperar();
+    // Why a request failed, in the user's words: a time-out or the user's
+    // cancel named as such, anything else as it came.
+    std::string Motivo(const std::exception& e) const;
     void Log(uint8_t nivel, const std::string& bbdd, const std::string& texto) noexcept;
 
     TPrestaShopServerData& FDM;
@@ -66,4 +84,5 @@ private:
     net::HttpClient FCliente;
     std::vector<TFilaPedidoPendiente> FFilas;
     bool FOcupada = false;
+    std::atomic<bool> FCancelada{false};
 };

@@ -13,6 +13,7 @@
 #include "shopdata/PrestaShopServerData.h"
 #include "desktop/dialogs/CajaMensaje.h"
 #include "desktop/window/AnchoTitulos.h"
+#include "desktop/window/ProcesoMensajes.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -55,8 +56,13 @@ TPaginaPedidos::TPaginaPedidos(TPrestaShopServerData& dm, std::function<void(boo
     bActualizarLista->setObjectName(TListaPedidosPendientes::kActualizarLista);
     bRecibirPedidos = new QPushButton(QStringLiteral("Recibir Pedidos"), this);
     bRecibirPedidos->setObjectName(TListaPedidosPendientes::kRecibirPedidos);
+    bCancelarPedidos = new QPushButton(QStringLiteral("Cancelar"), this);
+    bCancelarPedidos->setObjectName(TListaPedidosPendientes::kCancelar);
+    bCancelarPedidos->setEnabled(false);
+    ProcesoMensajes::AtenderEnEspera(bCancelarPedidos);
     hl->addWidget(bActualizarLista);
     hl->addWidget(bRecibirPedidos);
+    hl->addWidget(bCancelarPedidos);
     vl->addLayout(hl);
 
     FLista = std::make_unique<TListaPedidosPendientes>(dm, dm.AlmacenDB, *this, std::move(alOcupar));
@@ -73,6 +79,7 @@ TPaginaPedidos::TPaginaPedidos(TPrestaShopServerData& dm, std::function<void(boo
     };
     connect(bActualizarLista, &QPushButton::clicked, this, protegido(&TListaPedidosPendientes::ActualizarLista));
     connect(bRecibirPedidos, &QPushButton::clicked, this, protegido(&TListaPedidosPendientes::RecibirPedidos));
+    connect(bCancelarPedidos, &QPushButton::clicked, this, [this] { FLista->Cancelar(); });
 }
 
 TPaginaPedidos::~TPaginaPedidos() { CursorOcupado(false); }
@@ -106,6 +113,7 @@ void TPaginaPedidos::ProgresoLista(int posicion, int total) {
 void TPaginaPedidos::HabilitarBoton(const std::string& boton, bool habilitado) {
     if (boton == TListaPedidosPendientes::kActualizarLista) bActualizarLista->setEnabled(habilitado);
     if (boton == TListaPedidosPendientes::kRecibirPedidos) bRecibirPedidos->setEnabled(habilitado);
+    if (boton == TListaPedidosPendientes::kCancelar) bCancelarPedidos->setEnabled(habilitado);
 }
 
 void TPaginaPedidos::CursorOcupado(bool ocupado) {

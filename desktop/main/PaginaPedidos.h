@@ -1,7 +1,9 @@
 #pragma once
 // The "Sincronización pedidos" tab: the pending-order list, the time of its
-// last refresh, a progress bar and the buttons "Actualizar lista" and
-// "Recibir Pedidos". A thin adapter over TListaPedidosPendientes.
+// last refresh, a progress bar and the buttons "Actualizar lista",
+// "Recibir Pedidos" and "Cancelar" (the one control that takes the user's
+// input while a request waits for the shop). A thin adapter over
+// TListaPedidosPendientes.
 #include <QWidget>
 
 #include <functional>
@@ -28,6 +30,7 @@ public:
     TListaPedidosPendientes& Lista() { return *FLista; }
     QPushButton* BotonActualizar() const { return bActualizarLista; }
     QPushButton* BotonRecibir() const { return bRecibirPedidos; }
+    QPushButton* BotonCancelar() const { return bCancelarPedidos; }
     QTableWidget* Tabla() const { return lvPedidos; }
 
     // TInterfazListaPedidos
@@ -45,6 +48,7 @@ private:
     QProgressBar* pbPedidos = nullptr;
     QPushButton* bActualizarLista = nullptr;
     QPushButton* bRecibirPedidos = nullptr;
+    QPushButton* bCancelarPedidos = nullptr;
     std::function<void()> FMostrarIncidencias;
     bool FCursor = false;
     std::unique_ptr<TListaPedidosPendientes> FLista;

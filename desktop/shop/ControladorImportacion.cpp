@@ -29,9 +29,9 @@ TControladorImportacion::TControladorImportacion(TPrestaShopServerData& dm, TInt
     FRejilla.Reloj([] { return rtl::FormatDateTime("hh:nn:ss", rtl::Now()); });
     FHttp.SetConnectionShare(dm.FConexiones);
     // A long list arrives in many pieces: the window keeps painting while
-    // it does. The user's clicks ("Cancelar" among them) wait for the
-    // request's end: one that started another request from here would send
-    // it inside this one, on the connections this one holds.
+    // it does. The user's clicks are refused meanwhile, but "Cancelar"'s:
+    // one that started another request from here would send it inside this
+    // one, on the connections this one holds.
     FHttp.SetProgress([](std::uint64_t, std::uint64_t) {
         const rtl::AnswerWait espera;
         rtl::ProcessMessages();

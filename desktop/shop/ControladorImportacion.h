@@ -11,9 +11,9 @@
 // change or a second run while one is in progress (pending window messages
 // are processed between rows), and the window refuses to close. While a
 // list request waits for the shop's answer the window's messages are
-// processed inside an rtl::AnswerWait: it paints, the user's input waits
-// for the answer (and is then refused as the rest of the load's, while the
-// window is still busy), and no load or run of any window starts from there. A
+// processed inside an rtl::AnswerWait: it paints, the user's input is
+// refused (but a click on "Cancelar", which stops the load before its next
+// page), and no load or run of any window starts from there. A
 // run walks the rows that were marked and shown when it started, never the
 // list itself.
 #include <cstddef>
@@ -108,9 +108,9 @@ protected:
     // waiting for an answer anywhere on this thread (rtl::AnswerWait).
     bool PuedeEmpezar() const;
 
-    // What the user did while a request waited for its answer (a key, a
-    // click) is still queued when the load or run ends: handled before the
-    // window is free again, it is refused as during the rest of the load,
+    // Input still queued when the load or run ends (the program's hook
+    // drops it during a wait; another hook may queue it) is handled before
+    // the window is free again: refused as during the rest of the load,
     // instead of being carried out afterwards (an Escape that closes the
     // window and loses the list just loaded).
     void AtenderPendiente() noexcept;

@@ -18,6 +18,7 @@
 #include "desktop/shop/ControladorImportacion.h"
 #include "desktop/grid/FRejilla.h"
 #include "desktop/dialogs/CajaMensaje.h"
+#include "desktop/window/ProcesoMensajes.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -55,6 +56,8 @@ TFImportacion::TFImportacion(const TTienda& tienda, QWidget* parent)
     bCancelar = new QPushButton("Cancelar", this);
     bCancelar->setObjectName("bCancelar");
     bCancelar->setEnabled(false);
+    // Its click stops the load even while a request of it waits.
+    ProcesoMensajes::AtenderEnEspera(bCancelar);
     FFilaTipos->addWidget(bCancelar);
     FFilaTipos->addStretch(2);
     raiz->addLayout(FFilaTipos);

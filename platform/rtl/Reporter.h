@@ -46,12 +46,12 @@ void ProcessMessages();
 ProcessMessagesHook SetProcessMessagesHook(ProcessMessagesHook hook);
 
 // A wait for an answer that processes messages meanwhile: the desktop's
-// import windows run the event loop from their HTTP client's progress
-// observer, so that they keep painting while a shop prepares a long list.
-// While one lasts on a thread, AnswerPending() is true there: the desktop's
-// hook leaves the user's input queued until the wait is over, and the
-// actions that send a request refuse to start, for they would run inside
-// the waiting one, whose connections it holds.
+// import windows and order tab run the event loop from their HTTP client's
+// progress observer, so that they keep painting while a shop prepares its
+// answer. While one lasts on a thread, AnswerPending() is true there: the
+// desktop's hook refuses the user's input (but the "Cancelar" of the work
+// that waits), and the actions that send a request refuse to start, for
+// they would run inside the waiting one, whose connections it holds.
 class AnswerWait {
 public:
     AnswerWait() noexcept;

@@ -57,6 +57,10 @@ TEST(AjustesServicio, EachValueTheServiceCannotUseIsOneLineNamingItsKey) {
          {"El valor \"0\" de \"Cantidad\" (sección \"Email avisos\") no es válido: 1 o más.",
           "El valor \"3\" de \"Medida\" (sección \"Email avisos\") no es válido: 0 minutos, 1 horas o 2 días."},
          {}},
+        {"negative connect time-out", "[PrestaShop]\nTimeout=-5\n",
+         {"El valor \"-5\" de \"Timeout\" (sección \"PrestaShop\") no es válido: segundos, 0 o más."}, {}},
+        {"connect time-out of the library", "[PrestaShop]\nTimeout=0\n", {}, {}},
+        {"notice mail switched off", "[Email avisos]\nHabilitarEnvio=0\nCantidad=0\n", {}, {}},
         {"unknown shop kind", "[Ecommerce]\nCMS=2\n", {},
          {"El valor \"2\" de \"CMS\" (sección \"Ecommerce\") no es válido: 0 PrestaShop o 1 WooCommerce. "
           "No se importarán pedidos ni se exportarán productos."}},

@@ -3,17 +3,23 @@
 // acceptance through the widgets.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTimer>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 
 #include "desktop/config/ControladorConfig.h"
 #include "desktop/config/FPrestaShopConfig.h"
+#include "desktop/window/TraduccionQt.h"
 #include "platform/rtl/IniFile.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/desktop/config/ConfigPrueba.h"
@@ -100,6 +106,81 @@ TEST(CapturasConfig, WidgetsEditAndAccept) {
     EXPECT_EQ(ini.ReadString("PrestaShop", "URL PrestaShop", ""), "https://otra.test");
     EXPECT_EQ(ini.ReadInteger("PrestaShop", "Debug", 0), 1);
     EXPECT_EQ(ini.ReadInteger("Ecommerce", "CMS", 0), 1);
+}
+
+// "Aceptar" with a value the service would refuse: the box says so in the
+// service's words over the window, which stays open; drawn with the box.
+TEST(CapturasConfig, AValueTheServiceRefusesIsRefusedOverTheWindow) {
+    comunescritorio::Aplicacion();
+    // The box's button as the program shows it.
+    const TTraduccionQt traduccion;
+    instalacion::TInstalacion inst;
+    inst.Ini("[Ecommerce]\nCMS=0\n[PrestaShop]\nURL PrestaShop=https://tienda.test\nTipo intervalo pedidos=0\n");
+    TPrestaShopServerData dm(TTipoPrograma::Escritorio);
+    const std::string antes = instalacion::Leer(dm.FRutaIni);
+    TFPrestaShopConfig w(dm);
+    w.show();
+    QCoreApplication::processEvents();
+    w.MostrarPagina(2);
+    auto* intervalo = qobject_cast<QLineEdit*>(w.Control("edIntervaloPedidos"));
+    ASSERT_NE(intervalo, nullptr);
+    intervalo->selectAll();
+    QTest::keyClicks(intervalo, "0");
+    QString texto;
+    QTimer reloj;
+    reloj.setInterval(10);
+    QObject::connect(&reloj, &QTimer::timeout, [&] {
+        auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!caja || !texto.isEmpty()) return;
+        texto = caja->text();
+        QPixmap fondo = w.grab();
+        const QPixmap encima = caja->grab();
+        QPainter pintor(&fondo);
+        const QPoint donde((fondo.width() - encima.width()) / 2, (fondo.height() - encima.height()) / 2);
+        pintor.drawPixmap(donde, encima);
+        // The box's edge, which the window manager would draw.
+        pintor.setPen(QColor(0x50, 0x50, 0x50));
+        pintor.drawRect(QRect(donde, encima.size()).adjusted(-1, -1, 0, 0));
+        pintor.end();
+        EXPECT_TRUE(QDir().mkpath(SHOPBRIDGE_SCREENSHOTS_DIR));
+        EXPECT_TRUE(fondo.save(QString(SHOPBRIDGE_SCREENSHOTS_DIR) + "/TFPrestaShopConfig_ValorRechazado.png", "PNG"));
+        caja->done(QMessageBox::Ok);
+    });
+    reloj.start();
+    QTest::mouseClick(w.findChild<QPushButton*>("btnAceptar"), Qt::LeftButton);
+    reloj.stop();
+    EXPECT_EQ(texto.toStdString(),
+              "El valor \"0\" de \"Intervalo pedidos\" (sección \"PrestaShop\") no es válido: minutos, 1 o más. "
+              "No se ha guardado ningún ajuste.");
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(instalacion::Leer(dm.FRutaIni), antes);
+    w.close();
+}
+
+// The real window, with no export warehouse stored: choosing the
+// e-commerce warehouse's stock in "Stock a Exportar" leaves that one
+// warehouse ticked, as the export will count it, and back.
+TEST(CapturasConfig, TheWarehouseTicksFollowTheStockToExport) {
+    comunescritorio::Aplicacion();
+    configprueba::TEmpresa e("2.4.1.1", "Stock a Exportar=0\nAlmacen PrestaShop=02\n[Ecommerce]\nCMS=0\n[PrestaShop]\n");
+    TFPrestaShopConfig w(*e.dm);
+    w.show();
+    QCoreApplication::processEvents();
+    auto* stock = qobject_cast<QComboBox*>(w.Control("cbStockExportar"));
+    auto* almacenes = w.findChild<QListWidget*>("clAlmacenesExportar");
+    ASSERT_TRUE(stock && almacenes);
+    const auto marcados = [&] {
+        std::vector<std::string> r;
+        for (int i = 0; i < almacenes->count(); ++i)
+            if (almacenes->item(i)->checkState() == Qt::Checked) r.push_back(almacenes->item(i)->text().toStdString());
+        return r;
+    };
+    EXPECT_EQ(marcados(), (std::vector<std::string>{"01", "02", "03"}));
+    stock->setCurrentIndex(1);
+    EXPECT_EQ(marcados(), (std::vector<std::string>{"02"}));
+    stock->setCurrentIndex(0);
+    EXPECT_EQ(marcados(), (std::vector<std::string>{"01", "02", "03"}));
+    w.close();
 }
 
 }  // namespace capturas_config

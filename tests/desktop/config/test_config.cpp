@@ -147,6 +147,65 @@ TEST(ControladorConfig, ARefusedValueNamesItsFieldAndNothingIsSaved) {
     }
 }
 
+// A value the service would refuse at its start is refused by "Aceptar" in
+// the service's own line, and nothing is written; a range counts only where
+// the service's does (the interval of a timer switched on, the repeat of
+// mails that are sent).
+TEST(ControladorConfig, AValueTheServiceRefusesIsRefusedInItsWords) {
+    struct Caso {
+        const char* control;
+        const char* valor;
+        std::vector<std::pair<const char*, const char*>> otros;
+        const char* error;  // nullptr: accepted
+    };
+    const std::string minutos = " no es válido: minutos, 1 o más.";
+    const std::string puerto = "\" (sección \"DataSnap Server\") no es válido: un puerto de 0 a 65535.";
+    const std::string pedidos = "El valor \"0\" de \"Intervalo pedidos\" (sección \"PrestaShop\")" + minutos;
+    const std::string productos = "El valor \"0\" de \"Intervalo productos\" (sección \"PrestaShop\")" + minutos;
+    const std::string alto = "El valor \"65536\" de \"HttpPort" + puerto;
+    const std::string negativo = "El valor \"-1\" de \"HttpPort" + puerto;
+    const std::string bajo = "El valor \"-7\" de \"Intervalo pedidos\" (sección \"PrestaShop\")" + minutos;
+    const Caso casos[] = {
+        {"edIntervaloPedidos", "0", {{"cbIntervaloPedidos", "0"}}, pedidos.c_str()},
+        {"edIntervaloPedidos", " -7 ", {{"cbIntervaloPedidos", "0"}}, bajo.c_str()},
+        {"edIntervaloActualizarProductos", "0", {{"cbIntervaloProductos", "0"}}, productos.c_str()},
+        {"edHttpPort", "65536", {}, alto.c_str()},
+        {"edHttpPort", "-1", {}, negativo.c_str()},
+        {"edRepeticionMail", "0", {{"cbEnvioMail", "1"}},
+         "El valor \"0\" de \"Cantidad\" (sección \"Email avisos\") no es válido: 1 o más."},
+        {"edTimeout", "-5", {},
+         "El valor \"-5\" de \"Timeout\" (sección \"PrestaShop\") no es válido: segundos, 0 o más."},
+        // What the service takes.
+        {"edIntervaloPedidos", "0", {{"cbIntervaloPedidos", "1"}}, nullptr},
+        {"edRepeticionMail", "0", {{"cbEnvioMail", "0"}}, nullptr},
+        {"edHttpPort", "65535", {}, nullptr},
+        {"edHttpPort", "0", {}, nullptr},
+        {"edTimeout", "0", {}, nullptr},
+        {"edIntervaloPedidos", "1", {{"cbIntervaloPedidos", "0"}}, nullptr},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(std::string(caso.control) + "=" + caso.valor);
+        instalacion::TInstalacion inst;
+        inst.Ini("[PrestaShop]\nURL PrestaShop=https://tienda.test\n");
+        TPrestaShopServerData dm(TTipoPrograma::Escritorio);
+        const std::string antes = instalacion::Leer(dm.FRutaIni);
+        TUIConfigFalsa ui;
+        TControladorConfig c(dm, ui);
+        c.Cargar();
+        for (const auto& [control, valor] : caso.otros) c.SetValor(control, valor);
+        c.SetValor(caso.control, caso.valor);
+        if (!caso.error) {
+            EXPECT_TRUE(c.Aceptar());
+            EXPECT_TRUE(ui.errores.empty()) << (ui.errores.empty() ? "" : ui.errores[0]);
+            continue;
+        }
+        EXPECT_FALSE(c.Aceptar());
+        ASSERT_EQ(ui.errores.size(), 1u);
+        EXPECT_EQ(ui.errores[0], std::string(caso.error) + " No se ha guardado ningún ajuste.");
+        EXPECT_EQ(instalacion::Leer(dm.FRutaIni), antes);
+    }
+}
+
 // The shop kind shows and enables its own controls; the shipping article
 // field follows the box whose label names it, the interval fields their
 // combos.
@@ -356,8 +415,8 @@ TEST(ControladorConfig, AChangedPathNeverStoresAnUnreadList) {
     EXPECT_EQ(e.dm->Ini()->ReadString("PrestaShop", "BD Quilto ERP", ""), "\"/no/existe/OTRA.FDB\"");
 }
 
-// An ERP database that cannot be opened: filling the lists, loading the
-// states and loading the warehouses each show the database's own message.
+// An ERP database that cannot be opened: one box says so, with the path
+// and the database's own message (not one box per list it could not fill).
 // A reload with the path emptied drops the lists of the database read
 // before.
 TEST(ControladorConfig, AnUnopenableDatabaseSaysWhyAndAnEmptyPathEmptiesTheLists) {
@@ -378,13 +437,22 @@ TEST(ControladorConfig, AnUnopenableDatabaseSaysWhyAndAnEmptyPathEmptiesTheLists
     TUIConfigFalsa ui;
     TControladorConfig c(*e.dm, ui);
     c.Cargar();
-    ASSERT_EQ(ui.errores.size(), 3u);
-    for (const std::string& error : ui.errores) {
-        EXPECT_EQ(error, ui.errores[0]);
-        EXPECT_NE(error, "No hay conexión con la base de datos de la empresa.");
-        EXPECT_FALSE(error.empty());
-    }
+    // One box, in the user's words, naming the file; the engine's own
+    // message after it.
+    ASSERT_EQ(ui.errores.size(), 1u);
+    const std::string& error = ui.errores[0];
+    EXPECT_THAT(error, ::testing::StartsWith("No se puede abrir la base de datos del ERP \"/no/existe/EMPRESA.FDB\""));
+    EXPECT_THAT(error, HasSubstr("compruebe \"Base de datos\""));
+    const std::string motor = "El motor de la base de datos dice: ";
+    ASSERT_NE(error.find(motor), std::string::npos);
+    EXPECT_GT(error.size(), error.find(motor) + motor.size());
     EXPECT_TRUE(c.Almacenes().empty());
+    // A path typed in later that cannot be opened either: one box again.
+    ui.errores.clear();
+    c.SetValor("edRutaBDQuiltoERPPrestaShop", "/no/existe/OTRA.FDB");
+    c.Cambiado("edRutaBDQuiltoERPPrestaShop");
+    ASSERT_EQ(ui.errores.size(), 1u);
+    EXPECT_THAT(ui.errores[0], ::testing::StartsWith("No se puede abrir la base de datos del ERP \"/no/existe/OTRA.FDB\""));
 }
 
 // The e-commerce warehouse and series are chosen by their stored codes; the

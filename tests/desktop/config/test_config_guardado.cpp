@@ -81,6 +81,54 @@ TEST(ConfigGuardado, ExportWarehousesChangeOnlyWhenTheUserChangesATick) {
     }
 }
 
+// With no export warehouse stored the export counts what "Stock a
+// Exportar" says: a change of it (or of the e-commerce warehouse it names)
+// shows the ticks it now means, and accepting still stores no list. Stored
+// warehouses, or ticks the user set, stay as they are.
+TEST(ConfigGuardado, TheTicksFollowTheStockToExport) {
+    struct Caso {
+        const char* nombre;
+        std::string ini;
+        std::vector<std::string> guardados;
+        std::vector<std::pair<int, bool>> marcas;  // ticks set before the change
+        const char* control;
+        const char* valor;
+        std::vector<bool> mostrados;     // the ticks after the change
+        std::vector<std::string> filas;  // PS_CONFIG after "Aceptar"
+    };
+    const std::string almacen = "Almacen PrestaShop=02\n";
+    const std::vector<Caso> casos{
+        {"every warehouse to the e-commerce one", "Stock a Exportar=0\n" + almacen, {}, {}, "cbStockExportar", "1",
+         {false, true, false}, {}},
+        {"the e-commerce one to every warehouse", "Stock a Exportar=1\n" + almacen, {}, {}, "cbStockExportar", "0",
+         {true, true, true}, {}},
+        {"another e-commerce warehouse", "Stock a Exportar=1\n" + almacen, {}, {}, "cbAlmacenPs", "2",
+         {false, false, true}, {}},
+        {"stored warehouses stay", "Stock a Exportar=0\n" + almacen, {"01"}, {}, "cbStockExportar", "1",
+         {true, false, false}, {"ALMACEN_EXP|01"}},
+        {"the user's ticks stay", "Stock a Exportar=1\n" + almacen, {}, {{2, true}}, "cbStockExportar", "0",
+         {false, true, true}, {"ALMACEN_EXP|02", "ALMACEN_EXP|03"}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        TEmpresa e("2.4.1.1", caso.ini + "[Ecommerce]\nCMS=0\n[PrestaShop]\n");
+        for (const auto& g : caso.guardados) Fila(e, "ALMACEN_EXP", g);
+        TUIConfigFalsa ui;
+        {
+            TControladorConfig c(*e.dm, ui);
+            c.Cargar();
+            ASSERT_THAT(c.Almacenes(), ElementsAre("01", "02", "03"));
+            for (const auto& [i, marcado] : caso.marcas) c.MarcarAlmacen(i, marcado);
+            c.SetValor(caso.control, caso.valor);
+            c.Cambiado(caso.control);
+            EXPECT_EQ(c.AlmacenesMarcados(), caso.mostrados);
+            ASSERT_TRUE(c.Aceptar());
+        }
+        EXPECT_THAT(ui.errores, ElementsAre());
+        EXPECT_EQ(e.Config(), caso.filas);
+    }
+}
+
 // The accepted states of both shops: an untouched acceptance leaves every
 // row as stored, the states neither list knows and the stored names
 // included; a change stores that change and keeps the rest as it was.

@@ -59,7 +59,8 @@ TEST(CajaMensaje, ACutAnswerKeepsItsSizeAndItsOneLineWraps) {
 }
 
 // A shop's answer of many lines (the 61 lines of a refused "Actualizar
-// lista", twenty lines that each wrap, one line of 2,000 characters) gives a
+// lista", twenty lines that each wrap, one line of 2,000 characters, lines
+// of a word and a long run, lines of short words) gives a
 // box no taller than the screen it is shown on, its "Aceptar" inside it, and
 // a note that says how long the whole answer was. Drawn as it lies on a
 // 1366x768 desktop into build/screenshots/.
@@ -69,14 +70,29 @@ TEST(CajaMensaje, AnAnswerOfManyLinesFitsTheScreenWithItsButton) {
     for (int i = 1; i <= 61; ++i) sesentaYUna += "Línea " + std::to_string(i) + ": campo rechazado\n";
     std::string envueltas;
     for (int i = 1; i <= 20; ++i) envueltas += std::string(110, static_cast<char>('a' + i % 26)) + " fin\n";
+    // A word and a long run without blanks: the run does not fit beside the
+    // word, so Qt wraps each line into three where the width of its text
+    // would say two.
+    std::string palabraYTramo;
+    for (int i = 1; i <= 40; ++i) palabraYTramo += "Referencia " + std::string(100, 'x') + "\n";
+    // Lines of short words, in a box as narrow as the screen makes it: they
+    // wrap at the box's own width, not at that of a wider screen.
+    std::string palabras;
+    for (int i = 1; i <= 40; ++i) {
+        for (int j = 0; j < 14; ++j) palabras += "palabra ";
+        palabras += "\n";
+    }
     struct Caso {
         const char* nombre;
         std::string texto;
         const char* nota;
+        const char* captura;  // drawn into build/screenshots/ under this name
     } casos[] = {
-        {"61 líneas", sesentaYUna, "texto cortado: 61 líneas, "},
-        {"20 líneas que se parten", envueltas, nullptr},
-        {"una línea de 2000", std::string(2000, 'x'), nullptr},
+        {"61 líneas", sesentaYUna, "texto cortado: 61 líneas, ", "CajaMensaje_respuesta_larga"},
+        {"20 líneas que se parten", envueltas, nullptr, nullptr},
+        {"una línea de 2000", std::string(2000, 'x'), nullptr, nullptr},
+        {"palabra y tramo", palabraYTramo, "texto cortado: 40 líneas, ", "CajaMensaje_palabra_y_tramo"},
+        {"palabras cortas", palabras, "texto cortado: 40 líneas, ", nullptr},
     };
     const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
     for (const auto& k : casos) {
@@ -94,7 +110,7 @@ TEST(CajaMensaje, AnAnswerOfManyLinesFitsTheScreenWithItsButton) {
         if (k.nota) {
             EXPECT_NE(caja->text().toStdString().find(k.nota), std::string::npos);
         }
-        if (std::string(k.nombre) == "61 líneas") {
+        if (k.captura) {
             // As it lies on an ordinary laptop's screen.
             QImage escritorio(1366, 768, QImage::Format_RGB32);
             escritorio.fill(QColor(0x3a, 0x6e, 0xa5));
@@ -104,7 +120,7 @@ TEST(CajaMensaje, AnAnswerOfManyLinesFitsTheScreenWithItsButton) {
             pintor.drawPixmap((1366 - imagen.width()) / 2, (768 - imagen.height()) / 2, imagen);
             pintor.end();
             ASSERT_TRUE(QDir().mkpath(SHOPBRIDGE_SCREENSHOTS_DIR));
-            ASSERT_TRUE(escritorio.save(QString(SHOPBRIDGE_SCREENSHOTS_DIR) + "/CajaMensaje_respuesta_larga.png", "PNG"));
+            ASSERT_TRUE(escritorio.save(QString(SHOPBRIDGE_SCREENSHOTS_DIR) + "/" + k.captura + ".png", "PNG"));
         }
         caja->hide();
     }

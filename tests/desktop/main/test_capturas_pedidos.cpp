@@ -71,6 +71,16 @@ TEST(CapturasPedidos, OrderTabUpdateWindowAndReleaseNotes) {
     EXPECT_EQ(pagina->Tabla()->rowCount(), 3);
     EXPECT_EQ(pagina->Tabla()->columnCount(), 12);
     Guardar(ventana, "FPrestaShopInterface_PedidosPendientes");
+    // Busy while a request waits for the shop: the two buttons off, only
+    // "Cancelar" takes a click.
+    pagina->HabilitarBoton(TListaPedidosPendientes::kActualizarLista, false);
+    pagina->HabilitarBoton(TListaPedidosPendientes::kRecibirPedidos, false);
+    pagina->HabilitarBoton(TListaPedidosPendientes::kCancelar, true);
+    EXPECT_TRUE(pagina->BotonCancelar()->isVisible());
+    Guardar(ventana, "FPrestaShopInterface_PedidosEsperando");
+    pagina->HabilitarBoton(TListaPedidosPendientes::kCancelar, false);
+    pagina->HabilitarBoton(TListaPedidosPendientes::kActualizarLista, true);
+    pagina->HabilitarBoton(TListaPedidosPendientes::kRecibirPedidos, true);
     ventana.hide();
 
     // The update window while it downloads.

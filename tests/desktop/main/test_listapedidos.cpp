@@ -14,13 +14,19 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include "desktop/main/FPrestaShopInterface.h"
 #include "desktop/main/ListaPedidosPendientes.h"
 #include "desktop/main/PaginaPedidos.h"
+#include "desktop/window/ProcesoMensajes.h"
+#include "platform/rtl/Reporter.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "platform/net/Url.h"
 #include "platform/rtl/DateTime.h"
@@ -57,6 +63,122 @@ struct TPestanaFalsa : TInterfazListaPedidos {
     void HabilitarBoton(const std::string& b, bool h) override { habilitados[b] = h; }
     void CursorOcupado(bool o) override { cursor = o; }
 };
+
+// A click of the user's as the window system delivers it: through the
+// event queue, which the program's message processing handles.
+void ClickDelUsuario(QWidget* w, QPoint donde = {}) {
+    if (donde.isNull()) donde = w->rect().center();
+    QWindow* ventana = w->window()->windowHandle();
+    const QPointF local = w->mapTo(w->window(), donde);
+    const QPointF global = w->mapToGlobal(donde);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        ventana, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        ventana, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+}
+
+// What the main window was like while the order tab's request was held by
+// a shop that accepts it and does not answer.
+struct TDuranteEspera {
+    bool retenida = false;
+    bool esperando = false;        // inside an rtl::AnswerWait
+    bool ocupada = false;          // the list is busy
+    bool botonesLibres = true;     // "Actualizar lista" or "Recibir Pedidos" enabled
+    bool cancelarActivo = false;
+    bool pestanaCambiada = true;   // a click on the other tab was carried out
+    bool cambiadaDespues = true;   // ... or carried out once the work had ended
+    bool pintada = false;          // the tab painted again meanwhile
+    bool cancelada = false;        // "Cancelar" was clicked
+};
+
+// Counts the paint events of a widget.
+class TPinturas : public QObject {
+public:
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++n;
+        return false;
+    }
+};
+
+// Shows the main window on its order tab, clicks `boton` and, once the
+// shop holds the request: a click on the log tab (refused), a repaint, then
+// "Cancelar", each through the window system's queue. Returns once the
+// click's work has ended.
+TDuranteEspera EsperarYCancelar(TFPrestaShopInterface& ventana, TTiendaRetenida& retenida, QPushButton* boton) {
+    TDuranteEspera r;
+    const rtl::ProcessMessagesHook anterior = rtl::SetProcessMessagesHook(&ProcesoMensajes::Procesar);
+    TPaginaPedidos* pagina = ventana.PaginaPedidosPendientes();
+    QTabWidget* pestanas = ventana.Paginas();
+    pestanas->setCurrentWidget(pagina);
+    ventana.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    TPinturas pinturas;
+    pagina->installEventFilter(&pinturas);
+    int fase = 0, pintadas = 0;
+    QTimer reloj;
+    reloj.setInterval(10);
+    QObject::connect(&reloj, &QTimer::timeout, [&] {
+        if (!retenida.EsperarRetenida(std::chrono::seconds(0))) return;
+        if (fase == 0) {
+            fase = 1;
+            r.retenida = true;
+            r.esperando = rtl::AnswerPending();
+            r.ocupada = pagina->Lista().Ocupada();
+            r.botonesLibres = pagina->BotonActualizar()->isEnabled() || pagina->BotonRecibir()->isEnabled();
+            r.cancelarActivo = pagina->BotonCancelar()->isEnabled();
+            const int antes = pestanas->currentIndex();
+            QTabBar* barra = pestanas->tabBar();
+            ClickDelUsuario(barra, barra->tabRect(antes == 0 ? 1 : 0).center());
+            rtl::ProcessMessages();
+            r.pestanaCambiada = pestanas->currentIndex() != antes;
+            pestanas->setCurrentWidget(pagina);
+            pintadas = pinturas.n;
+            pagina->update();
+        } else if (fase == 1 && pinturas.n > pintadas) {
+            fase = 2;
+            r.pintada = true;
+            ClickDelUsuario(pagina->BotonCancelar());
+            r.cancelada = true;
+        }
+    });
+    reloj.start();
+    boton->click();
+    reloj.stop();
+    // Whatever the queue still holds is handled by now.
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    r.cambiadaDespues = pestanas->currentWidget() != pagina;
+    pagina->removeEventFilter(&pinturas);
+    rtl::SetProcessMessagesHook(anterior);
+    return r;
+}
+
+template <class TRegistros>
+void ComprobarEsperaCancelada(const TDuranteEspera& r, TPaginaPedidos& pagina, const TRegistros& registros) {
+    ASSERT_TRUE(r.retenida);
+    EXPECT_TRUE(r.esperando);
+    EXPECT_TRUE(r.ocupada);
+    EXPECT_FALSE(r.botonesLibres);
+    EXPECT_TRUE(r.cancelarActivo);
+    EXPECT_FALSE(r.pestanaCambiada);
+    EXPECT_FALSE(r.cambiadaDespues);
+    EXPECT_TRUE(r.pintada);
+    EXPECT_TRUE(r.cancelada);
+    // The click ended the wait: the user's words in the log, not a time-out.
+    int canceladas = 0;
+    for (const auto& reg : registros) {
+        if (reg.mensaje == TListaPedidosPendientes::kCancelado) ++canceladas;
+        EXPECT_EQ(reg.mensaje.find("Tiempo de espera"), std::string::npos) << reg.mensaje;
+        EXPECT_EQ(reg.mensaje.find("too slow"), std::string::npos) << reg.mensaje;
+    }
+    EXPECT_EQ(canceladas, 1);
+    // The tab is free again.
+    EXPECT_FALSE(pagina.Lista().Ocupada());
+    EXPECT_TRUE(pagina.BotonActualizar()->isEnabled());
+    EXPECT_TRUE(pagina.BotonRecibir()->isEnabled());
+    EXPECT_FALSE(pagina.BotonCancelar()->isEnabled());
+    EXPECT_FALSE(rtl::AnswerPending());
+}
 
 TEST(ListaPedidosPendientes, MinimumAndNoticeOfTheFixedStartDate) {
     struct Caso {
@@ -505,6 +627,87 @@ TEST_F(ListaWC, AnEchoedAuthorizationHeaderReachesNeitherBoxNorLog) {
     EXPECT_EQ(registros, 2);
 }
 
+// A shop that accepts the list request and never answers, after either
+// button: the main window keeps painting, refuses the user's input but
+// "Cancelar", and "Cancelar" ends the wait; the tab is free again at once,
+// with the rows it had, and nothing imported.
+TEST_F(ListaPS, WhileTheShopDoesNotAnswerTheWindowPaintsRefusesInputAndCancels) {
+    comunescritorio::Aplicacion();
+    Preparar("");
+    Pedidos({{"102", "2"}});
+    // Longer than any machine takes to click: only "Cancelar" ends the wait.
+    Ajuste("PrestaShop", "Timeout respuesta", "300");
+    comunescritorio::TServicioFalso servicio;
+    servicio.estado = 4;
+    TFPrestaShopInterface ventana(*dm_, servicio);
+    TPaginaPedidos* pagina = ventana.PaginaPedidosPendientes();
+    ASSERT_NE(pagina, nullptr);
+    for (QPushButton* boton : {pagina->BotonActualizar(), pagina->BotonRecibir()}) {
+        SCOPED_TRACE(boton->text().toStdString());
+        TTiendaRetenida retenida(shop_.Server().BaseUrl());
+        Ajuste("PrestaShop", "URL PrestaShop", retenida.BaseUrl());
+        const size_t inicio = LogUsuario().size();
+        retenida.Retener("GET", "/api/orders");
+        const TDuranteEspera r = EsperarYCancelar(ventana, retenida, boton);
+        ComprobarEsperaCancelada(r, *pagina, Desde(LogUsuario(), inicio));
+        EXPECT_EQ(pagina->Tabla()->rowCount(), 0);
+        EXPECT_TRUE(Enlaces().empty());
+    }
+    // Once the shop answers again the list comes as ever.
+    Ajuste("PrestaShop", "URL PrestaShop", shop_.Server().BaseUrl());
+    QTest::mouseClick(pagina->BotonActualizar(), Qt::LeftButton);
+    EXPECT_EQ(pagina->Tabla()->rowCount(), 1);
+}
+
+// "Cancelar" while "Recibir Pedidos" waits for an order of the list: the
+// pass stops there, the orders before it stay imported with their links,
+// the one held and those after it are not, and the list is not asked again.
+TEST_F(ListaPS, CancelDuringTheImportStopsAfterTheOrdersAlreadyImported) {
+    comunescritorio::Aplicacion();
+    Preparar("");
+    Pedidos({{"101", "2"}, {"102", "2"}, {"103", "2"}});
+    Ajuste("PrestaShop", "Timeout respuesta", "300");
+    comunescritorio::TServicioFalso servicio;
+    servicio.estado = 4;
+    TFPrestaShopInterface ventana(*dm_, servicio);
+    TPaginaPedidos* pagina = ventana.PaginaPedidosPendientes();
+    ASSERT_NE(pagina, nullptr);
+    TTiendaRetenida retenida(shop_.Server().BaseUrl());
+    Ajuste("PrestaShop", "URL PrestaShop", retenida.BaseUrl());
+    const size_t inicio = LogUsuario().size();
+    retenida.Retener("GET", "/api/orders/102");
+    const TDuranteEspera r = EsperarYCancelar(ventana, retenida, pagina->BotonRecibir());
+    const auto registros = Desde(LogUsuario(), inicio);
+    ComprobarEsperaCancelada(r, *pagina, registros);
+    EXPECT_EQ(Enlaces(), (std::vector<std::string>{"101"}));
+    for (const auto& reg : registros) EXPECT_NE(reg.nivel, 0) << reg.mensaje;
+    // The list as it was before the import: nothing was asked after the cancel.
+    for (const auto& pedida : retenida.Recibidas()) EXPECT_EQ(pedida.find("/api/orders/103"), std::string::npos);
+    EXPECT_EQ(pagina->Tabla()->rowCount(), 3);
+}
+
+// A list request that meets the answer time-out says so in Spanish, naming
+// the setting.
+TEST_F(ListaPS, ASilentShopEndsInASpanishMessageNamingTheSetting) {
+    Preparar("");
+    TTiendaRetenida retenida(shop_.Server().BaseUrl());
+    Ajuste("PrestaShop", "URL PrestaShop", retenida.BaseUrl());
+    Ajuste("PrestaShop", "Timeout respuesta", "1");
+    retenida.Retener("GET", "/api/orders");
+    const size_t inicio = LogUsuario().size();
+    lista_->ActualizarLista();
+    int lineas = 0;
+    for (const auto& r : Desde(LogUsuario(), inicio)) {
+        if (r.mensaje.rfind("Error al obtener los pedidos de PrestaShop", 0) != 0) continue;
+        ++lineas;
+        EXPECT_THAT(r.mensaje, HasSubstr("la tienda no ha respondido a tiempo"));
+        EXPECT_THAT(r.mensaje, HasSubstr("\"Timeout respuesta\": 1 segundos sin respuesta"));
+        EXPECT_EQ(r.mensaje.find("too slow"), std::string::npos) << r.mensaje;
+    }
+    EXPECT_EQ(lineas, 1);
+    EXPECT_FALSE(lista_->Ocupada());
+}
+
 // The order tab's boxes show a shop's markup as written: never a link.
 TEST_F(ListaPS, TheTabsBoxShowsMarkupAsPlainText) {
     comunescritorio::Aplicacion();
@@ -530,6 +733,61 @@ TEST_F(ListaPS, TheTabsBoxShowsMarkupAsPlainText) {
     EXPECT_EQ(mostrado.toStdString(), texto);
     // It says what went wrong: the error icon.
     EXPECT_EQ(icono, QMessageBox::Critical);
+}
+
+// The same with WooCommerce: the first request either button sends (the
+// order "Pedido minimo") waits for a shop that does not answer; "Cancelar"
+// ends it and nothing is imported, nor listed.
+TEST_F(ListaWC, WhileTheShopDoesNotAnswerTheWindowPaintsRefusesInputAndCancels) {
+    comunescritorio::Aplicacion();
+    Preparar();
+    AbrirComoWC();
+    Ajuste("PrestaShop", "Timeout respuesta", "300");
+    comunescritorio::TServicioFalso servicio;
+    servicio.estado = 4;
+    TFPrestaShopInterface ventana(*dm_, servicio);
+    TPaginaPedidos* pagina = ventana.PaginaPedidosPendientes();
+    ASSERT_NE(pagina, nullptr);
+    for (QPushButton* boton : {pagina->BotonRecibir(), pagina->BotonActualizar()}) {
+        SCOPED_TRACE(boton->text().toStdString());
+        TTiendaRetenida retenida(tienda_.shop->Server().BaseUrl(), tiendaprueba::TiendaWC::Tls(*tienda_.pki),
+                                 tienda_.pki->caCert);
+        Ajuste("PrestaShop", "URL PrestaShop", retenida.BaseUrl() + tienda_.shop->GetOptions().basePath);
+        const size_t inicio = LogUsuario().size();
+        retenida.Retener("GET", tienda_.shop->GetOptions().basePath + "/wp-json/wc/v3/orders");
+        const TDuranteEspera r = EsperarYCancelar(ventana, retenida, boton);
+        const auto registros = Desde(LogUsuario(), inicio);
+        ComprobarEsperaCancelada(r, *pagina, registros);
+        for (const auto& reg : registros) EXPECT_NE(reg.mensaje, C::AvisoSinPedidoMinimo("1")) << reg.mensaje;
+        EXPECT_EQ(pagina->Tabla()->rowCount(), 0);
+        EXPECT_EQ(Uno("SELECT COUNT(*) FROM PS_PEDIDO"), "0");
+    }
+}
+
+// WooCommerce's list requests wait no longer than "Timeout respuesta" for a
+// silent shop, and say so in Spanish.
+TEST_F(ListaWC, ASilentShopEndsInASpanishMessageNamingTheSetting) {
+    Preparar();
+    AbrirComoWC();
+    TTiendaRetenida retenida(tienda_.shop->Server().BaseUrl(), tiendaprueba::TiendaWC::Tls(*tienda_.pki),
+                             tienda_.pki->caCert);
+    Ajuste("PrestaShop", "URL PrestaShop", retenida.BaseUrl() + tienda_.shop->GetOptions().basePath);
+    Ajuste("PrestaShop", "Timeout respuesta", "1");
+    Ajuste("PrestaShop", "Pedido minimo", "7");  // no such order: the list is asked from the fixed date
+    retenida.Retener("GET", tienda_.shop->GetOptions().basePath + "/wp-json/wc/v3/orders", 2);
+    TPestanaFalsa ui;
+    C lista(*dm_, dm_->AlmacenDB, ui);
+    const size_t inicio = LogUsuario().size();
+    lista.ActualizarLista();
+    int lineas = 0;
+    for (const auto& r : Desde(LogUsuario(), inicio)) {
+        if (r.mensaje.rfind("Error al obtener los pedidos de la tienda online", 0) != 0) continue;
+        ++lineas;
+        EXPECT_THAT(r.mensaje, HasSubstr("la tienda no ha respondido a tiempo"));
+        EXPECT_THAT(r.mensaje, HasSubstr("\"Timeout respuesta\": 1 segundos sin respuesta"));
+    }
+    EXPECT_EQ(lineas, 1);
+    EXPECT_FALSE(lista.Ocupada());
 }
 
 }  // namespace prueba_listapedidos

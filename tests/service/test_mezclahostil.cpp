@@ -291,9 +291,10 @@ TMezcla Sortear(uint32_t semilla) {
             llamadas += "GET /datasnap/rest/TPrestaShopServerMethods/RecibirPedido/" +
                         std::to_string(aparte.Entre(1, 2147483647)) + " HTTP/1.1\r\nHost: tienda\r\n\r\n";
         grupo.conducta = Conducta("fresh-id order calls, pipelined", "", llamadas, {}, true);
-        grupo.conexiones = std::min(aparte.Entre(1, 16), m.direcciones);
-        const int primera = aparte.Entre(0, m.direcciones - grupo.conexiones);
-        grupo.desde.assign(todas.begin() + primera, todas.begin() + primera + grupo.conexiones);
+        grupo.conexiones = aparte.Entre(1, 16);
+        const int cuantas = std::min(grupo.conexiones, m.direcciones);
+        const int primera = aparte.Entre(0, m.direcciones - cuantas);
+        grupo.desde.assign(todas.begin() + primera, todas.begin() + primera + cuantas);
         m.grupos.push_back(std::move(grupo));
     }
     return m;

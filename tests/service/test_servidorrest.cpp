@@ -491,8 +491,8 @@ TEST(ServidorREST, TheJobLockNeverBlocksTheDoor) {
                "INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (77, 1, 1, 900);\n");
     std::unique_lock<std::timed_mutex> pasada(b.bloqueo);  // a pass that goes on and on
 
-    // Ten order calls at once: two wait for the lock, the others are told
-    // at once to come back.
+    // Ten order calls at once: two wait for the lock, one for a place, the
+    // others are told at once to come back.
     std::vector<std::future<Respuesta>> nuevos;
     for (int i = 0; i < 10; ++i)
         nuevos.push_back(std::async(std::launch::async, [&b] { return b.Llamar("RecibirPedido/41"); }));

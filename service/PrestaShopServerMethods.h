@@ -25,8 +25,8 @@ class TShopBridgeSessionData;
 struct TContextoServidor {
     TPrestaShopServerData* dm = nullptr;
     std::timed_mutex* bloqueoTrabajos = nullptr;
-    // How long RecibirPedido waits for the job lock before it answers that
-    // the service is busy.
+    // How long RecibirPedido and update wait for the job lock before they
+    // answer that the service is busy.
     std::chrono::milliseconds esperaMaxima{10000};
     // The order calls waiting for the job lock now (shared by the server's
     // calls; none: no cap). Only kMaxEsperando wait at a time; the others are
@@ -46,8 +46,9 @@ struct TContextoServidor {
     static constexpr int kMaxConBaseDatos = 4;
     static constexpr TPlazasPorDireccion::TLimites kLimitesBaseDatos{kMaxConBaseDatos, 2, 2, 1};
     std::chrono::milliseconds esperaPlaza{5000};
-    // Where the order calls ask first whether the ERP holds the order
-    // (none: their sessions alone ask).
+    // Where the order calls ask first whether the ERP holds the order, each
+    // waiting for its turn up to `esperaPlaza` (none: their sessions alone
+    // ask).
     TPedidosEnERP* pedidosEnERP = nullptr;
     // Seconds a database server has to take a session's connection before
     // its attach fails with the engine's error (the session's default).

@@ -8,6 +8,7 @@
 #include "platform/rtl/Number.h"
 #include "schema/ActualizacionBD.h"
 #include "service/ActualizacionServicio.h"
+#include "service/PedidosEnERP.h"
 #include "service/RecepcionPedidos.h"
 #include "sync/orders/PasadaPedidos.h"
 #include "service/ShopBridgeSessionData.h"
@@ -22,15 +23,25 @@ const char* const kCategoria = "RecibirPedido";
 
 }  // namespace
 
-TPrestaShopServerMethods::TPrestaShopServerMethods(const TContextoServidor& contexto)
-    : FContexto(contexto), FDm(*contexto.dm) {}
+TPrestaShopServerMethods::TPrestaShopServerMethods(const TContextoServidor& contexto, std::string direccion)
+    : FContexto(contexto), FDm(*contexto.dm), FDireccion(std::move(direccion)) {}
 
-bool TPrestaShopServerMethods::IdValido(const std::string& idOrder) {
-    if (idOrder.empty() || idOrder.size() > 18) return false;
-    for (char c : idOrder)
-        if (c < '0' || c > '9') return false;
-    return true;
+std::string TPrestaShopServerMethods::MotivoIdNoValido(const std::string& idOrder) {
+    const char* const kNoNumero = "El identificador del pedido debe ser un número";
+    if (idOrder.empty() || idOrder.size() > 18) return kNoNumero;
+    long long valor = 0;
+    for (char c : idOrder) {
+        if (c < '0' || c > '9') return kNoNumero;
+        valor = valor * 10 + (c - '0');  // 18 digits at most: no overflow
+    }
+    // The ERP's column is a 32-bit integer: a larger id names no order it
+    // can hold, and the database would refuse the value.
+    if (valor > kMayorId)
+        return "El identificador del pedido no puede ser mayor que " + std::to_string(kMayorId);
+    return "";
 }
+
+bool TPrestaShopServerMethods::IdValido(const std::string& idOrder) { return MotivoIdNoValido(idOrder).empty(); }
 
 std::string TPrestaShopServerMethods::LineaImportado(const std::string& idPedido, const TPedidoImportado& pedido) {
     return "Pedido " + idPedido + " importado correctamente a Quilto ERP. (" +
@@ -47,8 +58,7 @@ const char* const kSinBaseDatos =
     "No se puede abrir la base de datos del ERP en este momento. Vuelva a intentarlo más tarde.";
 
 // A place among the calls that a cap counts (those that wait for the job
-// lock or for another call's look-up, those that work on the databases),
-// held while the call is there.
+// lock or for another call's look-up), held while the call is there.
 struct Plaza {
     std::atomic<int>* n;
     int maximo;
@@ -65,10 +75,19 @@ struct Plaza {
 
 }  // namespace
 
+TPlazasPorDireccion::TPlaza TPrestaShopServerMethods::PlazaBaseDatos() {
+    if (!FContexto.conBaseDatos) return {};
+    TPlazasPorDireccion::TPlaza plaza = FContexto.conBaseDatos->Tomar(FDireccion, FContexto.esperaPlaza);
+    if (!plaza) throw TOcupado(kOcupado);
+    return plaza;
+}
+
 bool TPrestaShopServerMethods::update() {
-    const Plaza conBaseDatos(FContexto.conBaseDatos, TContextoServidor::kMaxConBaseDatos);
-    if (conBaseDatos.Sobra()) throw TOcupado(kOcupado);
-    std::lock_guard<std::timed_mutex> lock(*FContexto.bloqueoTrabajos);
+    const TPlazasPorDireccion::TPlaza plaza = PlazaBaseDatos();
+    // A long job holds the lock: the call waits for it as the order calls
+    // do, not without end on its place.
+    std::unique_lock<std::timed_mutex> lock(*FContexto.bloqueoTrabajos, std::defer_lock);
+    if (!lock.try_lock_for(FContexto.esperaMaxima)) throw TOcupado(kOcupado);
     TActualizacionBD act(TActualizacionServicio::Entorno(FDm));
     act.LeerVersionBD();
     return act.ActualizarBaseDatos();
@@ -81,10 +100,9 @@ void TPrestaShopServerMethods::ErrorPedido(const std::string& idOrder, const std
 }
 
 bool TPrestaShopServerMethods::RecibirPedido(const std::string& idOrder) {
-    if (!IdValido(idOrder)) {
+    if (const std::string motivo = MotivoIdNoValido(idOrder); !motivo.empty()) {
         // A flood of such calls leaves a record a minute, not one each.
         const std::string id = TextoLog::Limpio(idOrder.substr(0, 40));
-        const std::string motivo = "El identificador del pedido debe ser un número";
         if (FContexto.recepcion)
             FContexto.recepcion->IdNoValido(id, "Error al recibir pedido " + id + ":" + motivo);
         else
@@ -104,10 +122,15 @@ bool TPrestaShopServerMethods::RecibirPedido(const std::string& idOrder) {
 }
 
 bool TPrestaShopServerMethods::Consultar(const std::string& idOrder) {
+    // An order the ERP holds is answered before the call takes a place:
+    // calls for new orders (each a look-up in the shop) cannot keep it
+    // waiting. Not known (no turn soon, the database down): the session
+    // below asks again.
+    if (FContexto.pedidosEnERP && FContexto.pedidosEnERP->Existe(idOrder, FDireccion, FContexto.esperaPlaza) == true)
+        return true;
     // The session's databases may hang (their server frozen) until their
     // attach gives up: only a few calls do this at a time.
-    const Plaza conBaseDatos(FContexto.conBaseDatos, TContextoServidor::kMaxConBaseDatos);
-    if (conBaseDatos.Sobra()) throw TOcupado(kOcupado);
+    const TPlazasPorDireccion::TPlaza plaza = PlazaBaseDatos();
     // An error while the session is built (an unusable default connection
     // in the ERP's INI files) is not the order's: it reaches the caller.
     TShopBridgeSessionData sesion(FDm, FContexto.sistemaNoAbre, FContexto.segundosConexion);
@@ -122,8 +145,8 @@ bool TPrestaShopServerMethods::Consultar(const std::string& idOrder) {
     // threads while a long pass runs. The check inside the lock stays the
     // one that counts.
     if (FDm.ExistePedido(sesion.IBQuery, idOrder)) return true;
-    const Plaza plaza(FContexto.esperandoPedido, TContextoServidor::kMaxEsperando);
-    if (plaza.Sobra()) throw TOcupado(kOcupado);
+    const Plaza esperando(FContexto.esperandoPedido, TContextoServidor::kMaxEsperando);
+    if (esperando.Sobra()) throw TOcupado(kOcupado);
     std::unique_lock<std::timed_mutex> lock(*FContexto.bloqueoTrabajos, std::defer_lock);
     if (!lock.try_lock_for(FContexto.esperaMaxima)) throw TOcupado(kOcupado);
     // A call that waited for the last job of a stopping service imports

@@ -15,8 +15,7 @@ TRecepcionPedidos::TRecepcionPedidos(TRegistrar registrar)
       FNoValidos([this](const std::string& registro) { FRegistrar(registro); },
                  [](long long contados, const std::string& ultimo) {
                      return "Se han rechazado " + std::to_string(contados) +
-                            " llamadas más en ese minuto con un identificador de pedido que no es un número (la "
-                            "última, con " +
+                            " llamadas más en ese minuto con un identificador de pedido no válido (la última, con " +
                             ultimo + ")";
                  }) {}
 

@@ -8,7 +8,8 @@
 //   memory for a short time after;
 // - the first refusal of a minute is logged as it always was, the others of
 //   that minute as one record with their count;
-// - so are calls whose id is not a number, counted apart.
+// - so are calls whose id no order can have (not a number, beyond the
+//   ERP's range), counted apart.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -46,7 +47,7 @@ public:
     // refusal was already logged in this minute (`mensaje`: the record as
     // it stands alone, "Error al recibir pedido <id>:<reason>").
     void Rechazado(const std::string& id, const std::string& mensaje);
-    // The id of a call is not a number: logged unless such a call was
+    // The id of a call is not one an order can have: logged unless such a call was
     // already logged in this minute (`mensaje`: the record as it stands
     // alone, "Error al recibir pedido <id>:<reason>"; `id` as it may stand
     // in a log).

@@ -56,6 +56,10 @@ TServidorREST::TServidorREST(TContextoServidor contexto)
           }) {
     FContexto.esperandoPedido = &FEsperandoPedido;
     FContexto.conBaseDatos = &FConBaseDatos;
+    if (FContexto.dm) {
+        FPedidosEnERP = std::make_unique<TPedidosEnERP>(*FContexto.dm, FContexto.segundosConexion);
+        FContexto.pedidosEnERP = FPedidosEnERP.get();
+    }
     FContexto.recepcion = &FRecepcion;
     FContexto.sistemaNoAbre = &FSistemaNoAbre;
 }
@@ -165,13 +169,14 @@ net::HttpServer::Response TServidorREST::Atender(const net::HttpServer::Request&
 
 
     try {
-        TPrestaShopServerMethods metodos(FContexto);
+        TPrestaShopServerMethods metodos(FContexto, peticion.peerAddress);
         if (metodo == "conectado") return Json(200, nlohmann::json{{"result", nlohmann::json::array({metodos.Conectado()})}});
         if (metodo == "update") {
             if (!metodos.update()) return Error(500, "La base de datos no se ha actualizado: vea el registro del servicio");
             return Json(200, nlohmann::json{{"result", nlohmann::json::array()}});
         }
-        if (!metodos.RecibirPedido(argumento)) return Error(400, "El identificador del pedido debe ser un número");
+        if (!metodos.RecibirPedido(argumento))
+            return Error(400, TPrestaShopServerMethods::MotivoIdNoValido(argumento));
         return Json(200, nlohmann::json{{"result", nlohmann::json::array()}});
     } catch (const TPrestaShopServerMethods::TOcupado& e) {
         return Ocupado(e.what());

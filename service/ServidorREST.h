@@ -6,10 +6,12 @@
 //   update                   -> {"result":[]}
 //   RecibirPedido/<id>       -> {"result":[]}
 // A refused or failed call answers {"error":"<message>"} with 400 (bad
-// argument), 403 (refused), 404 (unknown method), 503 with "Retry-After"
-// (an order call while the job lock stays held, or while too many order
+// argument, an order id beyond the ERP's range among them), 403 (refused),
+// 404 (unknown method), 503 with "Retry-After"
+// (an order call or update while the job lock stays held, or while too many order
 // calls already wait for it, or when the ERP database does not open; an
-// order call or update while too many calls already work on the databases;
+// order call or update that finds no place among the calls working on the
+// databases within a few seconds, in all or for its address;
 // any call on a connection over the server's limits, in all or from one
 // address) or 500 (failure; the caller gets a plain
 // message, the log "Server Error: " and the detail). The first refused call
@@ -29,6 +31,8 @@
 #include <string>
 
 #include "platform/net/HttpServer.h"
+#include "service/PedidosEnERP.h"
+#include "service/PlazasPorDireccion.h"
 #include "service/PrestaShopServerMethods.h"
 #include "service/RecepcionPedidos.h"
 #include "service/RegistroPorMinuto.h"
@@ -77,8 +81,10 @@ public:
     // The threads that answer. The calls that may wait (for a database, the
     // job lock or another call's look-up) are capped well below them, so
     // that Conectado and the answers that wait for nothing always find one.
-    static constexpr int kHilos = 8;
-    static_assert(TContextoServidor::kMaxConBaseDatos + TContextoServidor::kMaxEsperando < kHilos - 1,
+    static constexpr int kHilos = 16;
+    static_assert(TPedidosEnERP::kLimites.Hilos() + TContextoServidor::kLimitesBaseDatos.Hilos() +
+                          TContextoServidor::kMaxEsperando <
+                      kHilos - 1,
                   "the waiting calls would take every thread");
     static constexpr std::size_t kLimiteCuerpo = 8192;
     static constexpr std::size_t kMaxConexiones = 512;
@@ -101,13 +107,17 @@ public:
         FSistemaNoAbre.SetReloj(std::move(reloj));
     }
 
+    // The places of the calls working on databases (tests).
+    const TPlazasPorDireccion& PlazasBaseDatos() const { return FConBaseDatos; }
+
 private:
     static net::HttpServer::Response Ocupado(const std::string& mensaje);
     void RegistrarRechazo(const std::string& metodo, const std::string& desde);
 
     TContextoServidor FContexto;
     std::atomic<int> FEsperandoPedido{0};
-    std::atomic<int> FConBaseDatos{0};
+    TPlazasPorDireccion FConBaseDatos{TContextoServidor::kLimitesBaseDatos};
+    std::unique_ptr<TPedidosEnERP> FPedidosEnERP;
     TRecepcionPedidos FRecepcion;
     // The refused calls, and the system database that the order calls'
     // sessions cannot open: each written once a minute with a count.

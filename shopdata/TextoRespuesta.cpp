@@ -136,20 +136,26 @@ Decodificado Decodificar(std::string_view t, bool masEsBlanco) {
     return d;
 }
 
-bool EscapeDeCiento(std::string_view t) {
+// Whether decoding changes the text: it holds a percent-escape, or a '+'
+// read as a blank.
+bool Codificado(std::string_view t, bool masEsBlanco) {
+    if (masEsBlanco && t.find('+') != std::string_view::npos) return true;
     for (std::size_t p = t.find('%'); p != std::string_view::npos && p + 2 < t.size(); p = t.find('%', p + 1))
         if (ValorHex(t[p + 1]) >= 0 && ValorHex(t[p + 2]) >= 0) return true;
     return false;
 }
 
 // The values as any percent-encoder may have written them: each run of a
-// text without blanks that holds an escape is decoded (again, while the
-// result still holds escapes: a value encoded twice), the values are looked
+// text without blanks that holds an escape or a '+' is decoded (again,
+// while the result still holds escapes: a value encoded twice), the values
+// are looked
 // for in what it reads as, and the original bytes of each one found are
 // replaced by "***". So no mix of kept and encoded characters (an encoder
 // that keeps "/" or "~", writes "~" as "%7E", a blank as "+", hex digits
-// in either case) leaves a value readable. A '+' is read both ways: as
-// itself (a Base64 form) and as a blank (a form encoder's).
+// in either case) leaves a value readable, nor does a value whose only
+// encoded characters are blanks written '+' (a password of words, in a
+// form's body). A '+' is read both ways: as itself (a Base64 form) and as a
+// blank (a form encoder's).
 void SinFormasCodificadas(std::string& t, const std::vector<std::string>& valores) {
     constexpr int kNiveles = 3;
     std::string resultado;
@@ -164,7 +170,7 @@ void SinFormasCodificadas(std::string& t, const std::vector<std::string>& valore
         std::size_t fin = inicio;
         while (fin < t.size() && !blanco(t[fin])) ++fin;
         const std::string_view trozo(t.data() + inicio, fin - inicio);
-        if (EscapeDeCiento(trozo)) {
+        if (Codificado(trozo, true)) {
             // Spans of the run to replace, in the run's own offsets.
             std::vector<std::pair<std::size_t, std::size_t>> tramos;
             for (const bool masEsBlanco : {false, true}) {
@@ -177,7 +183,7 @@ void SinFormasCodificadas(std::string& t, const std::vector<std::string>& valore
                              p = nivel.texto.find(v, p + 1))
                             tramos.emplace_back(nivel.desde[p], nivel.desde[p + v.size()]);
                     }
-                    if (n == kNiveles || !EscapeDeCiento(nivel.texto)) break;
+                    if (n == kNiveles || !Codificado(nivel.texto, masEsBlanco)) break;
                     Decodificado siguiente = Decodificar(nivel.texto, masEsBlanco);
                     for (std::size_t& o : siguiente.desde) o = nivel.desde[o];
                     nivel = std::move(siguiente);

@@ -16,8 +16,8 @@ constexpr std::size_t kLargoMostrado = 2000;
 // The values of `claves` (as they are, percent-encoded and with '/'
 // escaped as "\/"), the longest first, each replaced whole by "***", and
 // so is each one that a run of the text reads as once its percent-escapes
-// are decoded, whichever characters the encoder kept (the original bytes
-// of the value go, not more), then
+// and '+' blanks are decoded, whichever characters the encoder kept (the
+// original bytes of the value go, not more), then
 // the value of any "Authorization" field and the credentials of any
 // address within (see WebServicePS::OcultarCredenciales). Values shorter
 // than 3 characters are left alone: they would blank ordinary words.

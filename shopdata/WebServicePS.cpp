@@ -211,14 +211,30 @@ bool NombreDeClave(std::string_view crudo) {
 }  // namespace
 
 std::string OcultarCredenciales(std::string_view url) {
-    std::string texto(url);
-    // user and password of each address in the text
-    for (size_t esquema = texto.find("://"); esquema != std::string::npos; esquema = texto.find("://", esquema + 3)) {
-        const auto inicio = esquema + 3;
-        const auto fin = texto.find_first_of("/?# \t\r\n", inicio);
-        const auto arroba = texto.rfind('@', fin == std::string::npos ? std::string::npos : fin);
-        if (arroba != std::string::npos && arroba >= inicio) texto.erase(inicio, arroba + 1 - inicio);
+    // The user and password of each address in the text: what comes before
+    // the last '@' of its authority, which ends at a '/', '?', '#' or blank,
+    // and at the latest where the next address's "://" is. Each address is
+    // searched on its own, so that a long list of them is gone through once.
+    std::string texto;
+    texto.reserve(url.size());
+    size_t copiado = 0;
+    for (size_t esquema = url.find("://"); esquema != std::string_view::npos;) {
+        const size_t inicio = esquema + 3;
+        const size_t siguiente = url.find("://", inicio);
+        const size_t tope = siguiente == std::string_view::npos ? url.size() : siguiente;
+        size_t arroba = std::string_view::npos;
+        for (size_t i = inicio; i < tope; ++i) {
+            const char c = url[i];
+            if (c == '/' || c == '?' || c == '#' || c == ' ' || c == '\t' || c == '\r' || c == '\n') break;
+            if (c == '@') arroba = i;
+        }
+        if (arroba != std::string_view::npos) {
+            texto.append(url, copiado, inicio - copiado);
+            copiado = arroba + 1;
+        }
+        esquema = siguiente;
     }
+    texto.append(url, copiado, std::string_view::npos);
     // Every "name=value" that follows a separator of pairs: '?', '&', ';'
     // (which servers may read as '&', and of "&amp;" in a copied address),
     // and '#'. The value runs to the next separator or blank.

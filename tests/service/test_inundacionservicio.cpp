@@ -297,11 +297,11 @@ TEST(InundacionRegistro, NonNumericOrderIdsWithoutAKeyGiveOneRecordAndACount) {
                 ++registros;
                 EXPECT_EQ(r, (TRegistro{0, "RecibirPedido", "-", r.mensaje}));
                 EXPECT_THAT(r.mensaje, HasSubstr(":El identificador del pedido debe ser un número"));
-            } else if (r.mensaje.rfind(cuenta, 0) == 0 && r.mensaje.find("número") != std::string::npos) {
+            } else if (r.mensaje.rfind(cuenta, 0) == 0 && r.mensaje.find("identificador") != std::string::npos) {
                 ++resumenes;
                 EXPECT_EQ(r, (TRegistro{0, "RecibirPedido", "-", r.mensaje}));
-                EXPECT_THAT(r.mensaje, HasSubstr(" llamadas más en ese minuto con un identificador de pedido que no es "
-                                                 "un número (la última, con abc"));
+                EXPECT_THAT(r.mensaje, HasSubstr(" llamadas más en ese minuto con un identificador de pedido no "
+                                                 "válido (la última, con abc"));
                 contadas += std::stol(r.mensaje.substr(cuenta.size()));
             }
         }

@@ -281,6 +281,22 @@ TMezcla Sortear(uint32_t semilla) {
         grupo.desde.assign(todas.begin() + primera, todas.begin() + primera + cuantas);
         m.grupos.push_back(std::move(grupo));
     }
+    // Order calls for fresh ids (each one database and shop work for the
+    // service), in about half the HTTP mixes; drawn apart, so that the other
+    // groups of a seed stay as they were.
+    if (TSorteo aparte(semilla ^ 0x5bd1e995u); !m.tls && aparte.Entre(0, 1) == 1) {
+        TMezclaHostil::TGrupo grupo;
+        std::string llamadas;
+        for (int i = 0; i < 200; ++i)
+            llamadas += "GET /datasnap/rest/TPrestaShopServerMethods/RecibirPedido/" +
+                        std::to_string(aparte.Entre(1, 2147483647)) + " HTTP/1.1\r\nHost: tienda\r\n\r\n";
+        grupo.conducta = Conducta("fresh-id order calls, pipelined", "", llamadas, {}, true);
+        grupo.conexiones = aparte.Entre(1, 16);
+        const int cuantas = std::min(grupo.conexiones, m.direcciones);
+        const int primera = aparte.Entre(0, m.direcciones - cuantas);
+        grupo.desde.assign(todas.begin() + primera, todas.begin() + primera + cuantas);
+        m.grupos.push_back(std::move(grupo));
+    }
     return m;
 }
 

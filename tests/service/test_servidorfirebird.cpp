@@ -23,6 +23,7 @@
 #include <boost/asio/write.hpp>
 
 #include "platform/net/HttpClient.h"
+#include "service/PedidosEnERP.h"
 #include "service/PrestaShopServerMethods.h"
 #include "service/ShopBridge.h"
 #include "tests/support/Espera.h"
@@ -345,9 +346,14 @@ TEST(ServidorFirebird, AFrozenServerNeverSilencesTheServiceAndEveryOrderIsImport
         });
 
     // The calls have reached the frozen server: their attaches wait in its
-    // queue.
+    // queue (those of one address: its share of the places, and the turn of
+    // the check for orders the ERP holds).
     EXPECT_TRUE(testsupport::Esperar(
-        [&] { return EnCola(fb.puerto) >= TContextoServidor::kMaxConBaseDatos; }, std::chrono::seconds(60)))
+        [&] {
+            return EnCola(fb.puerto) >=
+                   TContextoServidor::kLimitesBaseDatos.porDireccion + TPedidosEnERP::kLimites.plazas;
+        },
+        std::chrono::seconds(60)))
         << EnCola(fb.puerto);
     // Generous deadlines, far below the freeze: an answer, not its speed.
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(ConectadoDesde("127.0.0.2", puerto, std::chrono::seconds(20)));

@@ -4,9 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <future>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -22,9 +24,11 @@
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/VistaPaths.h"
 #include "tests/support/EsquemaPrueba.h"
+#include "tests/service/ConexionesCrudas.h"
 #include "tests/service/IniSesion.h"
 #include "tests/service/TrabajosFalsos.h"
 #include "tests/shopdata/EntornoAvisos.h"
+#include "tests/support/Espera.h"
 #include "tests/support/PrestaShopStandIn.h"
 #include "tests/support/TestPki.h"
 
@@ -84,6 +88,29 @@ struct Banco {
             if (r.status != 503 || std::chrono::steady_clock::now() > tope) return r;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+    }
+    // The call from another address of this machine, on a connection of
+    // its own: its status (0 without an answer within a minute).
+    int LlamarDesde(const std::string& desde, const std::string& metodo) {
+        const int fd = conexionescrudas::Conectar(desde, servidor->Puerto());
+        if (fd < 0) return 0;
+        conexionescrudas::EnviarTodo(fd, std::string("GET ") + kRuta + metodo +
+                                             " HTTP/1.1\r\nHost: tienda\r\nConnection: close\r\n\r\n");
+        const std::string r = conexionescrudas::LeerHastaCierre(fd, std::chrono::milliseconds(60000));
+        close(fd);
+        return r.rfind("HTTP/1.1 ", 0) == 0 && r.size() >= 12 ? std::stoi(r.substr(9, 3)) : 0;
+    }
+    // An order the ERP holds already.
+    void Enlazado(int id, int numero) {
+        erp.Exec("INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (1, 1, " + std::to_string(numero) +
+                 ");\nINSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (" + std::to_string(id) +
+                 ", 1, 1, " + std::to_string(numero) + ");\n");
+    }
+    // The server again, with the context as the test has changed it.
+    void Reiniciar() {
+        servidor->Detener();
+        servidor = std::make_unique<TServidorREST>(contexto);
+        servidor->Iniciar();
     }
     int PedidosEnlazados() {
         return std::stoi(esquemaprueba::Filas(erp.Db(), erp.Tr(), "SELECT COUNT(*) FROM PS_PEDIDO")[0]);
@@ -195,6 +222,62 @@ TEST(ServidorREST, AnIdThatIsNotDigitsIsRefusedAndImportsNothing) {
         EXPECT_EQ(regs[0].mensaje.find(','), std::string::npos);
     }
     EXPECT_EQ(b.Llamar("RecibirPedido").status, 400);
+    EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+    EXPECT_EQ(b.PedidosEnlazados(), 0);
+}
+
+// An id of digits beyond what the ERP's order column holds (a 32-bit
+// integer) names no order the ERP can have: refused as the ids that are not
+// numbers are, before the shop or the database is asked (the database
+// refused the value: 500 and a record each), and a flood of them of every
+// kind leaves one record a minute in each log.
+TEST(ServidorREST, AnIdBeyondTheErpsRangeIsRefusedOnceAMinuteWithTheOtherBadIds) {
+    Banco b;
+    auto ahora = std::chrono::steady_clock::now();
+    b.servidor->SetReloj([&ahora] { return ahora; });
+    const std::string kMotivo = ":El identificador del pedido no puede ser mayor que 2147483647";
+    for (const char* id : {"2147483648", "4294967295", "9223372036854775807", "999999999999999999",
+                           "000000002147483648"}) {
+        SCOPED_TRACE(id);
+        ahora += std::chrono::minutes(1);
+        b.shop.ClearRequests();
+        b.env->Marcar();
+        const Respuesta r = b.Llamar(std::string("RecibirPedido/") + id);
+        if (std::string(id).size() > 18) {
+            EXPECT_EQ(r.status, 400);  // not 1 to 18 digits: the older refusal
+            continue;
+        }
+        EXPECT_EQ(r.status, 400) << r.body;
+        EXPECT_THAT(r.body, HasSubstr("no puede ser mayor que 2147483647"));
+        EXPECT_THAT(b.shop.Requests(), IsEmpty());
+        EXPECT_THAT(b.env->Nuevos(), ElementsAre(TRegistro{0, "RecibirPedido", "-",
+                                                           std::string("Error al recibir pedido ") + id + kMotivo}));
+        EXPECT_EQ(b.env->NuevosUsuario(), b.env->Nuevos());
+    }
+    // The largest id the column holds is an order's: the shop is asked.
+    b.shop.ClearRequests();
+    EXPECT_EQ(b.Llamar("RecibirPedido/2147483647").status, 200);
+    EXPECT_EQ(b.shop.Requests().size(), 1u);
+
+    // Two hundred bad ids of both kinds in a minute: the first written, the
+    // others counted in one record once the minute is over.
+    ahora += std::chrono::minutes(1);
+    b.env->Marcar();
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(b.Llamar(i % 2 ? "RecibirPedido/" + std::to_string(2147483648LL + i) : "RecibirPedido/x" +
+                                                                                            std::to_string(i))
+                      .status,
+                  400);
+    EXPECT_THAT(avisos::Mensajes(b.env->Nuevos()), ElementsAre("Error al recibir pedido x0:El identificador del "
+                                                               "pedido debe ser un número"));
+    EXPECT_EQ(b.env->NuevosUsuario(), b.env->Nuevos());
+    ahora += std::chrono::minutes(1);
+    b.env->Marcar();
+    EXPECT_EQ(b.Llamar("RecibirPedido/3000000000").status, 400);
+    EXPECT_THAT(avisos::Mensajes(b.env->Nuevos()),
+                ElementsAre("Se han rechazado 199 llamadas más en ese minuto con un identificador de pedido no válido "
+                            "(la última, con 2147483847)",
+                            "Error al recibir pedido 3000000000" + kMotivo));
     EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
     EXPECT_EQ(b.PedidosEnlazados(), 0);
 }
@@ -408,8 +491,8 @@ TEST(ServidorREST, TheJobLockNeverBlocksTheDoor) {
                "INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (77, 1, 1, 900);\n");
     std::unique_lock<std::timed_mutex> pasada(b.bloqueo);  // a pass that goes on and on
 
-    // Ten order calls at once: two wait for the lock, the others are told
-    // at once to come back.
+    // Ten order calls at once: two wait for the lock, one for a place, the
+    // others are told at once to come back.
     std::vector<std::future<Respuesta>> nuevos;
     for (int i = 0; i < 10; ++i)
         nuevos.push_back(std::async(std::launch::async, [&b] { return b.Llamar("RecibirPedido/41"); }));
@@ -440,6 +523,100 @@ TEST(ServidorREST, TheJobLockNeverBlocksTheDoor) {
     pasada.unlock();
     EXPECT_EQ(b.Llamar("RecibirPedido/41").status, 200);
     EXPECT_THAT(b.trabajos.Importados(), ElementsAre("41"));
+}
+
+// Without a server key anyone may call for orders: sixteen connections from
+// one address calling for fresh ids back to back (each id a look-up in the
+// shop) leave the shop's call for an order the ERP holds answered, since
+// that one is answered before it takes a place, and the flood's address
+// holds at most its share of the places.
+TEST(ServidorREST, FreshIdsFromOneAddressDoNotKeepAnImportedOrderWaiting) {
+    Banco b;
+    b.Enlazado(77, 900);
+    std::atomic<bool> fin{false};
+    std::atomic<long> inundacion{0};
+    std::vector<std::thread> hilos;
+    for (int h = 0; h < 16; ++h)
+        hilos.emplace_back([&, h] {
+            std::mt19937 azar(static_cast<uint32_t>(h) + 1);
+            std::uniform_int_distribution<int> ids(1000000, 2147483647);
+            while (!fin) {
+                b.LlamarDesde("127.0.0.3", "RecibirPedido/" + std::to_string(ids(azar)));
+                ++inundacion;
+            }
+        });
+    struct Unir {
+        std::atomic<bool>& fin;
+        std::vector<std::thread>& hilos;
+        ~Unir() {
+            fin = true;
+            for (auto& h : hilos) h.join();
+        }
+    } unir{fin, hilos};
+    // The flood runs: every connection has had an answer.
+    ASSERT_TRUE(testsupport::Esperar([&] { return inundacion.load() >= 32; }, std::chrono::seconds(120)));
+    int respondidas = 0;
+    std::vector<int> otras;
+    for (int i = 0; i < 100; ++i) {
+        const int status = b.LlamarDesde("127.0.0.1", "RecibirPedido/77");
+        if (status == 200) ++respondidas;
+        else otras.push_back(status);
+    }
+    const long durante = inundacion.load();
+    EXPECT_GE(respondidas, 95) << ::testing::PrintToString(otras);
+    // The flood went on throughout, and was still served.
+    EXPECT_GT(durante, 32);
+    EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+}
+
+// update during a long job waits for the job lock as an order call does,
+// a bounded time, and then tells the caller to come back; meanwhile the
+// waiting updates leave the order calls answered.
+TEST(ServidorREST, UpdatesWaitingForALongJobNeitherWaitWithoutEndNorShutOutOrderCalls) {
+    Banco b;
+    b.contexto.esperaMaxima = std::chrono::milliseconds(3000);
+    b.Reiniciar();
+    b.Enlazado(77, 900);
+    // Declared before the pass, so that a failing test ends the pass before
+    // it waits for the updates.
+    std::vector<std::future<Respuesta>> updates;
+    std::unique_lock<std::timed_mutex> pasada(b.bloqueo);  // a pass that goes on and on
+    for (int i = 0; i < 4; ++i)
+        updates.push_back(std::async(std::launch::async, [&b] {
+            net::HttpClient cliente;
+            cliente.SetRaiseOnErrorStatus(false);
+            const auto r = cliente.Get("http://127.0.0.1:" + std::to_string(b.servidor->Puerto()) + kRuta + "update");
+            return Respuesta{r.status, r.headers.Get("Retry-After")};
+        }));
+    // The updates hold what they may: two places and one waiting for one
+    // (the fourth is told at once to come back).
+    // (Or they have given up already on a very slow machine: the calls
+    // below then prove less, never fail wrongly.)
+    const TPlazasPorDireccion& plazas = b.servidor->PlazasBaseDatos();
+    testsupport::Esperar(
+        [&] {
+            return (plazas.Ocupadas() == 2 && plazas.Esperando() == 1) ||
+                   std::all_of(updates.begin(), updates.end(), [](const std::future<Respuesta>& f) {
+                       return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+                   });
+        },
+        std::chrono::seconds(60));
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(b.Llamar("RecibirPedido/77").status, 200);
+        EXPECT_EQ(b.LlamarDesde("127.0.0.4", "RecibirPedido/77"), 200);
+    }
+    // While the pass goes on, each update ends with a 503 (far sooner than
+    // this deadline, which only keeps the test from hanging).
+    for (auto& f : updates) {
+        ASSERT_EQ(f.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "update waited without end";
+        const Respuesta r = f.get();
+        EXPECT_EQ(r.status, 503);
+        EXPECT_EQ(r.body, std::to_string(TServidorREST::kReintentarTras));
+    }
+    EXPECT_EQ(plazas.Ocupadas(), 0);
+    pasada.unlock();
+    EXPECT_EQ(b.Llamar("update").status, 200);
 }
 
 // A flood of refused calls writes one record for the first of a minute and
@@ -578,18 +755,18 @@ TEST(ServidorREST, OneAddressHoldingHalfSentRequestsDoesNotShutOutAnother) {
 // writes its failure once, then once a minute with the count of the calls
 // since, not a record per call in each log.
 TEST(ServidorREST, ASystemDatabaseDownIsLoggedOncePerMinuteUnderAFlood) {
-    Banco b;
+    Banco b("Pedidos estado=1\n");
     std::atomic<int> segundos{0};
     const auto origen = std::chrono::steady_clock::now();
     b.servidor->SetReloj([&] { return origen + std::chrono::seconds(segundos.load()); });
-    // Eight orders in the ERP already, one for each caller: every call
-    // builds its session and answers without waiting for anything (a call
-    // beyond those the service lets work on the databases at once is told
-    // to come back, and the caller does).
+    // Eight orders of the shop in a state the ERP does not take, one for
+    // each caller: every call builds its session, reads its order and
+    // imports nothing (a call beyond those the service lets work on the
+    // databases at once is told to come back before its session, and the
+    // caller does).
     for (int t = 0; t < 8; ++t)
-        b.erp.Exec("INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (1, 1, 90" + std::to_string(t) +
-                   ");\nINSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (7" + std::to_string(t) +
-                   ", 1, 1, 90" + std::to_string(t) + ");\n");
+        b.shop.Seed("<prestashop><order><id>7" + std::to_string(t) +
+                    "</id><current_state>2</current_state><date_add>2024-03-01 18:20:00</date_add></order></prestashop>");
     inisesion::Escribir(inisesion::SistemaLocal(b.sistema.carpeta + "/no-existe"));
     b.env->Marcar();
     std::atomic<int> respondidas{0};

@@ -2,9 +2,12 @@
 // wherever they appear, and the length a person is shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/net/Url.h"
 #include "platform/rtl/Encoding.h"
@@ -268,6 +271,78 @@ TEST(TextoRespuesta, NoPercentEncoderLeavesACredentialReadable) {
     EXPECT_EQ(TextoRespuesta::SinClaves("auth: Basic%20" + Codificado(rtl::Base64Encode(clave + ":" + secreto), "/", false, false) + "; resto 100%",
                                         claves),
               "auth: Basic%20***; resto 100%");
+}
+
+// A password of words (a WordPress application password) whose only
+// encoded characters are its blanks, written '+' by a form's encoder, in a
+// form body or the JSON that echoes it: no reading of the stripped text
+// holds it.
+TEST(TextoRespuesta, APasswordWhoseOnlyEncodedCharactersAreBlanksIsHidden) {
+    for (const std::string password : {"abcd EFGH ijkl MNOP qrst UVWX", "uno dos", "a b"}) {
+        const std::vector<std::string> claves = TextoRespuesta::Claves("", "", "tienda", password);
+        std::string mas = password;
+        std::replace(mas.begin(), mas.end(), ' ', '+');
+        const std::string dosVeces = net::UrlEncode(mas);  // the '+' escaped in its turn
+        for (const std::string& texto :
+             {"log=tienda&pwd=" + mas + "&wp-submit=Acceder", "{\"body\":\"log=tienda&pwd=" + mas + "\"}",
+              "eco: pwd=" + mas + " fin", mas, "pwd=" + dosVeces}) {
+            SCOPED_TRACE(texto);
+            const std::string limpio = TextoRespuesta::SinClaves(texto, claves);
+            for (const std::string& lectura : Lecturas(limpio)) EXPECT_EQ(lectura.find(password), std::string::npos) << limpio;
+        }
+    }
+    // What surrounds it stays, and a '+' of other text is left alone.
+    const std::vector<std::string> claves = TextoRespuesta::Claves("", "", "tienda", "abcd EFGH ijkl MNOP qrst UVWX");
+    EXPECT_EQ(TextoRespuesta::SinClaves("log=tienda&pwd=abcd+EFGH+ijkl+MNOP+qrst+UVWX&x=1+2", claves),
+              "log=tienda&pwd=***&x=1+2");
+}
+
+// The stripping goes through a text once: a long list of addresses
+// separated by commas or semicolons (from each of which it used to look
+// back to the start of the list) takes about four times as long at 4 MB as
+// at 1 MB, not sixteen. Each length is timed at the best of several runs,
+// and the bound leaves room for a loaded machine.
+TEST(TextoRespuesta, StrippingALongListOfAddressesGrowsAsItsLength) {
+    const std::vector<std::string> claves = TextoRespuesta::Claves("CLAVEDELATIENDA", "", "", "");
+    struct Forma {
+        const char* nombre;
+        std::string trozo;
+    };
+    const Forma formas[] = {
+        {"commas, with user and password", "http://usuario:clave@tienda.example,"},
+        {"semicolons, hosts alone", "https://tienda.example;"},
+        {"commas, with queries", "https://tienda.example/api/?ws_key=CLAVE&limit=5,"},
+        {"semicolons, mixed schemes", "ftp://a.example;mailto:b@c.example;"},
+    };
+    auto texto = [](const std::string& trozo, std::size_t megas) {
+        std::string t;
+        t.reserve((megas << 20) + trozo.size());
+        while (t.size() < (megas << 20)) t += trozo;
+        return t;
+    };
+    auto tiempo = [&claves](const std::string& t) {
+        double mejor = 1e300;
+        for (int i = 0; i < 5; ++i) {
+            const auto inicio = std::chrono::steady_clock::now();
+            const std::string limpio = TextoRespuesta::SinClaves(t, claves);
+            const std::chrono::duration<double> d = std::chrono::steady_clock::now() - inicio;
+            EXPECT_FALSE(limpio.empty());
+            mejor = std::min(mejor, d.count());
+        }
+        return mejor;
+    };
+    for (const Forma& f : formas) {
+        SCOPED_TRACE(f.nombre);
+        const double uno = tiempo(texto(f.trozo, 1));
+        const double dos = tiempo(texto(f.trozo, 2));
+        const double cuatro = tiempo(texto(f.trozo, 4));
+        EXPECT_LE(cuatro, 8 * uno) << "1 MB " << uno << " s, 2 MB " << dos << " s, 4 MB " << cuatro << " s";
+    }
+    // Each address of a list still loses its credentials.
+    EXPECT_EQ(TextoRespuesta::SinClaves("mailto:x@y.example,http://u:p@a.example,http://b.example;"
+                                        "https://v:q@c.example/?ws_key=K",
+                                        claves),
+              "mailto:x@y.example,http://a.example,http://b.example;https://c.example/?ws_key=***");
 }
 
 TEST(TextoRespuesta, WhatIsShownIsCutAtAWholeCharacter) {

@@ -299,9 +299,13 @@ TEST(TextoRespuesta, APasswordWhoseOnlyEncodedCharactersAreBlanksIsHidden) {
 
 // The stripping goes through a text once: a long list of addresses
 // separated by commas or semicolons (from each of which it used to look
-// back to the start of the list) takes about four times as long at 4 MB as
-// at 1 MB, not sixteen. Each length is timed at the best of several runs,
-// and the bound leaves room for a loaded machine.
+// back to the start of the list) grows with its length, not with its
+// square. Sixteen times the length takes about sixteen times as long; a
+// look back to the start would take 256 times. The bound, 64, leaves room
+// for a loaded machine and for the caches, which a text of 256 KB fits and
+// one of 4 MB may not (1 MB against 2 MB alone was seen to take four times
+// as long on a linear pass). Each length is timed at the best of several
+// runs.
 TEST(TextoRespuesta, StrippingALongListOfAddressesGrowsAsItsLength) {
     const std::vector<std::string> claves = TextoRespuesta::Claves("CLAVEDELATIENDA", "", "", "");
     struct Forma {
@@ -314,10 +318,10 @@ TEST(TextoRespuesta, StrippingALongListOfAddressesGrowsAsItsLength) {
         {"commas, with queries", "https://tienda.example/api/?ws_key=CLAVE&limit=5,"},
         {"semicolons, mixed schemes", "ftp://a.example;mailto:b@c.example;"},
     };
-    auto texto = [](const std::string& trozo, std::size_t megas) {
+    auto texto = [](const std::string& trozo, std::size_t kilos) {
         std::string t;
-        t.reserve((megas << 20) + trozo.size());
-        while (t.size() < (megas << 20)) t += trozo;
+        t.reserve((kilos << 10) + trozo.size());
+        while (t.size() < (kilos << 10)) t += trozo;
         return t;
     };
     auto tiempo = [&claves](const std::string& t) {
@@ -333,10 +337,10 @@ TEST(TextoRespuesta, StrippingALongListOfAddressesGrowsAsItsLength) {
     };
     for (const Forma& f : formas) {
         SCOPED_TRACE(f.nombre);
-        const double uno = tiempo(texto(f.trozo, 1));
-        const double dos = tiempo(texto(f.trozo, 2));
-        const double cuatro = tiempo(texto(f.trozo, 4));
-        EXPECT_LE(cuatro, 8 * uno) << "1 MB " << uno << " s, 2 MB " << dos << " s, 4 MB " << cuatro << " s";
+        const double corto = tiempo(texto(f.trozo, 256));
+        const double uno = tiempo(texto(f.trozo, 1024));
+        const double cuatro = tiempo(texto(f.trozo, 4096));
+        EXPECT_LE(cuatro, 64 * corto) << "256 KB " << corto << " s, 1 MB " << uno << " s, 4 MB " << cuatro << " s";
     }
     // Each address of a list still loses its credentials.
     EXPECT_EQ(TextoRespuesta::SinClaves("mailto:x@y.example,http://u:p@a.example,http://b.example;"

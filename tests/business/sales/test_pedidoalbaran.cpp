@@ -27,6 +27,7 @@
 #include "platform/rtl/Reporter.h"
 #include "tests/business/sales/VentasPrueba.h"
 #include "tests/support/ErpDatabase.h"
+#include "tests/support/LecturasEnteras.h"
 
 using testsupport::TestDatabase;
 
@@ -340,6 +341,35 @@ TEST(PedidoClienteBD, ShopOrderIsInsertedReloadedAndServedIntoADeliveryNote) {
     otra.Cargar(*q);
     otra.GenerarAlbaran(*q, *s);
     EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), "1");
+}
+
+// Nothing indexes the link tables by a document's columns: an order
+// inserted, its reload right after and a delivery note served from it and
+// inserted know the origins of their lines from the links they wrote, and
+// read no link row, while the links are stored as before.
+TEST(PedidoClienteBD, AnOrderInsertedReloadedAndServedReadsNoLinkRow) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    auto q = e.t.NewQuery();
+    TPedidoCliente p;
+    Rellenar(p);
+    Linea(p, "CAM", 2, 10);
+    Linea(p, "LIB", 1, 5.5);
+    Linea(p, "CAM", 2, 10);  // the same article and quantity again
+    p.CalcularTotales();
+    testsupport::LecturasEnteras lecturas;
+    ASSERT_EQ(p.Insertar(*s), 1);
+    p.RecienInsertado();
+    ASSERT_EQ(p.Cargar(*q), 1);
+    TAlbaranVenta nota;
+    ASSERT_EQ(nota.ServirPedido(&p, *q, *s), 1);
+    nota.CalcularTotales();
+    ASSERT_EQ(nota.Insertar(*s), 1);
+    EXPECT_EQ(lecturas.De({"REFERENCIASSALIDA", "REFERENCIASENTRADA"}), "");
+    e.t.Tr().Commit();
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(TIPO_ || '.' || NUM_LIN || '>' || TIPO_REF || '.' || NUM_LIN_REF, ' ') FROM "
+                         "(SELECT * FROM REFERENCIASSALIDA ORDER BY TIPO_, NUM_LIN)"),
+              "9.0>10.0 9.1>10.1 9.2>10.2 10.0>9.0 10.1>9.1 10.2>9.2");
 }
 
 // A reload keeps the customer object only when told it is the stored

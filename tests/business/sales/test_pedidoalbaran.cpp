@@ -372,6 +372,33 @@ TEST(PedidoClienteBD, AnOrderInsertedReloadedAndServedReadsNoLinkRow) {
               "9.0>10.0 9.1>10.1 9.2>10.2 10.0>9.0 10.1>9.1 10.2>9.2");
 }
 
+// A link row another program left under the key a new note takes (of a
+// note it deleted without its links) is not among the origins the note
+// knows of its line: its next save takes the row for one another writer
+// changed in place, keeps it, and leaves the link row as it was.
+TEST(PedidoClienteBD, ALinkRowLeftUnderANewNotesKeyLeavesItsLineInItsRow) {
+    Entorno e;
+    e.t.Exec("INSERT INTO REFERENCIASSALIDA (TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, TIPO_, SERIE_, NUMERO_, "
+             "NUM_LIN, ES, ES_REF) VALUES (9, 1, 99, 0, 10, 1, 5, 0, 'S', 'S');");
+    auto s = e.t.NewStatement();
+    TAlbaranVenta nota;
+    Rellenar(nota);
+    Linea(nota, "LIB", 1, 5.5);
+    nota.CalcularTotales();
+    ASSERT_EQ(nota.Insertar(*s), 1);
+    ASSERT_EQ(nota.GetNumero(), 5);
+    nota.GetLinea(0).SetCantidad(3);
+    nota.CalcularTotales();
+    nota.Actualizar(*s);
+    e.t.Tr().Commit();
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(NUM_LIN || ':' || TRIM(ARTICULO_) || ':' || CAST(CANTIDAD AS INTEGER), ' ') "
+                         "FROM LINEASALIDA WHERE TIPO_=10"),
+              "0:LIB:3");
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(TIPO_ || '.' || NUMERO_ || '.' || NUM_LIN || '>' || TIPO_REF || '.' || "
+                         "NUMERO_REF, ' ') FROM REFERENCIASSALIDA"),
+              "10.5.0>9.99");
+}
+
 // A reload keeps the customer object only when told it is the stored
 // customer, only for the customer the header names, and for that one load:
 // the stored row is changed behind the object to tell the two apart.

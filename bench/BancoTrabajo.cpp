@@ -103,6 +103,70 @@ void TBancoTrabajo::Preparar(TTrabajo trabajo, int n, bool clientesNuevos) {
     dm_->AlmacenDB.Open();
 }
 
+void TBancoTrabajo::Historia(int enlaces) {
+    if (enlaces <= 0) return;
+    const int pedidos = (enlaces + 5) / 6;
+    // K: 1..N as in Articulos; L: a document's three lines.
+    const std::string numeros =
+        "WITH RECURSIVE A (I) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM A WHERE I < 999), "
+        "B (J) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT J + 1 FROM B WHERE J < :MILES), "
+        "K (K) AS (SELECT B.J * 1000 + A.I + 1 FROM A CROSS JOIN B), "
+        "L (L) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT L + 1 FROM L WHERE L < 2) "
+        "SELECT ";
+    const std::string filtro = " FROM K WHERE K.K <= :N";
+    const std::string porLinea = " FROM K CROSS JOIN L WHERE K.K <= :N";
+    // The customers take codes 1..N (but the default customer's, 9000, kept
+    // by the WooCommerce ground): a new customer's code is walked over them.
+    const std::string cliente = "CASE WHEN K.K >= 9000 THEN K.K + 1 ELSE K.K END";
+    std::vector<std::string> sentencias = {
+        "INSERT INTO CLIENTE (CLIENTE_, NOMBRE, ACTIVO) " + numeros + cliente + ", 'Cliente ' || K.K, 'S'" + filtro,
+        "INSERT INTO SALIDAALMACEN (NUMEROSALIDA_, SERIE_, TIPO_, CLIENTE_, NOMCLI, ALMACEN_, FECHA, FACTURADO, "
+        "SERVIDO, PEDIDO, COMPRADO, STOCK, TOTAL) " +
+            numeros + "K.K, 1, 9, " + cliente +
+            ", 'Cliente ' || K.K, 'A01', DATEADD(-K.K / 20 DAY TO DATE '2024-01-01'), 'N', 1, 0, 0, 'N', 30" + filtro,
+        "INSERT INTO SALIDAALMACEN (NUMEROSALIDA_, SERIE_, TIPO_, CLIENTE_, NOMCLI, ALMACEN_, FECHA, FACTURADO, "
+        "SERVIDO, PEDIDO, COMPRADO, STOCK, TOTAL, REFERENCIA) " +
+            numeros + "K.K, 1, 10, " + cliente +
+            ", 'Cliente ' || K.K, 'A01', DATEADD(-K.K / 20 DAY TO DATE '2024-01-01'), 'N', 0, 0, 0, 'S', 30, "
+            "'N/Ped: 0001/' || LPAD(K.K, 7, '0')" + filtro,
+        "INSERT INTO LINEASALIDA (TIPO_, SERIE_, NUMERO_, NUM_LIN, ARTICULO_, CONCEPTO, CANTIDAD, CANT_PEDIDA, "
+        "CANT_SERVIDA, SERVIDO, PRECIO, ALMACEN_) " +
+            numeros + "9, 1, K.K, L.L, 'TAZ', 'Taza', 1, 1, 1, 1, 10, 'A01'" + porLinea,
+        "INSERT INTO LINEASALIDA (TIPO_, SERIE_, NUMERO_, NUM_LIN, ARTICULO_, CONCEPTO, CANTIDAD, CANT_PEDIDA, "
+        "CANT_SERVIDA, SERVIDO, PRECIO, ALMACEN_) " +
+            numeros + "10, 1, K.K, L.L, 'TAZ', 'Taza', 1, 0, 1, 0, 10, 'A01'" + porLinea,
+        // Each link is two rows: the note line's, pointing at its order
+        // line, and the order line's, pointing at the note line.
+        "INSERT INTO REFERENCIASSALIDA (TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, TIPO_, SERIE_, NUMERO_, "
+        "NUM_LIN, ES, ES_REF) " +
+            numeros + "9, 1, K.K, L.L, 10, 1, K.K, L.L, 'S', 'S'" + porLinea,
+        "INSERT INTO REFERENCIASSALIDA (TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, TIPO_, SERIE_, NUMERO_, "
+        "NUM_LIN, ES, ES_REF) " +
+            numeros + "10, 1, K.K, L.L, 9, 1, K.K, L.L, 'S', 'S'" + porLinea,
+        // The advance of each order: due dates 1..N.
+        "INSERT INTO VENCIMIENTO (VENCIMIENTO_, TIPO, FECHA, CONCEPTO, IMPORTE, ESTADO) " + numeros +
+            "K.K, 'C', DATE '2024-01-01', 'Anticipo pedido ' || K.K, 30, 'C'" + filtro,
+        "INSERT INTO VTOANTICOBRO (VENCIMIENTO_, CLIENTE_, SERIE_, NUMEROSALIDA_, TIPO_, NUMERO) " + numeros +
+            "K.K, " + cliente + ", 1, K.K, 9, 1" + filtro,
+        "INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_, REFERENCIA) " + numeros +
+            "5000000 + K.K, 9, 1, K.K, ''" + filtro,
+    };
+    for (const std::string& sql : sentencias) {
+        db::Statement st(bd_->Db(), bd_->Tr());
+        st.SQL().SetText(sql);
+        st.ParamByName("N").SetInteger(pedidos);
+        st.ParamByName("MILES").SetInteger((pedidos - 1) / 1000);
+        st.ExecQuery();
+        st.Unprepare();
+    }
+    bd_->Tr().Commit();
+    bd_->Exec("UPDATE SERIE SET SIGPEDIDOVENTA = " + std::to_string(pedidos + 1) +
+              ", SIGALBARANVENTA = " + std::to_string(pedidos + 1) + " WHERE SERIE_ = 1;");
+    // The engine's statistics of the grown tables, as a database in use has
+    // them.
+    bd_->Exec("SET STATISTICS INDEX PK_LINEASALIDA; SET STATISTICS INDEX PK_SALIDAALMACEN;");
+}
+
 void TBancoTrabajo::PasarAServidor(servidorfb::ServidorFirebird& servidor) {
     // The embedded engine lets go of the file once its last attachment here
     // is closed; only then can the server open it.

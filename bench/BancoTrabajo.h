@@ -47,6 +47,14 @@ public:
     // clientesNuevos (PrestaShop orders) every order's customer is new to
     // the ERP, otherwise all come from one customer.
     void Preparar(TTrabajo trabajo, int n, bool clientesNuevos = false);
+    // Grows the prepared ERP database with years of history: past shop
+    // orders of series 1, each served into its delivery note, with three
+    // lines each, the links between the lines (six link rows per order),
+    // the order's advance (a due date) and its link to the shop, from a
+    // customer of its own, enough of them for about `enlaces` link rows.
+    // The series' counters stand past them, as the ERP leaves them. Call
+    // after Preparar (an order job); 0 adds nothing.
+    void Historia(int enlaces);
     // Hands the prepared ERP database over to a Firebird server, as
     // production runs it: the job then reaches it over the server's network
     // interface, and the engine's work is the server's CPU, not this

@@ -19,7 +19,7 @@ namespace {
 
 int Uso() {
     std::cerr << "uso: shopbridge_bench --trabajo pedidos-ps|pedidos-ps-nuevos|pedidos-wc|productos-ps|productos-wc --n N "
-                 "[--latencia MS] [--servidor]\n"
+                 "[--latencia MS] [--servidor] [--historia LINKS]\n"
                  "     shopbridge_bench --cabecera\n";
     return 2;
 }
@@ -104,7 +104,7 @@ void Imprimir(const std::string& nombre, const TBancoTrabajo::TResultado& r) {
 
 int main(int argc, char** argv) {
     std::string nombre;
-    int n = 0, latencia = 0;
+    int n = 0, latencia = 0, historia = -1;
     bool conServidor = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -120,6 +120,10 @@ int main(int argc, char** argv) {
             const auto v = rtl::TryStrToInt(argv[++i]);
             if (!v || *v < 1) return Uso();
             n = *v;
+        } else if (arg == "--historia" && valor) {
+            const auto v = rtl::TryStrToInt(argv[++i]);
+            if (!v || *v < 0) return Uso();
+            historia = *v;
         } else if (arg == "--latencia" && valor) {
             const auto v = rtl::TryStrToInt(argv[++i]);
             if (!v || *v < 0) return Uso();
@@ -135,6 +139,13 @@ int main(int argc, char** argv) {
         TTiendasBanco tiendas;
         TBancoTrabajo banco(tiendas);
         banco.Preparar(trabajo, n, nombre == "pedidos-ps-nuevos");
+        // An ERP with years of history (orders, notes, lines, links, due
+        // dates and customers): the row is named "<job>/h<link rows>".
+        if (historia >= 0) {
+            if (trabajo != TTrabajo::PedidosPS && trabajo != TTrabajo::PedidosWC) return Uso();
+            banco.Historia(historia);
+            nombre += "/h" + std::to_string(historia);
+        }
         // Against a Firebird server, as production runs the ERP database:
         // the row is named "<job>/servidor" and srv/el is the server's CPU.
         std::unique_ptr<servidorfb::ServidorFirebird> servidor;

@@ -85,7 +85,8 @@ void TEntradaAlmacen::EliminarLinea(int indice) {
     FLineas.erase(FLineas.begin() + indice);
 }
 
-void TEntradaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion, const Usentencias::TOrigenesFilas* origenes) {
+void TEntradaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion,
+                                            const Usentencias::TOrigenesFilas* origenes) {
     FGuardadas.clear();
     FHuellas.clear();
     for (size_t i = 0; i < FLineas.size(); ++i) {

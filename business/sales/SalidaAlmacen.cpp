@@ -68,7 +68,8 @@ void TSalidaAlmacen::LimpiarLineas() {
     FGuardadas.clear();
 }
 
-void TSalidaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion, const Usentencias::TOrigenesFilas* origenes) {
+void TSalidaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion,
+                                           const Usentencias::TOrigenesFilas* origenes) {
     FLineasConocidas = true;
     FGuardadas.clear();
     FHuellas.clear();

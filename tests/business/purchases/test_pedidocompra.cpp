@@ -22,6 +22,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Reporter.h"
 #include "tests/support/ErpDatabase.h"
+#include "tests/support/LecturasEnteras.h"
 
 using testsupport::TestDatabase;
 
@@ -260,6 +261,37 @@ TEST(PedidoCompraBD, TakingAQuoteOrdersWhatIsPendingOfEachLineAndLinksBothLines)
     EXPECT_EQ(p.GetNumLineas(), 1);
     EXPECT_DOUBLE_EQ(p.GetFechaPrevRecepcion(), 0);
     EXPECT_EQ(p.AgregarPropuesta(nullptr, *e.q), 0);
+}
+
+// An order made from a quote, and a new order of its own lines, know when
+// they are inserted the origins of their lines from the links they wrote:
+// no statement of the inserts reads the link tables whole (nothing indexes
+// them by a document's columns).
+TEST(PedidoCompraBD, AnOrderInsertedReadsNoLinkRow) {
+    EntornoPedido e;
+    e.t.Exec("INSERT INTO ENTRADAALMACEN (TIPO_, SERIE_, NUMEROENTRADA_, PROVEEDOR_, NOMPROVEEDOR, ALMACEN_, PEDIDO) "
+             "VALUES (8, 1, 7, 'P001', 'Suministros Norte', '1', 0);"
+             "INSERT INTO LINEAENTRADA (TIPO_, SERIE_, NUMERO_, NUM_LIN, ARTICULO_, CONCEPTO, CANTIDAD, CANT_PEDIDA, "
+             "PRECIO, IVA_, IVA, PEDIDO, FACTORC) VALUES (8, 1, 7, 0, 'TORN', 'Tornillo', 10, 0, 1.5, 1, 21, 0, 12);");
+    TPropuestaCompra propuesta;
+    propuesta.GetSerie().SetCodigo(1);
+    propuesta.SetNumero(7);
+    ASSERT_EQ(propuesta.Cargar(*e.q), 1);
+
+    TPedidoCompra p;
+    ASSERT_EQ(p.AgregarPropuesta(&propuesta, *e.q), 1);
+    testsupport::LecturasEnteras lecturas;
+    p.Guardar(*e.s);
+    TPedidoCompra otro;
+    CabeceraPedido(otro);
+    LineaPedido(otro, *e.q, 5, 2);
+    otro.Guardar(*e.s);
+    EXPECT_EQ(lecturas.De({"REFERENCIASSALIDA", "REFERENCIASENTRADA"}), "");
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(DISTINCT TIPO_ || '/' || NUMEROENTRADA_) FROM ENTRADAALMACEN WHERE TIPO_=9"),
+              "2");
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(TIPO_ || '/' || NUMERO_ || '>' || TIPO_REF || '/' || NUMERO_REF, ' ') FROM "
+                         "(SELECT * FROM REFERENCIASENTRADA ORDER BY TIPO_)"),
+              "8/7>9/40 9/40>8/7");
 }
 
 TEST(PedidoCompraBD, APendingAmountFollowsTheServedState) {

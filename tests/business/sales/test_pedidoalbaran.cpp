@@ -27,6 +27,7 @@
 #include "platform/rtl/Reporter.h"
 #include "tests/business/sales/VentasPrueba.h"
 #include "tests/support/ErpDatabase.h"
+#include "tests/support/LecturasEnteras.h"
 
 using testsupport::TestDatabase;
 
@@ -340,6 +341,62 @@ TEST(PedidoClienteBD, ShopOrderIsInsertedReloadedAndServedIntoADeliveryNote) {
     otra.Cargar(*q);
     otra.GenerarAlbaran(*q, *s);
     EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), "1");
+}
+
+// Nothing indexes the link tables by a document's columns: an order
+// inserted, its reload right after and a delivery note served from it and
+// inserted know the origins of their lines from the links they wrote, and
+// read no link row, while the links are stored as before.
+TEST(PedidoClienteBD, AnOrderInsertedReloadedAndServedReadsNoLinkRow) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    auto q = e.t.NewQuery();
+    TPedidoCliente p;
+    Rellenar(p);
+    Linea(p, "CAM", 2, 10);
+    Linea(p, "LIB", 1, 5.5);
+    Linea(p, "CAM", 2, 10);  // the same article and quantity again
+    p.CalcularTotales();
+    testsupport::LecturasEnteras lecturas;
+    ASSERT_EQ(p.Insertar(*s), 1);
+    p.RecienInsertado();
+    ASSERT_EQ(p.Cargar(*q), 1);
+    TAlbaranVenta nota;
+    ASSERT_EQ(nota.ServirPedido(&p, *q, *s), 1);
+    nota.CalcularTotales();
+    ASSERT_EQ(nota.Insertar(*s), 1);
+    EXPECT_EQ(lecturas.De({"REFERENCIASSALIDA", "REFERENCIASENTRADA"}), "");
+    e.t.Tr().Commit();
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(TIPO_ || '.' || NUM_LIN || '>' || TIPO_REF || '.' || NUM_LIN_REF, ' ') FROM "
+                         "(SELECT * FROM REFERENCIASSALIDA ORDER BY TIPO_, NUM_LIN)"),
+              "9.0>10.0 9.1>10.1 9.2>10.2 10.0>9.0 10.1>9.1 10.2>9.2");
+}
+
+// A link row another program left under the key a new note takes (of a
+// note it deleted without its links) is not among the origins the note
+// knows of its line: its next save takes the row for one another writer
+// changed in place, keeps it, and leaves the link row as it was.
+TEST(PedidoClienteBD, ALinkRowLeftUnderANewNotesKeyLeavesItsLineInItsRow) {
+    Entorno e;
+    e.t.Exec("INSERT INTO REFERENCIASSALIDA (TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, TIPO_, SERIE_, NUMERO_, "
+             "NUM_LIN, ES, ES_REF) VALUES (9, 1, 99, 0, 10, 1, 5, 0, 'S', 'S');");
+    auto s = e.t.NewStatement();
+    TAlbaranVenta nota;
+    Rellenar(nota);
+    Linea(nota, "LIB", 1, 5.5);
+    nota.CalcularTotales();
+    ASSERT_EQ(nota.Insertar(*s), 1);
+    ASSERT_EQ(nota.GetNumero(), 5);
+    nota.GetLinea(0).SetCantidad(3);
+    nota.CalcularTotales();
+    nota.Actualizar(*s);
+    e.t.Tr().Commit();
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(NUM_LIN || ':' || TRIM(ARTICULO_) || ':' || CAST(CANTIDAD AS INTEGER), ' ') "
+                         "FROM LINEASALIDA WHERE TIPO_=10"),
+              "0:LIB:3");
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(TIPO_ || '.' || NUMERO_ || '.' || NUM_LIN || '>' || TIPO_REF || '.' || "
+                         "NUMERO_REF, ' ') FROM REFERENCIASSALIDA"),
+              "10.5.0>9.99");
 }
 
 // A reload keeps the customer object only when told it is the stored

@@ -8,17 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform/db/StatementWatch.h"
 #include "platform/rtl/DateTime.h"
 #include "sync/orders/ImportarPedidosPS.h"
 #include "sync/orders/ImportarPedidosWC.h"
 #include "tests/connectors/prestashop/PedidoPrueba.h"
 #include "tests/connectors/woocommerce/PedidosWC.h"
+#include "tests/support/LecturasEnteras.h"
 
 namespace {
 
@@ -40,43 +39,6 @@ const std::set<std::string> kNoCrecen = {
     // documents of EU customers and suppliers. The ERP indexes neither by
     // the columns read; a shop's ERP holds none.
     "AUTOMOVIL", "INTST_DECLARACION"};
-
-// Watches every statement run while it lives; the full scans of the tables
-// that grow, each with the statements that made them.
-class Planes {
-public:
-    Planes() {
-        db::StatementWatch::Install([this](const std::string& sql, const std::string& plan) {
-            ++sentencias_;
-            for (size_t p = plan.find("Full Scan"); p != std::string::npos; p = plan.find("Full Scan", p + 1)) {
-                const size_t linea = plan.rfind('\n', p);
-                const size_t tabla = plan.find("Table \"", linea == std::string::npos ? 0 : linea);
-                if (tabla == std::string::npos || tabla > p) continue;
-                const size_t fin = plan.find('"', tabla + 7);
-                const std::string nombre = plan.substr(tabla + 7, fin - tabla - 7);
-                if (!kNoCrecen.count(nombre)) lecturas_[nombre].insert(sql);
-            }
-        });
-    }
-    ~Planes() { db::StatementWatch::Install(nullptr); }
-    Planes(const Planes&) = delete;
-    Planes& operator=(const Planes&) = delete;
-
-    // "" when no statement read a growing table whole.
-    std::string Enteras() const {
-        std::string texto;
-        for (const auto& [tabla, sqls] : lecturas_) {
-            texto += "\n" + tabla + " read whole by:";
-            for (const std::string& sql : sqls) texto += "\n    " + sql.substr(0, 160);
-        }
-        return texto;
-    }
-    int Sentencias() const { return sentencias_; }
-
-private:
-    int sentencias_ = 0;
-    std::map<std::string, std::set<std::string>> lecturas_;
-};
 
 // ------------------------------------------------------------- PrestaShop
 
@@ -105,14 +67,14 @@ TEST_F(PlanesPS, NoStatementOfAnOrderReadsAGrowingTableWhole) {
     PrepararPedido();
     dm_->AlmacenDB.SetDatabaseName(bd_->Db().DatabaseName());
     dm_->AlmacenDB.Open();
-    Planes planes;
+    testsupport::LecturasEnteras lecturas;
     // Customers 3 and 2 new, then 2 returning.
     Pedidos({{"41", "3"}, {"201", "2"}});
     Ejecutar();
     Pedidos({{"202", "2"}});
     Ejecutar();
     ASSERT_EQ(Filas("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"), std::vector<std::string>{"3"});
-    EXPECT_EQ(planes.Enteras(), "");
+    EXPECT_EQ(lecturas.Texto(kNoCrecen), "");
 }
 
 // ------------------------------------------------------------ WooCommerce
@@ -148,14 +110,14 @@ TEST_F(PlanesWC, NoStatementOfAnOrderReadsAGrowingTableWhole) {
     Preparar("Pedido minimo=1000\n");
     dm_->AlmacenDB.SetDatabaseName(bd_->Db().DatabaseName());
     dm_->AlmacenDB.Open();
-    Planes planes;
+    testsupport::LecturasEnteras lecturas;
     // A guest, shop customer 7 new, then returning.
     Pedidos({pedidoswc::Pedido(1001, 0), pedidoswc::Pedido(1002, 7)});
     Ejecutar();
     Pedidos({pedidoswc::Pedido(1003, 7)});
     Ejecutar();
     ASSERT_EQ(Filas("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"), std::vector<std::string>{"3"});
-    EXPECT_EQ(planes.Enteras(), "");
+    EXPECT_EQ(lecturas.Texto(kNoCrecen), "");
 }
 
 }  // namespace

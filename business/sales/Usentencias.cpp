@@ -435,10 +435,11 @@ std::vector<const TLineaAlmacen*> SeguirFilas(db::Query& q, const TLineasDocumen
         for (const auto& [l, fila] : guardadas) alDia = alDia && contiene(l, fila);
         if (alDia) return sinFila;
     }
-    // The origins each line read, and how many lines read each.
-    std::map<TOrigenLinea, int> leidos;
-    for (const auto& [l, h] : leidas)
-        for (const TOrigenLinea& o : h.origenes) ++leidos[o];
+    // The origins the copy's lines read, those it has removed since
+    // included (their rows are theirs, not another line's to take).
+    std::set<TOrigenLinea> leidos;
+    for (const auto& [l, h] : huellas)
+        for (const TOrigenLinea& o : h.origenes) leidos.insert(Renombrado(o, renombres));
     // Its own row changed in place by another writer: the same article,
     // another quantity maybe, and links that writer added or took away, but
     // never those of another line (neither set of origins holds one the

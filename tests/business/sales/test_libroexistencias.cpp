@@ -1642,6 +1642,31 @@ TEST(LibroExistencias, SequencesThatOnceBrokeTheLedger) {
         SCOPED_TRACE(semilla);
         libroexistencias::Correr(semilla, pasos, false, false, false);
     }
+    // Those that broke it with every step drawn.
+    const std::pair<uint32_t, int> recientes[] = {
+        // A new note holding a typed line served an order: its links went
+        // under note 0.
+        {20000, 8},
+        // A parked ticket read by two terminals was issued twice.
+        {20025, 3},
+        // A stored ticket of a cap colour without a factor, changed: its
+        // stored line gave nothing back.
+        {3, 5},
+        // A note copy read before its order's renumbering, saved unchanged:
+        // the order lost what the note served.
+        {30000, 20},
+        // The other copy removed a typed line and changed the served one:
+        // the stale copy's typed line took over the served line's link.
+        {30041, 6},
+        // Kept copies of a purchase note and of an order that were gone,
+        // saved: their lines stayed under no document.
+        {40010, 28},
+        {40127, 40},
+    };
+    for (const auto& [semilla, pasos] : recientes) {
+        SCOPED_TRACE(semilla);
+        libroexistencias::Correr(semilla, pasos);
+    }
 }
 
 // Many more on demand (LEDGER_SEEDS=5000).

@@ -77,8 +77,8 @@ const std::vector<std::string>& ColumnasComunes() {
 
 // "el albarán 1/8": the document as a message names it.
 std::string NombreDocumento(int32_t tipo, int32_t serie, int32_t numero) {
-    const char* nombre = tipo == TSalidaAlmacen::TipoAlbaran   ? "el albarán"
-                         : tipo == TSalidaAlmacen::TipoPedido  ? "el pedido"
+    const char* nombre = tipo == TSalidaAlmacen::TipoAlbaran       ? "el albarán"
+                         : tipo == TSalidaAlmacen::TipoPedido      ? "el pedido"
                          : tipo == TSalidaAlmacen::TipoPresupuesto ? "el presupuesto"
                                                                    : "el documento";
     return std::string(nombre) + " " + std::to_string(serie) + "/" + std::to_string(numero);
@@ -821,7 +821,9 @@ int TAlbaranVenta::Actualizar(db::Statement& s) {
     // A copy of a document that another copy deleted or renumbered since has
     // no row to update: its lines, lots and links would belong to no
     // document (and refuse the next one of that number).
-    if (filas == 0) throw rtl::Exception("No se puede actualizar " + NombreDocumento(FTipo, FSerie->GetCodigo(), FNumero) + ": no existe");
+    if (filas == 0)
+        throw rtl::Exception("No se puede actualizar " + NombreDocumento(FTipo, FSerie->GetCodigo(), FNumero) +
+                             ": no existe");
     if (FTipo == TipoAlbaran) {
         EliminarAnticipos(s);
         if (GetNumAnticipos() > 0) GuardarAnticipos(s);

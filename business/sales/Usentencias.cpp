@@ -107,7 +107,8 @@ TOrigenLinea Renombrado(const TOrigenLinea& o, const std::map<TDocOrigen, TDocOr
 
 bool ExisteDocumento(db::Query& q, const TDocOrigen& d) {
     const bool venta = std::get<0>(d) == "S";
-    Preparar(q, {std::string("SELECT COUNT(*) FROM ") + (venta ? "SALIDAALMACEN WHERE NUMEROSALIDA_" : "ENTRADAALMACEN WHERE NUMEROENTRADA_") +
+    Preparar(q, {std::string("SELECT COUNT(*) FROM ") +
+                 (venta ? "SALIDAALMACEN WHERE NUMEROSALIDA_" : "ENTRADAALMACEN WHERE NUMEROENTRADA_") +
                  "=:NUMERO_ AND SERIE_=:SERIE_ AND TIPO_=:TIPO_"});
     q.ParamByName("TIPO_").SetInteger(std::get<1>(d));
     q.ParamByName("SERIE_").SetInteger(std::get<2>(d));

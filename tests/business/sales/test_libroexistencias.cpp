@@ -8,9 +8,12 @@
 // give back, take or delete their stock after another copy saved; direct
 // invoices of both sides made and deleted (also after another copy changed
 // their note); the point of sale's tickets sold, returned, changed and
-// deleted (a stale copy too) between notes of the same articles; plain, lot
-// and boxed articles, two warehouses and every "Propiedades dinamicas"
-// value.
+// deleted (a stale copy too) between notes of the same articles; new notes
+// holding a typed line that serve an order, and two copies of them; stale
+// note copies saved after their order's renumbering; parked tickets read by
+// two terminals; kept copies of documents that are gone; plain, lot and
+// boxed articles, a cap whose colour variants have no factor, two
+// warehouses and every "Propiedades dinamicas" value.
 //
 // After every step the stored rows must agree: each article's and
 // variant's stock per warehouse is its start minus what the stored sales
@@ -19,8 +22,10 @@
 // ticket's goods are out); each order line's served quantity is what the
 // note lines referencing it hold; a note line that counts a served quantity
 // counts all of it; every reference row has its mirror and links existing
-// lines of one article; no property-value row of the tickets' tables is
-// left without its line.
+// lines of one article; a note line serving an order line carries its
+// price (typed lines are priced apart); every line belongs to a stored
+// document; no property-value row of the tickets' tables is left without
+// its line.
 //
 // A few sequences run always. LEDGER_SEEDS=N runs N more (from
 // LEDGER_FIRST_SEED, 1000 unless given), LEDGER_STEPS sets their length,
@@ -354,8 +359,9 @@ public:
     // used again and renumbering; `todas`: also stale copies that move
     // stock, direct invoices and tickets; `recientes`: also typed lines
     // beside served ones, stale note copies saved across their order's
-    // renumbering, parked tickets issued from two copies, tickets of lots
-    // without a factor, and kept copies saved after their document went
+    // renumbering, parked tickets issued from two copies, tickets of caps
+    // whose variants have no factor, and kept copies saved after their
+    // document went
     // (the sequences recorded before each run without, as they ran).
     explicit Secuencia(uint32_t semilla, bool ampliada = true, bool todas = true, bool recientes = true)
         : rng_(semilla), ampliada_(ampliada), todas_(todas), recientes_(recientes) {

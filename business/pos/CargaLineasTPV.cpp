@@ -106,6 +106,7 @@ int TCargaLineasTPV::Cargar(db::Query& q) {
         linea.SetNumLinGuardada(numLin);
         const bool conGruposExtras = !Nulo(q, "TIENEEXTRAS");
         articulo.LeerDeDataSet(q);
+        const double factorArticulo = articulo.GetFactor();
         LeerLinea(q, aux, linea);
         LeerPromocion(q, aux, linea);
         const std::string codigoMenu = Texto(q, "CODIGOMENU");
@@ -114,7 +115,14 @@ int TCargaLineasTPV::Cargar(db::Query& q) {
         else LeerCompuesto(q, aux, linea);
         // A set-menu line has one row of its own; the rows after its menu
         // belong to what follows, so only other lines rebuild a variant.
-        if (articulo.CargarPropiedades(aux) > 0 && !esMenu) LeerDesglose(q, aux, articulo, false);
+        if (articulo.CargarPropiedades(aux) > 0 && !esMenu) {
+            LeerDesglose(q, aux, articulo, false);
+            // A line of a variant without a factor stores 0 (the variant's);
+            // its sale took the variant's stock by the article's factor, so
+            // the article keeps its own: giving the sale back moves the same.
+            const TDesglose* v = articulo.GetDesgloses().GetSeleccionado();
+            if (v && v->GetFactor() == 0) articulo.SetFactor(factorArticulo);
+        }
         if (!esMenu) {
             q.Next();
             // Value rows left by an earlier configuration of an article that

@@ -149,7 +149,17 @@ void TTicket::VincularCabecera(db::Statement& s, bool insertar) {
 }
 
 int TTicket::Insertar(db::Statement& s) {
-    EliminarAparcado(s, true);
+    // A parked ticket becomes one sale: its parked rows go in this same
+    // transaction, and a copy whose parked rows another terminal already
+    // took (issuing it) is refused instead of selling it a second time.
+    const bool aparcado = FEsAparcado && FTicketAparcado > 0;
+    const int32_t ticketAparcado = FTicketAparcado, serieAparcado = FSerieAparcado, cajaAparcado = FCajaAparcado;
+    if (EliminarAparcado(s, true) == 0 && aparcado) {
+        FEsAparcado = true;
+        SetAparcado(ticketAparcado, serieAparcado, cajaAparcado);
+        throw rtl::Exception("No se puede cobrar el ticket aparcado " + std::to_string(serieAparcado) + "/" +
+                             std::to_string(ticketAparcado) + ": ya no está aparcado");
+    }
     std::string columnas, valores;
     for (const char* c : ColumnasInsertar) {
         columnas += std::string(columnas.empty() ? "" : ", ") + c;
@@ -331,11 +341,26 @@ int TTicket::ActualizarAparcado(db::Statement& s) {
         FTicketDef = 0;
         FSerieDef = 0;
     }
-    // Parked for the first time: the row is written here.
-    const int filas =
-        ActualizarOInsertar(s, "TICKET_APARCADO", "TICKET_ = :TICKET_ AND SERIE_ = :SERIE_",
-                            {"TICKET_", "SERIE_", "ID", "ID_TERMINAL"}, ColumnasAparcado,
-                            [&](db::Statement& st) { VincularAparcado(st); });
+    // Parked for the first time: the row is written here. A ticket read from
+    // its parked rows (or parked by this object) whose row is gone was issued
+    // or removed by another terminal since: parking it again would bring back
+    // a sale already made.
+    int filas = 0;
+    if (FEsAparcado) {
+        std::string asignaciones;
+        for (const char* c : ColumnasAparcado)
+            asignaciones += std::string(asignaciones.empty() ? "" : ", ") + c + " = :" + c;
+        Texto(s, "UPDATE TICKET_APARCADO SET " + asignaciones + " WHERE TICKET_ = :TICKET_ AND SERIE_ = :SERIE_");
+        VincularAparcado(s);
+        filas = Ejecutar(s);
+        if (filas == 0)
+            throw rtl::Exception("No se puede aparcar el ticket aparcado " + std::to_string(FSerieAparcado) + "/" +
+                                 std::to_string(FTicketAparcado) + ": ya no está aparcado");
+    } else {
+        filas = ActualizarOInsertar(s, "TICKET_APARCADO", "TICKET_ = :TICKET_ AND SERIE_ = :SERIE_",
+                                    {"TICKET_", "SERIE_", "ID", "ID_TERMINAL"}, ColumnasAparcado,
+                                    [&](db::Statement& st) { VincularAparcado(st); });
+    }
     EliminarLineasAparcado(s, true);
     GuardarLineasAparcado(s);
     FEsAparcado = true;

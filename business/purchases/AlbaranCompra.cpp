@@ -121,6 +121,13 @@ std::string TAlbaranCompra::NombreTipo() const {
     }
 }
 
+std::string TAlbaranCompra::NombreDocumento() const {
+    const char* nombre = GetTipo() == TipoPropuesta ? "el presupuesto de compra"
+                         : GetTipo() == TipoPedido  ? "el pedido de compra"
+                                                    : "el albarán de compra";
+    return std::string(nombre) + " " + std::to_string(FSerie->GetCodigo()) + "/" + std::to_string(FNumero);
+}
+
 void TAlbaranCompra::VincularClave(db::Command& c, const char* numero) const {
     c.ParamByName(numero).SetInteger(FNumero);
     c.ParamByName("SERIE_").SetInteger(FSerie->GetCodigo());
@@ -679,6 +686,10 @@ int TAlbaranCompra::Actualizar(db::Statement& s) {
         VincularCabecera(s);
         VincularClave(s, "NUMEROENTRADA_");
         const int filas = Ejecutar(s);
+        // A copy of a document that another copy deleted or renumbered since
+        // has no row to update: its lines, lots and links would belong to no
+        // document (and refuse the next one of that number).
+        if (filas == 0) throw rtl::Exception("No se puede actualizar " + NombreDocumento() + ": no existe");
         if (GetTipo() == TipoAlbaran) GuardarAnticipos(s);
         if (GetTipo() == TipoPropuesta || GetTipo() == TipoPedido || GetTipo() == TipoAlbaran) EliminarLineasBorradas(s);
         if (nota) {
@@ -900,6 +911,12 @@ int TAlbaranCompra::ServirPedido(TEntradaAlmacen* pedido, db::Query& q, db::Stat
     } else if (FSerie->GetCodigo() != pedido->GetSerie().GetCodigo() ||
                FProveedor->GetCodigo() != pedido->GetProveedor().GetCodigo()) {
         return 0;
+    } else if (GetNuevo() && FNumero == 0) {
+        // A new note that already holds lines (typed before receiving) has no
+        // number yet: the links written below must carry the one its insert
+        // keeps, not 0.
+        if (FSerie->Cargar(q) == 0) throw rtl::Exception("¡La serie indicada no existe!");
+        SiguienteNumero(q);
     }
 
     for (int i = 0; i < pedido->GetNumLineas(); ++i) {

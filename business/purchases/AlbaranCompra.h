@@ -111,6 +111,8 @@ protected:
     explicit TAlbaranCompra(int32_t tipo);
     // "Albarán de Compra", "Pedido de Compra", "Presupuesto de Compra".
     std::string NombreTipo() const;
+    // "el albarán de compra 1/8": the document as a message names it.
+    std::string NombreDocumento() const;
     void Comprobar(db::Query& consulta, bool comprobarProveedor);
     void VincularCabecera(db::Statement& sentencia);
     void VincularClave(db::Command& c, const char* numero) const;

@@ -75,6 +75,15 @@ const std::vector<std::string>& ColumnasComunes() {
     return c;
 }
 
+// "el albarán 1/8": the document as a message names it.
+std::string NombreDocumento(int32_t tipo, int32_t serie, int32_t numero) {
+    const char* nombre = tipo == TSalidaAlmacen::TipoAlbaran       ? "el albarán"
+                         : tipo == TSalidaAlmacen::TipoPedido      ? "el pedido"
+                         : tipo == TSalidaAlmacen::TipoPresupuesto ? "el presupuesto"
+                                                                   : "el documento";
+    return std::string(nombre) + " " + std::to_string(serie) + "/" + std::to_string(numero);
+}
+
 std::string Clave(int32_t serie, int32_t numero) {
     char texto[32];
     std::snprintf(texto, sizeof texto, "%04d/%07d", serie, numero);
@@ -809,6 +818,12 @@ int TAlbaranVenta::Actualizar(db::Statement& s) {
     s.ParamByName("SINCRONIZADO").SetString("N");
     VincularDocumento(s, "NUMEROSALIDA_");
     const int filas = Ejecutar(s);
+    // A copy of a document that another copy deleted or renumbered since has
+    // no row to update: its lines, lots and links would belong to no
+    // document (and refuse the next one of that number).
+    if (filas == 0)
+        throw rtl::Exception("No se puede actualizar " + NombreDocumento(FTipo, FSerie->GetCodigo(), FNumero) +
+                             ": no existe");
     if (FTipo == TipoAlbaran) {
         EliminarAnticipos(s);
         if (GetNumAnticipos() > 0) GuardarAnticipos(s);
@@ -1188,6 +1203,16 @@ void TAlbaranVenta::CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Que
     FNumeroDelContador = FNumero;
 }
 
+void TAlbaranVenta::NumerarAntesDeEnlazar(db::Query& q) {
+    // A new note that already holds lines (typed before serving) has no
+    // number yet: the links serving writes now must carry the one its insert
+    // will keep, not 0.
+    if (!GetNuevo() || FNumero != 0) return;
+    if (FSerie->Cargar(q) == 0) throw rtl::Exception("¡La serie indicada no existe!");
+    PrimerNumeroLibre(q);
+    FNumeroDelContador = FNumero;
+}
+
 void TAlbaranVenta::CopiarEnvio(const TAlbaranVenta& p) {
     FDireccionEnvio->Asignar(p.GetDireccionEnvio());
     FDireccionEnvio->Cliente = FCliente.get();
@@ -1224,6 +1249,7 @@ int TAlbaranVenta::ServirLineaPedido(TLineaAlmacen* lp, db::Query& q, double can
                                   (p && p->PosibleCliente() &&
                                    FCliente->GetCodigo() == p->PosibleCliente()->GetCliente().GetCodigo());
         if (FSerie->GetCodigo() != pedido.GetSerie().GetCodigo() || !mismoCliente) return 0;
+        NumerarAntesDeEnlazar(q);
     }
     SetModificado(true);
     lp->Cargar(q);
@@ -1261,6 +1287,8 @@ int TAlbaranVenta::ServirPedido(TSalidaAlmacen* pedido, db::Query& q, db::Statem
     } else if (FSerie->GetCodigo() != pedido->GetSerie().GetCodigo() ||
                FCliente->GetCodigo() != pedido->GetCliente().GetCodigo()) {
         return 0;
+    } else {
+        NumerarAntesDeEnlazar(q);
     }
     SetModificado(true);
 

@@ -241,6 +241,8 @@ protected:
     void CopiarCabeceraDePedido(const TSalidaAlmacen& pedido, db::Query& consulta, db::Statement& sentencia,
                                 bool completa);
     void CopiarEnvio(const TAlbaranVenta& pedido);
+    // Numbers a new note not numbered yet before serving links its lines.
+    void NumerarAntesDeEnlazar(db::Query& q);
     // Writes both reference rows of every line linked to a partner and
     // drops the links.
     void InsertarEnlaces(db::Statement& sentencia);

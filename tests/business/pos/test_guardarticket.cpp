@@ -822,3 +822,57 @@ TEST(GuardarTicketTest, TheStoredCustomerNameFollowsTheCustomerUnlessSet) {
     otro.GuardarEnTransaccion(t.Db());
     EXPECT_EQ(t.Scalar("SELECT NOMCLI FROM TICKET WHERE TICKET_ = 46"), "Mesa de Ana");
 }
+
+// A parked ticket loaded by two terminals: the first issues it, which takes
+// its parked rows in the same transaction; the second can then neither
+// issue it again (a second sale of the same goods) nor park it again (the
+// parked sale back), and writes nothing.
+TEST(TicketAparcadoTest, AParkedTicketIssuedFromOneCopyIsOneSaleAndTheOtherCopyIsRefused) {
+    struct Caso {
+        const char* que;
+        bool cobrar;  // else parked again
+        const char* mensaje;
+    } casos[] = {{"cobrado otra vez", true, "No se puede cobrar el ticket aparcado 2/5: ya no está aparcado"},
+                 {"aparcado otra vez", false, "No se puede aparcar el ticket aparcado 2/5: ya no está aparcado"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        TestDatabase t;
+        DatosGuardar(t);
+        Aparcado(t);
+        auto q = t.NewQuery();
+        TTicket copias[2];
+        for (TTicket& copia : copias) {
+            copia.SetNumero(5);
+            copia.GetTurno().GetCaja().GetSerie().SetCodigo(2);
+            ASSERT_EQ(copia.CargarAparcado(*q), 2);
+        }
+        copias[0].SetNumero(1);
+        copias[0].SetNuevo(true);
+        copias[0].GuardarEnTransaccion(t.Db());
+        ASSERT_EQ(t.Count("TICKET_APARCADO") + t.Count("LINEAVENTA_APARCADO"), 0);
+
+        std::string fallo;
+        try {
+            if (c.cobrar) {
+                copias[1].SetNumero(2);
+                copias[1].SetNuevo(true);
+                copias[1].GuardarEnTransaccion(t.Db());
+            } else {
+                auto s = t.NewStatement();
+                copias[1].ActualizarAparcado(*s);
+                t.Tr().Commit();
+            }
+        } catch (const rtl::Exception& e) {
+            fallo = e.what();
+            if (t.Tr().InTransaction()) t.Tr().Rollback();
+        }
+        EXPECT_EQ(fallo, c.mensaje);
+        EXPECT_EQ(Filas(t, "SELECT TICKET_ FROM TICKET"), "1;");
+        EXPECT_EQ(t.Count("LINEAVENTA"), 2);
+        EXPECT_EQ(t.Count("TICKET_APARCADO") + t.Count("LINEAVENTA_APARCADO") + t.Count("VAL_PROP_LINEAVENTA_APARCADO"),
+                  0);
+        // The parked identity stays with the refused copy.
+        EXPECT_EQ(copias[1].GetTicketAparcado(), 5);
+        EXPECT_TRUE(copias[1].GetEsAparcado());
+    }
+}

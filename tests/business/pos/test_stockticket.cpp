@@ -430,3 +430,66 @@ TEST(StockTicketTest, TheApplyOnceGuardHasNoLimitInATransactionAndEveryRollbackU
     t.Tr().Commit();
     EXPECT_EQ(StockDe(t, "AGUA"), "97");
 }
+
+// A stored sale of a variant whose factor is 0 took the variant's stock by
+// the article's factor; loaded again, giving it back (deleting the ticket,
+// or storing a changed copy) moves the same stock back, and the article's
+// own row stays as the sale left it.
+TEST(StockTicketTest, AStoredSaleOfAVariantWithoutAFactorGivesBackWhatItTook) {
+    struct Caso {
+        const char* que;
+        double cantidad;  // 0: deleted
+        const char* existencias;
+    } casos[] = {{"borrado", 0, "CAMISA=100 CAMISA/4=50"}, {"guardado con 3", 3, "CAMISA=100 CAMISA/4=44"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        TestDatabase t;
+        TicketConStock(t);
+        t.Exec("UPDATE ARTICULO SET FACTOR = 2 WHERE ARTICULO_ = 'CAMISA';"
+               "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('TALLA', 'M', 'M', 1);"
+               "INSERT INTO DESG_PROP_VAL VALUES ('TALLA', 'M', 4, 'CAMISA');");
+        auto camisa = [&] {
+            return "CAMISA=" + t.Scalar("SELECT CAST(STOCK AS INTEGER) FROM ARTALMACEN WHERE ARTICULO_ = 'CAMISA'") +
+                   " CAMISA/4=" + t.Scalar("SELECT CAST(STOCK AS INTEGER) FROM DESG_ALMACEN WHERE DESGLOSE_ = 4");
+        };
+        auto q = t.NewQuery();
+        {
+            TTicket ticket;
+            ticket.SetNumero(8);
+            ticket.SetNuevo(true);
+            ticket.GetTurno().GetCaja().SetCodigo(1);
+            ticket.GetTurno().GetCaja().GetSerie().SetCodigo(1);
+            ticket.GetTurno().GetCaja().GetAlmacen().SetCodigo("A1");
+            ticket.GetCliente().SetCodigo(30);
+            ticket.SetFechaApertura(rtl::StrToDateTime("2026-03-02 12:00:00"));
+            ticket.SetFechaCierre(rtl::StrToDateTime("2026-03-02 12:30:00"));
+            auto l = std::make_unique<TLineaVenta>();
+            l->GetArticulo().SetCodigo("CAMISA");
+            ASSERT_EQ(l->GetArticulo().Cargar(*q), 1);
+            l->GetArticulo().GetDesgloses().Cargar(*q, true);
+            l->GetArticulo().GetDesgloses().Seleccionar(4);
+            l->SetConcepto("Camisa");
+            l->SetCantidad(2);
+            l->SetPrecio(20);
+            ticket.AgregarLinea(std::move(l));
+            ticket.GuardarEnTransaccion(t.Db());
+        }
+        // 2 x the article's factor (2) from the variant's row only.
+        ASSERT_EQ(camisa(), "CAMISA=100 CAMISA/4=46");
+        TTicket leido;
+        leido.SetNumero(8);
+        leido.GetTurno().GetCaja().GetSerie().SetCodigo(1);
+        ASSERT_EQ(leido.Cargar(*q), 1);
+        leido.SetNuevo(false);
+        if (c.cantidad == 0) {
+            auto s = t.NewStatement();
+            leido.RevertirStock(*s);
+            leido.Eliminar(*s);
+            t.Tr().Commit();
+        } else {
+            leido.GetLinea(0)->SetCantidad(c.cantidad);
+            leido.GuardarEnTransaccion(t.Db());
+        }
+        EXPECT_EQ(camisa(), c.existencias);
+    }
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -1229,4 +1230,176 @@ TEST(AlbaranCompraBD, ARenumberedNoteTakesItsVariantsAndLinksWithIt) {
     EXPECT_EQ(Recibidas(e.t), "40.0=0");
     EXPECT_EQ(e.t.Count("VAL_PROP_LIN_ENT") + e.t.Count("REFERENCIASENTRADA") + e.t.Count("INTST_DECLARACION"), 0);
     EXPECT_EQ(Stock(e.t).substr(Stock(e.t).find(' ')), inicio.substr(inicio.find(' ')));
+}
+
+namespace pruebaalbarancompra {
+
+// The message a call fails with ("" when it does not).
+std::string FalloCompra(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const rtl::Exception& ex) {
+        return ex.what();
+    }
+    return "";
+}
+
+// The links of the notes' lines, as "note.line>order.line" in order.
+std::string EnlacesCompras(TestDatabase& t) {
+    return t.Scalar("SELECT LIST(NUMERO_ || '.' || NUM_LIN || '>' || NUMERO_REF || '.' || NUM_LIN_REF, ' ') FROM "
+                    "(SELECT * FROM REFERENCIASENTRADA WHERE TIPO_=10 ORDER BY NUMERO_, NUM_LIN)");
+}
+
+}  // namespace pruebaalbarancompra
+
+// A copy of a purchase note or order read before another copy deleted or
+// renumbered it is refused when saved, with nothing of it written; a later
+// document of that number stores its own lines.
+TEST(AlbaranCompraBD, AStaleCopyOfADocumentThatIsGoneIsRefusedWithNothingWritten) {
+    struct Caso {
+        bool pedido, renumerado;
+        const char* mensaje;
+    } casos[] = {{false, false, "No se puede actualizar el albarán de compra 1/100: no existe"},
+                 {false, true, "No se puede actualizar el albarán de compra 1/100: no existe"},
+                 {true, false, "No se puede actualizar el pedido de compra 1/1: no existe"},
+                 {true, true, "No se puede actualizar el pedido de compra 1/1: no existe"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.pedido ? "pedido" : "albarán") + (c.renumerado ? " renumerado" : " borrado"));
+        Entorno e;
+        Informes informes;
+        auto nuevo = [&]() -> std::unique_ptr<TAlbaranCompra> {
+            if (c.pedido) return TAlbaranCompra::CrearPedido();
+            return std::make_unique<TAlbaranCompra>();
+        };
+        int32_t numero = 0;
+        {
+            auto d = nuevo();
+            Cabecera(*d);
+            Linea(*d, *e.q, "TORN", 2, 1);
+            d->Guardar(*e.s);
+            numero = d->GetNumero();
+            e.t.Tr().Commit();
+        }
+        auto leido = [&] {
+            auto d = nuevo();
+            d->GetSerie().SetCodigo(1);
+            d->SetNumero(numero);
+            EXPECT_EQ(d->Cargar(*e.q), 1);
+            return d;
+        };
+        auto viejo = leido();
+        {
+            auto otro = leido();
+            if (c.renumerado) {
+                otro->SetNumero(numero + 7);
+                ASSERT_EQ(otro->ActualizarNumeracion(*e.s, 1, numero), 1);
+            } else {
+                otro->Eliminar(*e.s);
+            }
+            e.t.Tr().Commit();
+        }
+        Linea(*viejo, *e.q, "CAMI", 2, 4, 1);
+        viejo->SetModificado(true);
+        EXPECT_EQ(FalloCompra([&] { viejo->Guardar(*e.s); }), c.mensaje);
+        const std::string lineas = "SELECT COUNT(*) FROM LINEAENTRADA WHERE TIPO_=" + std::to_string(c.pedido ? 9 : 10) +
+                                   " AND NUMERO_=" + std::to_string(numero);
+        EXPECT_EQ(e.t.Scalar(lineas), "0");
+        EXPECT_EQ(e.t.Count("VAL_PROP_LIN_ENT"), 0);
+        e.t.Tr().Rollback();
+
+        auto siguiente = nuevo();
+        Cabecera(*siguiente);
+        siguiente->SetNumero(numero);
+        Linea(*siguiente, *e.q, "TORN", 1, 1);
+        Linea(*siguiente, *e.q, "CAMI", 1, 4, 2);
+        EXPECT_EQ(FalloCompra([&] { siguiente->Guardar(*e.s); }), "");
+        e.t.Tr().Commit();
+        EXPECT_EQ(e.t.Scalar(lineas), "2");
+    }
+}
+
+// A new purchase note that already holds a typed line, then receives an
+// order: the links carry the note's number, so deleting the note reopens
+// the order line.
+TEST(AlbaranCompraBD, ReceivingIntoANewNoteThatHoldsALineLinksUnderTheNotesNumber) {
+    Entorno e;
+    PedidoGuardado(e, 40, 1, "P001");
+    {
+        TAlbaranCompra a;
+        Cabecera(a);
+        Linea(a, *e.q, "CAMI", 2, 4, 1);
+        auto p = PedidoCargado(e, 40);
+        ASSERT_EQ(a.ServirPedido(p.get(), *e.q, *e.s), 1);
+        a.Guardar(*e.s);
+        EXPECT_EQ(a.GetNumero(), 100);
+        std::vector<std::unique_ptr<TAlbaranCompra>> origen;
+        a.ActualizarDocumentosOrigen(*e.s, origen);
+        a.ActualizarServido(*e.s, origen);
+        e.t.Tr().Commit();
+    }
+    EXPECT_EQ(EnlacesCompras(e.t), "100.1>40.0");
+    EXPECT_EQ(Recibidas(e.t), "40.0=5");
+    NotaCargada(e, 100)->Eliminar(*e.s);
+    e.t.Tr().Commit();
+    EXPECT_EQ(Recibidas(e.t), "40.0=0");
+    EXPECT_EQ(e.t.Count("REFERENCIASENTRADA"), 0);
+}
+
+// A stale copy of a purchase note saved after another copy removed its
+// typed line and changed the received one (moving it up): the received
+// line keeps receiving with its quantity and the typed line takes nothing
+// over.
+TEST(AlbaranCompraBD, AStaleCopysTypedLineNeverTakesOverAReceivedLinesRow) {
+    Entorno e;
+    PedidoGuardado(e, 40, 1, "P001");
+    {
+        TAlbaranCompra a;
+        Cabecera(a);
+        Linea(a, *e.q, "TORN", 2, 3);
+        auto p = PedidoCargado(e, 40);
+        ASSERT_EQ(a.ServirPedido(p.get(), *e.q, *e.s), 1);
+        a.Guardar(*e.s);
+        std::vector<std::unique_ptr<TAlbaranCompra>> origen;
+        a.ActualizarDocumentosOrigen(*e.s, origen);
+        a.ActualizarServido(*e.s, origen);
+        e.t.Tr().Commit();
+    }
+    ASSERT_EQ(Recibidas(e.t), "40.0=5");
+    auto viejo = NotaCargada(e, 100);
+    {
+        auto otro = NotaCargada(e, 100);
+        otro->EliminarLinea(0);
+        otro->GetLinea(0).SetCantidad(3);
+        otro->SetModificado(true);
+        otro->Guardar(*e.s);
+        e.t.Tr().Commit();
+    }
+    ASSERT_EQ(Recibidas(e.t), "40.0=3");
+    viejo->SetModificado(true);
+    viejo->Guardar(*e.s);
+    e.t.Tr().Commit();
+    EXPECT_EQ(Recibidas(e.t), "40.0=5");
+    EXPECT_EQ(EnlacesCompras(e.t), "100.1>40.0");
+}
+
+// A copy of a purchase note read before the order it received was
+// renumbered, saved: its line keeps receiving the order under its new
+// number.
+TEST(AlbaranCompraBD, AStaleNoteCopyKeepsReceivingAnOrderRenumberedSince) {
+    Entorno e;
+    PedidoGuardado(e, 40, 1, "P001");
+    const int32_t n = Recibir(e, {40});
+    auto viejo = NotaCargada(e, n);
+    {
+        auto p = PedidoCargado(e, 40);
+        p->SetNumero(45);
+        ASSERT_EQ(p->ActualizarNumeracion(*e.s, 1, 40), 1);
+        e.t.Tr().Commit();
+    }
+    ASSERT_EQ(Recibidas(e.t), "45.0=5");
+    viejo->SetModificado(true);
+    viejo->Guardar(*e.s);
+    e.t.Tr().Commit();
+    EXPECT_EQ(Recibidas(e.t), "45.0=5");
+    EXPECT_EQ(EnlacesCompras(e.t), "100.0>45.0");
 }

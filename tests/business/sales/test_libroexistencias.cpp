@@ -8,9 +8,12 @@
 // give back, take or delete their stock after another copy saved; direct
 // invoices of both sides made and deleted (also after another copy changed
 // their note); the point of sale's tickets sold, returned, changed and
-// deleted (a stale copy too) between notes of the same articles; plain, lot
-// and boxed articles, two warehouses and every "Propiedades dinamicas"
-// value.
+// deleted (a stale copy too) between notes of the same articles; new notes
+// holding a typed line that serve an order, and two copies of them; stale
+// note copies saved after their order's renumbering; parked tickets read by
+// two terminals; kept copies of documents that are gone; plain, lot and
+// boxed articles, a cap whose colour variants have no factor, two
+// warehouses and every "Propiedades dinamicas" value.
 //
 // After every step the stored rows must agree: each article's and
 // variant's stock per warehouse is its start minus what the stored sales
@@ -19,8 +22,10 @@
 // ticket's goods are out); each order line's served quantity is what the
 // note lines referencing it hold; a note line that counts a served quantity
 // counts all of it; every reference row has its mirror and links existing
-// lines of one article; no property-value row of the tickets' tables is
-// left without its line.
+// lines of one article; a note line serving an order line carries its
+// price (typed lines are priced apart); every line belongs to a stored
+// document; no property-value row of the tickets' tables is left without
+// its line.
 //
 // A few sequences run always. LEDGER_SEEDS=N runs N more (from
 // LEDGER_FIRST_SEED, 1000 unless given), LEDGER_STEPS sets their length,
@@ -128,6 +133,18 @@ const char* kDatos =
     "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, FACTOR, FACTORCOMPRA) VALUES (2, 'CAM', 1, 1);"
     "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, FACTOR, FACTORCOMPRA) VALUES (1, 'VIN', 6, 6);"
     "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, FACTOR, FACTORCOMPRA) VALUES (2, 'VIN', 6, 6);"
+    // A cap (its unit 2 caps) in two colours, variants of fixed values that
+    // carry no sales factor (0).
+    "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, IVACOMPRA_, FACTOR, FACTORCOMPRA, AFECTA_STOCK) "
+    "VALUES ('GOR', 'Gorra', 1, 1, 2, 2, 'S');"
+    "INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('COLOR', 'Color');"
+    "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('COLOR', 'ROJO', 'Rojo', 1);"
+    "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('COLOR', 'AZUL', 'Azul', 2);"
+    "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('GOR', 'COLOR');"
+    "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, FACTOR, FACTORCOMPRA) VALUES (1, 'GOR', 0, 2);"
+    "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, FACTOR, FACTORCOMPRA) VALUES (2, 'GOR', 0, 2);"
+    "INSERT INTO DESG_PROP_VAL VALUES ('COLOR', 'ROJO', 1, 'GOR');"
+    "INSERT INTO DESG_PROP_VAL VALUES ('COLOR', 'AZUL', 2, 'GOR');"
     "INSERT INTO DESG_PROP_VAL VALUES ('LOTE', 'L1', 1, 'CAM');"
     "INSERT INTO DESG_PROP_VAL VALUES ('LOTE', 'L2', 2, 'CAM');"
     "INSERT INTO DESG_PROP_VAL VALUES ('LOTE', 'L1', 1, 'VIN');"
@@ -136,7 +153,7 @@ const char* kDatos =
     "CROSS JOIN ALMACEN W;"
     // Lot 1 older than lot 2, small enough for an allocation to run short.
     "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK, EXMIN, EXMAX, DESGFECHAALTA) "
-    "SELECT W.ALMACEN_, D.DESGLOSE_, D.ARTICULO_, IIF(D.DESGLOSE_ = 1, 8, 15) * D.FACTOR, 0, 0, "
+    "SELECT W.ALMACEN_, D.DESGLOSE_, D.ARTICULO_, IIF(D.DESGLOSE_ = 1, 8, 15) * COALESCE(NULLIF(D.FACTOR, 0), 1), 0, 0, "
     "IIF(D.DESGLOSE_ = 1, TIMESTAMP '2024-01-10 10:00:00', TIMESTAMP '2024-06-10 10:00:00') FROM DESGLOSE D "
     "CROSS JOIN ALMACEN W;";
 
@@ -146,9 +163,15 @@ const char* const kAlmacenes[] = {"A01", "A02"};
 // Units per line unit, on both sides (sales and purchase factors agree here).
 double Factor(const std::string& articulo) { return articulo == "VAS" || articulo == "VIN" ? 6 : 1; }
 // A ticket counts a plain article whose unit is the box by boxes; a lot
-// goes by its variant's factor.
-double FactorTicket(const std::string& articulo) { return articulo == "VIN" ? 6 : 1; }
-bool EnLotes(const std::string& articulo) { return articulo == "CAM" || articulo == "VIN"; }
+// goes by its variant's factor, out of the article's row and the lot's; a
+// variant without a factor (the cap's colours) takes the article's factor
+// out of the variant's row only.
+double FactorTicket(const std::string& articulo, bool lote = false) {
+    if (articulo == "GOR") return lote ? 2 : 0;
+    return articulo == "VIN" ? 6 : 1;
+}
+// Sold by lot (or, the cap, by colour: variants 1 and 2 alike).
+bool EnLotes(const std::string& articulo) { return articulo == "CAM" || articulo == "VIN" || articulo == "GOR"; }
 
 // Rows of a query as texts.
 std::vector<std::vector<std::string>> Filas(TestDatabase& t, const std::string& sql, int columnas) {
@@ -215,9 +238,8 @@ std::string Descuadres(TestDatabase& t, const std::map<Clave, double>& inicio) {
                                   "TICKET T ON T.TICKET_=L.TICKET_ AND T.SERIE_=L.SERIE_ LEFT JOIN VAL_PROP_LINEAVENTA V "
                                   "ON V.TICKET_=L.TICKET_ AND V.SERIE_=L.SERIE_ AND V.NUM_LIN=L.NUM_LIN",
                                4)) {
-        const double unidades = -Numero(f[3]) * FactorTicket(f[0]);
-        esperado[{f[0], f[1], 0}] += unidades;
-        if (!f[2].empty() && f[2] != "0") esperado[{f[0], f[1], std::stoi(f[2])}] += unidades;
+        esperado[{f[0], f[1], 0}] -= Numero(f[3]) * FactorTicket(f[0]);
+        if (!f[2].empty() && f[2] != "0") esperado[{f[0], f[1], std::stoi(f[2])}] -= Numero(f[3]) * FactorTicket(f[0], true);
     }
     const std::map<Clave, double> real = Existencias(t);
     for (const auto& [clave, valor] : esperado) {
@@ -258,6 +280,23 @@ std::string Descuadres(TestDatabase& t, const std::map<Clave, double>& inicio) {
             if (std::abs(Numero(f[2]) - Numero(f[3])) > 1e-6)
                 fallos += std::string("pedido ") + lado + " " + f[0] + " línea " + f[1] + ": servida " +
                           Texto(Numero(f[2])) + ", sus líneas de albarán suman " + Texto(Numero(f[3])) + "\n";
+        // Every line belongs to a stored document.
+        const std::string cabecera = std::string(lado) == "SALIDA" ? "SALIDAALMACEN H WHERE H.NUMEROSALIDA_"
+                                                                   : "ENTRADAALMACEN H WHERE H.NUMEROENTRADA_";
+        for (const auto& f : Filas(t, "SELECT L.TIPO_, L.NUMERO_, L.NUM_LIN FROM " + l + " L WHERE NOT EXISTS (SELECT 1 "
+                                      "FROM " + cabecera + "=L.NUMERO_ AND H.SERIE_=L.SERIE_ AND H.TIPO_=L.TIPO_)",
+                                   3))
+            fallos += std::string("línea ") + lado + " " + f[0] + "/" + f[1] + "/" + f[2] + " sin su documento\n";
+        // A note line serving an order line was made from it: it carries its
+        // price (typed lines are priced apart, and never take over a link).
+        for (const auto& f : Filas(t, "SELECT R.NUMERO_ || '/' || R.NUM_LIN || '>' || R.NUMERO_REF || '/' || "
+                                      "R.NUM_LIN_REF FROM " + r + " R JOIN " + l + " N ON N.TIPO_=R.TIPO_ AND "
+                                      "N.SERIE_=R.SERIE_ AND N.NUMERO_=R.NUMERO_ AND N.NUM_LIN=R.NUM_LIN JOIN " + l +
+                                      " P ON P.TIPO_=R.TIPO_REF AND P.SERIE_=R.SERIE_REF AND P.NUMERO_=R.NUMERO_REF AND "
+                                      "P.NUM_LIN=R.NUM_LIN_REF WHERE R.TIPO_=10 AND R.TIPO_REF=9 AND R.ES=R.ES_REF AND "
+                                      "ABS(N.PRECIO - P.PRECIO) > 0.000001",
+                                   1))
+            fallos += std::string("albarán ") + lado + " " + f[0] + ": una línea de otro precio que su línea de pedido\n";
         // A note line that counts a served quantity counts all of it.
         for (const auto& f : Filas(t, "SELECT NUMERO_, NUM_LIN, CANTIDAD, CANT_SERVIDA FROM " + l +
                                           " WHERE TIPO_=10 AND COALESCE(CANT_SERVIDA, 0) <> 0 AND ABS(CANT_SERVIDA - "
@@ -318,10 +357,14 @@ class Secuencia {
 public:
     // `ampliada`: the steps may also be those of identical lines, numbers
     // used again and renumbering; `todas`: also stale copies that move
-    // stock, direct invoices and tickets (the sequences recorded before
-    // each run without, as they ran).
-    explicit Secuencia(uint32_t semilla, bool ampliada = true, bool todas = true)
-        : rng_(semilla), ampliada_(ampliada), todas_(todas) {
+    // stock, direct invoices and tickets; `recientes`: also typed lines
+    // beside served ones, stale note copies saved across their order's
+    // renumbering, parked tickets issued from two copies, tickets of caps
+    // whose variants have no factor, and kept copies saved after their
+    // document went
+    // (the sequences recorded before each run without, as they ran).
+    explicit Secuencia(uint32_t semilla, bool ampliada = true, bool todas = true, bool recientes = true)
+        : rng_(semilla), ampliada_(ampliada), todas_(todas), recientes_(recientes) {
         t_.Exec(kDatos);
         inicio_ = Existencias(t_);
         TAlbaranVenta::InstalarSelectorDesglose(
@@ -398,6 +441,21 @@ private:
         l.SetCantidad(cantidad);
         l.SetPrecio(10);
         l.SetIva(21);
+        return texto;
+    }
+
+    // A line typed into a note (no order's): priced apart from the served
+    // ones.
+    std::string LineaTecleada(TSalidaAlmacen& d, const std::string& articulo, double cantidad) {
+        TLineaAlmacen& l = d.AgregarLinea(std::make_unique<TLineaAlmacen>());
+        const std::string texto = NuevaLinea(l, articulo, cantidad);
+        l.SetPrecio(7);
+        return texto;
+    }
+    std::string LineaTecleada(TEntradaAlmacen& d, const std::string& articulo, double cantidad) {
+        TLineaAlmacen& l = d.AgregarLinea(std::make_unique<TLineaAlmacen>());
+        const std::string texto = NuevaLinea(l, articulo, cantidad);
+        l.SetPrecio(7);
         return texto;
     }
 
@@ -509,10 +567,7 @@ private:
             return "almacén a " + otro;
         }
         const int tipo = a.GetNumLineas() == 0 ? 3 : Azar(0, 3);
-        if (tipo == 3) {
-            return "añadir " + NuevaLinea(a.AgregarLinea(std::make_unique<TLineaAlmacen>()), kArticulos[Azar(0, 3)],
-                                           Cantidad());
-        }
+        if (tipo == 3) return "añadir " + LineaTecleada(a, kArticulos[Azar(0, 3)], Cantidad());
         const int i = Azar(0, a.GetNumLineas() - 1);
         TLineaAlmacen& l = a.GetLinea(i);
         if (tipo == 0) {
@@ -585,7 +640,10 @@ private:
         if (notaRetenida_) {
             auto a = std::move(notaRetenida_);
             std::string texto = "guardar la copia retenida del albarán " + std::to_string(a->GetNumero());
-            if (!ExisteVenta(10, a->GetNumero())) return texto + ": ya no existe";
+            if (!ExisteVenta(10, a->GetNumero())) {
+                if (!recientes_) return texto + ": ya no existe";
+                texto += ", que ya no existe";
+            }
             texto += ": " + (Suerte(60) ? Cambiar(*a) : std::string("sin cambios"));
             a->CalcularTotales();
             a->Actualizar(*s_);
@@ -594,7 +652,13 @@ private:
         if (pedidoRetenido_) {
             auto p = std::move(pedidoRetenido_);
             std::string texto = "copia retenida del pedido " + std::to_string(p->GetNumero());
-            if (!ExisteVenta(9, p->GetNumero())) return texto + ": ya no existe";
+            if (!ExisteVenta(9, p->GetNumero())) {
+                if (!recientes_) return texto + ": ya no existe";
+                texto += ", que ya no existe: " + CambiarPedido(*p);
+                p->CalcularTotales();
+                p->Actualizar(*s_);
+                return texto;
+            }
             if (Suerte(25)) {
                 texto += ": " + CambiarPedido(*p);
                 p->CalcularTotales();
@@ -612,8 +676,10 @@ private:
         auto c = std::move(compraRetenida_);
         std::string texto = "guardar la copia retenida del albarán de compra " + std::to_string(c->GetNumero());
         if (t_.Scalar("SELECT COUNT(*) FROM ENTRADAALMACEN WHERE TIPO_=10 AND NUMEROENTRADA_=" +
-                      std::to_string(c->GetNumero())) != "1")
-            return texto + ": ya no existe";
+                      std::to_string(c->GetNumero())) != "1") {
+            if (!recientes_) return texto + ": ya no existe";
+            texto += ", que ya no existe";
+        }
         texto += ": " + (Suerte(60) ? CambiarCompra(*c) : std::string("sin cambios"));
         c->SetModificado(true);
         c->Guardar(*s_);
@@ -629,9 +695,7 @@ private:
             c.GetAlmacen().SetCodigo(otro);
             return "almacén a " + otro;
         }
-        if (tipo <= 2 || c.GetNumLineas() == 0)
-            return "añadir " + NuevaLinea(c.AgregarLinea(std::make_unique<TLineaAlmacen>()), kArticulos[Azar(0, 3)],
-                                           Azar(1, 9));
+        if (tipo <= 2 || c.GetNumLineas() == 0) return "añadir " + LineaTecleada(c, kArticulos[Azar(0, 3)], Azar(1, 9));
         const int i = Azar(0, c.GetNumLineas() - 1);
         TLineaAlmacen& l = c.GetLinea(i);
         if (tipo == 3 && EnLotes(l.GetArticulo().GetCodigo())) {
@@ -1122,6 +1186,224 @@ private:
                std::to_string(d.GetAlbaran().GetNumero());
     }
 
+    // ------------------------------------------------ typed lines, renumbered orders, parked tickets, caps
+
+    std::string PasoReciente() {
+        using Operacion = std::string (Secuencia::*)();
+        static const std::vector<std::pair<const char*, Operacion>> operaciones = {
+            {"tecleada y servida", &Secuencia::TecleadaYServida},
+            {"tecleada y servida", &Secuencia::TecleadaYServida},
+            {"copia y pedido renumerado", &Secuencia::CopiaYPedidoRenumerado},
+            {"aparcado en dos terminales", &Secuencia::AparcadoEnDosTerminales},
+            {"ticket de gorras", &Secuencia::TicketDeGorras}};
+        const auto& op = Uno(operaciones);
+        nombre_ = op.first + ajustes_;
+        return (this->*op.second)();
+    }
+
+    // A new note holding a typed line (priced apart) serves a new order of
+    // the same plain article (and another line, sometimes), its stock out
+    // most often; then, most often, two copies of it: the second removes
+    // the typed line, changes the served one's quantity, or both; the first,
+    // read before, is saved unchanged (its served line still serves all it
+    // served) or changed.
+    std::string TecleadaYServida() {
+        const std::string articulo = Suerte(50) ? "LIB" : "VAS", almacen = kAlmacenes[Azar(0, 1)];
+        const double pedida = Azar(1, 4);
+        TPedidoCliente p;
+        CabeceraVenta(p, almacen);
+        std::string texto = "pedido en " + almacen + ": " +
+                            NuevaLinea(p.AgregarLinea(std::make_unique<TLineaAlmacen>()), articulo, pedida);
+        if (Suerte(40))
+            texto += "; " + NuevaLinea(p.AgregarLinea(std::make_unique<TLineaAlmacen>()), kArticulos[Azar(0, 1)],
+                                       Azar(1, 3));
+        p.CalcularTotales();
+        p.Insertar(*s_);
+        const int pedido = p.GetNumero();
+        auto cargado = Pedido(pedido);
+        TAlbaranVenta a;
+        CabeceraVenta(a, almacen);
+        texto += " -> pedido " + std::to_string(pedido) + ", servido en un albarán nuevo con " +
+                 LineaTecleada(a, articulo, Azar(1, 3)) + " tecleada";
+        if (a.ServirPedido(cargado.get(), *q_, *s_) == 0) return texto + ": no se sirve";
+        a.CalcularTotales();
+        a.Insertar(*s_);
+        cargado->ActualizarEstado(*s_);
+        if (Suerte(80)) a.AplicarStock(*s_);
+        const int n = a.GetNumero();
+        texto += " -> albarán " + std::to_string(n);
+        if (!Suerte(80)) return texto;
+        auto x = Nota(n), y = Nota(n);
+        texto += "; dos copias: la segunda";
+        const int como = Azar(0, 2);
+        if (como != 1) {
+            y->EliminarLinea(0);
+            texto += " quita la tecleada";
+        }
+        if (como != 0) {
+            const double c = Azar(1, 5);
+            y->GetLinea(como == 1 ? 1 : 0).SetCantidad(c);
+            texto += " lleva la servida a " + Texto(c);
+        }
+        y->CalcularTotales();
+        y->Actualizar(*s_);
+        const bool igual = Suerte(60);
+        texto += ", la primera " + (igual ? std::string("sin cambios") : Cambiar(*x));
+        x->CalcularTotales();
+        x->Actualizar(*s_);
+        if (igual)
+            esperas_.push_back({"lo servido de la línea de pedido cuya línea de albarán la copia guardada no cambió",
+                                "SELECT CAST(CANT_SERVIDA AS INTEGER) FROM LINEASALIDA WHERE TIPO_=9 AND NUMERO_=" +
+                                    std::to_string(pedido) + " AND NUM_LIN=0",
+                                Texto(pedida)});
+        return texto;
+    }
+
+    // A copy of a note (sales or purchase) linked to an order, read before
+    // the order is renumbered, saved after: unchanged, every order line it
+    // serves stays served as it was.
+    std::string CopiaYPedidoRenumerado() {
+        const bool venta = Suerte(70);
+        const std::string r = venta ? "REFERENCIASSALIDA" : "REFERENCIASENTRADA", lado = venta ? "'S'" : "'E'";
+        const auto enlaces = Filas(t_, "SELECT DISTINCT NUMERO_, NUMERO_REF FROM " + r + " WHERE TIPO_=10 AND TIPO_REF=9 "
+                                       "AND ES=" + lado + " AND ES_REF=" + lado, 2);
+        if (enlaces.empty()) return venta ? Servir() : CompraNueva();
+        const auto& f = Uno(enlaces);
+        const int nota = std::stoi(f[0]), pedido = std::stoi(f[1]);
+        const std::string tabla = venta ? "SALIDAALMACEN" : "ENTRADAALMACEN";
+        const std::string columna = venta ? "NUMEROSALIDA_" : "NUMEROENTRADA_";
+        const int nuevo = NumeroLibre(Numeros("SELECT " + columna + " FROM " + tabla + " WHERE TIPO_=9"));
+        std::string texto = std::string("copia del albarán ") + (venta ? "" : "de compra ") + std::to_string(nota) +
+                            " leída antes de renumerar su pedido " + std::to_string(pedido) + " a " +
+                            std::to_string(nuevo);
+        std::unique_ptr<TAlbaranVenta> x;
+        std::unique_ptr<TAlbaranCompra> c;
+        if (venta) {
+            x = Nota(nota);
+            auto p = Pedido(pedido);
+            p->SetNumero(nuevo);
+            p->ActualizarNumeracion(*s_, 1, pedido);
+        } else {
+            c = Compra(nota);
+            auto p = TAlbaranCompra::CrearPedido();
+            p->GetSerie().SetCodigo(1);
+            p->SetNumero(pedido);
+            p->Cargar(*q_);
+            p->SetNumero(nuevo);
+            p->ActualizarNumeracion(*s_, 1, pedido);
+        }
+        const std::string servido = "SELECT LIST(NUM_LIN || '=' || CANT_SERVIDA, ' ') FROM (SELECT NUM_LIN, "
+                                    "CANT_SERVIDA FROM " + std::string(venta ? "LINEASALIDA" : "LINEAENTRADA") +
+                                    " WHERE TIPO_=9 AND NUMERO_=" + std::to_string(nuevo) + " ORDER BY NUM_LIN)";
+        const bool igual = Suerte(60);
+        if (igual)
+            esperas_.push_back({"lo servido del pedido renumerado tras guardar sin cambios la copia de su albarán",
+                                servido, t_.Scalar(servido)});
+        texto += ", guardada ";
+        if (venta) {
+            texto += igual ? "sin cambios" : Cambiar(*x);
+            x->CalcularTotales();
+            x->Actualizar(*s_);
+        } else {
+            texto += igual ? "sin cambios" : CambiarCompra(*c);
+            c->SetModificado(true);
+            c->Guardar(*s_);
+        }
+        return texto;
+    }
+
+    // A ticket parked, read by two terminals: the first issues it; the
+    // second then issues it too, or parks it again, and is refused: one sale,
+    // no parked rows left.
+    std::string AparcadoEnDosTerminales() {
+        static const char* const articulos[] = {"LIB", "VAS", "CAM", "VIN", "GOR"};
+        TTicket t;
+        const std::string almacen = kAlmacenes[Azar(0, 1)];
+        const int aparcado = t.SiguienteIdAparcado(*q_);
+        t.SetAparcado(aparcado, 1, 1);
+        t.GetTurno().GetCaja().SetCodigo(1);
+        t.GetTurno().GetCaja().GetSerie().SetCodigo(1);
+        t.GetTurno().GetCaja().GetAlmacen().SetCodigo(almacen);
+        t.GetCliente().SetCodigo(6001);
+        t.SetFechaApertura(rtl::EncodeDateTime(2026, 3, 2, 12, 0, 0, 0));
+        t.SetFechaCierre(rtl::EncodeDateTime(2026, 3, 2, 12, 30, 0, 0));
+        std::string texto = "ticket aparcado " + std::to_string(aparcado) + " en " + almacen + ":";
+        for (int n = Azar(1, 3); n > 0; --n) texto += " " + LineaTicket(t, articulos[Azar(0, 4)], Azar(1, 6)) + ";";
+        t.ActualizarAparcado(*s_);
+        t_.Tr().Commit();
+        auto copia = [&] {
+            auto c = std::make_unique<TTicket>();
+            c->SetNumero(aparcado);
+            c->GetTurno().GetCaja().GetSerie().SetCodigo(1);
+            c->CargarAparcado(*q_);
+            return c;
+        };
+        auto x = copia(), y = copia();
+        const int numero = std::stoi(t_.Scalar("SELECT COALESCE(MAX(TICKET_), 0) + 1 FROM TICKET WHERE SERIE_=1"));
+        const std::string tickets = t_.Scalar("SELECT COUNT(*) FROM TICKET");
+        x->SetNumero(numero);
+        x->SetNuevo(true);
+        GuardarTicket(*x);
+        texto += " cobrado en un terminal como el ticket " + std::to_string(numero);
+        esperas_.push_back({"tickets tras cobrar un aparcado leído por dos terminales", "SELECT COUNT(*) FROM TICKET",
+                            std::to_string(std::stoi(tickets) + 1)});
+        esperas_.push_back({"filas del ticket aparcado cobrado",
+                            "SELECT (SELECT COUNT(*) FROM TICKET_APARCADO WHERE SERIE_=1 AND TICKET_=" +
+                                std::to_string(aparcado) + ") + (SELECT COUNT(*) FROM LINEAVENTA_APARCADO WHERE "
+                                "SERIE_=1 AND TICKET_=" + std::to_string(aparcado) + ") FROM RDB$DATABASE",
+                            "0"});
+        try {
+            if (Suerte(50)) {
+                texto += "; el otro lo cobra también";
+                y->SetNumero(numero + 1);
+                y->SetNuevo(true);
+                GuardarTicket(*y);
+            } else {
+                texto += "; el otro lo aparca otra vez";
+                y->ActualizarAparcado(*s_);
+                t_.Tr().Commit();
+            }
+        } catch (const std::exception& e) {
+            if (t_.Tr().InTransaction()) t_.Tr().Rollback();
+            return texto + " -> rechazado: " + e.what();
+        }
+        return texto;
+    }
+
+    // A sale of caps (lots without a factor) at the till, among other lines;
+    // then, half the time, loaded again and changed or deleted.
+    std::string TicketDeGorras() {
+        TTicket t;
+        const int numero = std::stoi(t_.Scalar("SELECT COALESCE(MAX(TICKET_), 0) + 1 FROM TICKET WHERE SERIE_=1"));
+        const std::string almacen = kAlmacenes[Azar(0, 1)];
+        t.SetNumero(numero);
+        t.SetNuevo(true);
+        t.GetTurno().GetCaja().SetCodigo(1);
+        t.GetTurno().GetCaja().GetSerie().SetCodigo(1);
+        t.GetTurno().GetCaja().GetAlmacen().SetCodigo(almacen);
+        t.GetCliente().SetCodigo(6001);
+        t.SetFechaApertura(rtl::EncodeDateTime(2026, 3, 2, 12, 0, 0, 0));
+        t.SetFechaCierre(rtl::EncodeDateTime(2026, 3, 2, 12, 30, 0, 0));
+        const bool devolucion = Suerte(20);
+        std::string texto = std::string(devolucion ? "devolución" : "venta") + " de gorras en el ticket " +
+                            std::to_string(numero) + " en " + almacen + ":";
+        for (int n = Azar(1, 3); n > 0; --n) {
+            const std::string articulo = n == 1 || Suerte(50) ? "GOR" : kArticulos[Azar(0, 3)];
+            texto += " " + LineaTicket(t, articulo, devolucion ? -Azar(1, 3) : Azar(1, 6)) + ";";
+        }
+        GuardarTicket(t);
+        if (Suerte(50)) return texto;
+        auto otra = Ticket(numero);
+        if (Suerte(50)) {
+            otra->RevertirStock(*s_);
+            otra->Eliminar(*s_);
+            return texto + "; borrado";
+        }
+        texto += "; " + CambiarTicket(*otra);
+        GuardarTicket(*otra);
+        return texto;
+    }
+
     // --- the point of sale: till 1 of series 1 ---
     std::unique_ptr<TTicket> Ticket(int numero) {
         auto t = std::make_unique<TTicket>();
@@ -1141,6 +1423,10 @@ private:
         if (EnLotes(articulo)) {
             const int lote = Azar(1, 2);
             a.GetDesgloses().Seleccionar(lote);
+            if (!a.GetDesgloses().GetSeleccionado()) {
+                a.GetDesgloses().Cargar(*q_, true);
+                a.GetDesgloses().Seleccionar(lote);
+            }
             texto += " lote " + std::to_string(lote);
         }
         l->SetConcepto(a.GetNombre());
@@ -1271,6 +1557,7 @@ private:
             return v;
         }();
         Ajustes();
+        if (recientes_ && Suerte(15)) return PasoReciente();
         if (ampliada_ && Suerte(20)) return PasoDeNumeracion();
         const auto& op = Uno(todas_ ? todas : operaciones);
         nombre_ = op.first + ajustes_;
@@ -1292,6 +1579,7 @@ private:
     std::unique_ptr<TAlbaranCompra> compraRetenida_;
     bool ampliada_ = true;
     bool todas_ = true;
+    bool recientes_ = true;
     // What a step expects of the stored rows besides the ledger: what it is,
     // a query answering one value and that value.
     struct TEspera {
@@ -1305,8 +1593,8 @@ int Entero(const char* variable, int defecto) {
     return v && *v ? std::atoi(v) : defecto;
 }
 
-void Correr(uint32_t semilla, int pasos, bool ampliada = true, bool todas = true) {
-    Secuencia s(semilla, ampliada, todas);
+void Correr(uint32_t semilla, int pasos, bool ampliada = true, bool todas = true, bool recientes = true) {
+    Secuencia s(semilla, ampliada, todas, recientes);
     const std::string fallo = s.Ejecutar(pasos);
     std::string historia;
     for (const std::string& p : s.Pasos()) historia += "  " + p + "\n";
@@ -1358,7 +1646,32 @@ TEST(LibroExistencias, SequencesThatOnceBrokeTheLedger) {
     };
     for (const auto& [semilla, pasos] : casos) {
         SCOPED_TRACE(semilla);
-        libroexistencias::Correr(semilla, pasos, false, false);
+        libroexistencias::Correr(semilla, pasos, false, false, false);
+    }
+    // Those that broke it with every step drawn.
+    const std::pair<uint32_t, int> recientes[] = {
+        // A new note holding a typed line served an order: its links went
+        // under note 0.
+        {20000, 8},
+        // A parked ticket read by two terminals was issued twice.
+        {20025, 3},
+        // A stored ticket of a cap colour without a factor, changed: its
+        // stored line gave nothing back.
+        {3, 5},
+        // A note copy read before its order's renumbering, saved unchanged:
+        // the order lost what the note served.
+        {30000, 20},
+        // The other copy removed a typed line and changed the served one:
+        // the stale copy's typed line took over the served line's link.
+        {30041, 6},
+        // Kept copies of a purchase note and of an order that were gone,
+        // saved: their lines stayed under no document.
+        {40010, 28},
+        {40127, 40},
+    };
+    for (const auto& [semilla, pasos] : recientes) {
+        SCOPED_TRACE(semilla);
+        libroexistencias::Correr(semilla, pasos);
     }
 }
 

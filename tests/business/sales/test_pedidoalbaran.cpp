@@ -1464,3 +1464,215 @@ TEST(AlbaranVentaBD, ARenumberedNoteTakesItsLotsLinksAndAdvancesWithIt) {
                   e.t.Scalar("SELECT COUNT(*) FROM VAL_PROP_LIN_SAL WHERE TIPO_=10"),
               "00");
 }
+
+namespace {
+
+// An order of the lines given (article, quantity; 10 each), stored and
+// committed; its number.
+int32_t PedidoDeLineas(Entorno& e, db::Statement& s, const std::vector<std::pair<std::string, double>>& lineas) {
+    TPedidoCliente p;
+    Rellenar(p);
+    for (const auto& [articulo, cantidad] : lineas) Linea(p, articulo, cantidad, 10);
+    p.CalcularTotales();
+    EXPECT_EQ(p.Insertar(s), 1);
+    e.t.Tr().Commit();
+    return p.GetNumero();
+}
+
+std::unique_ptr<TPedidoCliente> PedidoLeido(db::Query& q, int32_t numero) {
+    auto p = std::make_unique<TPedidoCliente>();
+    p->GetSerie().SetCodigo(1);
+    p->SetNumero(numero);
+    EXPECT_EQ(p->Cargar(q), 1);
+    return p;
+}
+
+}  // namespace
+
+// A copy of a note or an order read before another copy deleted or
+// renumbered it is refused when saved, with nothing of it written: no line
+// is left under a number no document holds, and a later document of that
+// number stores its own lines.
+TEST(AlbaranVentaBD, AStaleCopyOfADocumentThatIsGoneIsRefusedWithNothingWritten) {
+    struct Caso {
+        int32_t tipo;
+        bool renumerado;  // else deleted
+        const char* mensaje;
+    } casos[] = {{10, false, "No se puede actualizar el albarán 1/5: no existe"},
+                 {10, true, "No se puede actualizar el albarán 1/5: no existe"},
+                 {9, false, "No se puede actualizar el pedido 1/1: no existe"},
+                 {9, true, "No se puede actualizar el pedido 1/1: no existe"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(c.tipo) + (c.renumerado ? " renumerado" : " borrado"));
+        Entorno e;
+        auto s = e.t.NewStatement();
+        auto q = e.t.NewQuery();
+        auto nuevo = [&]() -> std::unique_ptr<TAlbaranVenta> {
+            if (c.tipo == 9) return std::make_unique<TPedidoCliente>();
+            return std::make_unique<TAlbaranVenta>();
+        };
+        int32_t numero = 0;
+        {
+            auto d = nuevo();
+            Rellenar(*d);
+            Linea(*d, "CAM", 1, 10);
+            d->CalcularTotales();
+            ASSERT_EQ(d->Insertar(*s), 1);
+            numero = d->GetNumero();
+            e.t.Tr().Commit();
+        }
+        auto leido = [&] {
+            auto d = nuevo();
+            d->GetSerie().SetCodigo(1);
+            d->SetNumero(numero);
+            EXPECT_EQ(d->Cargar(*q), 1);
+            return d;
+        };
+        auto viejo = leido();
+        {
+            auto otro = leido();
+            if (c.renumerado) {
+                otro->SetNumero(numero + 7);
+                ASSERT_EQ(otro->ActualizarNumeracion(*s, 1, numero), 1);
+            } else {
+                otro->Eliminar(*s);
+            }
+            e.t.Tr().Commit();
+        }
+        Linea(*viejo, "LIB", 2, 5);
+        viejo->CalcularTotales();
+        EXPECT_EQ(Fallo([&] { viejo->Actualizar(*s); }), c.mensaje);
+        const std::string lineas = "SELECT COUNT(*) FROM LINEASALIDA WHERE TIPO_=" + std::to_string(c.tipo) +
+                                   " AND NUMERO_=" + std::to_string(numero);
+        EXPECT_EQ(e.t.Scalar(lineas), "0");
+        e.t.Tr().Rollback();
+
+        auto siguiente = nuevo();
+        Rellenar(*siguiente, numero);
+        Linea(*siguiente, "TAZ", 3, 4);
+        Linea(*siguiente, "LIB", 1, 4);
+        siguiente->CalcularTotales();
+        EXPECT_EQ(Fallo([&] { siguiente->Insertar(*s); }), "");
+        e.t.Tr().Commit();
+        EXPECT_EQ(e.t.Scalar(lineas), "2");
+    }
+}
+
+// A new note that already holds a typed line, then serves an order (whole,
+// or one line of it): the links carry the number the note is stored under,
+// so deleting the note reopens the order line.
+TEST(AlbaranVentaBD, ServingIntoANewNoteThatHoldsALineLinksUnderTheNotesNumber) {
+    for (const bool porLinea : {false, true}) {
+        SCOPED_TRACE(porLinea ? "una línea" : "el pedido");
+        Entorno e;
+        auto s = e.t.NewStatement();
+        auto q = e.t.NewQuery();
+        const int32_t pedido = PedidoDeLineas(e, *s, {{"CAM", 3}});
+        auto p = PedidoLeido(*q, pedido);
+        TAlbaranVenta a;
+        Rellenar(a);
+        Linea(a, "LIB", 1, 8);
+        if (porLinea) ASSERT_EQ(a.ServirLineaPedido(&p->GetLinea(0), *q, 3), 1);
+        else ASSERT_EQ(a.ServirPedido(p.get(), *q, *s), 1);
+        a.CalcularTotales();
+        ASSERT_EQ(a.Insertar(*s), 1);
+        EXPECT_EQ(a.GetNumero(), 5);
+        EXPECT_EQ(e.t.Scalar("SELECT SIGALBARANVENTA FROM SERIE"), "6");
+        if (!porLinea) p->ActualizarEstado(*s);
+        e.t.Tr().Commit();
+        EXPECT_EQ(EnlacesNotas(e.t), "5.1>1.0");
+        EXPECT_EQ(ServidasPedidos(e.t), "1.0=3");
+
+        NotaCargada(*q, 5)->Eliminar(*s);
+        e.t.Tr().Commit();
+        EXPECT_EQ(ServidasPedidos(e.t), "1.0=0");
+        EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASSALIDA"), "0");
+    }
+}
+
+// A stale copy of a note saved after another copy changed it: each line
+// keeps to the row of the order lines it serves, wherever the other copy's
+// removal moved that row and whatever quantity it gave it, and a typed line
+// never takes over a served line's row and link.
+TEST(AlbaranVentaBD, AStaleCopysLinesKeepToTheRowsOfTheirOrderLinesAfterARemovalMovedThem) {
+    struct Caso {
+        const char* que;
+        bool tecleadaPrimero;  // a typed book first, then one order of 4 books; else two orders, 2 and 3 books
+        const char* servidas;  // after the stale copy's save, unchanged
+        const char* enlaces;
+    } casos[] = {
+        // The typed line is removed and the served one lowered to 3 by the
+        // other copy: the stale copy's served line keeps serving with its 4.
+        {"línea tecleada y servida", true, "1.0=4", "5.1>1.0"},
+        // The first served line removed and the next one changed to 4: the
+        // second keeps its order line, the first is stored serving nothing.
+        {"dos líneas servidas", false, "1.0=0 2.0=3", "5.1>2.0"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        Entorno e;
+        auto s = e.t.NewStatement();
+        auto q = e.t.NewQuery();
+        {
+            std::vector<std::unique_ptr<TPedidoCliente>> pedidos;
+            if (c.tecleadaPrimero) {
+                pedidos.push_back(PedidoLeido(*q, PedidoDeLineas(e, *s, {{"LIB", 4}})));
+            } else {
+                pedidos.push_back(PedidoLeido(*q, PedidoDeLineas(e, *s, {{"LIB", 2}})));
+                pedidos.push_back(PedidoLeido(*q, PedidoDeLineas(e, *s, {{"LIB", 3}})));
+            }
+            TAlbaranVenta a;
+            Rellenar(a);
+            if (c.tecleadaPrimero) Linea(a, "LIB", 1, 7);
+            for (auto& p : pedidos) ASSERT_EQ(a.ServirPedido(p.get(), *q, *s), 1);
+            a.CalcularTotales();
+            ASSERT_EQ(a.Insertar(*s), 1);
+            for (auto& p : pedidos) p->ActualizarEstado(*s);
+            e.t.Tr().Commit();
+        }
+        auto viejo = NotaCargada(*q, 5);
+        {
+            auto otro = NotaCargada(*q, 5);
+            otro->EliminarLinea(0);
+            otro->GetLinea(0).SetCantidad(c.tecleadaPrimero ? 3 : 4);
+            otro->CalcularTotales();
+            otro->Actualizar(*s);
+            e.t.Tr().Commit();
+        }
+        viejo->CalcularTotales();
+        viejo->Actualizar(*s);
+        e.t.Tr().Commit();
+        EXPECT_EQ(ServidasPedidos(e.t), c.servidas);
+        EXPECT_EQ(EnlacesNotas(e.t), c.enlaces);
+    }
+}
+
+// A copy of a note read before the order it serves was renumbered, saved
+// unchanged or with a line of it changed: its lines keep serving the order
+// under its new number.
+TEST(AlbaranVentaBD, AStaleNoteCopyKeepsServingAnOrderRenumberedSince) {
+    for (const bool cambia : {false, true}) {
+        SCOPED_TRACE(cambia ? "cambiada" : "sin cambios");
+        Entorno e;
+        auto s = e.t.NewStatement();
+        auto q = e.t.NewQuery();
+        {
+            auto p = PedidoLeido(*q, PedidoDeLineas(e, *s, {{"CAM", 5}, {"LIB", 2}}));
+            p->GenerarAlbaran(*q, *s);
+        }
+        ASSERT_EQ(EnlacesNotas(e.t), "5.0>1.0 5.1>1.1");
+        auto viejo = NotaCargada(*q, 5);
+        {
+            auto p = PedidoLeido(*q, 1);
+            p->SetNumero(9);
+            ASSERT_EQ(p->ActualizarNumeracion(*s, 1, 1), 1);
+            e.t.Tr().Commit();
+        }
+        if (cambia) viejo->GetLinea(1).SetCantidad(1);
+        viejo->CalcularTotales();
+        viejo->Actualizar(*s);
+        e.t.Tr().Commit();
+        EXPECT_EQ(ServidasPedidos(e.t), cambia ? "9.0=5 9.1=1" : "9.0=5 9.1=2");
+        EXPECT_EQ(EnlacesNotas(e.t), "5.0>9.0 5.1>9.1");
+    }
+}

@@ -714,6 +714,10 @@ TEST_F(ListaPS, ALookUpInsideTheImportWaitsLikeTheListAndCancels) {
         retenida.Retener("GET", ruta);
         const TDuranteEspera r = EsperarYCancelar(ventana, retenida, pagina->BotonRecibir());
         ComprobarEsperaCancelada(r, *pagina, Desde(LogUsuario(), inicio));
+        // The cancel ended the work at the request held: nothing was asked after it.
+        ASSERT_FALSE(retenida.Recibidas().empty());
+        EXPECT_EQ(retenida.Recibidas().back().rfind(std::string("GET ") + ruta, 0), 0u)
+            << retenida.Recibidas().back();
         EXPECT_EQ(Huella(), antes);
     }
     Ajuste("PrestaShop", "URL PrestaShop", shop_.Server().BaseUrl());
@@ -830,9 +834,13 @@ TEST_F(ListaWC, TheCustomersLookUpInsideTheImportWaitsLikeTheListAndCancels) {
                                  tienda_.pki->caCert);
         Ajuste("PrestaShop", "URL PrestaShop", retenida.BaseUrl() + tienda_.shop->GetOptions().basePath);
         const size_t inicio = LogUsuario().size();
-        retenida.Retener("GET", tienda_.shop->GetOptions().basePath + "/wp-json/wc/v3/customers/7");
+        const std::string ruta = tienda_.shop->GetOptions().basePath + "/wp-json/wc/v3/customers/7";
+        retenida.Retener("GET", ruta);
         const TDuranteEspera r = EsperarYCancelar(ventana, retenida, pagina->BotonRecibir());
         ComprobarEsperaCancelada(r, *pagina, Desde(LogUsuario(), inicio));
+        // The cancel ended the work at the request held: nothing was asked after it.
+        ASSERT_FALSE(retenida.Recibidas().empty());
+        EXPECT_EQ(retenida.Recibidas().back().rfind("GET " + ruta, 0), 0u) << retenida.Recibidas().back();
         EXPECT_EQ(Escrito(), antes);
     }
     Ajuste("PrestaShop", "URL PrestaShop", tienda_.shop->SiteUrl());

@@ -129,7 +129,7 @@ int32_t TPrestaShopServerData::ExportarMarcaWC(const std::string& marca, db::Que
         const std::string direccion = RestWC::Direccion(a, "brands", true, {}, true);
 
         net::HttpClient cliente;
-        cliente.SetConnectionShare(FConexiones);
+        UnirCliente(cliente);
         RestWC::TPeticion p = RestWC::PrepararLectura(*this, cliente, a, RestWC::TCredenciales::Ninguna);
         cliente.SetUserAgent(FUserAgent);
         try {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "business/pos/RegistroTicketBai.h"
 #include "platform/db/Error.h"
@@ -103,6 +104,29 @@ TPrestaShopServerData::TPrestaShopServerData(TTipoPrograma tipo, TAmpliacionesSe
         Deshacer();
         throw;
     }
+}
+
+void TPrestaShopServerData::InstalarEspera(net::HttpClient::Progress observador) {
+    net::HttpClient::Progress enHilo;
+    if (observador) {
+        enHilo = [observador = std::move(observador), hilo = std::this_thread::get_id()](std::uint64_t esperado,
+                                                                                        std::uint64_t recibidos) {
+            if (std::this_thread::get_id() == hilo) observador(esperado, recibidos);
+        };
+    }
+    {
+        std::lock_guard<std::mutex> lock(FMutexEspera);
+        FEspera = enHilo;
+    }
+    for (net::HttpClient* cliente : {&IdHTTP, &IdHTTP1, &NetHTTPClient1}) cliente->SetProgress(enHilo);
+}
+
+void TPrestaShopServerData::QuitarEspera() { InstalarEspera({}); }
+
+void TPrestaShopServerData::UnirCliente(net::HttpClient& cliente) {
+    cliente.SetConnectionShare(FConexiones);
+    std::lock_guard<std::mutex> lock(FMutexEspera);
+    if (FEspera) cliente.SetProgress(FEspera);
 }
 
 TPrestaShopServerData::~TPrestaShopServerData() {

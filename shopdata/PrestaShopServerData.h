@@ -397,6 +397,21 @@ public:
     std::mutex FMutexIdHTTP;
     std::mutex FMutexIdHTTP1;
     std::mutex FMutexNetHTTPClient1;
+    // What a window runs while one of the module's shop requests waits for
+    // its answer (net::HttpClient::SetProgress: what it raises ends the
+    // request), installed by the window for the length of its work: the
+    // three clients above and every client joined with UnirCliente carry it
+    // meanwhile, so a request made deep inside that work (a customer or an
+    // address an order import looks up) waits like the window's own. It
+    // runs only on the thread that installed it; a request of another
+    // thread waits without it. None installed (the service never installs
+    // one) the clients carry no observer at all. Install and remove it
+    // outside any request of those clients.
+    void InstalarEspera(net::HttpClient::Progress observador);
+    void QuitarEspera();
+    // A client a caller makes for the module's shop requests: it shares the
+    // module's kept-alive connections and carries the installed observer.
+    void UnirCliente(net::HttpClient& cliente);
     TConfigBD DBStorage;         // CONFIG of the company database
     TConfigBD APPStorage;        // CONFIG of the system database
     std::unique_ptr<TConfigAlmacen> FConfigAlmacen;
@@ -418,6 +433,8 @@ private:
     void Deshacer() noexcept;
 
     TAmpliacionesServerData FAmpliaciones;
+    std::mutex FMutexEspera;
+    net::HttpClient::Progress FEspera;  // as InstalarEspera made it (bound to its thread)
     bool FTimerMemoryStatusActivo = false;
     // FNDecimales as business code on any thread reads it; -1 until read.
     std::atomic<int> FNDecimalesContexto{-1};

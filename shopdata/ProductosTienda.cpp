@@ -127,7 +127,7 @@ TExistenciaTienda TPrestaShopServerData::ExisteReferenciaEnTienda(const std::str
         const std::string direccion = WebServicePS::ConClave(
             WebServicePS::Direccion(a, "products/?filter[reference]=" + net::UrlEncode(referencia)), a);
         net::HttpClient cliente;
-        cliente.SetConnectionShare(FConexiones);
+        UnirCliente(cliente);
         PrepararComprobacion(*this, cliente, a.timeout);
         if (a.urlWebservice == 0) cliente.SetCredentials(a.clave, a.clave, net::AuthMode::Preemptive);
         const net::HttpResponse r = Comprobar(cliente, direccion, "application/xml");
@@ -148,7 +148,7 @@ TExistenciaTienda TPrestaShopServerData::ExisteSkuEnTienda(const std::string& sk
         const RestWC::TAjustes a = RestWC::LeerAjustes(*this);
         const std::string direccion = RestWC::Direccion(a, "products", true, {{"sku", sku}}, true);
         net::HttpClient cliente;
-        cliente.SetConnectionShare(FConexiones);
+        UnirCliente(cliente);
         PrepararComprobacion(*this, cliente, a.timeout);
         const net::HttpResponse r = Comprobar(cliente, direccion, "application/json");
         const nlohmann::json lista = RestWC::LeerJson(r.body);

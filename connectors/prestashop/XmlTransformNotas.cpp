@@ -1,9 +1,10 @@
 // What an order's own document does not carry: the tax id of its invoice
 // address and the customer messages written about it. Both look-ups log
-// their failures and answer what they have.
+// their failures and answer what they have, but for a wait the user ended.
 #include "connectors/prestashop/NodosXml.h"
 #include "connectors/prestashop/XmlTransform.h"
 #include "platform/net/Url.h"
+#include "shopdata/EsperaTerminada.h"
 
 using namespace NodosXml;
 
@@ -13,6 +14,8 @@ std::string TXmlTransform::ObtenerNIFDireccionFactura(pugi::xml_node pedido) {
         pugi::xml_document doc;
         LeerCompartido("addresses/" + Id(pedido, "id_address_invoice"), doc);
         return Texto(doc.child("prestashop").child("address"), "dni");
+    } catch (const TEsperaTerminada&) {
+        throw;
     } catch (const std::exception& e) {
         DM().EscribirLog(0, true, "Sistema", "-",
                          "Error al obtener el NIF de la dirección " + idDireccion + ": " + e.what());
@@ -34,6 +37,8 @@ std::string TXmlTransform::ObtenerObservacionesPedido(int32_t idPedido) {
                 resultado += Texto(mensaje.child("prestashop").child("customer_message"), "message") + "\n";
             }
         }
+    } catch (const TEsperaTerminada&) {
+        throw;
     } catch (const std::exception& e) {
         DM().EscribirLog(0, true, "Sistema", "-",
                          "Error al obtener las observaciones del pedido " + std::to_string(idPedido) + ": " + e.what());

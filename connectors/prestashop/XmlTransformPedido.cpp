@@ -232,8 +232,9 @@ void TXmlTransform::ImportarPedido(pugi::xml_node pedidoXml, db::Query& query, T
                                    bool comprobado) {
     TImportacionPedidoPS imp(pedidoXml, query, pedido);
     LeerAjustes(imp);
-    // Its own client, on the module's kept-alive connection to the shop.
-    imp.cliente.SetConnectionShare(DM().FConexiones);
+    // Its own client, joined to the module: its kept-alive connection to the
+    // shop and the wait of the window that runs the import, if any.
+    DM().UnirCliente(imp.cliente);
     db::Transaction& tr = query.GetTransaction();
     try {
         imp.idPedido = Id(pedidoXml, "id");

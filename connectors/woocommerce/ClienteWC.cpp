@@ -31,7 +31,7 @@ std::string Primeros(const std::string& texto, size_t n) {
 std::string Rol(TPrestaShopServerData& dm, const std::string& id) {
     const RestWC::TAjustes a = RestWC::LeerAjustes(dm);
     net::HttpClient cliente;
-    cliente.SetConnectionShare(dm.FConexiones);
+    dm.UnirCliente(cliente);
     const RestWC::TPeticion p = RestWC::PrepararLectura(dm, cliente, a, RestWC::TCredenciales::ClaveSecreto);
     const net::HttpResponse r = RestWC::Enviar(cliente, p, net::Method::Get,
                                                RestWC::Direccion(a, "customers/" + net::UrlEncode(id),

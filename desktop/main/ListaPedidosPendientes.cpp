@@ -15,6 +15,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Number.h"
 #include "platform/rtl/Strings.h"
+#include "shopdata/EsperaTerminada.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/RestWC.h"
 #include "shopdata/TextoLog.h"
@@ -53,9 +54,9 @@ const std::vector<std::string> kParametros{"read_committed", "rec_version", "now
 
 // Raised by the progress observer when the user cancelled: the request ends
 // and the work with it.
-class TCancelada : public rtl::Exception {
+class TCancelada : public TEsperaTerminada {
 public:
-    TCancelada() : rtl::Exception(TListaPedidosPendientes::kCancelado) {}
+    TCancelada() : TEsperaTerminada(TListaPedidosPendientes::kCancelado) {}
 };
 
 }  // namespace
@@ -109,6 +110,13 @@ void TListaPedidosPendientes::Log(uint8_t nivel, const std::string& bbdd, const 
 void TListaPedidosPendientes::Ocupar(bool ocupada) {
     FOcupada = ocupada;
     FCancelada = false;
+    // The requests the work makes through the data module's clients (the
+    // customers, addresses and countries an order import looks up) wait as
+    // the tab's own: painting, refusing input, ended by "Cancelar".
+    if (ocupada)
+        FDM.InstalarEspera([this](std::uint64_t, std::uint64_t) { AlEsperar(); });
+    else
+        FDM.QuitarEspera();
     FUI.HabilitarBoton(kCancelar, ocupada);
     if (FAlOcupar) FAlOcupar(ocupada);
 }

@@ -686,6 +686,47 @@ TEST_F(ListaPS, CancelDuringTheImportStopsAfterTheOrdersAlreadyImported) {
     EXPECT_EQ(pagina->Tabla()->rowCount(), 3);
 }
 
+// "Recibir Pedidos" whose list came in, held by the shop at each look-up
+// the order's import makes through the data module's clients (the new
+// customer, its addresses, its country, the delivery address, the order's
+// messages): the window waits there as for the list and "Cancelar" ends
+// it; nothing of the order stays, not its customer either, nor is an order
+// stored without its messages; the next pass imports it once.
+TEST_F(ListaPS, ALookUpInsideTheImportWaitsLikeTheListAndCancels) {
+    comunescritorio::Aplicacion();
+    Preparar("");
+    Pedidos({{"102", "2"}});
+    Ajuste("PrestaShop", "Timeout respuesta", "300");
+    comunescritorio::TServicioFalso servicio;
+    servicio.estado = 4;
+    TFPrestaShopInterface ventana(*dm_, servicio);
+    TPaginaPedidos* pagina = ventana.PaginaPedidosPendientes();
+    ASSERT_NE(pagina, nullptr);
+    const std::string antes = Huella();
+    // The first request whose path starts so.
+    const char* const retenidas[] = {"/api/customers/2", "/api/addresses/", "/api/countries/", "/api/addresses/5",
+                                     "/api/customer_threads"};
+    for (const char* ruta : retenidas) {
+        SCOPED_TRACE(ruta);
+        TTiendaRetenida retenida(shop_.Server().BaseUrl());
+        Ajuste("PrestaShop", "URL PrestaShop", retenida.BaseUrl());
+        const size_t inicio = LogUsuario().size();
+        retenida.Retener("GET", ruta);
+        const TDuranteEspera r = EsperarYCancelar(ventana, retenida, pagina->BotonRecibir());
+        ComprobarEsperaCancelada(r, *pagina, Desde(LogUsuario(), inicio));
+        // The cancel ended the work at the request held: nothing was asked after it.
+        ASSERT_FALSE(retenida.Recibidas().empty());
+        EXPECT_EQ(retenida.Recibidas().back().rfind(std::string("GET ") + ruta, 0), 0u)
+            << retenida.Recibidas().back();
+        EXPECT_EQ(Huella(), antes);
+    }
+    Ajuste("PrestaShop", "URL PrestaShop", shop_.Server().BaseUrl());
+    for (int vez = 0; vez < 2; ++vez) QTest::mouseClick(pagina->BotonRecibir(), Qt::LeftButton);
+    EXPECT_EQ(Enlaces(), (std::vector<std::string>{"102"}));
+    EXPECT_EQ(Cuenta("PS_CLIENTE"), "1");
+    EXPECT_EQ(Cuenta("SALIDAALMACEN", "TIPO_ = 9"), "1");
+}
+
 // A list request that meets the answer time-out says so in Spanish, naming
 // the setting.
 TEST_F(ListaPS, ASilentShopEndsInASpanishMessageNamingTheSetting) {
@@ -762,6 +803,50 @@ TEST_F(ListaWC, WhileTheShopDoesNotAnswerTheWindowPaintsRefusesInputAndCancels) 
         EXPECT_EQ(pagina->Tabla()->rowCount(), 0);
         EXPECT_EQ(Uno("SELECT COUNT(*) FROM PS_PEDIDO"), "0");
     }
+}
+
+// The same with the customer's role WooCommerce's import asks for
+// ("PerfilRE") before it creates the customer: the window waits there,
+// "Cancelar" ends it, no customer nor order is written, and the next pass
+// imports the order once.
+TEST_F(ListaWC, TheCustomersLookUpInsideTheImportWaitsLikeTheListAndCancels) {
+    comunescritorio::Aplicacion();
+    nlohmann::ordered_json pedidos = nlohmann::ordered_json::array();
+    for (int id = 1000; id <= 1001; ++id) {
+        nlohmann::ordered_json p = pedidoswc::Pedido(id, id == 1001 ? 7 : 0);
+        p["date_created"] = "2024-03-01T10:0" + std::to_string(id - 1000) + ":00";
+        pedidos.push_back(p);
+    }
+    Preparar("Pedido minimo=1000\nPerfilRE=recargo\n",
+             "INSERT INTO SALIDAALMACEN (TIPO_, SERIE_, NUMEROSALIDA_) VALUES (1, 1, 900);"
+             "INSERT INTO PS_PEDIDO (ID_ORDER, TIPO, SERIE_, NUMERO_) VALUES (1000, 1, 1, 900);");
+    tienda_.shop->SetCollection("orders", pedidos);
+    AbrirComoWC();
+    Ajuste("PrestaShop", "Timeout respuesta", "300");
+    comunescritorio::TServicioFalso servicio;
+    servicio.estado = 4;
+    TFPrestaShopInterface ventana(*dm_, servicio);
+    TPaginaPedidos* pagina = ventana.PaginaPedidosPendientes();
+    ASSERT_NE(pagina, nullptr);
+    const std::string antes = Escrito();
+    {
+        TTiendaRetenida retenida(tienda_.shop->Server().BaseUrl(), tiendaprueba::TiendaWC::Tls(*tienda_.pki),
+                                 tienda_.pki->caCert);
+        Ajuste("PrestaShop", "URL PrestaShop", retenida.BaseUrl() + tienda_.shop->GetOptions().basePath);
+        const size_t inicio = LogUsuario().size();
+        const std::string ruta = tienda_.shop->GetOptions().basePath + "/wp-json/wc/v3/customers/7";
+        retenida.Retener("GET", ruta);
+        const TDuranteEspera r = EsperarYCancelar(ventana, retenida, pagina->BotonRecibir());
+        ComprobarEsperaCancelada(r, *pagina, Desde(LogUsuario(), inicio));
+        // The cancel ended the work at the request held: nothing was asked after it.
+        ASSERT_FALSE(retenida.Recibidas().empty());
+        EXPECT_EQ(retenida.Recibidas().back().rfind("GET " + ruta, 0), 0u) << retenida.Recibidas().back();
+        EXPECT_EQ(Escrito(), antes);
+    }
+    Ajuste("PrestaShop", "URL PrestaShop", tienda_.shop->SiteUrl());
+    for (int vez = 0; vez < 2; ++vez) QTest::mouseClick(pagina->BotonRecibir(), Qt::LeftButton);
+    EXPECT_EQ(Filas("SELECT ID_ORDER FROM PS_PEDIDO ORDER BY ID_ORDER"), (std::vector<std::string>{"1000", "1001"}));
+    EXPECT_EQ(Uno("SELECT COUNT(*) FROM PS_CLIENTE"), "1");
 }
 
 // WooCommerce's list requests wait no longer than "Timeout respuesta" for a

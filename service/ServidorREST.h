@@ -80,7 +80,8 @@ public:
     static constexpr int kHilos = 8;
     static_assert(TContextoServidor::kMaxConBaseDatos + TContextoServidor::kMaxEsperando < kHilos - 1,
                   "the waiting calls would take every thread");
-    static constexpr std::size_t kLimiteCuerpo = 8192;
+    // What the methods read of a request's body: nothing.
+    static constexpr std::size_t kLimiteCuerpo = 0;
     static constexpr std::size_t kMaxConexiones = 512;
     static constexpr std::size_t kMaxConexionesPorDireccion = 64;
     static constexpr int kSegundosCabeceras = 10;

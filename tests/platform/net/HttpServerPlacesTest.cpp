@@ -1,6 +1,8 @@
-// Which connections keep their place at the server's limits: a head that
-// trickles in is no better than a silent one, and a caller that keeps its
-// connection between requests loses it only after every other.
+// Which connections keep their place at the server's limits: the one that
+// has gone longest without progress makes room, a head that trickles in no
+// better than a silent one, an idle kept-alive connection of an address
+// holding many sooner; a newcomer waits for a place without going over its
+// address's budget.
 #include "NetTestSupport.h"
 #include "RawPeer.h"
 
@@ -9,6 +11,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -115,10 +120,10 @@ TEST_P(TricklingHeads, MakeRoomAndAreClosed) {
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, TricklingHeads, ::testing::Values(Kind{"Plain", false}, Kind{"Tls", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A caller that keeps its connection between its requests, older and as
-// silent as a flood's connections, keeps its place while any of theirs can
-// make room.
-TEST(HttpServerPlaces, AKeptConnectionIsClosedAfterEveryOther) {
+// A caller that keeps its connection between its requests, idle for less
+// time than a flood's silent connections, keeps its place while theirs
+// make room, the one that has gone longest without progress first.
+TEST(HttpServerPlaces, TheConnectionLongestWithoutProgressMakesRoom) {
     net::HttpServer::Options o;
     o.maxConnections = 3;
     o.idleTimeoutSeconds = 120;
@@ -126,11 +131,12 @@ TEST(HttpServerPlaces, AKeptConnectionIsClosedAfterEveryOther) {
     RecordingServer server(nullptr, o);
     const auto port = server.Server().Port();
     RawPeer kept(port, false, "127.0.0.2");
-    kept.Send(kGet);
-    ASSERT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));
     RawPeer flood1(port, false, "127.0.1.1");
     RawPeer flood2(port, false, "127.0.1.2");
-    std::this_thread::sleep_for(600ms);  // all silent for longer than the stall time
+    std::this_thread::sleep_for(300ms);
+    kept.Send(kGet);
+    ASSERT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));
+    std::this_thread::sleep_for(400ms);  // all without progress for longer than the stall time
     EXPECT_THAT(CallUntilLetIn(port, "127.0.0.3"), StartsWith("HTTP/1.1 200 "));
     bool closed = false;
     flood1.ReadAll(&closed, 5s);
@@ -139,8 +145,8 @@ TEST(HttpServerPlaces, AKeptConnectionIsClosedAfterEveryOther) {
     EXPECT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));  // on its own connection still
 }
 
-// When only kept connections are left to make room, the oldest goes, and
-// its address is not barred for it: its caller takes a flood's place next.
+// A kept connection idle longer than the others goes first, and its address
+// is not barred for it: its caller's next connection takes a place.
 TEST(HttpServerPlaces, ClosingAKeptConnectionDoesNotBarItsAddress) {
     net::HttpServer::Options o;
     o.maxConnections = 2;
@@ -161,8 +167,8 @@ TEST(HttpServerPlaces, ClosingAKeptConnectionDoesNotBarItsAddress) {
     EXPECT_TRUE(closed);  // the oldest kept place was the only one to take
     std::this_thread::sleep_for(600ms);
     EXPECT_THAT(CallUntilLetIn(port, "127.0.0.2"), StartsWith("HTTP/1.1 200 "));
-    flood.ReadAll(&closed, 5s);
-    EXPECT_TRUE(closed);
+    kept2.ReadAll(&closed, 5s);
+    EXPECT_TRUE(closed);  // idle since before the flood's connection opened
 }
 
 // A newcomer's one request, sent once: the answer, whatever it is.
@@ -172,11 +178,10 @@ std::string CallOnce(std::uint16_t port, const std::string& from) {
     return peer.ReadAll(nullptr, 60s);
 }
 
-// A caller with its kept connection that opens another while a flood of
-// one silent connection from each of many addresses holds every other
-// place: the new one takes a stalled place of the flood, and the kept one
-// stays (before, the caller's own kept connection was the only one that
-// could go, or it was refused).
+// A caller with its kept connection, calling on it, that opens another
+// while a flood of one silent connection from each of many addresses holds
+// every other place: the new one takes a stalled place of the flood, and
+// the kept one stays.
 TEST(HttpServerPlaces, AKeptCallersSecondConnectionTakesAFloodsStalledPlace) {
     net::HttpServer::Options o;
     o.maxConnections = 3;
@@ -185,11 +190,13 @@ TEST(HttpServerPlaces, AKeptCallersSecondConnectionTakesAFloodsStalledPlace) {
     RecordingServer server(nullptr, o);
     const auto port = server.Server().Port();
     RawPeer kept(port, false, "127.0.0.2");
-    kept.Send(kGet);
-    ASSERT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));
     RawPeer flood1(port, false, "127.0.1.1");
     RawPeer flood2(port, false, "127.0.1.2");
-    std::this_thread::sleep_for(900ms);  // all silent for longer than the stall time
+    for (int i = 0; i < 9; ++i) {  // the flood silent for longer than the stall time meanwhile
+        kept.Send(kGet);
+        ASSERT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));
+        std::this_thread::sleep_for(100ms);
+    }
     EXPECT_THAT(CallOnce(port, "127.0.0.2"), StartsWith("HTTP/1.1 200 "));
     kept.Send(kGet);
     EXPECT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));  // on its own connection still
@@ -197,13 +204,13 @@ TEST(HttpServerPlaces, AKeptCallersSecondConnectionTakesAFloodsStalledPlace) {
 
 // Every place taken by fresh connections of many addresses, none stalled
 // yet: a newcomer waits for a place instead of being refused, and gets the
-// first one that stalls.
+// first one that stalls (the server, not accepting meanwhile, looks again
+// when one may be closed).
 TEST(HttpServerPlaces, ANewcomerAtTheLimitWaitsForAPlaceThatStalls) {
     net::HttpServer::Options o;
     o.maxConnections = 3;
     o.idleTimeoutSeconds = 120;
     o.stallTime = 500ms;
-    o.placeWait = 30s;
     RecordingServer server(nullptr, o);
     const auto port = server.Server().Port();
     std::vector<std::unique_ptr<RawPeer>> flood;
@@ -220,7 +227,6 @@ TEST(HttpServerPlaces, APlaceGivenBackGoesToTheNewcomerThatWaits) {
     o.maxConnections = 2;
     o.idleTimeoutSeconds = 120;
     o.stallTime = 120s;  // nothing stalls here: only a place given back frees one
-    o.placeWait = 30s;
     RecordingServer server(nullptr, o);
     const auto port = server.Server().Port();
     auto flood1 = std::make_unique<RawPeer>(port, false, "127.0.1.1");
@@ -235,6 +241,120 @@ TEST(HttpServerPlaces, APlaceGivenBackGoesToTheNewcomerThatWaits) {
     flood3.Send(kGetClose);
     quiet.join();
     EXPECT_THAT(answer, StartsWith("HTTP/1.1 200 "));
+}
+
+// Callers that keep their connections and call again on them often, never
+// silent for the stall time, filling every place from two addresses: an
+// idle kept-alive connection of an address holding many makes room for a
+// newcomer of another address, which is answered, never refused; and the
+// callers whose connection was closed are let in again when they come
+// back (a kept connection that the server closed before any answer is
+// opened again and the request sent again, as clients do).
+TEST(HttpServerPlaces, KeptAliveCallersOfFewAddressesMakeRoomForANewcomer) {
+    net::HttpServer::Options o;
+    o.maxConnections = 8;
+    o.maxConnectionsPerPeer = 4;
+    o.idleTimeoutSeconds = 120;
+    o.stallTime = 1s;
+    RecordingServer server(nullptr, o);
+    const auto port = server.Server().Port();
+    std::atomic<bool> done{false};
+    std::atomic<int> unanswered{0};
+    std::vector<std::thread> callers;
+    std::atomic<int> ready{0};
+    for (int i = 0; i < 8; ++i)
+        callers.emplace_back([&, i] {
+            const std::string from = i < 4 ? "127.0.3.1" : "127.0.3.2";
+            auto peer = std::make_unique<RawPeer>(port, false, from);
+            bool counted = false;
+            while (!done) {
+                peer->Send(kGet);
+                std::string answer = ReadKeptAnswer(*peer);
+                if (answer.empty()) {  // closed while idle: a new connection, the request again
+                    peer = std::make_unique<RawPeer>(port, false, from);
+                    peer->Send(kGet);
+                    answer = ReadKeptAnswer(*peer);
+                }
+                if (answer.rfind("HTTP/1.1 200 ", 0) != 0) ++unanswered;
+                if (!counted) ++ready;
+                counted = true;
+                std::this_thread::sleep_for(600ms);  // less than the stall time
+            }
+        });
+    while (ready.load() < 8) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(700ms);
+    RawPeer newcomer(port, false, "127.0.0.9");
+    newcomer.Send(kGetClose);
+    EXPECT_THAT(newcomer.ReadAll(nullptr, 60s), StartsWith("HTTP/1.1 200 "));
+    std::this_thread::sleep_for(1500ms);  // the callers come back meanwhile
+    done = true;
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(unanswered.load(), 0);
+}
+
+// Newcomers that wait while every place is with the handler: once places
+// are given back, an address gets no more than its budget, and its
+// newcomers beyond it are refused (503) as soon as they are taken.
+TEST(HttpServerPlaces, NewcomersThatWaitedKeepToTheirAddresssBudget) {
+    net::HttpServer::Options o;
+    o.maxConnections = 3;
+    o.maxConnectionsPerPeer = 2;
+    o.idleTimeoutSeconds = 120;
+    std::mutex m;
+    std::condition_variable changed;
+    bool release = false;
+    int inside = 0;
+    std::map<std::string, int> now, most;
+    RecordingServer server(
+        [&](const Request& r) {
+            std::unique_lock lock(m);
+            ++inside;
+            most[r.peerAddress] = std::max(most[r.peerAddress], ++now[r.peerAddress]);
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+            // Once let go, each takes a while: the newcomers that got places
+            // are inside together.
+            lock.unlock();
+            std::this_thread::sleep_for(300ms);
+            lock.lock();
+            --now[r.peerAddress];
+            --inside;
+            return Reply(200, "ok");
+        },
+        o);
+    const auto port = server.Server().Port();
+    const std::string hold = "GET /hold HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n";
+    std::vector<std::unique_ptr<RawPeer>> holders;
+    for (const char* from : {"127.0.4.1", "127.0.4.2", "127.0.4.3"}) {
+        holders.push_back(std::make_unique<RawPeer>(port, false, from));
+        holders.back()->Send(hold);
+    }
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return inside == 3; }));
+    }
+    // Five newcomers of 127.0.4.1, which holds one place, wait.
+    std::vector<std::unique_ptr<RawPeer>> waiting;
+    for (int i = 0; i < 5; ++i) {
+        waiting.push_back(std::make_unique<RawPeer>(port, false, "127.0.4.1"));
+        waiting.back()->Send(hold);
+    }
+    std::this_thread::sleep_for(300ms);
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    changed.notify_all();
+    int answered = 0, refused = 0;
+    for (auto& w : waiting) {
+        const std::string answer = w->ReadAll(nullptr, 60s);
+        answered += answer.rfind("HTTP/1.1 200 ", 0) == 0;
+        refused += answer.rfind("HTTP/1.1 503 ", 0) == 0;
+    }
+    EXPECT_EQ(answered + refused, 5);
+    EXPECT_GE(answered, 1);
+    std::lock_guard lock(m);
+    EXPECT_LE(most["127.0.4.1"], 2);
 }
 
 }  // namespace places_test

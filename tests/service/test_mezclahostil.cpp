@@ -559,12 +559,12 @@ std::vector<TMezcla> Fijas() {
     };
     {
         // 512 well-formed kept-alive callers from 8 addresses, each calling
-        // every 0.5 to 1.8 s: no connection of theirs is ever silent long.
+        // every 0.5 to 1.3 s: no connection of theirs is ever silent for 2 s.
         TMezcla& m = mezcla("kept-alive callers filling the budget of 8 addresses", false, 8);
         const auto todas = conexionescrudas::Direcciones(8);
-        for (const int cada : {500, 1100, 1800}) {
+        for (const int cada : {500, 900, 1300}) {
             m.grupos.push_back(Llamadores(8, milliseconds(cada), todas));
-            m.grupos.back().conexiones = 512 / 3 + (cada == 500 ? 512 % 3 : 0);
+            m.grupos.back().conexiones = cada == 500 ? 176 : 168;  // 64 from each address in all
         }
     }
     for (const bool tls : {false, true}) {

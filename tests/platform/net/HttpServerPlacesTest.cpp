@@ -6,6 +6,8 @@
 #include "NetTestSupport.h"
 #include "RawPeer.h"
 
+#include <sys/resource.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -122,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(PlainAndTls, TricklingHeads, ::testing::Values(Kind{"Pl
 
 // A caller that keeps its connection between its requests, idle for less
 // time than a flood's silent connections, keeps its place while theirs
-// make room, the one that has gone longest without progress first.
+// make room, the one that has gone longest without progress first; the
+// flood's addresses having had a request answered first changes nothing.
 TEST(HttpServerPlaces, TheConnectionLongestWithoutProgressMakesRoom) {
     net::HttpServer::Options o;
     o.maxConnections = 3;
@@ -131,6 +134,11 @@ TEST(HttpServerPlaces, TheConnectionLongestWithoutProgressMakesRoom) {
     RecordingServer server(nullptr, o);
     const auto port = server.Server().Port();
     RawPeer kept(port, false, "127.0.0.2");
+    for (const char* from : {"127.0.1.1", "127.0.1.2"}) {
+        RawPeer once(port, false, from);
+        once.Send(kGetClose);
+        ASSERT_THAT(once.ReadAll(), StartsWith("HTTP/1.1 200 "));
+    }
     RawPeer flood1(port, false, "127.0.1.1");
     RawPeer flood2(port, false, "127.0.1.2");
     std::this_thread::sleep_for(300ms);
@@ -290,6 +298,66 @@ TEST(HttpServerPlaces, KeptAliveCallersOfFewAddressesMakeRoomForANewcomer) {
     done = true;
     for (auto& t : callers) t.join();
     EXPECT_EQ(unanswered.load(), 0);
+}
+
+// Newcomers that wait for a place cost the server nothing meanwhile: they
+// wait in the system's queue, not in the server, which looks again only
+// when a place is given back. Once places are, every one is answered.
+TEST(HttpServerPlaces, WaitingNewcomersCostNothingAndAreAllAnswered) {
+    net::HttpServer::Options o;
+    o.maxConnections = 16;
+    o.threads = 17;  // a thread for each handler that holds its place
+    o.idleTimeoutSeconds = 120;
+    std::mutex m;
+    std::condition_variable changed;
+    bool release = false;
+    int inside = 0;
+    RecordingServer server(
+        [&](const Request&) {
+            std::unique_lock lock(m);
+            ++inside;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+            return Reply(200, "ok");
+        },
+        o);
+    const auto port = server.Server().Port();
+    std::vector<std::unique_ptr<RawPeer>> holders, waiting;
+    for (int i = 0; i < 16; ++i) {
+        holders.push_back(std::make_unique<RawPeer>(port, false, "127.0.5." + std::to_string(i + 1)));
+        holders.back()->Send(kGetClose);
+    }
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return inside == 16; }));
+    }
+    for (int i = 0; i < 400; ++i) {
+        waiting.push_back(std::make_unique<RawPeer>(port, false, "127.0.6." + std::to_string(i % 250 + 1)));
+        waiting.back()->Send(kGetClose);
+    }
+    // The process's processor time over two seconds of waiting: the
+    // server's threads sleep (a tenth of a core is far more than a
+    // woken thread now and then takes, on any machine).
+    auto processor = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return std::chrono::seconds(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               std::chrono::microseconds(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    };
+    const auto before = processor();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(2s);
+    const double cores = std::chrono::duration<double>(processor() - before).count() /
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(cores, 0.1);
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    changed.notify_all();
+    int answered = 0;
+    for (auto& w : waiting) answered += w->ReadAll(nullptr, 60s).rfind("HTTP/1.1 200 ", 0) == 0;
+    EXPECT_EQ(answered, 400);
 }
 
 // Newcomers that wait while every place is with the handler: once places

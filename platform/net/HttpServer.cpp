@@ -118,14 +118,17 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
             ++refusing;  // the session's OpenConnection gives it back
             return Admission::Refuse;
         }
-        if (options.maxConnections > 0 && slots.size() >= options.maxConnections) {
+        const bool full = options.maxConnections > 0 && slots.size() >= options.maxConnections;
+        if (full) {
             const auto now = Clock::now();
             std::size_t chosen = slots.size();
             double most = 0;
+            bool closing = false;  // one is being closed already: its place comes
             retry = Clock::time_point::max();
             for (std::size_t i = 0; i < slots.size(); ++i) {
                 const ConnectionSlot& s = *slots[i];
-                if (s.phase == Phase::Handling) continue;
+                closing = closing || s.evicted;
+                if (s.phase == Phase::Handling || s.evicted) continue;
                 // Its time without progress, as many times as its address
                 // holds connections.
                 const auto held = static_cast<long>(Held(s.peer));
@@ -141,26 +144,28 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
                     most = weight;
                 }
             }
-            if (chosen == slots.size()) {
-                listenerWaits = true;
-                return Admission::Full;
+            // The place is given back once the connection has closed (its
+            // session ends): until then its descriptor is still held.
+            if (chosen != slots.size() && !closing) {
+                slots[chosen]->evicted = true;
+                evict.push_back(slots[chosen]);
             }
-            evict.push_back(slots[chosen]);
-            DropLocked(chosen);
+            listenerWaits = true;
         }
-        slot = std::make_shared<ConnectionSlot>();
-        slot->peer = peer;
-        slot->executor = executor;
-        slots.push_back(slot);
-        ++perPeer[peer];
+        if (!full) {
+            slot = std::make_shared<ConnectionSlot>();
+            slot->peer = peer;
+            slot->executor = executor;
+            slots.push_back(slot);
+            ++perPeer[peer];
+        }
     }
     Close(evict);
-    return Admission::Serve;
+    return slot ? Admission::Serve : Admission::Full;
 }
 
 void detail::SessionShared::DropLocked(std::size_t i) {
     ConnectionSlot& s = *slots[i];
-    s.evicted = true;
     if (--perPeer[s.peer] == 0) perPeer.erase(s.peer);
     slots[i] = std::move(slots.back());
     slots.pop_back();
@@ -174,7 +179,7 @@ void detail::SessionShared::WakeLocked() {
 
 void detail::SessionShared::Release(const std::shared_ptr<ConnectionSlot>& slot) {
     std::lock_guard lock(slotsMutex);
-    if (slot->evicted) return;  // its place was given away already
+    slot->evicted = true;
     for (std::size_t i = 0; i < slots.size(); ++i)
         if (slots[i] == slot) {
             DropLocked(i);

@@ -94,7 +94,7 @@ public:
         //   request head (over TLS, with the handshake) is not whole, or
         //   whose body falls behind bodyMinBytesPerSecond. One whose
         //   request is with the handler (or its answer being written) is
-        //   never closed.
+        //   never closed. Its place is the newcomer's once it has closed.
         // - When none may be closed yet the server accepts no connection
         //   (newcomers wait in the system's queue) until a place is given
         //   back or one may be closed. Out of descriptors, it waits the

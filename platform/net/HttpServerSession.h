@@ -45,7 +45,9 @@ struct ConnectionSlot {
     Phase phase = Phase::Waiting;
     std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();  // the phase began
     bool served = false;           // a request of it has been answered
-    bool evicted = false;          // closed to make room, or ended: its place is given back
+    // Being closed to make room (its place is given back when its session
+    // ends), or ended.
+    bool evicted = false;
     std::uint64_t bytesAtBody = 0;  // what had been read when its body began
     ReadActivity activity;          // noted by the session's reads
     boost::asio::any_io_executor executor;

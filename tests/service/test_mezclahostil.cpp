@@ -413,11 +413,12 @@ struct TLlamadas {
     }
 };
 
-// The service's places (TServidorREST::kMaxConexiones), the connections
-// over an address's budget it answers 503 at once at most, and a few dozen
-// in passing (closed to make room, not yet let go): the descriptors it may
+// The service's places (TServidorREST::kMaxConexiones; a connection closed
+// to make room holds its place until it has closed), the connections over an
+// address's budget it answers 503 at once at most, and a few more (the one
+// the listener holds while it waits for a place): the descriptors it may
 // hold beyond its own.
-const long kPlazas = 512 + 64 + 64;
+const long kPlazas = 512 + 64 + 16;
 
 void Correr(const TMezcla& mezcla) {
     const int segundos = Entero("HOSTILE_SECONDS", 12);

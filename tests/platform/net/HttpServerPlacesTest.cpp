@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -304,35 +305,23 @@ TEST(HttpServerPlaces, KeptAliveCallersOfFewAddressesMakeRoomForANewcomer) {
 // wait in the system's queue, not in the server, which looks again only
 // when a place is given back. Once places are, every one is answered.
 TEST(HttpServerPlaces, WaitingNewcomersCostNothingAndAreAllAnswered) {
+    rlimit limit{};  // room for the clients' descriptors and the server's
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 65536);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
     net::HttpServer::Options o;
-    o.maxConnections = 16;
-    o.threads = 17;  // a thread for each handler that holds its place
+    o.maxConnections = 256;
     o.idleTimeoutSeconds = 120;
-    std::mutex m;
-    std::condition_variable changed;
-    bool release = false;
-    int inside = 0;
-    RecordingServer server(
-        [&](const Request&) {
-            std::unique_lock lock(m);
-            ++inside;
-            changed.notify_all();
-            changed.wait(lock, [&] { return release; });
-            return Reply(200, "ok");
-        },
-        o);
+    o.stallTime = 120s;  // the holders keep their places until they go
+    RecordingServer server(nullptr, o);
     const auto port = server.Server().Port();
     std::vector<std::unique_ptr<RawPeer>> holders, waiting;
-    for (int i = 0; i < 16; ++i) {
-        holders.push_back(std::make_unique<RawPeer>(port, false, "127.0.5." + std::to_string(i + 1)));
-        holders.back()->Send(kGetClose);
-    }
-    {
-        std::unique_lock lock(m);
-        ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return inside == 16; }));
-    }
-    for (int i = 0; i < 400; ++i) {
-        waiting.push_back(std::make_unique<RawPeer>(port, false, "127.0.6." + std::to_string(i % 250 + 1)));
+    for (int i = 0; i < 256; ++i)
+        holders.push_back(std::make_unique<RawPeer>(port, false, "127.0." + std::to_string(5 + i / 200) + "." +
+                                                                   std::to_string(i % 200 + 1)));
+    for (int i = 0; i < 1000; ++i) {
+        waiting.push_back(std::make_unique<RawPeer>(port, false, "127.0.8." + std::to_string(i % 250 + 1)));
         waiting.back()->Send(kGetClose);
     }
     // The process's processor time over two seconds of waiting: the
@@ -344,20 +333,18 @@ TEST(HttpServerPlaces, WaitingNewcomersCostNothingAndAreAllAnswered) {
         return std::chrono::seconds(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
                std::chrono::microseconds(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
     };
+    std::this_thread::sleep_for(200ms);  // the newcomers all queued
     const auto before = processor();
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(2s);
     const double cores = std::chrono::duration<double>(processor() - before).count() /
                          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(cores, 0.1);
-    {
-        std::lock_guard lock(m);
-        release = true;
-    }
-    changed.notify_all();
+    holders.clear();  // every place given back
     int answered = 0;
     for (auto& w : waiting) answered += w->ReadAll(nullptr, 60s).rfind("HTTP/1.1 200 ", 0) == 0;
-    EXPECT_EQ(answered, 400);
+    EXPECT_EQ(answered, 1000);
+    EXPECT_EQ(server.Count(), 1000u);
 }
 
 // Newcomers that wait while every place is with the handler: once places

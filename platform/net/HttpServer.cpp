@@ -194,7 +194,6 @@ bool detail::SessionShared::SetPhase(ConnectionSlot& slot, Phase phase) {
     // Waiting keeps a head under way (over TLS the first began with the
     // handshake) and the time a connection has been idle.
     if (phase == Phase::Waiting && (slot.phase == Phase::Waiting || slot.phase == Phase::Head)) return true;
-    if (slot.phase == Phase::Handling && phase == Phase::Waiting) slot.served = true;
     if (phase == Phase::Body) slot.bytesAtBody = slot.activity.bytes.load();
     slot.phase = phase;
     slot.since = Clock::now();

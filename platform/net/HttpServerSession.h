@@ -44,7 +44,6 @@ struct ConnectionSlot {
     // Guarded by SessionShared::slotsMutex.
     Phase phase = Phase::Waiting;
     std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();  // the phase began
-    bool served = false;           // a request of it has been answered
     // Being closed to make room (its place is given back when its session
     // ends), or ended.
     bool evicted = false;

@@ -6,7 +6,11 @@
 #include "NetTestSupport.h"
 #include "RawPeer.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -345,6 +349,69 @@ TEST(HttpServerPlaces, WaitingNewcomersCostNothingAndAreAllAnswered) {
     for (auto& w : waiting) answered += w->ReadAll(nullptr, 60s).rfind("HTTP/1.1 200 ", 0) == 0;
     EXPECT_EQ(answered, 1000);
     EXPECT_EQ(server.Count(), 1000u);
+}
+
+// Newcomers beyond the places hold no descriptor of the server's: a
+// process at its descriptor limit still answers a request that holds a
+// place, its handler opening a file (before, every waiting newcomer held
+// its accepted connection, and the handler's open failed). The server runs
+// in a child process with a low descriptor limit.
+TEST(HttpServerPlaces, NewcomersBeyondThePlacesLeaveTheHandlerItsDescriptors) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        int open = 0;
+        for (int fd = 0; fd < 4096; ++fd) open += fcntl(fd, F_GETFD) != -1;
+        const rlimit low{static_cast<rlim_t>(open + 48), static_cast<rlim_t>(open + 48)};
+        setrlimit(RLIMIT_NOFILE, &low);
+        net::HttpServer::Options o;
+        o.maxConnections = 8;
+        o.threads = 9;  // one for each handler that holds its place, one more
+        o.idleTimeoutSeconds = 120;
+        o.stallTime = 120s;
+        net::HttpServer server(
+            [](const Request& r) {
+                if (r.path == "/hold") pause();  // its place held until the process ends
+                const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                if (fd < 0) return Reply(500, "no descriptor");
+                ::close(fd);
+                return Reply(200, "ok");
+            },
+            o);
+        server.Start();
+        const std::uint16_t port = server.Port();
+        if (write(pipeFds[1], &port, sizeof port) != sizeof port) _exit(1);
+        for (;;) pause();  // until the parent ends it
+    }
+    close(pipeFds[1]);
+    std::uint16_t port = 0;
+    ASSERT_EQ(read(pipeFds[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+    struct EndChild {
+        pid_t pid;
+        ~EndChild() {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } end{child};
+    RawPeer kept(port, false, "127.0.9.1");
+    kept.Send(kGet);
+    ASSERT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));
+    std::vector<std::unique_ptr<RawPeer>> holders, waiting;
+    for (int i = 0; i < 7; ++i) {
+        holders.push_back(std::make_unique<RawPeer>(port, false, "127.0.9.2"));
+        holders.back()->Send("GET /hold HTTP/1.1\r\nHost: a\r\n\r\n");
+    }
+    std::this_thread::sleep_for(300ms);  // the holders' requests with the handler
+    for (int i = 0; i < 200; ++i) {
+        waiting.push_back(std::make_unique<RawPeer>(port, false, "127.0.10." + std::to_string(i % 200 + 1)));
+        waiting.back()->Send(kGetClose);
+    }
+    std::this_thread::sleep_for(500ms);  // the newcomers queued (or taken, where they are held)
+    kept.Send(kGet);
+    EXPECT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));
 }
 
 // Newcomers that wait while every place is with the handler: once places

@@ -85,7 +85,8 @@ public:
         // address (0: no limit). The rule:
         // - A newcomer whose address holds its maxConnectionsPerPeer is
         //   refused at once: its request head is answered 503 with
-        //   "Retry-After" (retryAfterSeconds) and the connection closed.
+        //   "Retry-After" (retryAfterSeconds) and the connection closed
+        //   (beyond 64 such at once, it is closed without an answer).
         // - At maxConnections a connection is closed for the newcomer: of
         //   those whose time without progress, multiplied by the
         //   connections their address holds, has reached stallTime, the
@@ -94,7 +95,8 @@ public:
         //   request head (over TLS, with the handshake) is not whole, or
         //   whose body falls behind bodyMinBytesPerSecond. One whose
         //   request is with the handler (or its answer being written) is
-        //   never closed. Its place is the newcomer's once it has closed.
+        //   never closed. The newcomer takes the place once the closed
+        //   connection has let go of it.
         // - When none may be closed yet the server accepts no connection
         //   (newcomers wait in the system's queue) until a place is given
         //   back or one may be closed. Out of descriptors, it waits the

@@ -108,6 +108,8 @@ struct TMezcla {
     // The service's processor time over the quiet calls, in cores (its time
     // over the wall time), at most; 0: not judged.
     double nucleos = 0;
+    // How long the quiet caller calls at least; 0: HOSTILE_SECONDS.
+    int segundos = 0;
 
     std::string Describir() const {
         std::string d = (nombre.empty() ? "seed " + std::to_string(semilla) : nombre) + (tls ? ", HTTPS" : ", HTTP") +
@@ -421,7 +423,7 @@ struct TLlamadas {
 const long kPlazas = 512 + 64 + 16;
 
 void Correr(const TMezcla& mezcla) {
-    const int segundos = Entero("HOSTILE_SECONDS", 12);
+    const int segundos = mezcla.segundos > 0 ? mezcla.segundos : Entero("HOSTILE_SECONDS", 12);
     if (Entero("HOSTILE_VERBOSE", 0)) std::printf("%s", mezcla.Describir().c_str());
     const std::string repetir =
         (mezcla.nombre.empty() ? "HOSTILE_SEED=" + std::to_string(mezcla.semilla) + "\n" : "") + mezcla.Describir();
@@ -554,6 +556,9 @@ std::vector<TMezcla> Fijas() {
         TMezcla m;
         m.nombre = std::move(nombre);
         m.tls = tls;
+        // Six seconds of calls: what each showed of the rules of before
+        // showed within them.
+        m.segundos = std::min(6, Entero("HOSTILE_SECONDS", 6));
         m.direcciones = direcciones;
         r.push_back(std::move(m));
         return r.back();

@@ -82,10 +82,9 @@ void TServidorREST::Iniciar() {
     // (413) before it is read, so that nobody fills the service's memory or
     // its places with bodies it would drop. Connections are capped below
     // the unit's descriptor limit, in all and from one address, so that
-    // neither one caller nor many can take every place; at the cap in all
-    // the connection longest without progress makes room (the rule is
-    // net::HttpServer::Options'). A connection that does not send its
-    // request head within a few seconds is dropped.
+    // neither one caller nor many can take every place (which connection
+    // makes room at a cap is net::HttpServer::Options' rule). A connection
+    // that does not send its request head within a few seconds is dropped.
     o.bodyLimit = kLimiteCuerpo;
     o.bodyMinBytesPerSecond = kBytesPorSegundoCuerpo;
     o.maxConnections = kMaxConexiones;

@@ -461,10 +461,12 @@ void Correr(const TMezcla& mezcla) {
     ASSERT_TRUE(testsupport::Esperar([&] { return hostil.Abiertas() || !vigia.Bien(); }, milliseconds(60000)))
         << "the mix's connections were not all opened within a minute\n"
         << repetir;
+    // A newcomer beyond the places waits in the system's queue behind the
+    // mix's own: each try has a minute, as a client's connection has.
     TRespuesta primera;
     const bool asentada = testsupport::Esperar(
-        [&] { return !vigia.Bien() || respondida(primera = nueva(milliseconds(10000), milliseconds(0))); },
-        milliseconds(60000));
+        [&] { return !vigia.Bien() || respondida(primera = nueva(milliseconds(60000), milliseconds(0))); },
+        milliseconds(120000));
     std::this_thread::sleep_for(milliseconds(100));  // the caller's pace, as between its calls
 
     // Then the calls: a new connection each (every other one with its head

@@ -11,6 +11,7 @@
 
 #include "tests/service/CanalTranquilo.h"
 #include "tests/service/ConexionesCrudas.h"
+#include "tests/service/MezclaHostil.h"
 #include "tests/service/ServicioHijo.h"
 #include "tests/support/Espera.h"
 
@@ -19,6 +20,7 @@ namespace {
 using canaltranquilo::TCanalTranquilo;
 using canaltranquilo::TRespuesta;
 using conexionescrudas::TInundacion;
+using mezclahostil::TMezclaHostil;
 using std::chrono::milliseconds;
 
 const char* const kRuta = "/datasnap/rest/TPrestaShopServerMethods/";
@@ -29,6 +31,8 @@ struct TPlanBanco {
     bool tls = false;
     std::function<TInundacion::TPlan()> plan;
     long cierres = 0;  // closed by the service once the flood holds every place it gets
+    // Instead of `plan`: groups of the hostile mix (tests/service/MezclaHostil.h).
+    std::function<std::vector<TMezclaHostil::TGrupo>()> grupos;
 };
 
 std::vector<std::string> Diez() {
@@ -78,14 +82,61 @@ TInundacion::TPlan Cabeceras(int direcciones, int conexiones) {
     return p;
 }
 
+TMezclaHostil::TGrupo Grupo(const std::string& nombre, std::string inicio, std::string goteo, int intervaloMs,
+                            bool repetir, size_t paso, int conexiones, std::vector<std::string> desde) {
+    TMezclaHostil::TGrupo g;
+    g.conducta.nombre = nombre;
+    g.conducta.inicio = std::move(inicio);
+    g.conducta.goteo = std::move(goteo);
+    g.conducta.intervalo = milliseconds(intervaloMs);
+    g.conducta.repetir = repetir;
+    g.conducta.paso = paso;
+    g.conexiones = conexiones;
+    g.desde = std::move(desde);
+    return g;
+}
+
+// 512 well-formed callers from 8 addresses (64 each, the service's budget of
+// an address) that keep their connection and call Conectado again on it
+// every 0.5, 0.9 or 1.3 s.
+std::vector<TMezclaHostil::TGrupo> Llamadores() {
+    const std::string peticion = std::string("GET ") + kRuta + "Conectado HTTP/1.1\r\nHost: tienda\r\n\r\n";
+    std::vector<TMezclaHostil::TGrupo> r;
+    for (const int cada : {500, 900, 1300})
+        r.push_back(Grupo("kept-alive caller", peticion, peticion, cada, true, peticion.size(), cada == 500 ? 176 : 168,
+                          conexionescrudas::Direcciones(8)));
+    return r;
+}
+
+// A request head trickled a line a second from each of 3,000 addresses.
+std::vector<TMezclaHostil::TGrupo> Goteo3000() {
+    return {Grupo("trickled head", Cabecera("GET"), "X-Goteo: gggggggggggggggggggg\r\n", 1000, true, 1, 3000,
+                  conexionescrudas::Direcciones(3000))};
+}
+
+// Every place held by trickled heads from 8 addresses, 1,024 silent newcomers
+// from as many others, 64 clients that connect and close at once.
+std::vector<TMezclaHostil::TGrupo> Nuevos1024() {
+    const auto todas = conexionescrudas::Direcciones(1032);
+    std::vector<TMezclaHostil::TGrupo> r;
+    r.push_back(Grupo("trickled head", Cabecera("GET"), "X-Goteo: g\r\n", 500, true, 1, 512,
+                      std::vector<std::string>(todas.begin(), todas.begin() + 8)));
+    r.push_back(Grupo("silent newcomer", "", "", 0, false, 1, 1024,
+                      std::vector<std::string>(todas.begin() + 8, todas.end())));
+    r.push_back(Grupo("connect and close", "", "", 0, false, 1, 64,
+                      std::vector<std::string>(todas.begin(), todas.begin() + 4)));
+    r.back().conducta.cerrar = true;
+    return r;
+}
+
 const std::vector<TPlanBanco>& Planes() {
     static const std::vector<TPlanBanco> planes = {
-        {"cuerpos-10", false, [] { return Cuerpos(10, false); }, 300},
-        {"cuerpos-trozos-10", false, [] { return Cuerpos(10, true); }, 300},
-        {"cuerpos-100", false, [] { return Cuerpos(100, false); }, 300},
-        {"cuerpos-trozos-100", false, [] { return Cuerpos(100, true); }, 300},
-        {"cabeceras-2000-de-10", false, [] { return Cabeceras(10, 2000); }, 3000},
-        {"cabeceras-520-de-520", false, [] { return Cabeceras(520, 520); }, 16},
+        {"cuerpos-10", false, [] { return Cuerpos(10, false); }, 300, {}},
+        {"cuerpos-trozos-10", false, [] { return Cuerpos(10, true); }, 300, {}},
+        {"cuerpos-100", false, [] { return Cuerpos(100, false); }, 300, {}},
+        {"cuerpos-trozos-100", false, [] { return Cuerpos(100, true); }, 300, {}},
+        {"cabeceras-2000-de-10", false, [] { return Cabeceras(10, 2000); }, 3000, {}},
+        {"cabeceras-520-de-520", false, [] { return Cabeceras(520, 520); }, 16, {}},
         {"tls-2000-de-10", true,
          [] {
              TInundacion::TPlan p;
@@ -94,7 +145,19 @@ const std::vector<TPlanBanco>& Planes() {
              p.inicio = SaludoTls();
              return p;
          },
-         5000},
+         5000, {}},
+        {"llamadores-512-de-8", false, {}, 0, Llamadores},
+        {"goteo-3000", false, {}, 0, Goteo3000},
+        {"goteo-3000-tls", true, {}, 0,
+         [] {
+             auto g = Goteo3000();
+             g[0].conducta.inicio.clear();
+             g[0].conducta.goteo = SaludoTls();
+             g[0].conducta.paso = 8;
+             g[0].conducta.repetir = false;
+             return g;
+         }},
+        {"nuevos-1024-y-512", false, {}, 0, Nuevos1024},
     };
     return planes;
 }
@@ -143,10 +206,19 @@ bool TBancoInundacion::Medir(const std::string& inundacion, TResultado& r) {
     std::sort(antes.begin(), antes.end());
     r.tranquilaMs = antes[2];
 
-    TInundacion flood(s.puerto(), it->plan());
-    testsupport::Esperar([&] { return flood.Cierres() >= it->cierres; }, milliseconds(120000));
+    std::unique_ptr<TInundacion> flood;
+    std::unique_ptr<TMezclaHostil> mezcla;
+    if (it->grupos) {
+        mezcla = std::make_unique<TMezclaHostil>(s.puerto(), it->grupos());
+        testsupport::Esperar([&] { return mezcla->Abiertas(); }, milliseconds(120000));
+    } else {
+        flood = std::make_unique<TInundacion>(s.puerto(), it->plan());
+        testsupport::Esperar([&] { return flood->Cierres() >= it->cierres; }, milliseconds(120000));
+    }
     TRespuesta x;
     testsupport::Esperar([&] { return bien(x = llamada()); }, milliseconds(60000));
+    const double procesador = s.Procesador();
+    const auto inicio = std::chrono::steady_clock::now();
     std::vector<long long> esperas;
     for (int i = 0; i < 20; ++i) {
         x = llamada();
@@ -158,9 +230,19 @@ bool TBancoInundacion::Medir(const std::string& inundacion, TResultado& r) {
         r.picoKb = std::max(r.picoKb, s.Memoria());
         std::this_thread::sleep_for(milliseconds(100));
     }
-    r.aperturas = flood.Aperturas();
-    r.cierres = flood.Cierres();
-    flood.Parar();
+    r.nucleos = (s.Procesador() - procesador) /
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+    if (mezcla) {
+        for (size_t g = 0; g < it->grupos().size(); ++g) {
+            r.aperturas += mezcla->Cuenta(g).aperturas;
+            r.cierres += mezcla->Cuenta(g).cierres;
+        }
+        mezcla->Parar();
+    } else {
+        r.aperturas = flood->Aperturas();
+        r.cierres = flood->Cierres();
+        flood->Parar();
+    }
     std::sort(esperas.begin(), esperas.end());
     if (!esperas.empty()) {
         r.medianaMs = esperas[esperas.size() / 2];

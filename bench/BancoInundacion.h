@@ -18,6 +18,7 @@ public:
         long long medianaMs = 0, p90Ms = 0, maximaMs = 0;  // of the answered calls
         long aperturas = 0, cierres = 0;  // the flood's connections opened, closed by the service
         long picoKb = 0;                  // the service's largest private memory during the calls
+        double nucleos = 0;               // the service's processor time over the calls' wall time
     };
 
     // The floods, by name.

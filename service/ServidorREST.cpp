@@ -82,26 +82,19 @@ void TServidorREST::Iniciar() {
     o.port = static_cast<uint16_t>(FHttps ? ini->ReadInteger(kSeccion, "HttpsPort", 8086)
                                           : ini->ReadInteger(kSeccion, "HttpPort", 8085));
     o.threads = kHilos;
-    // The methods take no body: a body of more than a few kilobytes is
-    // refused (413) before it is read, so nobody can fill the service's
-    // memory with requests it would refuse anyway. Connections are capped
-    // below the unit's descriptor limit, in all and from one address, so
-    // that neither one caller nor many can take every place; at a cap,
-    // connections that are not inside a request (still sending their head
-    // or TLS handshake, idle, or whose body has stalled) make room for the
-    // newcomer. A connection that does not send its request head within a
-    // few seconds is dropped, and so is a body that arrives slower than a
-    // few hundred bytes a second.
+    // The methods read no body: a request that carries one is refused
+    // (413) before it is read, so that nobody fills the service's memory or
+    // its places with bodies it would drop. Connections are capped below
+    // the unit's descriptor limit, in all and from one address, so that
+    // neither one caller nor many can take every place (which connection
+    // makes room at a cap is net::HttpServer::Options' rule). A connection
+    // that does not send its request head within a few seconds is dropped.
     o.bodyLimit = kLimiteCuerpo;
     o.bodyMinBytesPerSecond = kBytesPorSegundoCuerpo;
     o.maxConnections = kMaxConexiones;
     o.maxConnectionsPerPeer = kMaxConexionesPorDireccion;
     o.retryAfterSeconds = kReintentarTras;
     o.idleTimeoutSeconds = kSegundosCabeceras;
-    // A caller that finds every place taken waits for one (a flood's
-    // connections stall or end within seconds) instead of being turned
-    // away at once.
-    o.placeWait = std::chrono::seconds(kSegundosCabeceras);
     if (FHttps) {
         const std::string carpeta = ini->ReadString(kSeccion, "Carpeta certificados", dm.FRutaDatos);
         o.certFile = carpeta + "/server.crt";

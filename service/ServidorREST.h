@@ -86,7 +86,8 @@ public:
                           TContextoServidor::kMaxEsperando <
                       kHilos - 1,
                   "the waiting calls would take every thread");
-    static constexpr std::size_t kLimiteCuerpo = 8192;
+    // What the methods read of a request's body: nothing.
+    static constexpr std::size_t kLimiteCuerpo = 0;
     static constexpr std::size_t kMaxConexiones = 512;
     static constexpr std::size_t kMaxConexionesPorDireccion = 64;
     static constexpr int kSegundosCabeceras = 10;

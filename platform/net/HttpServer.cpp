@@ -17,7 +17,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <iterator>
+#include <cerrno>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -65,13 +65,7 @@ HttpServer::Response detail::SessionShared::Call(const HttpServer::Request& requ
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// How many queued connections are taken at once after one was announced.
-constexpr int kAcceptBurst = 256;
-
-// Peers remembered as displaced, beyond which the expired ones are
-// forgotten (and all of them, if that is not enough).
-constexpr std::size_t kMaxDisplaced = 4096;
+using Phase = detail::ConnectionSlot::Phase;
 
 }  // namespace
 
@@ -88,373 +82,138 @@ Clock::duration detail::SessionShared::HeadTime() const {
                                                                    : Clock::duration(Idle());
 }
 
-Clock::duration detail::SessionShared::StallTime() const { return options.stallTime; }
-
 std::size_t detail::SessionShared::RequestLimit() const {
     const std::size_t most = std::numeric_limits<std::size_t>::max();
     return options.bodyLimit > most - kHeadLimit ? most : kHeadLimit + options.bodyLimit;
 }
 
-bool detail::SessionShared::Stalled(const ConnectionSlot& slot, Clock::time_point now) const {
-    const auto stall = StallTime();
-    if (slot.phase == ConnectionSlot::Phase::Handling) return false;
-    if (now - slot.activity.Last() >= stall) return true;
-    // A head that keeps trickling in is no better than a silent one.
-    if (slot.phase == ConnectionSlot::Phase::Waiting) return slot.headStarted && now - slot.headStart >= stall;
-    if (now - slot.bodyStart < stall) return false;
-    const double seconds = std::chrono::duration<double>(now - slot.bodyStart - stall).count();
-    const auto received = static_cast<double>(slot.activity.bytes.load() - slot.bytesAtBody);
-    return received < seconds * static_cast<double>(options.bodyMinBytesPerSecond);
+// The admission rule, as HttpServer::Options states it.
+
+std::size_t detail::SessionShared::Held(const std::string& peer) const {
+    const auto it = perPeer.find(peer);
+    return it == perPeer.end() ? 0 : it->second;
 }
 
-std::shared_ptr<detail::ConnectionSlot> detail::SessionShared::NewSlotLocked(const std::string& peer,
-                                                                              const asio::any_io_executor& executor) {
-    auto slot = std::make_shared<ConnectionSlot>();
-    slot->peer = peer;
-    slot->executor = executor;
-    slots.push_back(slot);
-    ++perPeer[peer];
-    return slot;
-}
-
-bool detail::SessionShared::CallerLocked(const std::string& peer, Clock::time_point now) const {
-    const auto c = callers.find(peer);
-    return c != callers.end() && now - c->second < kCallerTime;
-}
-
-std::tuple<bool, bool, std::size_t> detail::SessionShared::WaitRankLocked(const std::string& peer,
-                                                                           Clock::time_point now) const {
-    const auto d = displaced.find(peer);
-    const bool isDisplaced = d != displaced.end() && now - d->second < Idle();
-    const auto p = perPeer.find(peer);
-    return {isDisplaced, !CallerLocked(peer, now), p == perPeer.end() ? 0 : p->second};
-}
-
-void detail::SessionShared::GrantLocked() {
-    const auto now = Clock::now();
-    while (!waiters.empty() && (options.maxConnections == 0 || slots.size() < options.maxConnections)) {
-        // The best by rank, the oldest among equals.
-        auto best = waiters.begin();
-        auto bestRank = WaitRankLocked((*best)->peer, now);
-        for (auto it = std::next(waiters.begin()); it != waiters.end(); ++it) {
-            const auto rank = WaitRankLocked((*it)->peer, now);
-            if (rank < bestRank) {
-                best = it;
-                bestRank = rank;
-            }
-        }
-        (*best)->granted = NewSlotLocked((*best)->peer, (*best)->executor);
-        waiters.erase(best);
-    }
-}
-
-bool detail::SessionShared::WaitLocked(const std::string& peer, const asio::any_io_executor& executor,
-                                       std::shared_ptr<PlaceWaiter>& waiter) {
-    std::size_t own = 0;
-    for (const auto& w : waiters)
-        if (w->peer == peer && ++own >= kMaxWaitingPerPeer) return false;
-    const auto now = Clock::now();
-    if (waiters.size() >= kMaxWaiting) {
-        auto worst = waiters.begin();
-        auto worstRank = WaitRankLocked((*worst)->peer, now);
-        for (auto it = std::next(waiters.begin()); it != waiters.end(); ++it) {
-            const auto rank = WaitRankLocked((*it)->peer, now);
-            if (rank > worstRank) {
-                worst = it;
-                worstRank = rank;
-            }
-        }
-        // Only a newcomer of a better kind (not displaced, a caller) takes
-        // a waiting one's turn: among equals the first come keeps it.
-        const auto rank = WaitRankLocked(peer, now);
-        if (!(std::make_pair(std::get<0>(rank), std::get<1>(rank)) <
-              std::make_pair(std::get<0>(worstRank), std::get<1>(worstRank))))
-            return false;
-        (*worst)->dropped = true;
-        waiters.erase(worst);
-    }
-    waiter = std::make_shared<PlaceWaiter>();
-    waiter->peer = peer;
-    waiter->executor = executor;
-    waiter->since = now;
-    waiters.push_back(waiter);
-    return true;
+Clock::duration detail::SessionShared::Age(const ConnectionSlot& slot, Clock::time_point now) const {
+    if (slot.phase != Phase::Body) return now - slot.since;
+    // A body makes progress as long as it keeps up with the least rate.
+    Clock::duration behind{};
+    if (options.bodyMinBytesPerSecond > 0)
+        behind = now - slot.since -
+                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                     static_cast<double>(slot.activity.bytes.load() - slot.bytesAtBody) /
+                     static_cast<double>(options.bodyMinBytesPerSecond)));
+    return std::max(now - slot.activity.Last(), behind);
 }
 
 detail::SessionShared::Admission detail::SessionShared::Admit(const std::string& peer,
                                                               const asio::any_io_executor& executor,
                                                               std::shared_ptr<ConnectionSlot>& slot,
-                                                              std::shared_ptr<PlaceWaiter>& waiter) {
+                                                              Clock::time_point& retry) {
     std::vector<std::shared_ptr<ConnectionSlot>> evict;
-    Admission admission = Admission::Serve;
     {
         std::lock_guard lock(slotsMutex);
-        bool forAll = false;
-        admission = AdmitLocked(peer, executor, slot, evict, forAll);
-        if (admission == Admission::Refuse && forAll && options.placeWait > std::chrono::milliseconds::zero() &&
-            WaitLocked(peer, executor, waiter))
-            admission = Admission::Wait;
-    }
-    Close(evict);
-    if (admission == Admission::Refuse) {
-        if (refusing.load() >= kMaxRefusing) return Admission::Close;
-        ++refusing;  // the session's OpenConnection gives it back
-    }
-    return admission;
-}
-
-std::shared_ptr<detail::ConnectionSlot> detail::SessionShared::TryPlace(const std::shared_ptr<PlaceWaiter>& waiter,
-                                                                         bool& over) {
-    std::vector<std::shared_ptr<ConnectionSlot>> evict;
-    std::shared_ptr<ConnectionSlot> slot;
-    {
-        std::lock_guard lock(slotsMutex);
-        if (waiter->granted) return std::move(waiter->granted);
-        over = waiter->dropped;
-        if (over) return nullptr;
-        bool forAll = false;
-        if (AdmitLocked(waiter->peer, waiter->executor, slot, evict, forAll) == Admission::Serve)
-            waiters.remove(waiter);
-    }
-    Close(evict);
-    return slot;
-}
-
-void detail::SessionShared::StopWaiting(const std::shared_ptr<PlaceWaiter>& waiter) {
-    std::lock_guard lock(slotsMutex);
-    waiters.remove(waiter);
-    if (const auto granted = std::move(waiter->granted)) {
-        granted->evicted = true;
-        if (--perPeer[granted->peer] == 0) perPeer.erase(granted->peer);
-        slots.remove(granted);
-        GrantLocked();
-    }
-}
-
-detail::SessionShared::Admission detail::SessionShared::AdmitLocked(
-    const std::string& peer, const asio::any_io_executor& executor, std::shared_ptr<ConnectionSlot>& slot,
-    std::vector<std::shared_ptr<ConnectionSlot>>& evict, bool& forAll) {
-    Admission admission = Admission::Serve;
-    {
-        const auto now = Clock::now();
-        auto held = [&](const std::string& of) {
-            const auto it = perPeer.find(of);
-            return it == perPeer.end() ? std::size_t{0} : it->second;
-        };
-        // A peer that lost a connection to make room a moment ago takes no
-        // other peer's place in turn: else the peers of a flood take places
-        // from one another in an endless round, and every connection of
-        // theirs is always a new one.
-        const bool displacedPeer = [&] {
-            const auto d = displaced.find(peer);
-            return d != displaced.end() && now - d->second < Idle();
-        }();
-        auto stalled = [&](const ConnectionSlot& s) { return Stalled(s, now); };
-        // A connection that has had a request answered (a caller keeping its
-        // connection) is closed only when no other will do: `keepers` says
-        // whether such may be chosen in this round.
-        // So is one of a caller (an address a request of which reached
-        // the handler lately), such as the connection a caller opens beside
-        // its kept one.
-        // And even then only once it has stalled: a caller's connection
-        // that is sending its request is no flood's to take.
-        bool keepers = false;
-        auto mayGo = [&](const ConnectionSlot& s) {
-            if (!s.served && !CallerLocked(s.peer, now)) return true;
-            return keepers && stalled(s);
-        };
-        // Not inside a request: may be closed to make room.
-        auto idle = [&](const ConnectionSlot& s) {
-            if (!mayGo(s)) return false;
-            return s.phase == ConnectionSlot::Phase::Waiting || (s.phase == ConnectionSlot::Phase::Body && stalled(s));
-        };
-        // A newcomer of the same peer takes the place of one that has sent
-        // nothing for a while, and never of a body (stalled or not): else
-        // a peer holding many connections would renew them as fast as it
-        // can open new ones, and the server would spend itself on its new
-        // connections (TLS handshakes) while its bodies, always new ones,
-        // never stalled.
-        auto idleForOwn = [&](const ConnectionSlot& s) {
-            return mayGo(s) && s.phase == ConnectionSlot::Phase::Waiting && stalled(s);
-        };
-        auto leave = [&](std::list<std::shared_ptr<ConnectionSlot>>::iterator it) {
-            ConnectionSlot& s = **it;
-            s.evicted = true;
-            if (displaced.size() >= kMaxDisplaced) {
-                std::erase_if(displaced, [&](const auto& d) { return now - d.second >= Idle(); });
-                if (displaced.size() >= kMaxDisplaced) displaced.clear();
-            }
-            // A kept connection closed between requests is no flood's: its
-            // address is not barred.
-            if (!(s.served && !s.headStarted)) displaced[s.peer] = now;
-            if (--perPeer[s.peer] == 0) perPeer.erase(s.peer);
-            evict.push_back(*it);
-            slots.erase(it);
-        };
-        // For the peer's own limit: its own oldest connection not inside a
-        // request leaves its place.
-        auto makeRoomOfPeer = [&] {
-            for (auto it = slots.begin(); it != slots.end(); ++it)
-                if ((*it)->peer == peer && idleForOwn(**it)) {
-                    leave(it);
-                    return true;
-                }
-            return false;
-        };
-        // For the limit in all: the oldest connection not inside a request
-        // of the peer that holds the most, provided that peer holds more
-        // than the newcomer's would after the exchange (the newcomer's own
-        // peer may always give one of its own). Many peers each under their
-        // own limit then take places from one another, never from a peer
-        // that holds few, whose whole request is served.
-        // What a peer holds for the comparison: its kept connections (a
-        // caller's, between its requests) do not make it one that holds
-        // many, so the one it opens beside never goes for a flood's.
-        std::unordered_map<std::string, std::size_t> keptOf;
-        auto count = [&](const std::string& of) {
-            const auto k = keptOf.find(of);
-            return held(of) - (k == keptOf.end() ? 0 : k->second);
-        };
-        auto makeRoomFairly = [&] {
-            keptOf.clear();
-            for (const auto& s : slots)
-                if (s->served) ++keptOf[s->peer];
-            const std::size_t own = count(peer);
-            auto chosen = slots.end();
-            std::size_t most = 0;
-            for (auto it = slots.begin(); it != slots.end(); ++it) {
-                const ConnectionSlot& s = **it;
-                if (s.peer == peer ? !idleForOwn(s) : !idle(s)) continue;
-                const std::size_t n = count(s.peer);
-                if (s.peer != peer && (n < own + 2 || displacedPeer)) continue;
-                if (chosen == slots.end() || n > most) {
-                    chosen = it;
-                    most = n;
-                }
-            }
-            if (chosen == slots.end()) return false;
-            leave(chosen);
-            return true;
-        };
-        // Failing that, for a peer that holds none or one (a caller with
-        // its kept connection that opens another): the oldest stalled
-        // connection of another peer that holds at least one and fewer than
-        // the newcomer's would after the exchange plus two (a flood of one
-        // half-sent request from each of many addresses would else take
-        // every place).
-        auto takeStalledPlace = [&] {
-            const std::size_t own = held(peer);
-            if (own > 1 || displacedPeer) return false;
-            for (auto it = slots.begin(); it != slots.end(); ++it) {
-                const std::size_t n = held((*it)->peer);
-                if ((*it)->peer != peer && n >= 1 && n < own + 2 && mayGo(**it) && stalled(**it)) {
-                    leave(it);
-                    return true;
-                }
-            }
-            return false;
-        };
-        // Every connection that has not had a request answered goes before
-        // any that has.
-        auto makeRoom = [&](auto&& rule) {
-            keepers = false;
-            if (rule()) return true;
-            keepers = true;
-            return rule();
-        };
-        if (options.maxConnectionsPerPeer > 0 && held(peer) >= options.maxConnectionsPerPeer &&
-            !makeRoom(makeRoomOfPeer))
-            admission = Admission::Refuse;
-        if (admission == Admission::Serve && options.maxConnections > 0 && slots.size() >= options.maxConnections &&
-            !makeRoom([&] { return makeRoomFairly() || takeStalledPlace(); })) {
-            admission = Admission::Refuse;
-            forAll = true;
+        if (options.maxConnectionsPerPeer > 0 && Held(peer) >= options.maxConnectionsPerPeer) {
+            if (refusing.load() >= kMaxRefusing) return Admission::Close;
+            ++refusing;  // the session's OpenConnection gives it back
+            return Admission::Refuse;
         }
-        if (admission == Admission::Serve) slot = NewSlotLocked(peer, executor);
+        const bool full = options.maxConnections > 0 && slots.size() >= options.maxConnections;
+        if (full) {
+            const auto now = Clock::now();
+            std::size_t chosen = slots.size();
+            double most = 0;
+            bool closing = false;  // one is being closed already: its place comes
+            retry = Clock::time_point::max();
+            for (std::size_t i = 0; i < slots.size(); ++i) {
+                const ConnectionSlot& s = *slots[i];
+                closing = closing || s.evicted;
+                if (s.phase == Phase::Handling || s.evicted) continue;
+                // Its time without progress, as many times as its address
+                // holds connections.
+                const auto held = static_cast<long>(Held(s.peer));
+                const auto age = Age(s, now);
+                const Clock::duration limit = options.stallTime / held;
+                if (age < limit) {
+                    retry = std::min(retry, now + (limit - age));
+                    continue;
+                }
+                const double weight = std::chrono::duration<double>(age).count() * static_cast<double>(held);
+                if (chosen == slots.size() || weight > most) {
+                    chosen = i;
+                    most = weight;
+                }
+            }
+            // The place is given back once the connection has closed (its
+            // session ends): until then its descriptor is still held.
+            if (chosen != slots.size() && !closing) {
+                slots[chosen]->evicted = true;
+                evict.push_back(slots[chosen]);
+            }
+            listenerWaits = true;
+        }
+        if (!full) {
+            slot = std::make_shared<ConnectionSlot>();
+            slot->peer = peer;
+            slot->executor = executor;
+            slots.push_back(slot);
+            ++perPeer[peer];
+        }
     }
-    return admission;
+    Close(evict);
+    return slot ? Admission::Serve : Admission::Full;
+}
+
+void detail::SessionShared::DropLocked(std::size_t i) {
+    ConnectionSlot& s = *slots[i];
+    if (--perPeer[s.peer] == 0) perPeer.erase(s.peer);
+    slots[i] = std::move(slots.back());
+    slots.pop_back();
+}
+
+void detail::SessionShared::WakeLocked() {
+    if (!listenerWaits || !wake) return;
+    listenerWaits = false;
+    wake();
 }
 
 void detail::SessionShared::Release(const std::shared_ptr<ConnectionSlot>& slot) {
     std::lock_guard lock(slotsMutex);
-    if (slot->evicted) return;  // its place was given away already
     slot->evicted = true;
-    if (--perPeer[slot->peer] == 0) perPeer.erase(slot->peer);
-    for (auto it = slots.begin(); it != slots.end(); ++it)
-        if (it->get() == slot.get()) {
-            slots.erase(it);
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        if (slots[i] == slot) {
+            DropLocked(i);
             break;
         }
-    // The place goes to a newcomer that waits for one before a later
-    // connection (a flood's reconnection) can take it.
-    GrantLocked();
+    WakeLocked();
 }
 
-asio::awaitable<std::shared_ptr<detail::ConnectionSlot>> detail::WaitForPlace(SessionShared& shared,
-                                                                              std::shared_ptr<PlaceWaiter> waiter) {
-    // Given up whatever ends the wait (the server's stop destroys it too).
-    struct Leave {
-        SessionShared& shared;
-        std::shared_ptr<PlaceWaiter> waiter;
-        ~Leave() {
-            if (waiter) shared.StopWaiting(waiter);
-        }
-    } leave{shared, waiter};
-    asio::steady_timer timer(co_await asio::this_coro::executor);
-    const auto due = waiter->since + shared.options.placeWait;
-    for (;;) {
-        bool over = false;
-        if (auto slot = shared.TryPlace(waiter, over)) {
-            leave.waiter.reset();
-            co_return slot;
-        }
-        const auto now = Clock::now();
-        if (over || now >= due) break;
-        // A place given back is granted at once; a stalled one is looked
-        // for again at this pace.
-        timer.expires_after(std::min<Clock::duration>(std::chrono::milliseconds(50), due - now));
-        boost::system::error_code ec;
-        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
-    }
-    co_return nullptr;
-}
-
-bool detail::SessionShared::SetPhase(ConnectionSlot& slot, ConnectionSlot::Phase phase) {
+bool detail::SessionShared::SetPhase(ConnectionSlot& slot, Phase phase) {
     std::lock_guard lock(slotsMutex);
     if (slot.evicted) return false;
-    if (phase == ConnectionSlot::Phase::Body && slot.phase != phase) {
-        slot.bodyStart = Clock::now();
-        slot.bytesAtBody = slot.activity.bytes.load();
-    }
-    if (slot.phase == ConnectionSlot::Phase::Handling && phase == ConnectionSlot::Phase::Waiting) slot.served = true;
-    if (phase == ConnectionSlot::Phase::Handling) {
-        const auto now = Clock::now();
-        if (callers.size() >= kMaxDisplaced && !callers.contains(slot.peer)) {
-            std::erase_if(callers, [&](const auto& c) { return now - c.second >= kCallerTime; });
-            if (callers.size() >= kMaxDisplaced) callers.clear();
-        }
-        callers[slot.peer] = now;
-    }
-    // The head's time ends with it; over TLS the first one's began with
-    // the handshake, before its Waiting.
-    if (phase != ConnectionSlot::Phase::Waiting || slot.phase != ConnectionSlot::Phase::Waiting)
-        slot.headStarted = false;
+    // Waiting keeps a head under way (over TLS the first began with the
+    // handshake) and the time a connection has been idle.
+    if (phase == Phase::Waiting && (slot.phase == Phase::Waiting || slot.phase == Phase::Head)) return true;
+    if (phase == Phase::Body) slot.bytesAtBody = slot.activity.bytes.load();
     slot.phase = phase;
+    slot.since = Clock::now();
+    // A connection between requests, or refused, may soon make room.
+    if (phase == Phase::Waiting || phase == Phase::Closing) WakeLocked();
     return true;
 }
 
 Clock::time_point detail::SessionShared::HeadBegins(ConnectionSlot& slot) {
     std::lock_guard lock(slotsMutex);
-    if (!slot.headStarted) {
-        slot.headStart = Clock::now();
-        slot.headStarted = true;
+    if (slot.phase == Phase::Waiting) {
+        slot.phase = Phase::Head;
+        slot.since = Clock::now();
     }
-    return slot.headStart;
+    return slot.since;
 }
 
 bool detail::SessionShared::HeadStarted(ConnectionSlot& slot) {
     std::lock_guard lock(slotsMutex);
-    return slot.headStarted;
+    return slot.phase == Phase::Head;
 }
 
 void detail::SessionShared::Close(const std::vector<std::shared_ptr<ConnectionSlot>>& slots) {
@@ -476,32 +235,38 @@ struct HttpServer::Impl {
     std::atomic<bool> running{false};
     std::atomic<std::uint16_t> port{0};
     std::atomic<std::uint64_t> accepted{0};
-    // Destroyed in this order in Stop: the acceptor, then the context (with
+    // Destroyed in this order in Stop: the acceptor and the listener's
+    // timer, then the context (with
     // the suspended sessions it owns), then the TLS context they refer to.
     std::unique_ptr<ssl::context> sslContext;
     std::unique_ptr<asio::io_context> ioc;
     std::unique_ptr<tcp::acceptor> acceptor;
+    // The listener's timer, on its strand: it waits on it for a place.
+    std::unique_ptr<asio::steady_timer> wake;
     std::vector<std::thread> threads;
 
     const Options& options() const { return shared.options; }
     bool Tls() const { return !options().certFile.empty() && !options().keyFile.empty(); }
 
-    // Takes one accepted connection: admits it (or closes it, far over the
-    // limits) and starts its session.
-    void Take(tcp::socket socket) {
+    // Admits one accepted connection and starts its session. While every
+    // place is taken and none may be closed yet, it keeps the connection
+    // and accepts no other (newcomers wait in the system's queue) until a
+    // place is given back or one may be closed; false: the server stops.
+    asio::awaitable<bool> Take(tcp::socket socket) {
         boost::system::error_code ec;
         ++accepted;
         const auto remote = socket.remote_endpoint(ec);
-        if (ec) {
-            socket.close(ec);  // gone already
-            return;
-        }
+        if (ec) co_return true;  // gone already
+        const std::string peer = remote.address().to_string();
         std::shared_ptr<detail::ConnectionSlot> slot;
-        std::shared_ptr<detail::PlaceWaiter> waiter;
-        const auto admission = shared.Admit(remote.address().to_string(), socket.get_executor(), slot, waiter);
-        if (admission == detail::SessionShared::Admission::Close) {
-            socket.close(ec);  // far over the limits: the peer sees the connection close
-            return;
+        for (;;) {
+            Clock::time_point retry;
+            const auto admission = shared.Admit(peer, socket.get_executor(), slot, retry);
+            if (admission == detail::SessionShared::Admission::Close) co_return true;  // the peer sees it close
+            if (admission != detail::SessionShared::Admission::Full) break;
+            wake->expires_at(retry);
+            co_await wake->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+            if (!acceptor->is_open()) co_return false;
         }
         tcp::socket plain(std::move(socket));
         // Answers go out as soon as they are written: without this, the
@@ -511,40 +276,42 @@ struct HttpServer::Impl {
         plain.set_option(tcp::no_delay(true), ec);
         auto executor = plain.get_executor();
         if (Tls())
-            asio::co_spawn(executor,
-                           detail::TlsSession(std::move(plain), *sslContext, shared, std::move(slot), std::move(waiter)),
+            asio::co_spawn(executor, detail::TlsSession(std::move(plain), *sslContext, shared, std::move(slot)),
                            asio::detached);
         else
-            asio::co_spawn(executor, detail::PlainSession(std::move(plain), shared, std::move(slot), std::move(waiter)),
-                           asio::detached);
+            asio::co_spawn(executor, detail::PlainSession(std::move(plain), shared, std::move(slot)), asio::detached);
+        co_return true;
     }
 
     asio::awaitable<void> Listen() {
         for (;;) {
             boost::system::error_code ec;
-            auto socket = co_await acceptor->async_accept(asio::make_strand(*ioc),
-                                                          asio::redirect_error(asio::use_awaitable, ec));
-            if (ec) {
+            tcp::socket socket(asio::make_strand(*ioc));
+            acceptor->accept(socket, ec);  // the listener does not block: it takes what is queued
+            if (ec == asio::error::would_block || ec == asio::error::try_again) {
+                co_await acceptor->async_wait(tcp::acceptor::wait_read,
+                                              asio::redirect_error(asio::use_awaitable, ec));
                 if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
-                // Out of descriptors (or another passing failure): wait a
-                // little instead of spinning on the same error, so that the
-                // connections being served can end and free theirs.
-                asio::steady_timer pause(*ioc, std::chrono::milliseconds(100));
-                co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
-                if (!acceptor->is_open()) co_return;
                 continue;
             }
-            Take(std::move(socket));
-            // Whatever else is already waiting in the queue is taken now, in
-            // one go: under a flood of connections each trip back through
-            // the event loop costs a thread wake-up, and a caller waits
-            // behind everything queued before it.
-            for (int more = 0; more < kAcceptBurst; ++more) {
-                tcp::socket next(asio::make_strand(*ioc));
-                acceptor->accept(next, ec);
-                if (ec) break;  // nothing more waiting (or a failure the next round meets)
-                Take(std::move(next));
+            if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
+                ec == asio::error::no_memory || ec.value() == ENFILE) {
+                // Out of descriptors: the connection stays queued, and the
+                // listener waits for a place given back (100 ms at most)
+                // instead of spinning on the same error.
+                {
+                    std::lock_guard lock(shared.slotsMutex);
+                    shared.listenerWaits = true;
+                }
+                wake->expires_after(std::chrono::milliseconds(100));
+                co_await wake->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+                continue;
             }
+            if (ec) {
+                if (!acceptor->is_open()) co_return;
+                continue;  // one connection that failed (reset while queued): the next
+            }
+            if (!co_await Take(std::move(socket))) co_return;
         }
     }
 };
@@ -601,7 +368,14 @@ void HttpServer::Start() {
     d.sslContext = std::move(sslContext);
     d.ioc = std::move(ioc);
     d.acceptor = std::move(acceptor);
-    asio::co_spawn(*d.ioc, d.Listen(), asio::detached);
+    auto listening = asio::make_strand(*d.ioc);
+    d.wake = std::make_unique<asio::steady_timer>(listening);
+    {
+        std::lock_guard slotsLock(d.shared.slotsMutex);
+        d.shared.listenerWaits = false;
+        d.shared.wake = [timer = d.wake.get()] { asio::post(timer->get_executor(), [timer] { timer->cancel(); }); };
+    }
+    asio::co_spawn(listening, d.Listen(), asio::detached);
     for (int i = 0; i < d.options().threads; ++i)
         d.threads.emplace_back([ioc = d.ioc.get()] {
             // What a connection's work raises past its session ends that
@@ -629,7 +403,13 @@ void HttpServer::Stop() {
     d.ioc->stop();
     for (auto& t : d.threads) t.join();
     d.threads.clear();
+    {
+        // The sessions given up below give their places back to nobody.
+        std::lock_guard slotsLock(d.shared.slotsMutex);
+        d.shared.wake = nullptr;
+    }
     d.acceptor.reset();
+    d.wake.reset();
     d.ioc.reset();
     d.sslContext.reset();
 }

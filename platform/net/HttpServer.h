@@ -67,10 +67,8 @@ public:
         // connection's opening): one that trickles in is closed like a
         // silent one. 0: idleTimeoutSeconds.
         std::chrono::milliseconds headTimeout{0};
-        // A connection that has sent nothing for this long has stalled; so
-        // has a request head (or TLS handshake) arriving for this long, and
-        // a body arriving slower than bodyMinBytesPerSecond after its first
-        // stallTime.
+        // The time without progress after which a connection may be
+        // closed to make room (see maxConnections).
         std::chrono::milliseconds stallTime{2000};
         // A request whose body is larger is answered 413 without reading the
         // body; headers larger than 64 KiB are answered 431. Every byte of a
@@ -83,51 +81,29 @@ public:
         // still sends is read and dropped for a few seconds, so that the
         // close does not reset the connection under the answer.
         std::size_t bodyLimit = 64 * 1024 * 1024;
-        // Connections open at once, in all and from one peer address; 0: no
-        // limit. At a limit a connection that is not inside a request is
-        // closed to make room for the newcomer, the oldest that fits.
-        // Inside a request is one whose request is with the handler (or its
-        // answer being written), and one whose body is arriving unless that
-        // body has stalled: nothing came for 2 s, or less than
-        // bodyMinBytesPerSecond a second came after its first 2 s (2 s:
-        // stallTime). Still sending its request head (or its TLS handshake)
-        // or idle between requests is not inside one; a head (or handshake)
-        // arriving for 2 s has stalled as a silent one has. Every connection
-        // that has not had a request answered goes before any that has (a
-        // caller keeping its connection), whatever the rule below. Which
-        // connection:
-        // - for the address's limit, one of that address that has stalled
-        //   between requests or in its head (never a body: else a flood's
-        //   address would renew its connections as fast as it opens new
-        //   ones);
-        // - for the limit in all, one of the address holding the most, and
-        //   only when it holds at least two more than the newcomer's (or it
-        //   is the newcomer's own, as for the address's limit), so that
-        //   many addresses never shut out one that holds few;
-        // - failing that, when the newcomer's address holds none, a stalled
-        //   connection of an address holding one (a flood of one half-sent
-        //   request from each of many addresses).
-        // A newcomer whose address lost a connection to make room within
-        // the last idleTimeoutSeconds takes no other address's place: the
-        // addresses of a flood would else take places from one another in
-        // an endless round. A kept connection closed between requests does
-        // not count as lost so. When there is none, a newcomer at the limit
-        // in all waits up to placeWait for a place: the first one given
-        // back goes to a waiting newcomer (of an address that lost none to
-        // make room, that is a caller, holding the fewest, the oldest
-        // first) before any later connection can take it, and one that
-        // stalls meanwhile is taken by the rules above. A caller is an
-        // address a whole request of which reached the handler within the
-        // last minute: its connections go only after every other address's,
-        // as kept ones do. A newcomer that finds none (and one over
-        // its address's limit at once) has its request head answered 503
-        // with "Retry-After" and its connection closed.
+        // Places: connections served at once, in all and from one peer
+        // address (0: no limit). The rule:
+        // - A newcomer whose address holds its maxConnectionsPerPeer is
+        //   refused at once: its request head is answered 503 with
+        //   "Retry-After" (retryAfterSeconds) and the connection closed
+        //   (beyond 64 such at once, it is closed without an answer).
+        // - At maxConnections a connection is closed for the newcomer: of
+        //   those whose time without progress, multiplied by the
+        //   connections their address holds, has reached stallTime, the
+        //   one where that product is largest. Without progress is a
+        //   connection idle between requests or sending nothing, whose
+        //   request head (over TLS, with the handshake) is not whole, or
+        //   whose body falls behind bodyMinBytesPerSecond. One whose
+        //   request is with the handler (or its answer being written) is
+        //   never closed. The newcomer takes the place once the closed
+        //   connection has let go of it.
+        // - When none may be closed yet the server accepts no connection
+        //   (newcomers wait in the system's queue) until a place is given
+        //   back or one may be closed. Out of descriptors, it waits the
+        //   same way.
         std::size_t maxConnections = 0;
         std::size_t maxConnectionsPerPeer = 0;
-        int retryAfterSeconds = 5;  // in the 503 answer of a connection over a limit
-        // How long a newcomer at the limit in all waits for a place; 0: not
-        // at all.
-        std::chrono::milliseconds placeWait{0};
+        int retryAfterSeconds = 5;  // in the 503 answer of a connection over its address's limit
     };
 
     explicit HttpServer(Handler handler);

@@ -9,13 +9,9 @@
 namespace net::detail {
 
 boost::asio::awaitable<void> PlainSession(boost::asio::ip::tcp::socket socket, SessionShared& shared,
-                                          std::shared_ptr<ConnectionSlot> slot, std::shared_ptr<PlaceWaiter> waiter) {
-    OpenConnection counted(shared, std::move(slot), !waiter);
+                                          std::shared_ptr<ConnectionSlot> slot) {
+    OpenConnection counted(shared, std::move(slot));
     try {
-        if (waiter) {
-            counted.Placed(co_await WaitForPlace(shared, std::move(waiter)));
-            if (!counted.Refused()) co_return;
-        }
         boost::beast::error_code ec;
         const boost::asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);
         boost::beast::tcp_stream stream(std::move(socket));

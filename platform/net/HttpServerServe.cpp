@@ -69,8 +69,8 @@ bool WantsClose(const Headers& headers) {
 // unread data resets the connection, and a client still sending its body
 // would then lose the answer. So the sending side is closed after the
 // answer, and what the client still sends is read and dropped until it
-// closes, for a few seconds at most; meanwhile the connection is no longer
-// inside a request, and may be closed to make room.
+// closes, for a few seconds at most; meanwhile the connection may be closed
+// to make room as one whose head is arriving may.
 boost::asio::awaitable<void> Refuse(HttpServerStream& stream, SessionShared& shared, ConnectionSlot* slot,
                                     boost::beast::http::status status, unsigned version) {
     namespace asio = boost::asio;
@@ -82,7 +82,7 @@ boost::asio::awaitable<void> Refuse(HttpServerStream& stream, SessionShared& sha
     stream.ExpiresAfter(shared.Idle());
     co_await http::async_write(stream, refused, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return;
-    if (slot && !shared.SetPhase(*slot, ConnectionSlot::Phase::Waiting)) co_return;
+    if (slot && !shared.SetPhase(*slot, ConnectionSlot::Phase::Closing)) co_return;
     stream.ShutdownSend();
     stream.ExpiresAfter(std::min(shared.Idle(), std::chrono::seconds(5)));
     char dropped[16384];

@@ -15,17 +15,11 @@
 namespace net::detail {
 
 boost::asio::awaitable<void> TlsSession(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& context,
-                                        SessionShared& shared, std::shared_ptr<ConnectionSlot> slot,
-                                        std::shared_ptr<PlaceWaiter> waiter) {
+                                        SessionShared& shared, std::shared_ptr<ConnectionSlot> slot) {
     namespace asio = boost::asio;
     namespace beast = boost::beast;
-    OpenConnection counted(shared, std::move(slot), !waiter);
+    OpenConnection counted(shared, std::move(slot));
     try {
-        // A newcomer at the limit waits for its place before its handshake.
-        if (waiter) {
-            counted.Placed(co_await WaitForPlace(shared, std::move(waiter)));
-            if (!counted.Refused()) co_return;
-        }
         beast::error_code ec;
         const asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);
         beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), context);

@@ -39,6 +39,9 @@ public:
         bool repetir = false;
         bool leer = true;       // false: what the server sends is never read
         milliseconds pausa{0};  // before a connection the server closed is opened again
+        // The client closes the connection itself once `inicio` is sent (it
+        // is opened again after `pausa`), as one that connects and goes.
+        bool cerrar = false;
     };
     struct TGrupo {
         TConducta conducta;
@@ -46,7 +49,7 @@ public:
         int conexiones = 0;
     };
     struct TCuenta {
-        long aperturas = 0;
+        long aperturas = 0;  // connections opened (and, with `cerrar`, closed by the client)
         long cierres = 0;      // by the server (or reset)
         long respondidas = 0;  // connections to which the server sent something
     };
@@ -152,13 +155,16 @@ private:
         e.data.u64 = i;
         epoll_ctl(epoll, EPOLL_CTL_ADD, c.fd, &e);
     }
-    void Cerrar(int epoll, TConexion& c, Reloj::time_point ahora) {
+    // `servidor`: the server closed it (or reset it), not the client.
+    void Cerrar(int epoll, TConexion& c, Reloj::time_point ahora, bool servidor = true) {
         epoll_ctl(epoll, EPOLL_CTL_DEL, c.fd, nullptr);
         close(c.fd);
         c.fd = -1;
         c.reabrir = ahora + De(c).pausa;
-        ++FCuentas[c.grupo].cierres;
+        if (servidor) ++FCuentas[c.grupo].cierres;
     }
+    // A connection that goes once its first bytes are sent.
+    bool Hecha(const TConexion& c) const { return De(c).cerrar && c.conectada && c.enviados >= De(c).inicio.size(); }
     // Sends what the connection may send by now; false when the server has
     // gone.
     bool Enviar(int epoll, TConexion& c, size_t i, Reloj::time_point ahora) {
@@ -201,6 +207,7 @@ private:
                 TConexion& c = FConexiones[i];
                 if (c.fd < 0 && ahora >= c.reabrir) Abrir(epoll, i, ahora);
                 if (c.fd >= 0 && c.conectada && !Enviar(epoll, c, i, ahora)) Cerrar(epoll, c, ahora);
+                if (c.fd >= 0 && Hecha(c)) Cerrar(epoll, c, ahora, false);
             }
             if (FAbiertas.load() == static_cast<long>(FConexiones.size())) FAbiertasTodas = true;
             const int n = epoll_wait(epoll, eventos.data(), static_cast<int>(eventos.size()), 10);
@@ -230,6 +237,7 @@ private:
                     if (!cerrar && !c.esperaEscribir) Vigilar(epoll, c, i);
                 }
                 if (cerrar) Cerrar(epoll, c, ahora);
+                else if (Hecha(c)) Cerrar(epoll, c, ahora, false);
             }
         }
         close(epoll);

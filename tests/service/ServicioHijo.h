@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,32 @@ public:
     long Residente() const { return Campos({"VmRSS:"}); }
     std::string Salida() const { return FProceso->Salida(); }
     const std::string& Ca() const { return FPki->caCert; }
+    // The descriptors the process holds open; 0 once it has ended.
+    long Descriptores() const {
+        std::error_code ec;
+        long n = 0;
+        for (std::filesystem::directory_iterator it("/proc/" + std::to_string(FProceso->Pid()) + "/fd", ec), fin;
+             !ec && it != fin; it.increment(ec))
+            ++n;
+        return n;
+    }
+    // The processor time the process has taken (user and system), in
+    // seconds.
+    double Procesador() const {
+        std::ifstream in("/proc/" + std::to_string(FProceso->Pid()) + "/stat");
+        std::string linea;
+        std::getline(in, linea);
+        // The fields after the command's name, which is in parentheses:
+        // utime and stime are the 12th and 13th of them.
+        const auto cierre = linea.rfind(')');
+        if (cierre == std::string::npos) return 0;
+        std::istringstream campos(linea.substr(cierre + 2));
+        std::string campo;
+        double ticks = 0;
+        for (int i = 1; i <= 13 && campos >> campo; ++i)
+            if (i >= 12) ticks += std::stod(campo);
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
 
 private:
     long Campos(std::initializer_list<const char*> nombres) const {

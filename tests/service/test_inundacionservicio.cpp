@@ -164,8 +164,8 @@ std::string Cabecera(const std::string& metodo) {
 
 // 600 connections from 10 or 100 addresses that send a whole request head
 // and then their body a byte a second (8000 bytes announced, or chunked):
-// a connection whose body has stalled makes room for the quiet caller as
-// one that has not sent its head does.
+// the service, whose methods read no body, refuses each (413) before it
+// reads it, and a body that trickles in holds no place.
 TEST(InundacionServicio, SlowBodiesDoNotShutOutAQuietCaller) {
     TServicio s;
     ASSERT_NE(s.puerto(), 0) << s.Salida();

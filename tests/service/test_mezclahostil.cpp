@@ -4,18 +4,24 @@
 // idle, bodies that trickle, arrive in slow chunks or never end, long chunk
 // extensions and trailers streamed or trickled, oversized and numerous
 // fields, pipelined requests never read, garbage, and TLS handshakes half
-// sent or trickled. Each connection of the mix is opened again when the
-// service closes it.
+// sent or trickled; well-formed kept-alive callers filling the budget of a
+// few addresses, clients that connect and close at once, and newcomers
+// beyond the service's places. Each connection of the mix is opened again
+// when the service closes it.
 //
 // Throughout, the process must not end, its resident memory must stay far
-// below its own limit ("MaxMem", 500 MB by default), and a quiet caller
-// from an address of its own, with a new connection for each call and with
-// one connection kept alive, must be answered every time, while the mix
-// still runs: never refused (503), closed or reset. No verdict depends on
-// how fast the machine is: a call has until the mix's generous end to be
-// answered.
+// below its own limit ("MaxMem", 500 MB by default), its descriptors within
+// its places, and a quiet caller from an address of its own, with a new
+// connection for each call and with one connection kept alive (opened
+// again when the service closed it between calls, as clients do), must be
+// answered every time, while the mix still runs: never refused (503),
+// closed or reset. No verdict depends on how fast the machine is: a call
+// has until the mix's generous end to be answered, and the processor time
+// the service may take while newcomers wait is a core, several times what
+// it needs.
 //
-// A few seeds run always (odd seeds over HTTPS). HOSTILE_SEEDS=N runs N
+// A few seeds run always (odd seeds over HTTPS), and mixes of their own
+// (HOSTILE_MIX=text runs those whose name holds it). HOSTILE_SEEDS=N runs N
 // more from HOSTILE_FIRST_SEED (1000 unless given), HOSTILE_SEED=S replays
 // one, HOSTILE_SECONDS sets how long the quiet caller calls under each mix
 // (12 s unless given) and HOSTILE_VERBOSE=1 prints every mix. A failing seed
@@ -95,13 +101,19 @@ std::string SaludoTls() {
 
 struct TMezcla {
     uint32_t semilla = 0;
+    std::string nombre;  // a mix of its own, not drawn from a seed
     bool tls = false;
     int direcciones = 0;
     std::vector<TMezclaHostil::TGrupo> grupos;
+    // The service's processor time over the quiet calls, in cores (its time
+    // over the wall time), at most; 0: not judged.
+    double nucleos = 0;
+    // How long the quiet caller calls at least; 0: HOSTILE_SECONDS.
+    int segundos = 0;
 
     std::string Describir() const {
-        std::string d = "seed " + std::to_string(semilla) + (tls ? ", HTTPS" : ", HTTP") + ", " +
-                        std::to_string(direcciones) + " addresses:\n";
+        std::string d = (nombre.empty() ? "seed " + std::to_string(semilla) : nombre) + (tls ? ", HTTPS" : ", HTTP") +
+                        ", " + std::to_string(direcciones) + " addresses:\n";
         for (const auto& g : grupos) {
             const auto& c = g.conducta;
             d += "  " + std::to_string(g.conexiones) + " x " + c.nombre + " from " + std::to_string(g.desde.size()) +
@@ -111,6 +123,7 @@ struct TMezcla {
                          ? ", streamed"
                          : ", " + std::to_string(c.paso) + " B every " + std::to_string(c.intervalo.count()) + " ms";
             if (!c.leer) d += ", never reading";
+            if (c.cerrar) d += ", closed by the client at once";
             if (c.pausa.count() > 0) d += ", reopened after " + std::to_string(c.pausa.count()) + " ms";
             d += "\n";
         }
@@ -255,6 +268,59 @@ std::vector<TTipo> TiposTls(const std::string& saludo) {
     };
 }
 
+// A group of `conexiones` connections of `c`, dealt among the first
+// `cuantas` of `todas` (all of them when fewer).
+TMezclaHostil::TGrupo Grupo(TConducta c, int conexiones, const std::vector<std::string>& todas, int cuantas) {
+    TMezclaHostil::TGrupo g;
+    g.conducta = std::move(c);
+    g.conexiones = conexiones;
+    g.desde.assign(todas.begin(), todas.begin() + std::clamp<long>(cuantas, 1, static_cast<long>(todas.size())));
+    return g;
+}
+
+// Well-formed callers that keep their connection and call again every
+// `cada` on it, reading every answer: 64 from each of `direcciones`
+// addresses (the service's budget of an address, filled).
+TMezclaHostil::TGrupo Llamadores(int direcciones, milliseconds cada, const std::vector<std::string>& todas,
+                                 int primera = 0) {
+    const std::string peticion = Peticion(true);
+    TMezclaHostil::TGrupo g = Grupo(Conducta("kept-alive caller", peticion, peticion, cada, true, peticion.size()),
+                                    64 * direcciones, std::vector<std::string>(todas.begin() + primera, todas.end()),
+                                    direcciones);
+    return g;
+}
+
+// Clients that connect and close at once, without a byte.
+TConducta ConectanYSeVan(milliseconds pausa) {
+    TConducta c = Conducta("connect and close", "");
+    c.cerrar = true;
+    c.pausa = pausa;
+    return c;
+}
+
+// The kinds of group drawn after the first ones; a kind is one line here.
+using TExtra = std::function<TMezclaHostil::TGrupo(TSorteo&, const std::vector<std::string>&)>;
+std::vector<TExtra> Extras(bool tls) {
+    std::vector<TExtra> e;
+    if (!tls)
+        e.push_back([](TSorteo& s, const std::vector<std::string>& todas) {
+            return Llamadores(std::min<int>(s.Entre(1, 8), static_cast<int>(todas.size())),
+                              milliseconds(s.Entre(500, 1800)), todas);
+        });
+    e.push_back([](TSorteo& s, const std::vector<std::string>& todas) {
+        return Grupo(ConectanYSeVan(milliseconds(s.Uno(std::vector<int>{0, 10, 100}))), s.Entre(1, 64), todas,
+                     s.Entre(1, 16));
+    });
+    // Newcomers beyond the service's places (512): they wait for one.
+    e.push_back([tls](TSorteo& s, const std::vector<std::string>& todas) {
+        TConducta c = s.Entre(0, 1) == 0 ? Conducta("silent newcomer", "")
+                                         : Conducta(tls ? "newcomer, ClientHello only" : "newcomer, half-sent head",
+                                                    tls ? SaludoTls() : std::string("GET ") + kRuta + " HTTP/1.1\r\n");
+        return Grupo(std::move(c), s.Entre(600, 1500), todas, s.Entre(1, static_cast<int>(todas.size())));
+    });
+    return e;
+}
+
 TMezcla Sortear(uint32_t semilla) {
     TSorteo s(semilla);
     TMezcla m;
@@ -297,12 +363,20 @@ TMezcla Sortear(uint32_t semilla) {
         grupo.desde.assign(todas.begin() + primera, todas.begin() + primera + cuantas);
         m.grupos.push_back(std::move(grupo));
     }
+    // Then, each with a chance of one in three, the kinds drawn after the
+    // first ones (so that a seed of before still draws its groups of
+    // before): each makes its own group from the mix's addresses.
+    for (const TExtra& extra : Extras(m.tls)) {
+        if (s.Entre(0, 2) != 0) continue;
+        m.grupos.push_back(extra(s, todas));
+    }
     return m;
 }
 
 // --- the run ------------------------------------------------------------------------------------
 
-// What is watched throughout: the process alive, its resident memory.
+// What is watched throughout: the process alive, its resident memory, the
+// descriptors it holds.
 class TVigia {
 public:
     explicit TVigia(TServicioHijo& s) : FServicio(s) {
@@ -310,6 +384,8 @@ public:
             while (!FFin) {
                 const long kb = FServicio.Residente();
                 if (kb > FPico) FPico = kb;
+                const long fd = FServicio.Descriptores();
+                if (fd > FDescriptores) FDescriptores = fd;
                 if (!FServicio.EnMarcha()) {
                     FTerminado = true;
                     return;
@@ -326,12 +402,14 @@ public:
         if (FHilo.joinable()) FHilo.join();
     }
     long Pico() const { return FPico; }
+    long Descriptores() const { return FDescriptores; }
     bool Terminado() const { return FTerminado; }
     bool Bien() const { return !FTerminado && FPico <= kTopeResidenteKb; }
 
 private:
     TServicioHijo& FServicio;
     std::atomic<long> FPico{0};
+    std::atomic<long> FDescriptores{0};
     std::atomic<bool> FTerminado{false};
     std::atomic<bool> FFin{false};
     std::thread FHilo;
@@ -353,11 +431,18 @@ struct TLlamadas {
     }
 };
 
-void Correr(uint32_t semilla) {
-    const TMezcla mezcla = Sortear(semilla);
-    const int segundos = Entero("HOSTILE_SECONDS", 12);
+// The service's places (TServidorREST::kMaxConexiones; a connection closed
+// to make room holds its place until it has closed), the connections over an
+// address's budget it answers 503 at once at most, and a few more (the one
+// the listener holds while it waits for a place): the descriptors it may
+// hold beyond its own.
+const long kPlazas = 512 + 64 + 16;
+
+void Correr(const TMezcla& mezcla) {
+    const int segundos = mezcla.segundos > 0 ? mezcla.segundos : Entero("HOSTILE_SECONDS", 12);
     if (Entero("HOSTILE_VERBOSE", 0)) std::printf("%s", mezcla.Describir().c_str());
-    const std::string repetir = "HOSTILE_SEED=" + std::to_string(semilla) + "\n" + mezcla.Describir();
+    const std::string repetir =
+        (mezcla.nombre.empty() ? "HOSTILE_SEED=" + std::to_string(mezcla.semilla) + "\n" : "") + mezcla.Describir();
 
     TServicioHijo servicio(mezcla.tls);
     ASSERT_NE(servicio.puerto(), 0) << servicio.Salida();
@@ -383,6 +468,7 @@ void Correr(uint32_t semilla) {
         ASSERT_TRUE(respondida(r)) << "before the mix: " << r.Describir() << " " << r.texto << servicio.Salida();
     }
 
+    const long descriptoresAntes = servicio.Descriptores();
     TVigia vigia(servicio);
     TMezclaHostil hostil(puerto, mezcla.grupos);
     // The mix's connections are all opened, and the quiet caller has got
@@ -391,10 +477,12 @@ void Correr(uint32_t semilla) {
     ASSERT_TRUE(testsupport::Esperar([&] { return hostil.Abiertas() || !vigia.Bien(); }, milliseconds(60000)))
         << "the mix's connections were not all opened within a minute\n"
         << repetir;
+    // A newcomer beyond the places waits in the system's queue behind the
+    // mix's own: each try has a minute, as a client's connection has.
     TRespuesta primera;
     const bool asentada = testsupport::Esperar(
-        [&] { return !vigia.Bien() || respondida(primera = nueva(milliseconds(10000), milliseconds(0))); },
-        milliseconds(60000));
+        [&] { return !vigia.Bien() || respondida(primera = nueva(milliseconds(60000), milliseconds(0))); },
+        milliseconds(120000));
     std::this_thread::sleep_for(milliseconds(100));  // the caller's pace, as between its calls
 
     // Then the calls: a new connection each (every other one with its head
@@ -408,6 +496,8 @@ void Correr(uint32_t semilla) {
     };
     TLlamadas nuevas, mantenida;
     int aperturasMantenida = 0;
+    const double procesadorAntes = servicio.Procesador();
+    double nucleos = 0;
     if (asentada && vigia.Bien()) {
         std::thread hilo([&] {
             for (int i = 0; !basta(nuevas) && nuevas.fallo.empty() && vigia.Bien() && Reloj::now() < fin; ++i) {
@@ -419,13 +509,21 @@ void Correr(uint32_t semilla) {
         });
         TCanalTranquilo canal(kTranquila, puerto, ctx);
         while (!basta(mantenida) && mantenida.fallo.empty() && vigia.Bien() && Reloj::now() < fin) {
-            const auto resto = std::chrono::duration_cast<milliseconds>(fin - Reloj::now());
-            const TRespuesta r = canal.Llamar(Peticion(true), resto);
+            const auto resto = [&] { return std::chrono::duration_cast<milliseconds>(fin - Reloj::now()); };
+            const bool guardada = canal.Abierta();
+            TRespuesta r = canal.Llamar(Peticion(true), resto());
+            // A kept connection the service closed between two calls is
+            // opened again and the call sent again, as a client does when
+            // its connection closes before any of the answer.
+            const bool cerrada = r.fin == TRespuesta::Fin::Cerrada || r.fin == TRespuesta::Fin::Reiniciada;
+            if (guardada && cerrada && r.texto.empty()) r = canal.Llamar(Peticion(true), resto());
             mantenida.Anotar(r, respondida(r) && canal.Abierta());
             std::this_thread::sleep_for(milliseconds(100));
         }
         aperturasMantenida = canal.Aperturas();
         hilo.join();
+        nucleos = (servicio.Procesador() - procesadorAntes) /
+                  std::chrono::duration<double>(Reloj::now() - inicio).count();
     }
     std::string cuentas;
     for (size_t g = 0; g < mezcla.grupos.size(); ++g) {
@@ -438,8 +536,12 @@ void Correr(uint32_t semilla) {
     vigia.Parar();
 
     const std::string informe = repetir + cuentas + "  quiet calls, new connections:" + nuevas.ultimas +
-                                "\n  quiet calls, kept alive:" + mantenida.ultimas + "\n  peak resident " +
-                                std::to_string(vigia.Pico()) + " kB\n";
+                                "\n  quiet calls, kept alive:" + mantenida.ultimas + " (" +
+                                std::to_string(aperturasMantenida) + " connections)\n  peak resident " +
+                                std::to_string(vigia.Pico()) + " kB, " + std::to_string(vigia.Descriptores()) +
+                                " descriptors (" + std::to_string(descriptoresAntes) + " before), processor " +
+                                std::to_string(nucleos) + " cores\n";
+    if (Entero("HOSTILE_VERBOSE", 0)) std::printf("%s", informe.c_str());
     EXPECT_FALSE(vigia.Terminado()) << "the service ended under the mix\n" << informe << servicio.Salida();
     EXPECT_LE(vigia.Pico(), kTopeResidenteKb) << "resident memory\n" << informe;
     EXPECT_TRUE(asentada) << "the quiet caller was never answered: " << primera.Describir() << " ["
@@ -449,12 +551,92 @@ void Correr(uint32_t semilla) {
     EXPECT_EQ(mantenida.fallo, "") << "quiet caller, a kept-alive connection\n" << informe;
     if (asentada && vigia.Bien()) {
         EXPECT_TRUE(basta(nuevas) && basta(mantenida)) << "the calls did not end while the mix ran\n" << informe;
-        EXPECT_EQ(aperturasMantenida, 1) << informe;
+        // Newcomers beyond the places wait in the system's queue, not
+        // in the service: neither its descriptors nor, while they
+        // wait, its processor.
+        EXPECT_LE(vigia.Descriptores(), descriptoresAntes + kPlazas) << informe;
+        if (mezcla.nucleos > 0) {
+            EXPECT_LE(nucleos, mezcla.nucleos) << informe;
+        }
     }
     EXPECT_EQ(servicio.Veces(kReinicio), 0) << informe;
     if (!vigia.Terminado()) {
         EXPECT_TRUE(respondida(nueva(milliseconds(60000), milliseconds(0)))) << "after the mix\n" << informe;
     }
+}
+
+void Correr(uint32_t semilla) { Correr(Sortear(semilla)); }
+
+// The mixes of their own that once shut out the quiet caller, by name.
+std::vector<TMezcla> Fijas() {
+    std::vector<TMezcla> r;
+    auto mezcla = [&](std::string nombre, bool tls, int direcciones) -> TMezcla& {
+        TMezcla m;
+        m.nombre = std::move(nombre);
+        m.tls = tls;
+        // Six seconds of calls: what each showed of the rules of before
+        // showed within them.
+        m.segundos = std::min(6, Entero("HOSTILE_SECONDS", 6));
+        m.direcciones = direcciones;
+        r.push_back(std::move(m));
+        return r.back();
+    };
+    {
+        // 512 well-formed kept-alive callers from 8 addresses, each calling
+        // every 0.5 to 1.3 s: no connection of theirs is ever silent for 2 s.
+        TMezcla& m = mezcla("kept-alive callers filling the budget of 8 addresses", false, 8);
+        const auto todas = conexionescrudas::Direcciones(8);
+        for (const int cada : {500, 900, 1300}) {
+            m.grupos.push_back(Llamadores(8, milliseconds(cada), todas));
+            m.grupos.back().conexiones = cada == 500 ? 176 : 168;  // 64 from each address in all
+        }
+    }
+    for (const bool tls : {false, true}) {
+        // A head (or ClientHello) trickled a little every second from each
+        // of 3,000 addresses: more than the places, never silent.
+        TMezcla& m = mezcla("trickling heads from 3000 addresses", tls, 3000);
+        const auto todas = conexionescrudas::Direcciones(3000);
+        m.grupos.push_back(
+            tls ? Grupo(Conducta("trickled ClientHello", "", SaludoTls(), milliseconds(1000), false, 8), 3000, todas,
+                        3000)
+                : Grupo(Conducta("trickled head", std::string("GET ") + kRuta + " HTTP/1.1\r\nHost: tienda\r\n",
+                                 "X-Goteo: " + std::string(20, 'g') + "\r\n", milliseconds(1000), true),
+                        3000, todas, 3000));
+    }
+    for (const bool tls : {false, true}) {
+        // Every place held by trickled heads from 8 addresses, 1,024 more
+        // newcomers from as many addresses, and clients that connect and
+        // close at once: the newcomers wait, and the service stays idle
+        // meanwhile.
+        TMezcla& m = mezcla("1024 newcomers beside 512 holders", tls, 1032);
+        m.nucleos = 1.0;
+        const auto todas = conexionescrudas::Direcciones(1032);
+        m.grupos.push_back(Grupo(tls ? Conducta("trickled ClientHello", "", SaludoTls(), milliseconds(500), false, 4)
+                                     : Conducta("trickled head", std::string("GET ") + kRuta + " HTTP/1.1\r\n",
+                                                "X-Goteo: g\r\n", milliseconds(500), true),
+                                 512, todas, 8));
+        m.grupos.push_back(Grupo(Conducta("silent newcomer", ""), 1024,
+                                 std::vector<std::string>(todas.begin() + 8, todas.end()), 1024));
+        m.grupos.push_back(Grupo(ConectanYSeVan(milliseconds(0)), 64, todas, 4));
+    }
+    {
+        // 512 bodies sent at 600 B/s from 8 addresses: faster than the least
+        // rate, so none ever stalls.
+        TMezcla& m = mezcla("bodies at 600 B/s from 8 addresses", false, 8);
+        const std::string post = std::string("POST ") + kRuta + " HTTP/1.1\r\nHost: tienda\r\n";
+        m.grupos.push_back(Grupo(Conducta("body at 600 B/s", post + "Content-Length: 8192\r\n\r\n",
+                                          std::string(8192, 'b'), milliseconds(100), false, 60),
+                                 512, conexionescrudas::Direcciones(8), 8));
+    }
+    {
+        // 400 addresses that each made one whole request and keep its
+        // connection, then hold silent connections beside it.
+        TMezcla& m = mezcla("addresses that made one request, then silent", false, 400);
+        const auto todas = conexionescrudas::Direcciones(400);
+        m.grupos.push_back(Grupo(Conducta("whole request, then idle kept alive", Peticion(true)), 400, todas, 400));
+        m.grupos.push_back(Grupo(Conducta("silent", ""), 800, todas, 400));
+    }
+    return r;
 }
 
 }  // namespace mezclahostilservicio
@@ -483,6 +665,17 @@ TEST(MezclaHostil, MixesThatOnceBrokeTheService) {
     for (uint32_t semilla : {40u, 30u, 48u, 1070u}) {
         SCOPED_TRACE(semilla);
         mezclahostilservicio::Correr(semilla);
+    }
+}
+
+// Mixes of their own, each of a kind that once shut out the quiet caller
+// or filled the service with waiting newcomers.
+TEST(MezclaHostil, MixesOfTheirOwn) {
+    for (const auto& m : mezclahostilservicio::Fijas()) {
+        if (const char* una = std::getenv("HOSTILE_MIX"); una && *una && m.nombre.find(una) == std::string::npos)
+            continue;
+        SCOPED_TRACE(m.nombre + (m.tls ? " (HTTPS)" : ""));
+        mezclahostilservicio::Correr(m);
     }
 }
 

@@ -650,17 +650,20 @@ TEST(ServidorREST, RefusedCallsAreSummedUpOncePerMinute) {
                 ElementsAre("Se han rechazado 1 llamadas más en ese minuto (la última a update desde 192.0.2.10)"));
 }
 
-// Nobody fills the service's memory with bodies it would refuse: a body
-// beyond a few kilobytes is answered 413 before it is read, whatever the
-// method or the caller.
-TEST(ServidorREST, ALargeBodyIsRefusedBeforeItIsRead) {
+// Nobody fills the service's memory or its places with bodies it would
+// drop: the methods read none, so a request that carries one is answered
+// 413 before it is read, whatever its size, the method or the caller; an
+// empty one is no body.
+TEST(ServidorREST, ARequestWithABodyIsRefusedBeforeItIsRead) {
     Banco b;
     net::HttpClient cliente;
     cliente.SetRaiseOnErrorStatus(false);
-    const std::string grande(TServidorREST::kLimiteCuerpo * 4, 'x');
-    const auto r = cliente.Post("http://127.0.0.1:" + std::to_string(b.servidor->Puerto()) + kRuta + "Conectado",
-                                grande, "application/octet-stream");
-    EXPECT_EQ(r.status, 413);
+    const std::string url = "http://127.0.0.1:" + std::to_string(b.servidor->Puerto()) + kRuta + "Conectado";
+    for (const std::size_t largo : {std::size_t{1}, std::size_t{8192}, std::size_t{32768}}) {
+        SCOPED_TRACE(largo);
+        EXPECT_EQ(cliente.Post(url, std::string(largo, 'x'), "application/octet-stream").status, 413);
+    }
+    EXPECT_EQ(cliente.Post(url, "", "application/octet-stream").status, 200);
     EXPECT_EQ(b.Llamar("Conectado").status, 200);
 }
 

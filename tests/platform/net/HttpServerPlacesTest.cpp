@@ -1,14 +1,26 @@
-// Which connections keep their place at the server's limits: a head that
-// trickles in is no better than a silent one, and a caller that keeps its
-// connection between requests loses it only after every other.
+// Which connections keep their place at the server's limits: the one that
+// has gone longest without progress makes room, a head that trickles in no
+// better than a silent one, an idle kept-alive connection of an address
+// holding many sooner; a newcomer waits for a place without going over its
+// address's budget.
 #include "NetTestSupport.h"
 #include "RawPeer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -115,10 +127,11 @@ TEST_P(TricklingHeads, MakeRoomAndAreClosed) {
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, TricklingHeads, ::testing::Values(Kind{"Plain", false}, Kind{"Tls", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A caller that keeps its connection between its requests, older and as
-// silent as a flood's connections, keeps its place while any of theirs can
-// make room.
-TEST(HttpServerPlaces, AKeptConnectionIsClosedAfterEveryOther) {
+// A caller that keeps its connection between its requests, idle for less
+// time than a flood's silent connections, keeps its place while theirs
+// make room, the one that has gone longest without progress first; the
+// flood's addresses having had a request answered first changes nothing.
+TEST(HttpServerPlaces, TheConnectionLongestWithoutProgressMakesRoom) {
     net::HttpServer::Options o;
     o.maxConnections = 3;
     o.idleTimeoutSeconds = 120;
@@ -126,11 +139,17 @@ TEST(HttpServerPlaces, AKeptConnectionIsClosedAfterEveryOther) {
     RecordingServer server(nullptr, o);
     const auto port = server.Server().Port();
     RawPeer kept(port, false, "127.0.0.2");
-    kept.Send(kGet);
-    ASSERT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));
+    for (const char* from : {"127.0.1.1", "127.0.1.2"}) {
+        RawPeer once(port, false, from);
+        once.Send(kGetClose);
+        ASSERT_THAT(once.ReadAll(), StartsWith("HTTP/1.1 200 "));
+    }
     RawPeer flood1(port, false, "127.0.1.1");
     RawPeer flood2(port, false, "127.0.1.2");
-    std::this_thread::sleep_for(600ms);  // all silent for longer than the stall time
+    std::this_thread::sleep_for(300ms);
+    kept.Send(kGet);
+    ASSERT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));
+    std::this_thread::sleep_for(400ms);  // all without progress for longer than the stall time
     EXPECT_THAT(CallUntilLetIn(port, "127.0.0.3"), StartsWith("HTTP/1.1 200 "));
     bool closed = false;
     flood1.ReadAll(&closed, 5s);
@@ -139,8 +158,8 @@ TEST(HttpServerPlaces, AKeptConnectionIsClosedAfterEveryOther) {
     EXPECT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));  // on its own connection still
 }
 
-// When only kept connections are left to make room, the oldest goes, and
-// its address is not barred for it: its caller takes a flood's place next.
+// A kept connection idle longer than the others goes first, and its address
+// is not barred for it: its caller's next connection takes a place.
 TEST(HttpServerPlaces, ClosingAKeptConnectionDoesNotBarItsAddress) {
     net::HttpServer::Options o;
     o.maxConnections = 2;
@@ -161,8 +180,8 @@ TEST(HttpServerPlaces, ClosingAKeptConnectionDoesNotBarItsAddress) {
     EXPECT_TRUE(closed);  // the oldest kept place was the only one to take
     std::this_thread::sleep_for(600ms);
     EXPECT_THAT(CallUntilLetIn(port, "127.0.0.2"), StartsWith("HTTP/1.1 200 "));
-    flood.ReadAll(&closed, 5s);
-    EXPECT_TRUE(closed);
+    kept2.ReadAll(&closed, 5s);
+    EXPECT_TRUE(closed);  // idle since before the flood's connection opened
 }
 
 // A newcomer's one request, sent once: the answer, whatever it is.
@@ -172,11 +191,10 @@ std::string CallOnce(std::uint16_t port, const std::string& from) {
     return peer.ReadAll(nullptr, 60s);
 }
 
-// A caller with its kept connection that opens another while a flood of
-// one silent connection from each of many addresses holds every other
-// place: the new one takes a stalled place of the flood, and the kept one
-// stays (before, the caller's own kept connection was the only one that
-// could go, or it was refused).
+// A caller with its kept connection, calling on it, that opens another
+// while a flood of one silent connection from each of many addresses holds
+// every other place: the new one takes a stalled place of the flood, and
+// the kept one stays.
 TEST(HttpServerPlaces, AKeptCallersSecondConnectionTakesAFloodsStalledPlace) {
     net::HttpServer::Options o;
     o.maxConnections = 3;
@@ -185,11 +203,13 @@ TEST(HttpServerPlaces, AKeptCallersSecondConnectionTakesAFloodsStalledPlace) {
     RecordingServer server(nullptr, o);
     const auto port = server.Server().Port();
     RawPeer kept(port, false, "127.0.0.2");
-    kept.Send(kGet);
-    ASSERT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));
     RawPeer flood1(port, false, "127.0.1.1");
     RawPeer flood2(port, false, "127.0.1.2");
-    std::this_thread::sleep_for(900ms);  // all silent for longer than the stall time
+    for (int i = 0; i < 9; ++i) {  // the flood silent for longer than the stall time meanwhile
+        kept.Send(kGet);
+        ASSERT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));
+        std::this_thread::sleep_for(100ms);
+    }
     EXPECT_THAT(CallOnce(port, "127.0.0.2"), StartsWith("HTTP/1.1 200 "));
     kept.Send(kGet);
     EXPECT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));  // on its own connection still
@@ -197,13 +217,13 @@ TEST(HttpServerPlaces, AKeptCallersSecondConnectionTakesAFloodsStalledPlace) {
 
 // Every place taken by fresh connections of many addresses, none stalled
 // yet: a newcomer waits for a place instead of being refused, and gets the
-// first one that stalls.
+// first one that stalls (the server, not accepting meanwhile, looks again
+// when one may be closed).
 TEST(HttpServerPlaces, ANewcomerAtTheLimitWaitsForAPlaceThatStalls) {
     net::HttpServer::Options o;
     o.maxConnections = 3;
     o.idleTimeoutSeconds = 120;
     o.stallTime = 500ms;
-    o.placeWait = 30s;
     RecordingServer server(nullptr, o);
     const auto port = server.Server().Port();
     std::vector<std::unique_ptr<RawPeer>> flood;
@@ -220,7 +240,6 @@ TEST(HttpServerPlaces, APlaceGivenBackGoesToTheNewcomerThatWaits) {
     o.maxConnections = 2;
     o.idleTimeoutSeconds = 120;
     o.stallTime = 120s;  // nothing stalls here: only a place given back frees one
-    o.placeWait = 30s;
     RecordingServer server(nullptr, o);
     const auto port = server.Server().Port();
     auto flood1 = std::make_unique<RawPeer>(port, false, "127.0.1.1");
@@ -235,6 +254,229 @@ TEST(HttpServerPlaces, APlaceGivenBackGoesToTheNewcomerThatWaits) {
     flood3.Send(kGetClose);
     quiet.join();
     EXPECT_THAT(answer, StartsWith("HTTP/1.1 200 "));
+}
+
+// Callers that keep their connections and call again on them often, never
+// silent for the stall time, filling every place from two addresses: an
+// idle kept-alive connection of an address holding many makes room for a
+// newcomer of another address, which is answered, never refused; and the
+// callers whose connection was closed are let in again when they come
+// back (a kept connection that the server closed before any answer is
+// opened again and the request sent again, as clients do).
+TEST(HttpServerPlaces, KeptAliveCallersOfFewAddressesMakeRoomForANewcomer) {
+    net::HttpServer::Options o;
+    o.maxConnections = 8;
+    o.maxConnectionsPerPeer = 4;
+    o.idleTimeoutSeconds = 120;
+    o.stallTime = 1s;
+    RecordingServer server(nullptr, o);
+    const auto port = server.Server().Port();
+    std::atomic<bool> done{false};
+    std::atomic<int> unanswered{0};
+    std::vector<std::thread> callers;
+    std::atomic<int> ready{0};
+    for (int i = 0; i < 8; ++i)
+        callers.emplace_back([&, i] {
+            const std::string from = i < 4 ? "127.0.3.1" : "127.0.3.2";
+            auto peer = std::make_unique<RawPeer>(port, false, from);
+            bool counted = false;
+            while (!done) {
+                peer->Send(kGet);
+                std::string answer = ReadKeptAnswer(*peer);
+                if (answer.empty()) {  // closed while idle: a new connection, the request again
+                    peer = std::make_unique<RawPeer>(port, false, from);
+                    peer->Send(kGet);
+                    answer = ReadKeptAnswer(*peer);
+                }
+                if (answer.rfind("HTTP/1.1 200 ", 0) != 0) ++unanswered;
+                if (!counted) ++ready;
+                counted = true;
+                std::this_thread::sleep_for(600ms);  // less than the stall time
+            }
+        });
+    while (ready.load() < 8) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(700ms);
+    RawPeer newcomer(port, false, "127.0.0.9");
+    newcomer.Send(kGetClose);
+    EXPECT_THAT(newcomer.ReadAll(nullptr, 60s), StartsWith("HTTP/1.1 200 "));
+    std::this_thread::sleep_for(1500ms);  // the callers come back meanwhile
+    done = true;
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(unanswered.load(), 0);
+}
+
+// Newcomers that wait for a place cost the server nothing meanwhile: they
+// wait in the system's queue, not in the server, which looks again only
+// when a place is given back. Once places are, every one is answered.
+TEST(HttpServerPlaces, WaitingNewcomersCostNothingAndAreAllAnswered) {
+    rlimit limit{};  // room for the clients' descriptors and the server's
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 65536);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    net::HttpServer::Options o;
+    o.maxConnections = 256;
+    o.idleTimeoutSeconds = 120;
+    o.stallTime = 120s;  // the holders keep their places until they go
+    RecordingServer server(nullptr, o);
+    const auto port = server.Server().Port();
+    std::vector<std::unique_ptr<RawPeer>> holders, waiting;
+    for (int i = 0; i < 256; ++i)
+        holders.push_back(std::make_unique<RawPeer>(port, false, "127.0." + std::to_string(5 + i / 200) + "." +
+                                                                   std::to_string(i % 200 + 1)));
+    for (int i = 0; i < 1000; ++i) {
+        waiting.push_back(std::make_unique<RawPeer>(port, false, "127.0.8." + std::to_string(i % 250 + 1)));
+        waiting.back()->Send(kGetClose);
+    }
+    // The process's processor time over two seconds of waiting: the
+    // server's threads sleep (a tenth of a core is far more than a
+    // woken thread now and then takes, on any machine).
+    auto processor = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return std::chrono::seconds(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               std::chrono::microseconds(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    };
+    std::this_thread::sleep_for(200ms);  // the newcomers all queued
+    const auto before = processor();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(2s);
+    const double cores = std::chrono::duration<double>(processor() - before).count() /
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(cores, 0.1);
+    holders.clear();  // every place given back
+    int answered = 0;
+    for (auto& w : waiting) answered += w->ReadAll(nullptr, 60s).rfind("HTTP/1.1 200 ", 0) == 0;
+    EXPECT_EQ(answered, 1000);
+    EXPECT_EQ(server.Count(), 1000u);
+}
+
+// Newcomers beyond the places hold no descriptor of the server's: a
+// process at its descriptor limit still answers a request that holds a
+// place, its handler opening a file (before, every waiting newcomer held
+// its accepted connection, and the handler's open failed). The server runs
+// in a child process with a low descriptor limit.
+TEST(HttpServerPlaces, NewcomersBeyondThePlacesLeaveTheHandlerItsDescriptors) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        int open = 0;
+        for (int fd = 0; fd < 4096; ++fd) open += fcntl(fd, F_GETFD) != -1;
+        const rlimit low{static_cast<rlim_t>(open + 48), static_cast<rlim_t>(open + 48)};
+        setrlimit(RLIMIT_NOFILE, &low);
+        net::HttpServer::Options o;
+        o.maxConnections = 8;
+        o.threads = 9;  // one for each handler that holds its place, one more
+        o.idleTimeoutSeconds = 120;
+        o.stallTime = 120s;
+        net::HttpServer server(
+            [](const Request& r) {
+                if (r.path == "/hold") pause();  // its place held until the process ends
+                const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                if (fd < 0) return Reply(500, "no descriptor");
+                ::close(fd);
+                return Reply(200, "ok");
+            },
+            o);
+        server.Start();
+        const std::uint16_t port = server.Port();
+        if (write(pipeFds[1], &port, sizeof port) != sizeof port) _exit(1);
+        for (;;) pause();  // until the parent ends it
+    }
+    close(pipeFds[1]);
+    std::uint16_t port = 0;
+    ASSERT_EQ(read(pipeFds[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+    struct EndChild {
+        pid_t pid;
+        ~EndChild() {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } end{child};
+    RawPeer kept(port, false, "127.0.9.1");
+    kept.Send(kGet);
+    ASSERT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));
+    std::vector<std::unique_ptr<RawPeer>> holders, waiting;
+    for (int i = 0; i < 7; ++i) {
+        holders.push_back(std::make_unique<RawPeer>(port, false, "127.0.9.2"));
+        holders.back()->Send("GET /hold HTTP/1.1\r\nHost: a\r\n\r\n");
+    }
+    std::this_thread::sleep_for(300ms);  // the holders' requests with the handler
+    for (int i = 0; i < 200; ++i) {
+        waiting.push_back(std::make_unique<RawPeer>(port, false, "127.0.10." + std::to_string(i % 200 + 1)));
+        waiting.back()->Send(kGetClose);
+    }
+    std::this_thread::sleep_for(500ms);  // the newcomers queued (or taken, where they are held)
+    kept.Send(kGet);
+    EXPECT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));
+}
+
+// Newcomers that wait while every place is with the handler: once places
+// are given back, an address gets no more than its budget, and its
+// newcomers beyond it are refused (503) as soon as they are taken.
+TEST(HttpServerPlaces, NewcomersThatWaitedKeepToTheirAddresssBudget) {
+    net::HttpServer::Options o;
+    o.maxConnections = 3;
+    o.maxConnectionsPerPeer = 2;
+    o.idleTimeoutSeconds = 120;
+    std::mutex m;
+    std::condition_variable changed;
+    bool release = false;
+    int inside = 0;
+    std::map<std::string, int> now, most;
+    RecordingServer server(
+        [&](const Request& r) {
+            std::unique_lock lock(m);
+            ++inside;
+            most[r.peerAddress] = std::max(most[r.peerAddress], ++now[r.peerAddress]);
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+            // Once let go, each takes a while: the newcomers that got places
+            // are inside together.
+            lock.unlock();
+            std::this_thread::sleep_for(300ms);
+            lock.lock();
+            --now[r.peerAddress];
+            --inside;
+            return Reply(200, "ok");
+        },
+        o);
+    const auto port = server.Server().Port();
+    const std::string hold = "GET /hold HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n";
+    std::vector<std::unique_ptr<RawPeer>> holders;
+    for (const char* from : {"127.0.4.1", "127.0.4.2", "127.0.4.3"}) {
+        holders.push_back(std::make_unique<RawPeer>(port, false, from));
+        holders.back()->Send(hold);
+    }
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return inside == 3; }));
+    }
+    // Five newcomers of 127.0.4.1, which holds one place, wait.
+    std::vector<std::unique_ptr<RawPeer>> waiting;
+    for (int i = 0; i < 5; ++i) {
+        waiting.push_back(std::make_unique<RawPeer>(port, false, "127.0.4.1"));
+        waiting.back()->Send(hold);
+    }
+    std::this_thread::sleep_for(300ms);
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    changed.notify_all();
+    int answered = 0, refused = 0;
+    for (auto& w : waiting) {
+        const std::string answer = w->ReadAll(nullptr, 60s);
+        answered += answer.rfind("HTTP/1.1 200 ", 0) == 0;
+        refused += answer.rfind("HTTP/1.1 503 ", 0) == 0;
+    }
+    EXPECT_EQ(answered + refused, 5);
+    EXPECT_GE(answered, 1);
+    std::lock_guard lock(m);
+    EXPECT_LE(most["127.0.4.1"], 2);
 }
 
 }  // namespace places_test

@@ -238,12 +238,12 @@ boost::asio::ip::tcp::socket NewcomerLetIn(boost::asio::io_context& io, const st
     }
 }
 
-// At the limit a newcomer is served: the oldest connection that has not
-// sent a whole request head makes room, at once, not after the idle time
-// (for a newcomer of its own address, once it has sent nothing for 2 s).
-// When every connection is inside a request, the newcomer's request is
-// answered 503 with "Retry-After".
-TEST(HttpServer, AtTheLimitSilentConnectionsMakeRoomAndBusyOnesGetA503) {
+// At the limit a newcomer is served: the connection that has gone longest
+// without a whole request head makes room once it has for 2 s, not after
+// the idle time. When every connection is inside a request, the newcomer
+// waits (it is not accepted) until a place is given back, and is then
+// answered.
+TEST(HttpServer, AtTheLimitSilentConnectionsMakeRoomAndBusyOnesMakeTheNewcomerWait) {
     net::HttpServer::Options o;
     o.maxConnections = 2;
     o.idleTimeoutSeconds = 30;
@@ -301,28 +301,31 @@ TEST(HttpServer, AtTheLimitSilentConnectionsMakeRoomAndBusyOnesGetA503) {
                                [&] { return inside.load() >= 2; });
     ASSERT_EQ(inside.load(), 2);
     EXPECT_TRUE(Closed(silent2));  // its half head did not keep its place
-    auto refused = ConnectFrom(io, "127.0.0.3", port);
-    const std::string answer = Exchange(refused, kGetClose);
-    EXPECT_THAT(answer, StartsWith("HTTP/1.1 503 "));
-    EXPECT_THAT(answer, HasSubstr("Retry-After: 7\r\n"));
+    auto waiting = ConnectFrom(io, "127.0.0.3", port);
+    asio::write(waiting, asio::buffer(std::string(kGetClose)));
+    pollfd p{waiting.native_handle(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 300), 0);  // neither refused nor closed while it waits
     letGo();
     auto rest = [](asio::ip::tcp::socket& s) { return Exchange(s, ""); };
     EXPECT_THAT(rest(slow1), StartsWith("HTTP/1.1 200 "));
     EXPECT_THAT(rest(slow2), StartsWith("HTTP/1.1 200 "));
+    EXPECT_THAT(rest(waiting), StartsWith("HTTP/1.1 200 "));
     auto after = ConnectFrom(io, "127.0.0.3", port);
     EXPECT_THAT(Exchange(after, kGetClose), StartsWith("HTTP/1.1 200 "));
 }
 
 // One address that keeps opening connections and never finishes a request
 // holds at most its own share: another address is answered at once. The
-// address's newcomers are refused while its own connections are still
-// sending; once one has sent nothing for 2 s, the next newcomer of the
-// address takes the place of its oldest.
+// address's newcomers are refused at once (503, "Retry-After") while it
+// holds its share, whatever its connections do; once they have ended (their
+// heads' time is over) its next newcomer is answered.
 TEST(HttpServer, OneAddressCannotTakeEveryPlace) {
     net::HttpServer::Options o;
     o.maxConnections = 50;
     o.maxConnectionsPerPeer = 10;
     o.idleTimeoutSeconds = 30;
+    o.headTimeout = std::chrono::seconds(3);
+    o.retryAfterSeconds = 7;
     RecordingServer server([](const Request&) { return Reply(200, "ok"); }, o);
     namespace asio = boost::asio;
     asio::io_context io;
@@ -343,10 +346,16 @@ TEST(HttpServer, OneAddressCannotTakeEveryPlace) {
     // were still sending, is told to come back when it finishes its head.
     boost::system::error_code ec;
     asio::write(flood.back(), asio::buffer(std::string("Connection: close\r\n\r\n")), ec);
-    EXPECT_THAT(Exchange(flood.back(), ""), StartsWith("HTTP/1.1 503 "));
-    // The first ten have sent nothing for 2 s: a newcomer of the address
-    // takes the oldest's place and is answered.
+    const std::string refused = Exchange(flood.back(), "");
+    EXPECT_THAT(refused, StartsWith("HTTP/1.1 503 "));
+    EXPECT_THAT(refused, HasSubstr("Retry-After: 7\r\n"));
+    // The first ten have sent nothing for 2 s: still the address's own,
+    // a newcomer of it is refused.
     std::this_thread::sleep_until(halfSent + std::chrono::milliseconds(2100));
+    auto over = ConnectFrom(io, "127.0.0.1", port);
+    EXPECT_THAT(Exchange(over, kGetClose), StartsWith("HTTP/1.1 503 "));
+    // Once their heads' time is over they are closed, and the address's
+    // next newcomer is answered.
     auto later = NewcomerLetIn(io, "127.0.0.1", port, kGetClose, [&] { return server.Requests().size() >= 2u; });
     EXPECT_THAT(Exchange(later, ""), StartsWith("HTTP/1.1 200 "));
     EXPECT_TRUE(Closed(flood.front()));

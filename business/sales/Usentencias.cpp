@@ -392,7 +392,8 @@ std::vector<const TLineaAlmacen*> SeguirFilas(db::Query& q, const TLineasDocumen
     std::vector<const TLineaAlmacen*> sinFila;
     if (guardadas.empty()) return sinFila;
     Preparar(q, {std::string("SELECT NUM_LIN, ARTICULO_, CANTIDAD, PRECIO FROM ") +
-                 (d.venta ? "LINEASALIDA" : "LINEAENTRADA") + " WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ ORDER BY NUM_LIN"});
+                 (d.venta ? "LINEASALIDA" : "LINEAENTRADA") +
+                 " WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ ORDER BY NUM_LIN"});
     VincularDocumento(q, d);
     std::map<int32_t, THuellaFila> filas;
     for (q.Open(); !q.Eof(); q.Next())

@@ -101,11 +101,12 @@ TOrigenesFilas OrigenesSabidos(const std::map<const TLineaAlmacen*, int32_t>& gu
 // of that content no other line took, then its own row when that holds its
 // article and origins another writer only added to or took from (changed in
 // place; links added to the row of a line made from nothing only when its
-// quantity and price are still those the line read); a line whose row is gone or holds another article or another
-// line's origins leaves `guardadas` (it is then stored as a new line, and
-// its old row goes with its references). Two lines of one article and
-// quantity serving two order lines so never trade rows: each keeps the row
-// that serves its own order line.
+// quantity and price are still those the line read); a line whose row is
+// gone or holds another article or another line's origins leaves
+// `guardadas` (it is then stored as a new line, and its old row goes with
+// its references). Two lines of one article and quantity serving two order
+// lines so never trade rows: each keeps the row that serves its own order
+// line.
 // One read of the rows; `guardadas` is untouched when nothing changed.
 // Answers the lines that left.
 std::vector<const TLineaAlmacen*> SeguirFilas(db::Query& q, const TLineasDocumento& d,

@@ -92,7 +92,7 @@ void TEntradaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion,
     for (size_t i = 0; i < FLineas.size(); ++i) {
         const TLineaAlmacen* l = FLineas[i].get();
         FGuardadas[l] = porPosicion ? static_cast<int32_t>(i) : l->GetNumLin();
-        FHuellas[l] = {l->GetArticulo().GetCodigo(), l->GetCantidad(), {}};
+        FHuellas[l] = {l->GetArticulo().GetCodigo(), l->GetCantidad(), {}, l->GetPrecio()};
     }
     db::Query q(c.GetDatabase(), c.GetTransaction());
     Usentencias::LeerOrigenes(q, {false, GetTipo(), FSerie->GetCodigo(), FNumero}, FGuardadas, FHuellas, origenes);

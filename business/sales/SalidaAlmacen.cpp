@@ -76,7 +76,7 @@ void TSalidaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion,
     for (size_t i = 0; i < FLineas.size(); ++i) {
         const TLineaAlmacen* l = FLineas[i].get();
         FGuardadas[l] = porPosicion ? static_cast<int32_t>(i) : l->GetNumLin();
-        FHuellas[l] = {l->GetArticulo().GetCodigo(), l->GetCantidad(), {}};
+        FHuellas[l] = {l->GetArticulo().GetCodigo(), l->GetCantidad(), {}, l->GetPrecio()};
     }
     db::Query q(c.GetDatabase(), c.GetTransaction());
     Usentencias::LeerOrigenes(q, {true, FTipo, FSerie->GetCodigo(), FNumero}, FGuardadas, FHuellas, origenes);

@@ -391,13 +391,15 @@ std::vector<const TLineaAlmacen*> SeguirFilas(db::Query& q, const TLineasDocumen
                                               const std::map<const TLineaAlmacen*, THuellaFila>& huellas) {
     std::vector<const TLineaAlmacen*> sinFila;
     if (guardadas.empty()) return sinFila;
-    Preparar(q, {std::string("SELECT NUM_LIN, ARTICULO_, CANTIDAD FROM ") + (d.venta ? "LINEASALIDA" : "LINEAENTRADA") +
+    Preparar(q, {std::string("SELECT NUM_LIN, ARTICULO_, CANTIDAD, PRECIO FROM ") +
+                 (d.venta ? "LINEASALIDA" : "LINEAENTRADA") +
                  " WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ ORDER BY NUM_LIN"});
     VincularDocumento(q, d);
     std::map<int32_t, THuellaFila> filas;
     for (q.Open(); !q.Eof(); q.Next())
         filas[q.FieldByName("NUM_LIN").AsInteger()] = {q.FieldByName("ARTICULO_").AsString(),
-                                                      q.FieldByName("CANTIDAD").AsFloat(), {}};
+                                                      q.FieldByName("CANTIDAD").AsFloat(), {},
+                                                      q.FieldByName("PRECIO").AsFloat()};
     q.Close();
     for (auto& [fila, origenes] : OrigenesGuardados(q, d)) {
         const auto f = filas.find(fila);
@@ -447,7 +449,11 @@ std::vector<const TLineaAlmacen*> SeguirFilas(db::Query& q, const TLineasDocumen
     // other lacks on both sides, and the row holds none that another line
     // read as its own). The empty set is part of every set: a typed line
     // would otherwise take over the row (and the order link) of a served line
-    // that another copy's removal moved up into its place.
+    // that another copy's removal moved up into its place, or of a line that
+    // another copy served into the note under the typed line's number after
+    // removing it. A line made from nothing keeps a row that has gained links
+    // only when nothing else of the row changed (the quantity and the price
+    // it read): another program linked that very line.
     auto cambiada = [&](const TLineaAlmacen* l, int32_t fila) {
         const auto h = leidas.find(l);
         const auto f = filas.find(fila);
@@ -456,8 +462,12 @@ std::vector<const TLineaAlmacen*> SeguirFilas(db::Query& q, const TLineasDocumen
         const auto& b = f->second.origenes;
         for (const TOrigenLinea& o : b)
             if (!a.count(o) && leidos.count(o)) return false;
-        return std::includes(a.begin(), a.end(), b.begin(), b.end()) ||
-               std::includes(b.begin(), b.end(), a.begin(), a.end());
+        if (std::includes(a.begin(), a.end(), b.begin(), b.end())) return true;
+        if (!std::includes(b.begin(), b.end(), a.begin(), a.end())) return false;
+        if (!a.empty()) return true;
+        const double precio = std::max(1.0, std::abs(f->second.precio));
+        return std::abs(h->second.cantidad - f->second.cantidad) <= 1e-9 &&
+               std::abs(h->second.precio - f->second.precio) <= 1e-9 * precio;
     };
     // A row that holds the line's own origins and article, wherever another
     // copy's removal moved it and whatever quantity it gave it: the line

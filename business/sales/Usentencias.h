@@ -77,6 +77,7 @@ struct THuellaFila {
     // of later documents pointing at it (the note lines serving an order
     // line) come and go with those documents and do not count.
     std::set<TOrigenLinea> origenes;
+    double precio;  // PRECIO as stored
 };
 // The origins of each stored line of a document, by its stored number
 // (lines made from nothing are not in the answer).
@@ -99,11 +100,13 @@ TOrigenesFilas OrigenesSabidos(const std::map<const TLineaAlmacen*, int32_t>& gu
 // stored quantity and origins), its own number first, then the first row
 // of that content no other line took, then its own row when that holds its
 // article and origins another writer only added to or took from (changed in
-// place); a line whose row is gone or holds another article or another
-// line's origins leaves `guardadas` (it is then stored as a new line, and
-// its old row goes with its references). Two lines of one article and
-// quantity serving two order lines so never trade rows: each keeps the row
-// that serves its own order line.
+// place; links added to the row of a line made from nothing only when its
+// quantity and price are still those the line read); a line whose row is
+// gone or holds another article or another line's origins leaves
+// `guardadas` (it is then stored as a new line, and its old row goes with
+// its references). Two lines of one article and quantity serving two order
+// lines so never trade rows: each keeps the row that serves its own order
+// line.
 // One read of the rows; `guardadas` is untouched when nothing changed.
 // Answers the lines that left.
 std::vector<const TLineaAlmacen*> SeguirFilas(db::Query& q, const TLineasDocumento& d,

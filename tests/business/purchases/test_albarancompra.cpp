@@ -1382,6 +1382,53 @@ TEST(AlbaranCompraBD, AStaleCopysTypedLineNeverTakesOverAReceivedLinesRow) {
     EXPECT_EQ(EnlacesCompras(e.t), "100.1>40.0");
 }
 
+// A copy of a purchase note kept while another copy removed its typed line
+// and then received an order of that article into the note, under the
+// typed line's number: the kept copy, saved unchanged, stores its typed line
+// as a new one and never takes over that row and its order link.
+TEST(AlbaranCompraBD, AKeptCopysTypedLineNeverTakesOverALineReceivedUnderItsNumber) {
+    Entorno e;
+    PedidoGuardado(e, 40, 1, "P001");
+    {
+        TAlbaranCompra a;
+        Cabecera(a);
+        Linea(a, *e.q, "TORN", 2, 3);
+        Linea(a, *e.q, "TORN", 1, 3);
+        a.Guardar(*e.s);
+        e.t.Tr().Commit();
+        ASSERT_EQ(a.GetNumero(), 100);
+    }
+    auto viejo = NotaCargada(e, 100);
+    {
+        auto otro = NotaCargada(e, 100);
+        otro->EliminarLinea(1);
+        otro->SetModificado(true);
+        otro->Guardar(*e.s);
+        e.t.Tr().Commit();
+    }
+    {
+        auto otro = NotaCargada(e, 100);
+        auto p = PedidoCargado(e, 40);
+        ASSERT_EQ(otro->ServirPedido(p.get(), *e.q, *e.s), 1);
+        otro->SetModificado(true);
+        otro->Guardar(*e.s);
+        std::vector<std::unique_ptr<TAlbaranCompra>> origen;
+        otro->ActualizarDocumentosOrigen(*e.s, origen);
+        otro->ActualizarServido(*e.s, origen);
+        e.t.Tr().Commit();
+    }
+    ASSERT_EQ(EnlacesCompras(e.t), "100.1>40.0");
+    ASSERT_EQ(Recibidas(e.t), "40.0=5");
+    viejo->SetModificado(true);
+    viejo->Guardar(*e.s);
+    e.t.Tr().Commit();
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(NUM_LIN || ':' || CAST(CANTIDAD AS INTEGER) || '@' || CAST(PRECIO AS INTEGER), "
+                         "' ') FROM (SELECT * FROM LINEAENTRADA WHERE TIPO_=10 ORDER BY NUM_LIN)"),
+              "0:2@3 1:1@3");
+    EXPECT_EQ(e.t.Count("REFERENCIASENTRADA"), 0);
+    EXPECT_EQ(Recibidas(e.t), "40.0=0");
+}
+
 // A copy of a purchase note read before the order it received was
 // renumbered, saved: its line keeps receiving the order under its new
 // number.

@@ -1668,6 +1668,11 @@ TEST(LibroExistencias, SequencesThatOnceBrokeTheLedger) {
         // saved: their lines stayed under no document.
         {40010, 28},
         {40127, 40},
+        // A kept copy of a note saved unchanged after another copy removed
+        // its typed line and served an order line of that article into the
+        // note under the line's number: the typed line took over that row
+        // and its order link.
+        {710351, 32},
     };
     for (const auto& [semilla, pasos] : recientes) {
         SCOPED_TRACE(semilla);

@@ -1647,6 +1647,55 @@ TEST(AlbaranVentaBD, AStaleCopysLinesKeepToTheRowsOfTheirOrderLinesAfterARemoval
     }
 }
 
+// A copy of a note kept while another copy removed its typed line and then
+// served an order line of the same article into the note, which stored it
+// under the typed line's number: the kept copy, saved unchanged, stores its
+// typed line as a new one; it never takes over that row and its order link
+// (the order line then counted the typed quantity, at the typed price).
+TEST(AlbaranVentaBD, AKeptCopysTypedLineNeverTakesOverALineServedUnderItsNumber) {
+    Entorno e;
+    auto s = e.t.NewStatement();
+    auto q = e.t.NewQuery();
+    const int32_t pedido = PedidoDeLineas(e, *s, {{"LIB", 4}});
+    {
+        TAlbaranVenta a;
+        Rellenar(a);
+        Linea(a, "LIB", 2, 7);
+        Linea(a, "LIB", 1, 7);
+        a.CalcularTotales();
+        ASSERT_EQ(a.Insertar(*s), 1);
+        e.t.Tr().Commit();
+    }
+    auto viejo = NotaCargada(*q, 5);
+    {
+        auto otro = NotaCargada(*q, 5);
+        otro->EliminarLinea(1);
+        otro->CalcularTotales();
+        otro->Actualizar(*s);
+        e.t.Tr().Commit();
+    }
+    {
+        auto otro = NotaCargada(*q, 5);
+        auto p = PedidoLeido(*q, pedido);
+        ASSERT_EQ(otro->ServirLineaPedido(&p->GetLinea(0), *q, 3), 1);
+        otro->CalcularTotales();
+        otro->Actualizar(*s);
+        e.t.Tr().Commit();
+    }
+    ASSERT_EQ(EnlacesNotas(e.t), "5.1>1.0");
+    ASSERT_EQ(ServidasPedidos(e.t), "1.0=3");
+    viejo->CalcularTotales();
+    viejo->Actualizar(*s);
+    e.t.Tr().Commit();
+    // The kept copy's lines as it holds them, the served line gone with its
+    // link: the order line is pending again.
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(NUM_LIN || ':' || CAST(CANTIDAD AS INTEGER) || '@' || CAST(PRECIO AS INTEGER), "
+                         "' ') FROM (SELECT * FROM LINEASALIDA WHERE TIPO_=10 ORDER BY NUM_LIN)"),
+              "0:2@7 1:1@7");
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASSALIDA"), "0");
+    EXPECT_EQ(ServidasPedidos(e.t), "1.0=0");
+}
+
 // A copy of a note read before the order it serves was renumbered, saved
 // unchanged or with a line of it changed: its lines keep serving the order
 // under its new number.

@@ -28,6 +28,7 @@
 #include "sync/orders/ImportarPedidosWC.h"
 #include "tests/connectors/prestashop/PedidoPrueba.h"
 #include "tests/connectors/woocommerce/PedidosWC.h"
+#include "tests/sync/orders/PasadaWC.h"
 
 namespace {
 
@@ -234,35 +235,7 @@ TEST_F(FilasGuardadasPS, EveryRowThePassesStoreIsTheReferences) {
 
 // ------------------------------------------------------------ WooCommerce
 
-class FilasGuardadasWC : public pedidoswc::PedidosWC {
-protected:
-    void SetUp() override { TAnticipoVentaCobro::Instalar(); }
-    void TearDown() override { TAnticipoVenta::InstalarFabrica(nullptr); }
-
-    // Order 1000 ("Pedido minimo") and the given orders after it, a minute
-    // apart.
-    void Pedidos(const std::vector<nlohmann::ordered_json>& nuevos) {
-        nlohmann::ordered_json pedidos = nlohmann::ordered_json::array();
-        nlohmann::ordered_json minimo = pedidoswc::Pedido(1000, 0);
-        minimo["date_created"] = "2024-03-01T08:00:00";
-        pedidos.push_back(minimo);
-        int minuto = 1;
-        for (nlohmann::ordered_json p : nuevos) {
-            char alta[32];
-            std::snprintf(alta, sizeof alta, "2024-03-01T%02d:%02d:00", 8 + minuto / 60, minuto % 60);
-            p["date_created"] = alta;
-            ++minuto;
-            pedidos.push_back(p);
-        }
-        tienda_.shop->SetCollection("orders", pedidos);
-    }
-    void Ejecutar() {
-        std::atomic<bool> parada{false};
-        TImportarPedidosWC(*dm_).Ejecutar(parada);
-        // Every pass starts again from order 1000.
-        Ajuste("PrestaShop", "Pedido minimo", "1000");
-    }
-};
+class FilasGuardadasWC : public pedidoswc::PasadaWC {};
 
 TEST_F(FilasGuardadasWC, EveryRowThePassesStoreIsTheReferences) {
     const rtl::TDateTime reloj = Hoy();

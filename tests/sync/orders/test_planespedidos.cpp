@@ -17,6 +17,7 @@
 #include "sync/orders/ImportarPedidosWC.h"
 #include "tests/connectors/prestashop/PedidoPrueba.h"
 #include "tests/connectors/woocommerce/PedidosWC.h"
+#include "tests/sync/orders/PasadaWC.h"
 #include "tests/support/LecturasEnteras.h"
 
 namespace {
@@ -79,32 +80,7 @@ TEST_F(PlanesPS, NoStatementOfAnOrderReadsAGrowingTableWhole) {
 
 // ------------------------------------------------------------ WooCommerce
 
-class PlanesWC : public pedidoswc::PedidosWC {
-protected:
-    void SetUp() override { TAnticipoVentaCobro::Instalar(); }
-    void TearDown() override { TAnticipoVenta::InstalarFabrica(nullptr); }
-
-    void Pedidos(const std::vector<nlohmann::ordered_json>& nuevos) {
-        nlohmann::ordered_json pedidos = nlohmann::ordered_json::array();
-        nlohmann::ordered_json minimo = pedidoswc::Pedido(1000, 0);
-        minimo["date_created"] = "2024-03-01T08:00:00";
-        pedidos.push_back(minimo);
-        int minuto = 1;
-        for (nlohmann::ordered_json p : nuevos) {
-            char alta[32];
-            std::snprintf(alta, sizeof alta, "2024-03-01T%02d:%02d:00", 8 + minuto / 60, minuto % 60);
-            p["date_created"] = alta;
-            ++minuto;
-            pedidos.push_back(p);
-        }
-        tienda_.shop->SetCollection("orders", pedidos);
-    }
-    void Ejecutar() {
-        std::atomic<bool> parada{false};
-        TImportarPedidosWC(*dm_).Ejecutar(parada);
-        Ajuste("PrestaShop", "Pedido minimo", "1000");
-    }
-};
+class PlanesWC : public pedidoswc::PasadaWC {};
 
 TEST_F(PlanesWC, NoStatementOfAnOrderReadsAGrowingTableWhole) {
     Preparar("Pedido minimo=1000\n");

@@ -1122,6 +1122,15 @@ std::unique_ptr<TAlbaranCompra> NotaCargada(Entorno& e, int32_t numero) {
     return a;
 }
 
+// Stores the note, then its orders' received states, and commits.
+void GuardarConOrigenes(Entorno& e, TAlbaranCompra& a) {
+    a.Guardar(*e.s);
+    std::vector<std::unique_ptr<TAlbaranCompra>> origen;
+    a.ActualizarDocumentosOrigen(*e.s, origen);
+    a.ActualizarServido(*e.s, origen);
+    e.t.Tr().Commit();
+}
+
 // Serves the stored orders into one new note, stores it and the orders'
 // received states; the note's number.
 int32_t Recibir(Entorno& e, const std::vector<int>& pedidos) {
@@ -1130,11 +1139,7 @@ int32_t Recibir(Entorno& e, const std::vector<int>& pedidos) {
         auto p = PedidoCargado(e, n);
         EXPECT_EQ(a.ServirPedido(p.get(), *e.q, *e.s), 1);
     }
-    a.Guardar(*e.s);
-    std::vector<std::unique_ptr<TAlbaranCompra>> origen;
-    a.ActualizarDocumentosOrigen(*e.s, origen);
-    a.ActualizarServido(*e.s, origen);
-    e.t.Tr().Commit();
+    GuardarConOrigenes(e, a);
     return a.GetNumero();
 }
 
@@ -1330,12 +1335,8 @@ TEST(AlbaranCompraBD, ReceivingIntoANewNoteThatHoldsALineLinksUnderTheNotesNumbe
         Linea(a, *e.q, "CAMI", 2, 4, 1);
         auto p = PedidoCargado(e, 40);
         ASSERT_EQ(a.ServirPedido(p.get(), *e.q, *e.s), 1);
-        a.Guardar(*e.s);
+        GuardarConOrigenes(e, a);
         EXPECT_EQ(a.GetNumero(), 100);
-        std::vector<std::unique_ptr<TAlbaranCompra>> origen;
-        a.ActualizarDocumentosOrigen(*e.s, origen);
-        a.ActualizarServido(*e.s, origen);
-        e.t.Tr().Commit();
     }
     EXPECT_EQ(EnlacesCompras(e.t), "100.1>40.0");
     EXPECT_EQ(Recibidas(e.t), "40.0=5");
@@ -1358,11 +1359,7 @@ TEST(AlbaranCompraBD, AStaleCopysTypedLineNeverTakesOverAReceivedLinesRow) {
         Linea(a, *e.q, "TORN", 2, 3);
         auto p = PedidoCargado(e, 40);
         ASSERT_EQ(a.ServirPedido(p.get(), *e.q, *e.s), 1);
-        a.Guardar(*e.s);
-        std::vector<std::unique_ptr<TAlbaranCompra>> origen;
-        a.ActualizarDocumentosOrigen(*e.s, origen);
-        a.ActualizarServido(*e.s, origen);
-        e.t.Tr().Commit();
+        GuardarConOrigenes(e, a);
     }
     ASSERT_EQ(Recibidas(e.t), "40.0=5");
     auto viejo = NotaCargada(e, 100);
@@ -1411,11 +1408,7 @@ TEST(AlbaranCompraBD, AKeptCopysTypedLineNeverTakesOverALineReceivedUnderItsNumb
         auto p = PedidoCargado(e, 40);
         ASSERT_EQ(otro->ServirPedido(p.get(), *e.q, *e.s), 1);
         otro->SetModificado(true);
-        otro->Guardar(*e.s);
-        std::vector<std::unique_ptr<TAlbaranCompra>> origen;
-        otro->ActualizarDocumentosOrigen(*e.s, origen);
-        otro->ActualizarServido(*e.s, origen);
-        e.t.Tr().Commit();
+        GuardarConOrigenes(e, *otro);
     }
     ASSERT_EQ(EnlacesCompras(e.t), "100.1>40.0");
     ASSERT_EQ(Recibidas(e.t), "40.0=5");

@@ -94,19 +94,15 @@ public:
         //   multiplied by the connections their address holds, has reached
         //   their share of the stall time, the one where that product is
         //   largest. The stall time is stallTime, or, while Q connections
-        //   wait in the listen queue (the newcomer included), queueWait ×
-        //   maxConnections / Q if shorter (so that the queue is taken in
-        //   within about queueWait), but not under a quarter of stallTime
-        //   (half of it for a TLS handshake whose ClientHello is whole);
+        //   wait in the listen queue, queueWait × maxConnections / Q if
+        //   shorter (so that the queue is taken in within about queueWait);
         //   each connection's share is between one half and all of it,
         //   spread evenly, so that connections taken in together do not all
         //   come due together. Without progress is a connection idle
         //   between requests or sending nothing, whose request head (over
         //   TLS, with the handshake) is not whole, or whose body falls
-        //   behind bodyMinBytesPerSecond; over TLS the time starts again
-        //   when the handshake is whole. One with bytes the server has not
-        //   read yet, or whose request is with the handler (or its answer
-        //   being written), is never closed.
+        //   behind bodyMinBytesPerSecond. One whose request is with the
+        //   handler (or its answer being written) is never closed.
         // - When none may be closed yet the server accepts no connection
         //   (newcomers wait in the system's queue) until a place is given
         //   back or one may be closed. Out of descriptors, it waits the

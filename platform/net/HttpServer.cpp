@@ -124,16 +124,14 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
     if (options.maxConnections > 0 && slots.size() >= options.maxConnections) {
         // While more wait (this newcomer and the listen queue behind it)
         // than the places would take in within queueWait, no connection
-        // keeps its place longer than that allows, down to a quarter of
-        // the stall time (a request that has arrived, not yet read, has that
-        // long to reach the handler on a busy server); a TLS handshake whose
-        // ClientHello is whole, half of it (the server's own work is in its
-        // time).
+        // keeps its place longer than that allows, down to an eighth of the
+        // stall time; a TLS handshake not whole yet, half of it (the
+        // server's own work is in its time).
         Clock::duration pressed = Clock::duration::max();
         if (options.queueWait > Clock::duration::zero())
             pressed = std::chrono::duration_cast<Clock::duration>(
                 options.queueWait * static_cast<double>(slots.size()) / static_cast<double>(queued + 1));
-        const Clock::duration pressedHead = std::max<Clock::duration>(options.stallTime / 4, pressed);
+        const Clock::duration pressedHead = std::max<Clock::duration>(options.stallTime / 8, pressed);
         const Clock::duration pressedHandshake = std::max<Clock::duration>(options.stallTime / 2, pressed);
         const bool tls = !options.certFile.empty() && !options.keyFile.empty();
         const auto now = Clock::now();
@@ -147,7 +145,7 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
             // holds connections, against its share of the stall time.
             const auto held = static_cast<double>(*s.held);
             const auto age = Age(s, now);
-            const bool handshaking = tls && s.handshaken == Clock::time_point{} && s.helloWhole.load();
+            const bool handshaking = tls && s.handshaken == Clock::time_point{};
             const auto limit = std::chrono::duration_cast<Clock::duration>(
                 std::min<Clock::duration>(options.stallTime / static_cast<long>(held),
                                           handshaking ? pressedHandshake : pressedHead) *
@@ -382,7 +380,6 @@ void HttpServer::Start() {
                                     ssl::context::no_sslv3 | ssl::context::single_dh_use);
             sslContext->use_certificate_chain_file(d.options().certFile);
             sslContext->use_private_key_file(d.options().keyFile, ssl::context::pem);
-            detail::WatchTlsHandshakes(sslContext->native_handle());
         } catch (const std::exception& e) {
             throw rtl::Exception("No se puede cargar el certificado del servidor HTTPS (" + d.options().certFile +
                                  ", " + d.options().keyFile + "): " + e.what());

@@ -29,11 +29,6 @@ namespace boost::asio::ssl {
 class context;
 }  // namespace boost::asio::ssl
 
-struct ssl_ctx_st;
-struct ssl_st;
-using SSL_CTX = ssl_ctx_st;
-using SSL = ssl_st;
-
 namespace net::detail {
 
 // A connection holding a place, as the listener sees it when it must make
@@ -54,10 +49,6 @@ struct ConnectionSlot {
     // Over TLS, when the handshake was whole: the client's progress, which
     // its time without progress counts from (its head's time does not).
     std::chrono::steady_clock::time_point handshaken{};
-    // Over TLS, the client's first handshake message (its ClientHello) is
-    // whole: the handshake goes on at the server's pace (set by the
-    // session's thread, read by the listener).
-    std::atomic<bool> helloWhole{false};
     // Being closed to make room (its place is given back when its session
     // ends), or ended.
     bool evicted = false;
@@ -149,11 +140,6 @@ private:
     // Tells a waiting listener to look again.
     void WakeLocked();
 };
-
-// Tells a TLS connection's slot when its ClientHello is whole: installed
-// on the server's TLS context, the slot set on each connection's SSL.
-void WatchTlsHandshakes(SSL_CTX* context);
-void WatchTlsHandshake(SSL* ssl, ConnectionSlot* slot);
 
 // Held by a session for its whole life: gives its place back when the
 // session ends (a refused connection, without a place, its count).

@@ -14,27 +14,6 @@
 
 namespace net::detail {
 
-namespace {
-
-int SlotIndex() {
-    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-    return index;
-}
-
-void HandshakeStep(const SSL* ssl, int where, int) {
-    if (!(where & SSL_CB_ACCEPT_LOOP) || SSL_get_state(ssl) != TLS_ST_SW_SRVR_HELLO) return;
-    if (auto* slot = static_cast<ConnectionSlot*>(SSL_get_ex_data(ssl, SlotIndex()))) slot->helloWhole = true;
-}
-
-}  // namespace
-
-void WatchTlsHandshakes(SSL_CTX* context) {
-    SlotIndex();
-    SSL_CTX_set_info_callback(context, HandshakeStep);
-}
-
-void WatchTlsHandshake(SSL* ssl, ConnectionSlot* slot) { SSL_set_ex_data(ssl, SlotIndex(), slot); }
-
 boost::asio::awaitable<void> TlsSession(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& context,
                                         SessionShared& shared, std::shared_ptr<ConnectionSlot> slot) {
     namespace asio = boost::asio;
@@ -44,7 +23,6 @@ boost::asio::awaitable<void> TlsSession(boost::asio::ip::tcp::socket socket, boo
         beast::error_code ec;
         const asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);
         beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), context);
-        WatchTlsHandshake(stream.native_handle(), counted.Slot());
         const SlotSocket known(shared, counted.Slot(), beast::get_lowest_layer(stream).socket());
         // The handshake and the first request head have the head's time
         // from the connection's opening.

@@ -124,16 +124,13 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
     if (options.maxConnections > 0 && slots.size() >= options.maxConnections) {
         // While more wait (this newcomer and the listen queue behind it)
         // than the places would take in within queueWait, no connection
-        // keeps its place longer than that allows, down to an eighth of the
-        // stall time; a TLS handshake not whole yet, half of it (the
-        // server's own work is in its time).
+        // keeps its place longer than that allows.
         Clock::duration pressed = Clock::duration::max();
         if (options.queueWait > Clock::duration::zero())
-            pressed = std::chrono::duration_cast<Clock::duration>(
-                options.queueWait * static_cast<double>(slots.size()) / static_cast<double>(queued + 1));
-        const Clock::duration pressedHead = std::max<Clock::duration>(options.stallTime / 8, pressed);
-        const Clock::duration pressedHandshake = std::max<Clock::duration>(options.stallTime / 2, pressed);
-        const bool tls = !options.certFile.empty() && !options.keyFile.empty();
+            pressed = std::max<Clock::duration>(
+                options.stallTime / 8, std::chrono::duration_cast<Clock::duration>(
+                                           options.queueWait * static_cast<double>(slots.size()) /
+                                           static_cast<double>(queued + 1)));
         const auto now = Clock::now();
         std::size_t chosen = slots.size();
         double most = 0;
@@ -145,11 +142,8 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
             // holds connections, against its share of the stall time.
             const auto held = static_cast<double>(*s.held);
             const auto age = Age(s, now);
-            const bool handshaking = tls && s.handshaken == Clock::time_point{};
             const auto limit = std::chrono::duration_cast<Clock::duration>(
-                std::min<Clock::duration>(options.stallTime / static_cast<long>(held),
-                                          handshaking ? pressedHandshake : pressedHead) *
-                s.share);
+                std::min<Clock::duration>(options.stallTime / static_cast<long>(held), pressed) * s.share);
             if (age < limit) {
                 retry = std::min(retry, now + (limit - age));
                 continue;

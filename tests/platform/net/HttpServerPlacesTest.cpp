@@ -329,29 +329,28 @@ TEST(HttpServerPlaces, HeadsTakenInTogetherDoNotAllComeDueTogether) {
 }
 
 // Many more trickling heads than places, each from an address of its own,
-// waiting in the system's queue: the places turn over faster than the stall
-// time allows, at most a place's worth within the queue's wait, however
-// short the stall time's floor (an eighth of it), so a caller behind them
-// is answered within a few seconds of each eight (before, a place came free
-// only once a head had trickled for the stall time: 8 s for each eight of
-// the queue, over 90 s here).
+// waiting in the system's queue: the places turn over fast enough that the
+// queue is taken in within about the queue's wait, and a caller behind them
+// is answered long before one stall time (before, a place came free only
+// once a head had trickled for the whole stall time: here 60 s for each
+// eight of the queue).
 TEST(HttpServerPlaces, ACallerBehindAQueueOfTricklingHeadsIsTakenIn) {
     net::HttpServer::Options o;
     o.maxConnections = 8;
     o.idleTimeoutSeconds = 120;
-    o.headTimeout = 120s;
-    o.stallTime = 8s;
+    o.stallTime = 60s;
     o.queueWait = 1s;
     RecordingServer server(nullptr, o);
     const auto port = server.Server().Port();
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::unique_ptr<RawPeer>> tricklers;
-    for (int i = 0; i < 100; ++i) {
-        tricklers.push_back(std::make_unique<RawPeer>(port, false, "127.0.20." + std::to_string(i + 1)));
+    for (int i = 0; i < 200; ++i) {
+        tricklers.push_back(std::make_unique<RawPeer>(
+            port, false, "127.0." + std::to_string(20 + i / 100) + "." + std::to_string(i % 100 + 1)));
         tricklers.back()->Send("GET /x HTTP/1.1\r\nX-Goteo: g\r\n");
     }
     EXPECT_THAT(CallOnce(port, "127.0.0.9"), StartsWith("HTTP/1.1 200 "));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 50s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, o.stallTime / 2);
     EXPECT_EQ(server.Count(), 1u);
 }
 

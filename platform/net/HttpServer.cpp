@@ -15,11 +15,6 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -100,7 +95,7 @@ std::size_t detail::SessionShared::Held(const std::string& peer) const {
 }
 
 Clock::duration detail::SessionShared::Age(const ConnectionSlot& slot, Clock::time_point now) const {
-    if (slot.phase != Phase::Body) return now - std::max(slot.since, slot.handshaken);
+    if (slot.phase != Phase::Body) return now - slot.since;
     // A body makes progress as long as it keeps up with the least rate.
     Clock::duration behind{};
     if (options.bodyMinBytesPerSecond > 0)
@@ -111,88 +106,67 @@ Clock::duration detail::SessionShared::Age(const ConnectionSlot& slot, Clock::ti
     return std::max(now - slot.activity.Last(), behind);
 }
 
-detail::SessionShared::Admission detail::SessionShared::Admit(const std::string& peer, std::size_t queued,
+detail::SessionShared::Admission detail::SessionShared::Admit(const std::string& peer,
+                                                              const asio::any_io_executor& executor,
                                                               std::shared_ptr<ConnectionSlot>& slot,
                                                               Clock::time_point& retry) {
-    std::lock_guard lock(slotsMutex);
-    const std::size_t beyond = refusing.load() + closing;
-    if (options.maxConnectionsPerPeer > 0 && Held(peer) >= options.maxConnectionsPerPeer) {
-        if (beyond >= kMaxBeyond) return Admission::Close;
-        ++refusing;  // the session's OpenConnection gives it back
-        return Admission::Refuse;
-    }
-    if (options.maxConnections > 0 && slots.size() >= options.maxConnections) {
-        // While more wait (this newcomer and the listen queue behind it)
-        // than the places would take in within queueWait, no connection
-        // keeps its place longer than that allows.
-        Clock::duration pressed = Clock::duration::max();
-        if (options.queueWait > Clock::duration::zero())
-            pressed = std::max<Clock::duration>(
-                options.stallTime / 8, std::chrono::duration_cast<Clock::duration>(
-                                           options.queueWait * static_cast<double>(slots.size()) /
-                                           static_cast<double>(queued + 1)));
-        const auto now = Clock::now();
-        std::size_t chosen = slots.size();
-        double most = 0;
-        retry = Clock::time_point::max();
-        for (std::size_t i = 0; i < slots.size(); ++i) {
-            const ConnectionSlot& s = *slots[i];
-            if (s.phase == Phase::Handling || s.evicted) continue;
-            // Its time without progress, as many times as its address
-            // holds connections, against its share of the stall time.
-            const auto held = static_cast<double>(*s.held);
-            const auto age = Age(s, now);
-            const auto limit = std::chrono::duration_cast<Clock::duration>(
-                std::min<Clock::duration>(options.stallTime / static_cast<long>(held), pressed) * s.share);
-            if (age < limit) {
-                retry = std::min(retry, now + (limit - age));
-                continue;
+    std::vector<std::shared_ptr<ConnectionSlot>> evict;
+    {
+        std::lock_guard lock(slotsMutex);
+        if (options.maxConnectionsPerPeer > 0 && Held(peer) >= options.maxConnectionsPerPeer) {
+            if (refusing.load() >= kMaxRefusing) return Admission::Close;
+            ++refusing;  // the session's OpenConnection gives it back
+            return Admission::Refuse;
+        }
+        const bool full = options.maxConnections > 0 && slots.size() >= options.maxConnections;
+        if (full) {
+            const auto now = Clock::now();
+            std::size_t chosen = slots.size();
+            double most = 0;
+            bool closing = false;  // one is being closed already: its place comes
+            retry = Clock::time_point::max();
+            for (std::size_t i = 0; i < slots.size(); ++i) {
+                const ConnectionSlot& s = *slots[i];
+                closing = closing || s.evicted;
+                if (s.phase == Phase::Handling || s.evicted) continue;
+                // Its time without progress, as many times as its address
+                // holds connections.
+                const auto held = static_cast<long>(Held(s.peer));
+                const auto age = Age(s, now);
+                const Clock::duration limit = options.stallTime / held;
+                if (age < limit) {
+                    retry = std::min(retry, now + (limit - age));
+                    continue;
+                }
+                const double weight = std::chrono::duration<double>(age).count() * static_cast<double>(held);
+                if (chosen == slots.size() || weight > most) {
+                    chosen = i;
+                    most = weight;
+                }
             }
-            const double weight = std::chrono::duration<double>(age).count() * held;
-            if (chosen != slots.size() && weight <= most) continue;
-            // Bytes arrived that the server has not read yet (an idle
-            // connection's next request, the end of a TLS handshake and the
-            // head after it): the client has gone on, the server is behind,
-            // and closing it would reset what the client sent.
-            int unread = 0;
-            if (s.phase != Phase::Body && s.descriptor >= 0 && ::ioctl(s.descriptor, FIONREAD, &unread) == 0 &&
-                unread > 0)
-                continue;
-            chosen = i;
-            most = weight;
-        }
-        // The closed connection's descriptor is held until its session
-        // has ended: so many of those at once, and no more.
-        if (chosen == slots.size() || beyond >= kMaxBeyond) {
+            // The place is given back once the connection has closed (its
+            // session ends): until then its descriptor is still held.
+            if (chosen != slots.size() && !closing) {
+                slots[chosen]->evicted = true;
+                evict.push_back(slots[chosen]);
+            }
             listenerWaits = true;
-            return Admission::Full;
         }
-        ConnectionSlot& closed = *slots[chosen];
-        closed.evicted = true;
-        closed.dropped = true;
-        // Its session's reads end with the shutdown, on whichever thread
-        // runs them; one that has not taken its socket yet shuts it down
-        // itself (SlotSocket).
-        if (closed.descriptor >= 0) ::shutdown(closed.descriptor, SHUT_RDWR);
-        DropLocked(chosen);
-        ++closing;
+        if (!full) {
+            slot = std::make_shared<ConnectionSlot>();
+            slot->peer = peer;
+            slot->executor = executor;
+            slots.push_back(slot);
+            ++perPeer[peer];
+        }
     }
-    slot = std::make_shared<ConnectionSlot>();
-    slot->peer = peer;
-    // Spread evenly over one half to all of the stall time, whatever
-    // the number of places (the golden ratio's multiples).
-    const double spread = static_cast<double>(admissions++) * 0.6180339887498949;
-    slot->share = 0.5 + 0.5 * (spread - static_cast<double>(static_cast<std::uint64_t>(spread)));
-    slots.push_back(slot);
-    slot->held = &perPeer[peer];
-    ++*slot->held;
-    return Admission::Serve;
+    Close(evict);
+    return slot ? Admission::Serve : Admission::Full;
 }
 
 void detail::SessionShared::DropLocked(std::size_t i) {
     ConnectionSlot& s = *slots[i];
-    if (--*s.held == 0) perPeer.erase(s.peer);
-    s.held = nullptr;
+    if (--perPeer[s.peer] == 0) perPeer.erase(s.peer);
     slots[i] = std::move(slots.back());
     slots.pop_back();
 }
@@ -206,13 +180,11 @@ void detail::SessionShared::WakeLocked() {
 void detail::SessionShared::Release(const std::shared_ptr<ConnectionSlot>& slot) {
     std::lock_guard lock(slotsMutex);
     slot->evicted = true;
-    if (slot->dropped) --closing;
-    else
-        for (std::size_t i = 0; i < slots.size(); ++i)
-            if (slots[i] == slot) {
-                DropLocked(i);
-                break;
-            }
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        if (slots[i] == slot) {
+            DropLocked(i);
+            break;
+        }
     WakeLocked();
 }
 
@@ -239,14 +211,17 @@ Clock::time_point detail::SessionShared::HeadBegins(ConnectionSlot& slot) {
     return slot.since;
 }
 
-void detail::SessionShared::Handshaken(ConnectionSlot& slot) {
-    std::lock_guard lock(slotsMutex);
-    slot.handshaken = Clock::now();
-}
-
 bool detail::SessionShared::HeadStarted(ConnectionSlot& slot) {
     std::lock_guard lock(slotsMutex);
     return slot.phase == Phase::Head;
+}
+
+void detail::SessionShared::Close(const std::vector<std::shared_ptr<ConnectionSlot>>& slots) {
+    for (const auto& slot : slots)
+        asio::post(slot->executor, [slot] {
+            boost::system::error_code ec;
+            if (slot->socket) slot->socket->close(ec);
+        });
 }
 
 struct HttpServer::Impl {
@@ -261,8 +236,8 @@ struct HttpServer::Impl {
     std::atomic<std::uint16_t> port{0};
     std::atomic<std::uint64_t> accepted{0};
     // Destroyed in this order in Stop: the acceptor and the listener's
-    // timer, then the context (with the suspended sessions it owns), then
-    // the TLS context they refer to.
+    // timer, then the context (with
+    // the suspended sessions it owns), then the TLS context they refer to.
     std::unique_ptr<ssl::context> sslContext;
     std::unique_ptr<asio::io_context> ioc;
     std::unique_ptr<tcp::acceptor> acceptor;
@@ -272,15 +247,6 @@ struct HttpServer::Impl {
 
     const Options& options() const { return shared.options; }
     bool Tls() const { return !options().certFile.empty() && !options().keyFile.empty(); }
-
-    // How many connections wait in the system's listen queue (Linux tells
-    // it for a listening socket in place of the unacknowledged segments).
-    std::size_t Queued() const {
-        tcp_info info{};
-        socklen_t size = sizeof info;
-        if (::getsockopt(acceptor->native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return 0;
-        return info.tcpi_unacked;
-    }
 
     // Admits one accepted connection and starts its session. While every
     // place is taken and none may be closed yet, it keeps the connection
@@ -295,7 +261,7 @@ struct HttpServer::Impl {
         std::shared_ptr<detail::ConnectionSlot> slot;
         for (;;) {
             Clock::time_point retry;
-            const auto admission = shared.Admit(peer, Queued(), slot, retry);
+            const auto admission = shared.Admit(peer, socket.get_executor(), slot, retry);
             if (admission == detail::SessionShared::Admission::Close) co_return true;  // the peer sees it close
             if (admission != detail::SessionShared::Admission::Full) break;
             wake->expires_at(retry);

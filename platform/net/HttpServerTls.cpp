@@ -23,7 +23,7 @@ boost::asio::awaitable<void> TlsSession(boost::asio::ip::tcp::socket socket, boo
         beast::error_code ec;
         const asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);
         beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), context);
-        const SlotSocket known(shared, counted.Slot(), beast::get_lowest_layer(stream).socket());
+        const SlotSocket known(counted.Slot(), beast::get_lowest_layer(stream).socket());
         // The handshake and the first request head have the head's time
         // from the connection's opening.
         if (counted.Slot()) shared.HeadBegins(*counted.Slot());
@@ -34,12 +34,8 @@ boost::asio::awaitable<void> TlsSession(boost::asio::ip::tcp::socket socket, boo
         if (ec) co_return;
         ++shared.tlsHandshakes;
         // A handshake done is the client's doing: the connection has not
-        // been silent (its request head's bytes are noted as they come),
-        // and its time without progress starts again.
-        if (counted.Slot()) {
-            counted.Slot()->activity.Note(0);
-            shared.Handshaken(*counted.Slot());
-        }
+        // been silent (its request head's bytes are noted as they come).
+        if (counted.Slot()) counted.Slot()->activity.Note(0);
         if (SSL_session_reused(stream.native_handle())) ++shared.tlsResumed;
         HttpServerStreamOver<beast::ssl_stream<beast::tcp_stream>> over(stream);
         co_await Serve(over, peer, shared, counted.Slot());

@@ -305,55 +305,6 @@ TEST(HttpServerPlaces, KeptAliveCallersOfFewAddressesMakeRoomForANewcomer) {
     EXPECT_EQ(unanswered.load(), 0);
 }
 
-// Heads half sent from as many addresses as there are places, all taken in
-// together: they do not all come due together a stall time later, so a
-// newcomer gets a place before then (before, every one had to wait for the
-// whole stall time, and one that came just after a wave for the next).
-TEST(HttpServerPlaces, HeadsTakenInTogetherDoNotAllComeDueTogether) {
-    net::HttpServer::Options o;
-    o.maxConnections = 8;
-    o.idleTimeoutSeconds = 120;
-    o.stallTime = 6s;
-    o.queueWait = 0ms;  // only the stall time here
-    RecordingServer server(nullptr, o);
-    const auto port = server.Server().Port();
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::unique_ptr<RawPeer>> holders;
-    for (int i = 1; i <= 8; ++i) {
-        holders.push_back(std::make_unique<RawPeer>(port, false, "127.0.11." + std::to_string(i)));
-        holders.back()->Send("GET /x HTTP/1.1\r\n");
-    }
-    EXPECT_THAT(CallOnce(port, "127.0.0.9"), StartsWith("HTTP/1.1 200 "));
-    // None of the holders had gone without progress for the stall time.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, o.stallTime);
-}
-
-// Many more trickling heads than places, each from an address of its own,
-// waiting in the system's queue: the places turn over fast enough that the
-// queue is taken in within about the queue's wait, and a caller behind them
-// is answered long before one stall time (before, a place came free only
-// once a head had trickled for the whole stall time: here 60 s for each
-// eight of the queue).
-TEST(HttpServerPlaces, ACallerBehindAQueueOfTricklingHeadsIsTakenIn) {
-    net::HttpServer::Options o;
-    o.maxConnections = 8;
-    o.idleTimeoutSeconds = 120;
-    o.stallTime = 60s;
-    o.queueWait = 1s;
-    RecordingServer server(nullptr, o);
-    const auto port = server.Server().Port();
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::unique_ptr<RawPeer>> tricklers;
-    for (int i = 0; i < 200; ++i) {
-        tricklers.push_back(std::make_unique<RawPeer>(
-            port, false, "127.0." + std::to_string(20 + i / 100) + "." + std::to_string(i % 100 + 1)));
-        tricklers.back()->Send("GET /x HTTP/1.1\r\nX-Goteo: g\r\n");
-    }
-    EXPECT_THAT(CallOnce(port, "127.0.0.9"), StartsWith("HTTP/1.1 200 "));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, o.stallTime / 2);
-    EXPECT_EQ(server.Count(), 1u);
-}
-
 // Newcomers that wait for a place cost the server nothing meanwhile: they
 // wait in the system's queue, not in the server, which looks again only
 // when a place is given back. Once places are, every one is answered.
@@ -366,8 +317,7 @@ TEST(HttpServerPlaces, WaitingNewcomersCostNothingAndAreAllAnswered) {
     net::HttpServer::Options o;
     o.maxConnections = 256;
     o.idleTimeoutSeconds = 120;
-    o.stallTime = 120s;  // the holders keep their places until they go,
-    o.queueWait = 0ms;   // however many wait
+    o.stallTime = 120s;  // the holders keep their places until they go
     RecordingServer server(nullptr, o);
     const auto port = server.Server().Port();
     std::vector<std::unique_ptr<RawPeer>> holders, waiting;
@@ -421,8 +371,7 @@ TEST(HttpServerPlaces, NewcomersBeyondThePlacesLeaveTheHandlerItsDescriptors) {
         o.maxConnections = 8;
         o.threads = 9;  // one for each handler that holds its place, one more
         o.idleTimeoutSeconds = 120;
-        o.stallTime = 120s;  // the kept connection keeps its place
-        o.queueWait = 0ms;
+        o.stallTime = 120s;
         net::HttpServer server(
             [](const Request& r) {
                 if (r.path == "/hold") pause();  // its place held until the process ends

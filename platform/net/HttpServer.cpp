@@ -1,6 +1,7 @@
 #include "platform/net/HttpServer.h"
 
 #include "platform/net/HttpServerSession.h"
+#include "platform/net/NetworkThreads.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Reporter.h"
 
@@ -15,12 +16,12 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <limits>
 #include <mutex>
-#include <thread>
 
 namespace net {
 
@@ -131,7 +132,7 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
                 if (s.phase == Phase::Handling || s.evicted) continue;
                 // Its time without progress, as many times as its address
                 // holds connections.
-                const auto held = static_cast<long>(Held(s.peer));
+                const auto held = static_cast<long>(*s.held);
                 const auto age = Age(s, now);
                 const Clock::duration limit = options.stallTime / held;
                 if (age < limit) {
@@ -157,7 +158,8 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
             slot->peer = peer;
             slot->executor = executor;
             slots.push_back(slot);
-            ++perPeer[peer];
+            slot->held = &perPeer[peer];
+            ++*slot->held;
         }
     }
     Close(evict);
@@ -166,7 +168,8 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
 
 void detail::SessionShared::DropLocked(std::size_t i) {
     ConnectionSlot& s = *slots[i];
-    if (--perPeer[s.peer] == 0) perPeer.erase(s.peer);
+    if (--*s.held == 0) perPeer.erase(s.peer);
+    s.held = nullptr;
     slots[i] = std::move(slots.back());
     slots.pop_back();
 }
@@ -239,11 +242,16 @@ struct HttpServer::Impl {
     // timer, then the context (with
     // the suspended sessions it owns), then the TLS context they refer to.
     std::unique_ptr<ssl::context> sslContext;
-    std::unique_ptr<asio::io_context> ioc;
+    std::unique_ptr<detail::NetworkThreads> network;
+    std::size_t nextNetwork = 0;  // the listener's alone
     std::unique_ptr<tcp::acceptor> acceptor;
     // The listener's timer, on its strand: it waits on it for a place.
     std::unique_ptr<asio::steady_timer> wake;
-    std::vector<std::thread> threads;
+
+    // A few contexts are enough for the network; the TLS handshakes are
+    // what needs more than one. The rest of the threads are spares for
+    // handlers that wait.
+    static std::size_t Contexts(int threads) { return static_cast<std::size_t>(std::clamp(threads / 4, 1, 4)); }
 
     const Options& options() const { return shared.options; }
     bool Tls() const { return !options().certFile.empty() && !options().keyFile.empty(); }
@@ -286,7 +294,8 @@ struct HttpServer::Impl {
     asio::awaitable<void> Listen() {
         for (;;) {
             boost::system::error_code ec;
-            tcp::socket socket(asio::make_strand(*ioc));
+            // On a strand: a spare thread may join the context.
+            tcp::socket socket(asio::make_strand(network->Context(nextNetwork)));
             acceptor->accept(socket, ec);  // the listener does not block: it takes what is queued
             if (ec == asio::error::would_block || ec == asio::error::try_again) {
                 co_await acceptor->async_wait(tcp::acceptor::wait_read,
@@ -311,6 +320,7 @@ struct HttpServer::Impl {
                 if (!acceptor->is_open()) co_return;
                 continue;  // one connection that failed (reset while queued): the next
             }
+            nextNetwork = (nextNetwork + 1) % network->Size();
             if (!co_await Take(std::move(socket))) co_return;
         }
     }
@@ -329,9 +339,13 @@ HttpServer::~HttpServer() { Stop(); }
 void HttpServer::Start() {
     Impl& d = *impl_;
     std::lock_guard lock(d.lifecycle);
-    if (d.ioc) return;
+    if (d.network) return;
 
-    auto ioc = std::make_unique<asio::io_context>(d.options().threads);
+    const std::size_t contexts = Impl::Contexts(d.options().threads);
+    auto network = std::make_unique<detail::NetworkThreads>(
+        contexts, static_cast<std::size_t>(d.options().threads) - std::min<std::size_t>(contexts, 1),
+        [](const std::string& what) { detail::SessionShared::Report(what); });
+    asio::io_context& ioc = network->Context(0);
     std::unique_ptr<ssl::context> sslContext;
     if (d.Tls()) {
         sslContext = std::make_unique<ssl::context>(ssl::context::tls_server);
@@ -346,7 +360,7 @@ void HttpServer::Start() {
         }
     }
 
-    auto acceptor = std::make_unique<tcp::acceptor>(*ioc);
+    auto acceptor = std::make_unique<tcp::acceptor>(ioc);
     boost::system::error_code ec;
     const auto address = asio::ip::make_address(d.options().address, ec);
     if (!ec) {
@@ -366,9 +380,10 @@ void HttpServer::Start() {
 
     d.port = acceptor->local_endpoint().port();
     d.sslContext = std::move(sslContext);
-    d.ioc = std::move(ioc);
+    d.network = std::move(network);
+    d.nextNetwork = 0;
     d.acceptor = std::move(acceptor);
-    auto listening = asio::make_strand(*d.ioc);
+    auto listening = asio::make_strand(ioc);
     d.wake = std::make_unique<asio::steady_timer>(listening);
     {
         std::lock_guard slotsLock(d.shared.slotsMutex);
@@ -376,33 +391,16 @@ void HttpServer::Start() {
         d.shared.wake = [timer = d.wake.get()] { asio::post(timer->get_executor(), [timer] { timer->cancel(); }); };
     }
     asio::co_spawn(listening, d.Listen(), asio::detached);
-    for (int i = 0; i < d.options().threads; ++i)
-        d.threads.emplace_back([ioc = d.ioc.get()] {
-            // What a connection's work raises past its session ends that
-            // work (its connection with it), never the server: it is
-            // reported and the loop goes on.
-            for (;;) {
-                try {
-                    ioc->run();
-                    return;
-                } catch (const std::exception& e) {
-                    detail::SessionShared::Report(e.what());
-                } catch (...) {
-                    detail::SessionShared::Report("excepción desconocida");
-                }
-            }
-        });
+    d.network->Start();
     d.running = true;
 }
 
 void HttpServer::Stop() {
     Impl& d = *impl_;
     std::lock_guard lock(d.lifecycle);
-    if (!d.ioc) return;
+    if (!d.network) return;
     d.running = false;
-    d.ioc->stop();
-    for (auto& t : d.threads) t.join();
-    d.threads.clear();
+    d.network->Stop();
     {
         // The sessions given up below give their places back to nobody.
         std::lock_guard slotsLock(d.shared.slotsMutex);
@@ -410,7 +408,7 @@ void HttpServer::Stop() {
     }
     d.acceptor.reset();
     d.wake.reset();
-    d.ioc.reset();
+    d.network.reset();
     d.sslContext.reset();
 }
 

@@ -51,6 +51,8 @@ public:
     struct Options {
         std::string address = "127.0.0.1";
         std::uint16_t port = 0;   // 0: a free port chosen by the system (see Port())
+        // Handlers that may run at once (at least); a few of the threads
+        // also carry the connections (see docs/http.md, "Threads").
         int threads = 4;
         // Both set: HTTPS with this certificate chain and private key (PEM).
         std::string certFile;

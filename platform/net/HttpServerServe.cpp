@@ -1,6 +1,7 @@
 // Inside HttpServer: the request loop of a connection, plain or TLS alike.
 #include "platform/net/HttpServerSession.h"
 #include "platform/net/HttpServerStream.h"
+#include "platform/net/NetworkThreads.h"
 #include "platform/net/Url.h"
 
 #include <boost/asio/redirect_error.hpp>
@@ -151,6 +152,13 @@ enum class TooLarge { No, Head, Body };
     return TooLarge::No;
 }
 
+// The handler's answer, its thread counted busy meanwhile: the other
+// connections of its context may need another.
+[[gnu::noinline]] HttpServer::Response Handle(const SessionShared& shared, const HttpServer::Request& request) {
+    const NetworkThreads::InHandler busy;
+    return shared.Call(request);
+}
+
 }  // namespace
 
 boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::ip::tcp::endpoint& peer,
@@ -268,7 +276,7 @@ boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::
         const bool head = parser.get().method() == http::verb::head;
         const HttpServer::Request request = ToRequest(parser.get(), peer);
         stream.ExpiresNever();  // the handler takes the time it needs
-        HttpServer::Response answer = shared.Call(request);
+        HttpServer::Response answer = Handle(shared, request);
 
         http::response<http::string_body> res;
         res.version(version);

@@ -42,6 +42,7 @@ struct ConnectionSlot {
     };
     std::string peer;
     // Guarded by SessionShared::slotsMutex.
+    std::size_t* held = nullptr;  // its address's count in SessionShared::perPeer
     Phase phase = Phase::Waiting;
     std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();  // the phase began
     // Being closed to make room (its place is given back when its session

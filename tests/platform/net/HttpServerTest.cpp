@@ -489,6 +489,42 @@ TEST(HttpServer, ServesConnectionsAtTheSameTime) {
     EXPECT_EQ(b, "met");
 }
 
+TEST(HttpServer, HandlersThatWaitDoNotHoldUpTheOtherConnections) {
+    // Three of four threads' handlers wait (a database that does not
+    // answer); meanwhile other connections keep being answered, the ones
+    // whose network thread is the waiting handler's included.
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    int waiting = 0;
+    net::HttpServer::Options o;
+    o.threads = 4;
+    RecordingServer server(
+        [&](const Request& r) {
+            if (r.path != "/wait") return Reply(200, "quick");
+            std::unique_lock lock(m);
+            ++waiting;
+            cv.notify_all();
+            cv.wait(lock, [&] { return release; });
+            return Reply(200, "waited");
+        },
+        o);
+    std::vector<std::future<std::string>> slow;
+    for (int i = 0; i < 3; ++i)
+        slow.push_back(std::async(std::launch::async, [&] { return net::HttpClient().Get(server.Url("/wait")).body; }));
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return waiting == 3; }));
+    }
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(net::HttpClient().Get(server.Url("/quick")).body, "quick") << i;
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    for (auto& f : slow) EXPECT_EQ(f.get(), "waited");
+}
+
 TEST(HttpServer, StopWaitsForAHandlerThatAsksForTheServerAddress) {
     // A stand-in shop producing a delayed answer while the test stops it: the
     // handler is still inside when Stop begins and then asks for the address.

@@ -16,10 +16,17 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -96,7 +103,7 @@ std::size_t detail::SessionShared::Held(const std::string& peer) const {
 }
 
 Clock::duration detail::SessionShared::Age(const ConnectionSlot& slot, Clock::time_point now) const {
-    if (slot.phase != Phase::Body) return now - slot.since;
+    if (slot.phase != Phase::Body) return now - std::max(slot.since, slot.handshaken);
     // A body makes progress as long as it keeps up with the least rate.
     Clock::duration behind{};
     if (options.bodyMinBytesPerSecond > 0)
@@ -107,63 +114,92 @@ Clock::duration detail::SessionShared::Age(const ConnectionSlot& slot, Clock::ti
     return std::max(now - slot.activity.Last(), behind);
 }
 
-detail::SessionShared::Admission detail::SessionShared::Admit(const std::string& peer,
-                                                              const asio::any_io_executor& executor,
+detail::SessionShared::Admission detail::SessionShared::Admit(const std::string& peer, std::size_t queued,
                                                               std::shared_ptr<ConnectionSlot>& slot,
                                                               Clock::time_point& retry) {
-    std::vector<std::shared_ptr<ConnectionSlot>> evict;
-    {
-        std::lock_guard lock(slotsMutex);
-        if (options.maxConnectionsPerPeer > 0 && Held(peer) >= options.maxConnectionsPerPeer) {
-            if (refusing.load() >= kMaxRefusing) return Admission::Close;
-            ++refusing;  // the session's OpenConnection gives it back
-            return Admission::Refuse;
-        }
-        const bool full = options.maxConnections > 0 && slots.size() >= options.maxConnections;
-        if (full) {
-            const auto now = Clock::now();
-            std::size_t chosen = slots.size();
-            double most = 0;
-            bool closing = false;  // one is being closed already: its place comes
-            retry = Clock::time_point::max();
-            for (std::size_t i = 0; i < slots.size(); ++i) {
-                const ConnectionSlot& s = *slots[i];
-                closing = closing || s.evicted;
-                if (s.phase == Phase::Handling || s.evicted) continue;
-                // Its time without progress, as many times as its address
-                // holds connections.
-                const auto held = static_cast<long>(*s.held);
-                const auto age = Age(s, now);
-                const Clock::duration limit = options.stallTime / held;
-                if (age < limit) {
-                    retry = std::min(retry, now + (limit - age));
-                    continue;
-                }
-                const double weight = std::chrono::duration<double>(age).count() * static_cast<double>(held);
-                if (chosen == slots.size() || weight > most) {
-                    chosen = i;
-                    most = weight;
-                }
-            }
-            // The place is given back once the connection has closed (its
-            // session ends): until then its descriptor is still held.
-            if (chosen != slots.size() && !closing) {
-                slots[chosen]->evicted = true;
-                evict.push_back(slots[chosen]);
-            }
-            listenerWaits = true;
-        }
-        if (!full) {
-            slot = std::make_shared<ConnectionSlot>();
-            slot->peer = peer;
-            slot->executor = executor;
-            slots.push_back(slot);
-            slot->held = &perPeer[peer];
-            ++*slot->held;
-        }
+    std::lock_guard lock(slotsMutex);
+    const std::size_t beyond = refusing.load() + closing;
+    if (options.maxConnectionsPerPeer > 0 && Held(peer) >= options.maxConnectionsPerPeer) {
+        if (beyond >= kMaxBeyond) return Admission::Close;
+        ++refusing;  // the session's OpenConnection gives it back
+        return Admission::Refuse;
     }
-    Close(evict);
-    return slot ? Admission::Serve : Admission::Full;
+    if (options.maxConnections > 0 && slots.size() >= options.maxConnections) {
+        // While more wait (this newcomer and the listen queue behind it)
+        // than the places would take in within queueWait, no head under
+        // way keeps its place longer than that allows, down to an eighth
+        // of the stall time; over TLS, once the ClientHello was whole, half
+        // of it (the server's own work is in the handshake's time, and a
+        // busy server reads the head after it late).
+        Clock::duration pressed = Clock::duration::max();
+        if (options.queueWait > Clock::duration::zero())
+            pressed = std::chrono::duration_cast<Clock::duration>(
+                options.queueWait * static_cast<double>(slots.size()) / static_cast<double>(queued + 1));
+        const Clock::duration pressedHead = std::max<Clock::duration>(options.stallTime / 8, pressed);
+        const Clock::duration pressedHandshake = std::max<Clock::duration>(options.stallTime / 2, pressed);
+        const bool tls = !options.certFile.empty() && !options.keyFile.empty();
+        const auto now = Clock::now();
+        std::size_t chosen = slots.size();
+        double most = 0;
+        retry = Clock::time_point::max();
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            const ConnectionSlot& s = *slots[i];
+            if (s.phase == Phase::Handling || s.evicted) continue;
+            // Its time without progress, as many times as its address
+            // holds connections, against its share of the stall time.
+            const auto held = static_cast<double>(*s.held);
+            const auto age = Age(s, now);
+            // A TLS client whose ClientHello was whole has gone on at the
+            // server's pace since: through the handshake and its first head.
+            const bool answered = tls && s.helloWhole.load();
+            const Clock::duration pressedHere = s.phase != Phase::Head ? Clock::duration::max()
+                                                : answered             ? pressedHandshake
+                                                                       : pressedHead;
+            const auto limit = std::chrono::duration_cast<Clock::duration>(
+                std::min<Clock::duration>(options.stallTime / static_cast<long>(held), pressedHere) * s.share);
+            if (age < limit) {
+                retry = std::min(retry, now + (limit - age));
+                continue;
+            }
+            const double weight = std::chrono::duration<double>(age).count() * held;
+            if (chosen != slots.size() && weight <= most) continue;
+            // Bytes arrived that the server has not read yet (an idle
+            // connection's next request, the end of a TLS handshake and the
+            // head after it): the client has gone on, the server is behind,
+            // and closing it would reset what the client sent.
+            int unread = 0;
+            if (s.phase != Phase::Body && s.descriptor >= 0 && ::ioctl(s.descriptor, FIONREAD, &unread) == 0 &&
+                unread > 0)
+                continue;
+            chosen = i;
+            most = weight;
+        }
+        // The closed connection's descriptor is held until its session
+        // has ended: so many of those at once, and no more.
+        if (chosen == slots.size() || beyond >= kMaxBeyond) {
+            listenerWaits = true;
+            return Admission::Full;
+        }
+        ConnectionSlot& closed = *slots[chosen];
+        closed.evicted = true;
+        closed.dropped = true;
+        // Its session's reads end with the shutdown, on whichever thread
+        // runs them; one that has not taken its socket yet shuts it down
+        // itself (SlotSocket).
+        if (closed.descriptor >= 0) ::shutdown(closed.descriptor, SHUT_RDWR);
+        DropLocked(chosen);
+        ++closing;
+    }
+    slot = std::make_shared<ConnectionSlot>();
+    slot->peer = peer;
+    // Spread evenly over one half to all of the stall time, whatever
+    // the number of places (the golden ratio's multiples).
+    const double spread = static_cast<double>(admissions++) * 0.6180339887498949;
+    slot->share = 0.5 + 0.5 * (spread - static_cast<double>(static_cast<std::uint64_t>(spread)));
+    slots.push_back(slot);
+    slot->held = &perPeer[peer];
+    ++*slot->held;
+    return Admission::Serve;
 }
 
 void detail::SessionShared::DropLocked(std::size_t i) {
@@ -183,11 +219,13 @@ void detail::SessionShared::WakeLocked() {
 void detail::SessionShared::Release(const std::shared_ptr<ConnectionSlot>& slot) {
     std::lock_guard lock(slotsMutex);
     slot->evicted = true;
-    for (std::size_t i = 0; i < slots.size(); ++i)
-        if (slots[i] == slot) {
-            DropLocked(i);
-            break;
-        }
+    if (slot->dropped) --closing;
+    else
+        for (std::size_t i = 0; i < slots.size(); ++i)
+            if (slots[i] == slot) {
+                DropLocked(i);
+                break;
+            }
     WakeLocked();
 }
 
@@ -214,17 +252,14 @@ Clock::time_point detail::SessionShared::HeadBegins(ConnectionSlot& slot) {
     return slot.since;
 }
 
+void detail::SessionShared::Handshaken(ConnectionSlot& slot) {
+    std::lock_guard lock(slotsMutex);
+    slot.handshaken = Clock::now();
+}
+
 bool detail::SessionShared::HeadStarted(ConnectionSlot& slot) {
     std::lock_guard lock(slotsMutex);
     return slot.phase == Phase::Head;
-}
-
-void detail::SessionShared::Close(const std::vector<std::shared_ptr<ConnectionSlot>>& slots) {
-    for (const auto& slot : slots)
-        asio::post(slot->executor, [slot] {
-            boost::system::error_code ec;
-            if (slot->socket) slot->socket->close(ec);
-        });
 }
 
 struct HttpServer::Impl {
@@ -239,8 +274,8 @@ struct HttpServer::Impl {
     std::atomic<std::uint16_t> port{0};
     std::atomic<std::uint64_t> accepted{0};
     // Destroyed in this order in Stop: the acceptor and the listener's
-    // timer, then the context (with
-    // the suspended sessions it owns), then the TLS context they refer to.
+    // timer, then the context (with the suspended sessions it owns), then
+    // the TLS context they refer to.
     std::unique_ptr<ssl::context> sslContext;
     std::unique_ptr<detail::NetworkThreads> network;
     std::size_t nextNetwork = 0;  // the listener's alone
@@ -248,28 +283,51 @@ struct HttpServer::Impl {
     // The listener's timer, on its strand: it waits on it for a place.
     std::unique_ptr<asio::steady_timer> wake;
 
-    // A few contexts are enough for the network; the TLS handshakes are
-    // what needs more than one. The rest of the threads are spares for
-    // handlers that wait.
-    static std::size_t Contexts(int threads) { return static_cast<std::size_t>(std::clamp(threads / 4, 1, 4)); }
+    // Few contexts carry the connections: every connection handed to
+    // another context's thread costs wake-ups of that thread (its taking in,
+    // its close, the listener told of the place given back), more than all
+    // the rest of a short-lived connection. Plain connections, an eighth of
+    // the threads, up to two (kept-alive calls from many connections
+    // want more than one); TLS handshakes are the server's own work: a
+    // quarter, up to four. The other threads are spares for handlers that
+    // wait.
+    std::size_t Contexts() const {
+        const int threads = options().threads;
+        return static_cast<std::size_t>(Tls() ? std::clamp(threads / 4, 1, 4) : std::clamp(threads / 8, 1, 2));
+    }
 
     const Options& options() const { return shared.options; }
     bool Tls() const { return !options().certFile.empty() && !options().keyFile.empty(); }
+
+    // How many connections wait in the system's listen queue (Linux tells
+    // it for a listening socket in place of the unacknowledged segments).
+    std::size_t Queued() const {
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        if (::getsockopt(acceptor->native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return 0;
+        return info.tcpi_unacked;
+    }
 
     // Admits one accepted connection and starts its session. While every
     // place is taken and none may be closed yet, it keeps the connection
     // and accepts no other (newcomers wait in the system's queue) until a
     // place is given back or one may be closed; false: the server stops.
-    asio::awaitable<bool> Take(tcp::socket socket) {
+    // Whether the client has closed (or reset) its connection before
+    // sending anything: one that connects and goes is not a newcomer, and
+    // takes no place, which would close another's.
+    static bool Gone(int descriptor) {
+        char first = 0;
+        const auto peeked = ::recv(descriptor, &first, 1, MSG_PEEK | MSG_DONTWAIT);
+        return peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
+
+    asio::awaitable<bool> Take(tcp::socket socket, const std::string& peer) {
         boost::system::error_code ec;
-        ++accepted;
-        const auto remote = socket.remote_endpoint(ec);
-        if (ec) co_return true;  // gone already
-        const std::string peer = remote.address().to_string();
         std::shared_ptr<detail::ConnectionSlot> slot;
-        for (;;) {
+        for (bool waited = false;; waited = true) {
+            if (waited && Gone(socket.native_handle())) co_return true;
             Clock::time_point retry;
-            const auto admission = shared.Admit(peer, socket.get_executor(), slot, retry);
+            const auto admission = shared.Admit(peer, Queued(), slot, retry);
             if (admission == detail::SessionShared::Admission::Close) co_return true;  // the peer sees it close
             if (admission != detail::SessionShared::Admission::Full) break;
             wake->expires_at(retry);
@@ -294,17 +352,18 @@ struct HttpServer::Impl {
     asio::awaitable<void> Listen() {
         for (;;) {
             boost::system::error_code ec;
-            // On a strand: a spare thread may join the context.
-            tcp::socket socket(asio::make_strand(network->Context(nextNetwork)));
-            acceptor->accept(socket, ec);  // the listener does not block: it takes what is queued
-            if (ec == asio::error::would_block || ec == asio::error::try_again) {
+            sockaddr_storage from{};
+            socklen_t size = sizeof from;
+            // The listener does not block: it takes what is queued.
+            const int descriptor = ::accept4(acceptor->native_handle(), reinterpret_cast<sockaddr*>(&from), &size,
+                                             SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (descriptor < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 co_await acceptor->async_wait(tcp::acceptor::wait_read,
                                               asio::redirect_error(asio::use_awaitable, ec));
                 if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
                 continue;
             }
-            if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
-                ec == asio::error::no_memory || ec.value() == ENFILE) {
+            if (descriptor < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)) {
                 // Out of descriptors: the connection stays queued, and the
                 // listener waits for a place given back (100 ms at most)
                 // instead of spinning on the same error.
@@ -316,12 +375,29 @@ struct HttpServer::Impl {
                 co_await wake->async_wait(asio::redirect_error(asio::use_awaitable, ec));
                 continue;
             }
-            if (ec) {
+            if (descriptor < 0) {
                 if (!acceptor->is_open()) co_return;
                 continue;  // one connection that failed (reset while queued): the next
             }
+            ++accepted;
+            // Looked at before the socket is made, which costs the most of
+            // taking a connection in.
+            if (Gone(descriptor)) {
+                ::close(descriptor);
+                continue;
+            }
+            tcp::endpoint remote;
+            std::memcpy(remote.data(), &from, std::min<std::size_t>(size, sizeof from));
+            remote.resize(size);
+            // On a strand: a spare thread may join the context.
+            tcp::socket socket(asio::make_strand(network->Context(nextNetwork)));
+            socket.assign(remote.protocol(), descriptor, ec);
+            if (ec) {
+                ::close(descriptor);
+                continue;
+            }
             nextNetwork = (nextNetwork + 1) % network->Size();
-            if (!co_await Take(std::move(socket))) co_return;
+            if (!co_await Take(std::move(socket), remote.address().to_string())) co_return;
         }
     }
 };
@@ -341,7 +417,7 @@ void HttpServer::Start() {
     std::lock_guard lock(d.lifecycle);
     if (d.network) return;
 
-    const std::size_t contexts = Impl::Contexts(d.options().threads);
+    const std::size_t contexts = d.Contexts();
     auto network = std::make_unique<detail::NetworkThreads>(
         contexts, static_cast<std::size_t>(d.options().threads) - std::min<std::size_t>(contexts, 1),
         [](const std::string& what) { detail::SessionShared::Report(what); });
@@ -354,6 +430,7 @@ void HttpServer::Start() {
                                     ssl::context::no_sslv3 | ssl::context::single_dh_use);
             sslContext->use_certificate_chain_file(d.options().certFile);
             sslContext->use_private_key_file(d.options().keyFile, ssl::context::pem);
+            detail::WatchTlsHandshakes(sslContext->native_handle());
         } catch (const std::exception& e) {
             throw rtl::Exception("No se puede cargar el certificado del servidor HTTPS (" + d.options().certFile +
                                  ", " + d.options().keyFile + "): " + e.what());

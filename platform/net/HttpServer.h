@@ -70,8 +70,11 @@ public:
         // silent one. 0: idleTimeoutSeconds.
         std::chrono::milliseconds headTimeout{0};
         // The time without progress after which a connection may be
-        // closed to make room (see maxConnections).
+        // closed to make room (see maxConnections), and the time within
+        // which the connections waiting in the system's listen queue should
+        // be taken in (0: no such time).
         std::chrono::milliseconds stallTime{2000};
+        std::chrono::milliseconds queueWait{1000};
         // A request whose body is larger is answered 413 without reading the
         // body; headers larger than 64 KiB are answered 431. Every byte of a
         // request counts: its head, its body and the body's framing
@@ -87,22 +90,35 @@ public:
         // address (0: no limit). The rule:
         // - A newcomer whose address holds its maxConnectionsPerPeer is
         //   refused at once: its request head is answered 503 with
-        //   "Retry-After" (retryAfterSeconds) and the connection closed
-        //   (beyond 64 such at once, it is closed without an answer).
-        // - At maxConnections a connection is closed for the newcomer: of
-        //   those whose time without progress, multiplied by the
-        //   connections their address holds, has reached stallTime, the
-        //   one where that product is largest. Without progress is a
-        //   connection idle between requests or sending nothing, whose
-        //   request head (over TLS, with the handshake) is not whole, or
-        //   whose body falls behind bodyMinBytesPerSecond. One whose
-        //   request is with the handler (or its answer being written) is
-        //   never closed. The newcomer takes the place once the closed
-        //   connection has let go of it.
+        //   "Retry-After" (retryAfterSeconds) and the connection closed.
+        // - At maxConnections a connection is closed for the newcomer, which
+        //   takes its place at once: of those whose time without progress,
+        //   multiplied by the connections their address holds, has reached
+        //   their share of the stall time, the one where that product is
+        //   largest. The stall time is stallTime; for a request head under
+        //   way (over TLS, with the handshake), while Q connections wait in
+        //   the listen queue (the newcomer included), queueWait ×
+        //   maxConnections / Q if shorter (so that the queue is taken in
+        //   within about queueWait), but not under an eighth of stallTime
+        //   (half of it over TLS once the ClientHello was whole);
+        //   each connection's share is between one half and all of it,
+        //   spread evenly, so that connections taken in together do not all
+        //   come due together. Without progress is a connection idle
+        //   between requests or sending nothing, whose request head (over
+        //   TLS, with the handshake) is not whole, or whose body falls
+        //   behind bodyMinBytesPerSecond; over TLS the time starts again
+        //   when the handshake is whole. One with bytes the server has not
+        //   read yet, or whose request is with the handler (or its answer
+        //   being written), is never closed.
         // - When none may be closed yet the server accepts no connection
         //   (newcomers wait in the system's queue) until a place is given
         //   back or one may be closed. Out of descriptors, it waits the
-        //   same way.
+        //   same way. A connection its client closed before sending
+        //   anything is no newcomer: it is closed when taken.
+        // Connections beyond the places, those refused and those closed
+        // whose sessions have not ended yet, are 64 at most: beyond, one
+        // over its budget is closed without an answer, and no more are
+        // closed to make room until one has ended.
         std::size_t maxConnections = 0;
         std::size_t maxConnectionsPerPeer = 0;
         int retryAfterSeconds = 5;  // in the 503 answer of a connection over its address's limit

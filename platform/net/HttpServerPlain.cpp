@@ -15,7 +15,7 @@ boost::asio::awaitable<void> PlainSession(boost::asio::ip::tcp::socket socket, S
         boost::beast::error_code ec;
         const boost::asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);
         boost::beast::tcp_stream stream(std::move(socket));
-        const SlotSocket known(counted.Slot(), stream.socket());
+        const SlotSocket known(shared, counted.Slot(), stream.socket());
         HttpServerStreamOver<boost::beast::tcp_stream> over(stream);
         co_await Serve(over, peer, shared, counted.Slot());
         stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ec);

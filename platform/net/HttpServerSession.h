@@ -8,9 +8,10 @@
 #include "platform/net/HttpServer.h"
 #include "platform/net/HttpServerStream.h"
 
-#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
+
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -28,6 +29,11 @@ namespace boost::asio::ssl {
 class context;
 }  // namespace boost::asio::ssl
 
+struct ssl_ctx_st;
+struct ssl_st;
+using SSL_CTX = ssl_ctx_st;
+using SSL = ssl_st;
+
 namespace net::detail {
 
 // A connection holding a place, as the listener sees it when it must make
@@ -42,18 +48,31 @@ struct ConnectionSlot {
     };
     std::string peer;
     // Guarded by SessionShared::slotsMutex.
-    std::size_t* held = nullptr;  // its address's count in SessionShared::perPeer
+    std::size_t* held = nullptr;  // its address's count in SessionShared::perPeer, while it holds a place
     Phase phase = Phase::Waiting;
     std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();  // the phase began
+    // Over TLS, when the handshake was whole: the client's progress, which
+    // its time without progress counts from (its head's time does not).
+    std::chrono::steady_clock::time_point handshaken{};
+    // Over TLS, the client's first handshake message (its ClientHello) is
+    // whole: the handshake goes on at the server's pace (set by the
+    // session's thread, read by the listener).
+    std::atomic<bool> helloWhole{false};
     // Being closed to make room (its place is given back when its session
     // ends), or ended.
     bool evicted = false;
+    // Closed to make room, its place already given to the newcomer: until
+    // its session ends it counts among the connections beyond the places.
+    bool dropped = false;
+    // Its share of the stall time (from one half to all of it), so that
+    // connections taken in together do not all come due together.
+    double share = 1.0;
     std::uint64_t bytesAtBody = 0;  // what had been read when its body began
     ReadActivity activity;          // noted by the session's reads
-    boost::asio::any_io_executor executor;
-    // The session's socket, set and cleared by the session on its executor;
-    // read there only.
-    boost::asio::ip::tcp::socket* socket = nullptr;
+    // The session's socket descriptor while its session holds it open
+    // (guarded by SessionShared::slotsMutex): shut down to make room, which
+    // ends the session's reads from whatever thread.
+    int descriptor = -1;
 };
 
 // Owned by the server; outlives every session it starts.
@@ -68,6 +87,8 @@ struct SessionShared {
     std::mutex slotsMutex;
     std::vector<std::shared_ptr<ConnectionSlot>> slots;
     std::unordered_map<std::string, std::size_t> perPeer;
+    std::size_t closing = 0;        // closed to make room, their sessions not yet ended
+    std::uint64_t admissions = 0;   // places given, for each one's share of the stall time
     // The listener waits for a place: the next place given back, or
     // connection gone idle, calls `wake` (slotsMutex held).
     bool listenerWaits = false;
@@ -75,9 +96,12 @@ struct SessionShared {
 
     // The most a request head may have, and what the parser is told.
     static constexpr std::size_t kHeadLimit = 64 * 1024;
-    // Connections over their address's budget that are given a few seconds
-    // for a request head to answer 503; beyond these, they are closed at once.
-    static constexpr std::size_t kMaxRefusing = 64;
+    // Connections beyond the places: those over their address's budget
+    // that are given a few seconds for a request head to answer 503, and
+    // those closed to make room whose sessions have not ended yet. Beyond
+    // these, a connection over its budget is closed at once, and no more
+    // are closed to make room until one has ended.
+    static constexpr std::size_t kMaxBeyond = 64;
 
     std::chrono::seconds Idle() const { return std::chrono::seconds(options.idleTimeoutSeconds); }
     std::chrono::steady_clock::duration HeadTime() const;
@@ -90,14 +114,15 @@ struct SessionShared {
     // The handler's answer; a handler that throws answers 500.
     HttpServer::Response Call(const HttpServer::Request& request) const;
 
-    // What the listener does with a connection just accepted from `peer`:
-    // Serve it (`slot` registered), Refuse it (over its address's budget:
-    // its head is answered 503), Close it at once (over its budget while
-    // too many are refused already), or keep it until `retry` or a wake
-    // (Full: every place taken, none that may be closed yet).
+    // What the listener does with a connection just accepted from `peer`,
+    // `queued` more waiting in the system's listen queue behind it: Serve
+    // it (`slot` registered), Refuse it (over its address's budget: its
+    // head is answered 503), Close it at once (over its budget while too
+    // many are beyond the places already), or keep it until `retry` or a
+    // wake (Full: every place taken, none that may be closed yet).
     enum class Admission { Serve, Refuse, Close, Full };
-    Admission Admit(const std::string& peer, const boost::asio::any_io_executor& executor,
-                    std::shared_ptr<ConnectionSlot>& slot, std::chrono::steady_clock::time_point& retry);
+    Admission Admit(const std::string& peer, std::size_t queued, std::shared_ptr<ConnectionSlot>& slot,
+                    std::chrono::steady_clock::time_point& retry);
     // The session ends: its place is given back.
     void Release(const std::shared_ptr<ConnectionSlot>& slot);
     // The connection goes on to another phase of its request; false when
@@ -108,14 +133,13 @@ struct SessionShared {
     // already); returns when it did.
     std::chrono::steady_clock::time_point HeadBegins(ConnectionSlot& slot);
     bool HeadStarted(ConnectionSlot& slot);
+    // The TLS handshake is whole.
+    void Handshaken(ConnectionSlot& slot);
     // The time by which the body that began to arrive at `bodyStart` must
     // have brought its next byte, `received` bytes of it arrived: the head's
     // time, and a second more for every Options::bodyMinBytesPerSecond.
     std::chrono::steady_clock::time_point BodyDue(std::chrono::steady_clock::time_point bodyStart,
                                                   std::uint64_t received) const;
-    // Closes every connection of the list (from any thread).
-    static void Close(const std::vector<std::shared_ptr<ConnectionSlot>>& slots);
-
 private:
     // How long the connection has gone without progress; slotsMutex held.
     std::chrono::steady_clock::duration Age(const ConnectionSlot& slot, std::chrono::steady_clock::time_point now) const;
@@ -125,6 +149,11 @@ private:
     // Tells a waiting listener to look again.
     void WakeLocked();
 };
+
+// Tells a TLS connection's slot when its ClientHello is whole: installed
+// on the server's TLS context, the slot set on each connection's SSL.
+void WatchTlsHandshakes(SSL_CTX* context);
+void WatchTlsHandshake(SSL* ssl, ConnectionSlot* slot);
 
 // Held by a session for its whole life: gives its place back when the
 // session ends (a refused connection, without a place, its count).
@@ -150,16 +179,24 @@ private:
 // that owns the socket, so that it lets go first.
 class SlotSocket {
 public:
-    SlotSocket(ConnectionSlot* slot, boost::asio::ip::tcp::socket& socket) : slot_(slot) {
-        if (slot_) slot_->socket = &socket;
+    SlotSocket(SessionShared& shared, ConnectionSlot* slot, boost::asio::ip::tcp::socket& socket)
+        : shared_(shared), slot_(slot) {
+        if (!slot_) return;
+        std::lock_guard lock(shared_.slotsMutex);
+        // Closed to make room before it got here: shut down at once.
+        if (slot_->evicted) ::shutdown(socket.native_handle(), SHUT_RDWR);
+        else slot_->descriptor = socket.native_handle();
     }
     ~SlotSocket() {
-        if (slot_) slot_->socket = nullptr;
+        if (!slot_) return;
+        std::lock_guard lock(shared_.slotsMutex);
+        slot_->descriptor = -1;
     }
     SlotSocket(const SlotSocket&) = delete;
     SlotSocket& operator=(const SlotSocket&) = delete;
 
 private:
+    SessionShared& shared_;
     ConnectionSlot* slot_;
 };
 

@@ -14,6 +14,27 @@
 
 namespace net::detail {
 
+namespace {
+
+int SlotIndex() {
+    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+void HandshakeStep(const SSL* ssl, int where, int) {
+    if (!(where & SSL_CB_ACCEPT_LOOP) || SSL_get_state(ssl) != TLS_ST_SW_SRVR_HELLO) return;
+    if (auto* slot = static_cast<ConnectionSlot*>(SSL_get_ex_data(ssl, SlotIndex()))) slot->helloWhole = true;
+}
+
+}  // namespace
+
+void WatchTlsHandshakes(SSL_CTX* context) {
+    SlotIndex();
+    SSL_CTX_set_info_callback(context, HandshakeStep);
+}
+
+void WatchTlsHandshake(SSL* ssl, ConnectionSlot* slot) { SSL_set_ex_data(ssl, SlotIndex(), slot); }
+
 boost::asio::awaitable<void> TlsSession(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& context,
                                         SessionShared& shared, std::shared_ptr<ConnectionSlot> slot) {
     namespace asio = boost::asio;
@@ -23,7 +44,8 @@ boost::asio::awaitable<void> TlsSession(boost::asio::ip::tcp::socket socket, boo
         beast::error_code ec;
         const asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);
         beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), context);
-        const SlotSocket known(counted.Slot(), beast::get_lowest_layer(stream).socket());
+        WatchTlsHandshake(stream.native_handle(), counted.Slot());
+        const SlotSocket known(shared, counted.Slot(), beast::get_lowest_layer(stream).socket());
         // The handshake and the first request head have the head's time
         // from the connection's opening.
         if (counted.Slot()) shared.HeadBegins(*counted.Slot());
@@ -34,8 +56,12 @@ boost::asio::awaitable<void> TlsSession(boost::asio::ip::tcp::socket socket, boo
         if (ec) co_return;
         ++shared.tlsHandshakes;
         // A handshake done is the client's doing: the connection has not
-        // been silent (its request head's bytes are noted as they come).
-        if (counted.Slot()) counted.Slot()->activity.Note(0);
+        // been silent (its request head's bytes are noted as they come),
+        // and its time without progress starts again.
+        if (counted.Slot()) {
+            counted.Slot()->activity.Note(0);
+            shared.Handshaken(*counted.Slot());
+        }
         if (SSL_session_reused(stream.native_handle())) ++shared.tlsResumed;
         HttpServerStreamOver<beast::ssl_stream<beast::tcp_stream>> over(stream);
         co_await Serve(over, peer, shared, counted.Slot());

@@ -8,11 +8,14 @@ namespace {
 
 // The lane the running thread serves, if any.
 thread_local std::atomic<int>* tFree = nullptr;
+thread_local std::atomic<std::uint64_t>* tBegun = nullptr;
 
 }  // namespace
 
 NetworkThreads::InHandler::InHandler() {
-    if (tFree) tFree->fetch_sub(1);
+    if (!tFree) return;
+    tFree->fetch_sub(1);
+    tBegun->fetch_add(1, std::memory_order_relaxed);
 }
 
 NetworkThreads::InHandler::~InHandler() {
@@ -58,6 +61,7 @@ void NetworkThreads::Stop() {
 
 void NetworkThreads::Run(Lane& lane, bool spare) {
     tFree = &lane.free;
+    tBegun = &lane.begun;
     lane.free.fetch_add(1);
     for (;;) {
         try {
@@ -76,6 +80,7 @@ void NetworkThreads::Run(Lane& lane, bool spare) {
     }
     lane.free.fetch_sub(1);
     tFree = nullptr;
+    tBegun = nullptr;
 }
 
 void NetworkThreads::Spare() {
@@ -106,14 +111,15 @@ void NetworkThreads::Watch() {
         if (stopping_) return;
         bool wanted = false;
         for (auto& lane : lanes_) {
-            // Every thread of the lane inside a handler at two ticks running:
-            // one more thread for it, unless one is on its way.
-            lane->busyTicks = lane->free.load() <= 0 ? lane->busyTicks + 1 : 0;
-            if (lane->busyTicks >= 2 && !lane->spareWanted) {
+            // Every thread of the lane inside a handler, and none begun
+            // since the last tick: one more thread for it, unless one is on
+            // its way.
+            const std::uint64_t begun = lane->begun.load(std::memory_order_relaxed);
+            if (lane->free.load() <= 0 && begun == lane->begunAtTick && !lane->spareWanted) {
                 lane->spareWanted = true;
-                lane->busyTicks = 0;
                 wanted = true;
             }
+            lane->begunAtTick = begun;
         }
         if (wanted) wake_.notify_all();
     }

@@ -4,10 +4,11 @@
 // the thread that read its request: taking in, reading and closing a
 // connection wakes no other thread (on a virtual machine a wake-up costs
 // more than all the rest of a short-lived connection). A handler may wait
-// (for a database) as long as it needs: once every thread of a context has
-// been inside a handler for a tick, a spare thread joins that context, so
-// that its other connections go on; it leaves once the context has a free
-// thread again.
+// (for a database) as long as it needs: once every thread of a context is
+// inside a handler and none began in a whole tick, a spare thread joins
+// that context, so that its other connections go on; it leaves once the
+// context has a free thread again. Short handlers one after another never
+// call for one.
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,8 +58,9 @@ private:
     struct Lane {
         std::unique_ptr<boost::asio::io_context> context;
         std::unique_ptr<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keep;
-        std::atomic<int> free{0};  // threads running the context, not inside a handler
-        int busyTicks = 0;         // the watcher's alone
+        std::atomic<int> free{0};            // threads running the context, not inside a handler
+        std::atomic<std::uint64_t> begun{0};  // handlers begun on it
+        std::uint64_t begunAtTick = 0;        // the watcher's alone
         bool spareWanted = false;  // guarded by mutex_
     };
     // Runs `lane` until the server stops (its own thread) or, for a spare,

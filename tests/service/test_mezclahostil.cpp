@@ -431,11 +431,11 @@ struct TLlamadas {
     }
 };
 
-// The service's places (TServidorREST::kMaxConexiones; a connection closed
-// to make room holds its place until it has closed), the connections over an
-// address's budget it answers 503 at once at most, and a few more (the one
-// the listener holds while it waits for a place): the descriptors it may
-// hold beyond its own.
+// The service's places (TServidorREST::kMaxConexiones), the connections
+// beyond them (over an address's budget and answered 503, or closed to make
+// room and not yet ended: 64 at most), and a few more (the one the listener
+// holds while it waits for a place): the descriptors it may hold beyond its
+// own.
 const long kPlazas = 512 + 64 + 16;
 
 void Correr(const TMezcla& mezcla) {

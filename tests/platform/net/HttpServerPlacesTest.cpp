@@ -184,6 +184,31 @@ TEST(HttpServerPlaces, ClosingAKeptConnectionDoesNotBarItsAddress) {
     EXPECT_TRUE(closed);  // idle since before the flood's connection opened
 }
 
+// Clients that connect and go at once are no newcomers: they take no
+// place, so an idle kept connection past its stall time is not closed for
+// them, and its caller's next request is answered on it.
+TEST(HttpServerPlaces, ClientsThatConnectAndGoTakeNoPlace) {
+    net::HttpServer::Options o;
+    o.maxConnections = 1;
+    o.idleTimeoutSeconds = 120;
+    o.stallTime = 1s;
+    RecordingServer server(nullptr, o);
+    const auto port = server.Server().Port();
+    RawPeer kept(port, false, "127.0.0.2");
+    kept.Send(kGet);
+    ASSERT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));
+    for (int i = 0; i < 10; ++i) RawPeer(port, false, "127.0.1." + std::to_string(i + 1));  // opened, closed
+    // All ten taken in, past the kept connection's stall time (the first
+    // of them, taken while the kept one could not be closed yet, waited for
+    // it).
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    while (server.Server().Connections().accepted < 11 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(server.Server().Connections().accepted, 11u);
+    kept.Send(kGet);
+    EXPECT_THAT(ReadKeptAnswer(kept), StartsWith("HTTP/1.1 200 "));
+}
+
 // A newcomer's one request, sent once: the answer, whatever it is.
 std::string CallOnce(std::uint16_t port, const std::string& from) {
     RawPeer peer(port, false, from);
@@ -305,6 +330,56 @@ TEST(HttpServerPlaces, KeptAliveCallersOfFewAddressesMakeRoomForANewcomer) {
     EXPECT_EQ(unanswered.load(), 0);
 }
 
+// Heads half sent from as many addresses as there are places, all taken in
+// together: they do not all come due together a stall time later, so a
+// newcomer gets a place before then (before, every one had to wait for the
+// whole stall time, and one that came just after a wave for the next).
+TEST(HttpServerPlaces, HeadsTakenInTogetherDoNotAllComeDueTogether) {
+    net::HttpServer::Options o;
+    o.maxConnections = 8;
+    o.idleTimeoutSeconds = 120;
+    o.stallTime = 6s;
+    o.queueWait = 0ms;  // only the stall time here
+    RecordingServer server(nullptr, o);
+    const auto port = server.Server().Port();
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<RawPeer>> holders;
+    for (int i = 1; i <= 8; ++i) {
+        holders.push_back(std::make_unique<RawPeer>(port, false, "127.0.11." + std::to_string(i)));
+        holders.back()->Send("GET /x HTTP/1.1\r\n");
+    }
+    EXPECT_THAT(CallOnce(port, "127.0.0.9"), StartsWith("HTTP/1.1 200 "));
+    // None of the holders had gone without progress for the stall time.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, o.stallTime);
+}
+
+// Many more trickling heads than places, each from an address of its own,
+// waiting in the system's queue: the places turn over faster than the stall
+// time allows, at most a place's worth within the queue's wait, however
+// short the stall time's floor (an eighth of it), so a caller behind them
+// is answered within a few seconds of each eight (before, a place came free
+// only once a head had trickled for the stall time: 8 s for each eight of
+// the queue, over 90 s here).
+TEST(HttpServerPlaces, ACallerBehindAQueueOfTricklingHeadsIsTakenIn) {
+    net::HttpServer::Options o;
+    o.maxConnections = 8;
+    o.idleTimeoutSeconds = 120;
+    o.headTimeout = 120s;
+    o.stallTime = 8s;
+    o.queueWait = 1s;
+    RecordingServer server(nullptr, o);
+    const auto port = server.Server().Port();
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<RawPeer>> tricklers;
+    for (int i = 0; i < 100; ++i) {
+        tricklers.push_back(std::make_unique<RawPeer>(port, false, "127.0.20." + std::to_string(i + 1)));
+        tricklers.back()->Send("GET /x HTTP/1.1\r\nX-Goteo: g\r\n");
+    }
+    EXPECT_THAT(CallOnce(port, "127.0.0.9"), StartsWith("HTTP/1.1 200 "));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 50s);
+    EXPECT_EQ(server.Count(), 1u);
+}
+
 // Newcomers that wait for a place cost the server nothing meanwhile: they
 // wait in the system's queue, not in the server, which looks again only
 // when a place is given back. Once places are, every one is answered.
@@ -317,7 +392,8 @@ TEST(HttpServerPlaces, WaitingNewcomersCostNothingAndAreAllAnswered) {
     net::HttpServer::Options o;
     o.maxConnections = 256;
     o.idleTimeoutSeconds = 120;
-    o.stallTime = 120s;  // the holders keep their places until they go
+    o.stallTime = 120s;  // the holders keep their places until they go,
+    o.queueWait = 0ms;   // however many wait
     RecordingServer server(nullptr, o);
     const auto port = server.Server().Port();
     std::vector<std::unique_ptr<RawPeer>> holders, waiting;
@@ -371,7 +447,8 @@ TEST(HttpServerPlaces, NewcomersBeyondThePlacesLeaveTheHandlerItsDescriptors) {
         o.maxConnections = 8;
         o.threads = 9;  // one for each handler that holds its place, one more
         o.idleTimeoutSeconds = 120;
-        o.stallTime = 120s;
+        o.stallTime = 120s;  // the kept connection keeps its place
+        o.queueWait = 0ms;
         net::HttpServer server(
             [](const Request& r) {
                 if (r.path == "/hold") pause();  // its place held until the process ends

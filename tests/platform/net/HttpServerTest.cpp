@@ -406,7 +406,9 @@ TEST(HttpServer, ABodyMustKeepUpWithTheLeastRate) {
 
 // At the limit in all, the place is taken from the address holding the
 // most connections, never from one that holds few, however old its
-// connection: a caller whose head is slow to arrive keeps its place.
+// connection: a caller whose head is slow to arrive keeps its place. (Which
+// of the address's connections goes depends on each one's share of the
+// stall time.)
 TEST(HttpServer, AtTheLimitInAllTheAddressHoldingTheMostMakesRoom) {
     net::HttpServer::Options o;
     o.maxConnections = 4;
@@ -425,10 +427,15 @@ TEST(HttpServer, AtTheLimitInAllTheAddressHoldingTheMostMakesRoom) {
         asio::write(heavy.back(), asio::buffer(half));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    // A newcomer from another address takes the oldest place of 127.0.0.3.
+    // A newcomer from another address takes a place of 127.0.0.3.
     auto newcomer = ConnectFrom(io, "127.0.0.4", port);
     EXPECT_THAT(Exchange(newcomer, kGetClose), StartsWith("HTTP/1.1 200 "));
-    EXPECT_TRUE(Closed(heavy[0]));
+    int closed = 0;
+    for (auto& h : heavy) {
+        pollfd p{h.native_handle(), POLLIN, 0};
+        closed += poll(&p, 1, 500) == 1 && Closed(h);
+    }
+    EXPECT_EQ(closed, 1);
     // The quiet caller's request, finished now, is answered.
     EXPECT_THAT(Exchange(quiet, "Connection: close\r\n\r\n"), StartsWith("HTTP/1.1 200 "));
 }

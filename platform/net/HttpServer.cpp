@@ -283,18 +283,14 @@ struct HttpServer::Impl {
     // The listener's timer, on its strand: it waits on it for a place.
     std::unique_ptr<asio::steady_timer> wake;
 
-    // Few contexts carry the connections: every connection handed to
-    // another context's thread costs wake-ups of that thread (its taking in,
-    // its close, the listener told of the place given back), more than all
-    // the rest of a short-lived connection. Plain connections, an eighth of
-    // the threads, up to two (kept-alive calls from many connections
-    // want more than one); TLS handshakes are the server's own work: a
-    // quarter, up to four. The other threads are spares for handlers that
-    // wait.
-    std::size_t Contexts() const {
-        const int threads = options().threads;
-        return static_cast<std::size_t>(Tls() ? std::clamp(threads / 4, 1, 4) : std::clamp(threads / 8, 1, 2));
-    }
+    // Few contexts carry the connections, a quarter of the threads, one to
+    // four: every connection handed to another context's thread costs
+    // wake-ups of that thread (its taking in, its close, the listener told
+    // of the place given back), more than all the rest of a short-lived
+    // connection; more than one for the TLS handshakes, the server's own
+    // work, and for kept-alive calls from many connections. The other
+    // threads are spares for handlers that wait.
+    std::size_t Contexts() const { return static_cast<std::size_t>(std::clamp(options().threads / 4, 1, 4)); }
 
     const Options& options() const { return shared.options; }
     bool Tls() const { return !options().certFile.empty() && !options().keyFile.empty(); }

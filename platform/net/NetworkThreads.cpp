@@ -1,5 +1,6 @@
 #include "platform/net/NetworkThreads.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace net::detail {
@@ -106,10 +107,14 @@ void NetworkThreads::Spare() {
 
 void NetworkThreads::Watch() {
     std::unique_lock lock(mutex_);
+    // A server with no handler begun for a while is looked at less often:
+    // an idle service wakes a few times a second, not two hundred.
+    int quiet = 0;
     while (!stopping_) {
-        wake_.wait_for(lock, kTick, [&] { return stopping_; });
+        wake_.wait_for(lock, quiet >= kQuietTicks ? kQuietTick : kTick, [&] { return stopping_; });
         if (stopping_) return;
         bool wanted = false;
+        bool begunAny = false;
         for (auto& lane : lanes_) {
             // Every thread of the lane inside a handler, and none begun
             // since the last tick: one more thread for it, unless one is on
@@ -119,8 +124,10 @@ void NetworkThreads::Watch() {
                 lane->spareWanted = true;
                 wanted = true;
             }
+            begunAny = begunAny || begun != lane->begunAtTick || lane->free.load() <= 0;
             lane->begunAtTick = begun;
         }
+        quiet = begunAny ? 0 : std::min(quiet + 1, kQuietTicks);
         if (wanted) wake_.notify_all();
     }
 }

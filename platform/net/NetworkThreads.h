@@ -53,6 +53,10 @@ public:
     };
 
     static constexpr std::chrono::milliseconds kTick{5};
+    // After this many ticks without a handler, the watcher looks every
+    // kQuietTick until one begins.
+    static constexpr int kQuietTicks = 200;
+    static constexpr std::chrono::milliseconds kQuietTick{100};
 
 private:
     struct Lane {

@@ -516,6 +516,8 @@ TEST(HttpServer, HandlersThatWaitDoNotHoldUpTheOtherConnections) {
             return Reply(200, "waited");
         },
         o);
+    // Idle a while first: the server then looks at its threads less often.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     std::vector<std::future<std::string>> slow;
     for (int i = 0; i < 3; ++i)
         slow.push_back(std::async(std::launch::async, [&] { return net::HttpClient().Get(server.Url("/wait")).body; }));

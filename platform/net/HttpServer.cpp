@@ -120,6 +120,7 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
     std::lock_guard lock(slotsMutex);
     const std::size_t beyond = refusing.load() + closing;
     if (options.maxConnectionsPerPeer > 0 && Held(peer) >= options.maxConnectionsPerPeer) {
+        Taken(false);
         if (beyond >= kMaxBeyond) return Admission::Close;
         ++refusing;  // the session's OpenConnection gives it back
         return Admission::Refuse;
@@ -134,7 +135,8 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
         Clock::duration pressed = Clock::duration::max();
         if (options.queueWait > Clock::duration::zero())
             pressed = std::chrono::duration_cast<Clock::duration>(
-                options.queueWait * static_cast<double>(slots.size()) / static_cast<double>(queued + 1));
+                options.queueWait * static_cast<double>(slots.size()) /
+                (static_cast<double>(queued) * needingPlaces + 1.0));
         const Clock::duration pressedHead = std::max<Clock::duration>(options.stallTime / 8, pressed);
         const Clock::duration pressedHandshake = std::max<Clock::duration>(options.stallTime / 2, pressed);
         const bool tls = !options.certFile.empty() && !options.keyFile.empty();
@@ -183,13 +185,17 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
         ConnectionSlot& closed = *slots[chosen];
         closed.evicted = true;
         closed.dropped = true;
-        // Its session's reads end with the shutdown, on whichever thread
-        // runs them; one that has not taken its socket yet shuts it down
-        // itself (SlotSocket).
-        if (closed.descriptor >= 0) ::shutdown(closed.descriptor, SHUT_RDWR);
+        // Shut down on its session's executor, where its reads end; one
+        // whose session has not begun yet shuts itself down (SlotSocket).
+        if (closed.executor)
+            asio::post(closed.executor, [victim = slots[chosen]] {
+                boost::system::error_code ec;
+                if (victim->socket) victim->socket->shutdown(tcp::socket::shutdown_both, ec);
+            });
         DropLocked(chosen);
         ++closing;
     }
+    Taken(true);
     slot = std::make_shared<ConnectionSlot>();
     slot->peer = peer;
     // Spread evenly over one half to all of the stall time, whatever
@@ -200,6 +206,15 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
     slot->held = &perPeer[peer];
     ++*slot->held;
     return Admission::Serve;
+}
+
+void detail::SessionShared::Taken(bool needsPlace) {
+    needingPlaces += (needsPlace ? 1.0 - needingPlaces : -needingPlaces) / 64.0;
+}
+
+void detail::SessionShared::NoNewcomer() {
+    std::lock_guard lock(slotsMutex);
+    Taken(false);
 }
 
 void detail::SessionShared::DropLocked(std::size_t i) {
@@ -380,6 +395,7 @@ struct HttpServer::Impl {
             // taking a connection in.
             if (Gone(descriptor)) {
                 ::close(descriptor);
+                shared.NoNewcomer();
                 continue;
             }
             tcp::endpoint remote;

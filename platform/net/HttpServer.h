@@ -97,8 +97,10 @@ public:
         //   their share of the stall time, the one where that product is
         //   largest. The stall time is stallTime; for a request head under
         //   way (over TLS, with the handshake), while Q connections wait in
-        //   the listen queue (the newcomer included), queueWait ×
-        //   maxConnections / Q if shorter (so that the queue is taken in
+        //   the listen queue that want a place (the newcomer included; those
+        //   in the queue counted by the share of the last connections taken
+        //   in that wanted one), queueWait × maxConnections / Q if shorter
+        //   (so that the queue is taken in
         //   within about queueWait), but not under an eighth of stallTime
         //   (half of it over TLS once the ClientHello was whole);
         //   each connection's share is between one half and all of it,

@@ -8,6 +8,7 @@
 #include "platform/net/HttpServer.h"
 #include "platform/net/HttpServerStream.h"
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
@@ -69,9 +70,16 @@ struct ConnectionSlot {
     double share = 1.0;
     std::uint64_t bytesAtBody = 0;  // what had been read when its body began
     ReadActivity activity;          // noted by the session's reads
-    // The session's socket descriptor while its session holds it open
-    // (guarded by SessionShared::slotsMutex): shut down to make room, which
-    // ends the session's reads from whatever thread.
+    // The session's executor, once its session has begun (guarded by
+    // SessionShared::slotsMutex), and its socket while the session holds
+    // it (read and written on that executor only): a connection closed to
+    // make room is shut down there. Never by its descriptor from another
+    // thread: a timeout closes the socket before the session ends, and the
+    // number may by then be another connection's.
+    boost::asio::any_io_executor executor;
+    boost::asio::ip::tcp::socket* socket = nullptr;
+    // Its descriptor, while the session holds the socket (guarded by
+    // SessionShared::slotsMutex): only looked at, for bytes not yet read.
     int descriptor = -1;
 };
 
@@ -89,6 +97,11 @@ struct SessionShared {
     std::unordered_map<std::string, std::size_t> perPeer;
     std::size_t closing = 0;        // closed to make room, their sessions not yet ended
     std::uint64_t admissions = 0;   // places given, for each one's share of the stall time
+    // Of the connections taken in lately (about the last 64), the share that
+    // wanted a place: those over their address's budget, or gone before
+    // they sent anything, want none, and the listen queue is taken in
+    // faster by as much.
+    double needingPlaces = 1.0;
     // The listener waits for a place: the next place given back, or
     // connection gone idle, calls `wake` (slotsMutex held).
     bool listenerWaits = false;
@@ -123,6 +136,8 @@ struct SessionShared {
     enum class Admission { Serve, Refuse, Close, Full };
     Admission Admit(const std::string& peer, std::size_t queued, std::shared_ptr<ConnectionSlot>& slot,
                     std::chrono::steady_clock::time_point& retry);
+    // A connection taken in that was no newcomer (its client had gone).
+    void NoNewcomer();
     // The session ends: its place is given back.
     void Release(const std::shared_ptr<ConnectionSlot>& slot);
     // The connection goes on to another phase of its request; false when
@@ -144,6 +159,8 @@ private:
     // How long the connection has gone without progress; slotsMutex held.
     std::chrono::steady_clock::duration Age(const ConnectionSlot& slot, std::chrono::steady_clock::time_point now) const;
     std::size_t Held(const std::string& peer) const;
+    // Notes whether a connection taken in wanted a place; slotsMutex held.
+    void Taken(bool needsPlace);
     // Gives back the place of slots[i].
     void DropLocked(std::size_t i);
     // Tells a waiting listener to look again.
@@ -182,13 +199,20 @@ public:
     SlotSocket(SessionShared& shared, ConnectionSlot* slot, boost::asio::ip::tcp::socket& socket)
         : shared_(shared), slot_(slot) {
         if (!slot_) return;
+        slot_->socket = &socket;
         std::lock_guard lock(shared_.slotsMutex);
         // Closed to make room before it got here: shut down at once.
-        if (slot_->evicted) ::shutdown(socket.native_handle(), SHUT_RDWR);
-        else slot_->descriptor = socket.native_handle();
+        boost::system::error_code ec;
+        if (slot_->evicted) {
+            socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ec);
+            return;
+        }
+        slot_->executor = socket.get_executor();
+        slot_->descriptor = socket.native_handle();
     }
     ~SlotSocket() {
         if (!slot_) return;
+        slot_->socket = nullptr;
         std::lock_guard lock(shared_.slotsMutex);
         slot_->descriptor = -1;
     }

@@ -662,7 +662,10 @@ TEST(MezclaHostil, MixesThatOnceBrokeTheService) {
     // refused while no flood address held three.
     // 1070: more addresses than places, each holding one fresh connection:
     // the quiet caller was refused while none had stalled yet.
-    for (uint32_t semilla : {40u, 30u, 48u, 1070u}) {
+    // 32128: a listen queue long with newcomers over their budget, taken
+    // in at once, made the places turn over as though each wanted one,
+    // and the quiet caller's head was closed between its two parts.
+    for (uint32_t semilla : {40u, 30u, 48u, 1070u, 32128u}) {
         SCOPED_TRACE(semilla);
         mezclahostilservicio::Correr(semilla);
     }

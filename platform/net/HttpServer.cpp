@@ -128,17 +128,18 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
     if (options.maxConnections > 0 && slots.size() >= options.maxConnections) {
         // While more wait (this newcomer and the listen queue behind it)
         // than the places would take in within queueWait, no head under
-        // way keeps its place longer than that allows, down to an eighth
-        // of the stall time; over TLS, once the ClientHello was whole, half
-        // of it (the server's own work is in the handshake's time, and a
-        // busy server reads the head after it late).
+        // way keeps its place once it has received nothing for longer than
+        // that allows, down to an eighth of the stall time; over TLS, once
+        // the ClientHello was whole, half of it (the server's own work is
+        // in the handshake's time, and a busy server reads the head after
+        // it late). Counted from its last byte, not its first: a head that
+        // keeps coming in, however slowly its network carries it, is not
+        // closed for the queue, only at its stall time.
         Clock::duration pressed = Clock::duration::max();
         if (options.queueWait > Clock::duration::zero())
             pressed = std::chrono::duration_cast<Clock::duration>(
                 options.queueWait * static_cast<double>(slots.size()) /
                 (static_cast<double>(queued) * needingPlaces + 1.0));
-        const Clock::duration pressedHead = std::max<Clock::duration>(options.stallTime / 8, pressed);
-        const Clock::duration pressedHandshake = std::max<Clock::duration>(options.stallTime / 2, pressed);
         const bool tls = !options.certFile.empty() && !options.keyFile.empty();
         const auto now = Clock::now();
         std::size_t chosen = slots.size();
@@ -151,17 +152,25 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
             // holds connections, against its share of the stall time.
             const auto held = static_cast<double>(*s.held);
             const auto age = Age(s, now);
-            // A TLS client whose ClientHello was whole has gone on at the
-            // server's pace since: through the handshake and its first head.
-            const bool answered = tls && s.helloWhole.load();
-            const Clock::duration pressedHere = s.phase != Phase::Head ? Clock::duration::max()
-                                                : answered             ? pressedHandshake
-                                                                       : pressedHead;
-            const auto limit = std::chrono::duration_cast<Clock::duration>(
-                std::min<Clock::duration>(options.stallTime / static_cast<long>(held), pressedHere) * s.share);
+            const auto limit =
+                std::chrono::duration_cast<Clock::duration>(options.stallTime / static_cast<long>(held) * s.share);
             if (age < limit) {
-                retry = std::min(retry, now + (limit - age));
-                continue;
+                if (s.phase != Phase::Head || pressed == Clock::duration::max()) {
+                    retry = std::min(retry, now + (limit - age));
+                    continue;
+                }
+                // A TLS client whose ClientHello was whole has gone on at
+                // the server's pace since: through the handshake and its
+                // first head.
+                const bool answered = tls && s.helloWhole.load();
+                const Clock::duration pressedLimit =
+                    std::max<Clock::duration>(answered ? options.stallTime / 2 : options.stallTime / 8,
+                                              std::chrono::duration_cast<Clock::duration>(pressed * s.share));
+                const auto silent = now - std::max(s.activity.Last(), s.since);
+                if (silent < pressedLimit) {
+                    retry = std::min(retry, now + std::min(limit - age, pressedLimit - silent));
+                    continue;
+                }
             }
             const double weight = std::chrono::duration<double>(age).count() * held;
             if (chosen != slots.size() && weight <= most) continue;

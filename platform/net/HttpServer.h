@@ -95,17 +95,20 @@ public:
         //   takes its place at once: of those whose time without progress,
         //   multiplied by the connections their address holds, has reached
         //   their share of the stall time, the one where that product is
-        //   largest. The stall time is stallTime; for a request head under
-        //   way (over TLS, with the handshake), while Q connections wait in
-        //   the listen queue that want a place (the newcomer included; those
-        //   in the queue counted by the share of the last connections taken
-        //   in that wanted one), queueWait × maxConnections / Q if shorter
-        //   (so that the queue is taken in
-        //   within about queueWait), but not under an eighth of stallTime
-        //   (half of it over TLS once the ClientHello was whole);
-        //   each connection's share is between one half and all of it,
-        //   spread evenly, so that connections taken in together do not all
-        //   come due together. Without progress is a connection idle
+        //   largest. The stall time is stallTime. A request head under way
+        //   (over TLS, with the handshake) may also be closed, while Q
+        //   connections that want a place wait in the listen queue (the
+        //   newcomer included; those in the queue counted by the share of
+        //   the last connections taken in that wanted one), once nothing of
+        //   it has come for its share of queueWait × maxConnections / Q (so
+        //   that the queue is taken in within about queueWait), but never
+        //   for under an eighth of stallTime (half of it over TLS once the
+        //   ClientHello was whole; a handshake's bytes are not counted, its
+        //   time runs from the opening): a head that keeps coming in is
+        //   closed only at the stall time. Each connection's share is
+        //   between one half and all of it, spread evenly, so that
+        //   connections taken in together do not all come due together.
+        //   Without progress is a connection idle
         //   between requests or sending nothing, whose request head (over
         //   TLS, with the handshake) is not whole, or whose body falls
         //   behind bodyMinBytesPerSecond; over TLS the time starts again

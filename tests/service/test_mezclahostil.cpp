@@ -665,7 +665,10 @@ TEST(MezclaHostil, MixesThatOnceBrokeTheService) {
     // 32128: a listen queue long with newcomers over their budget, taken
     // in at once, made the places turn over as though each wanted one,
     // and the quiet caller's head was closed between its two parts.
-    for (uint32_t semilla : {40u, 30u, 48u, 1070u, 32128u}) {
+    // 75478: kept-alive callers and half-sent heads turning over fast, the
+    // quiet caller's head closed between its parts all the same: the
+    // queue's pressure counted a head's time from its first byte.
+    for (uint32_t semilla : {40u, 30u, 48u, 1070u, 32128u, 75478u}) {
         SCOPED_TRACE(semilla);
         mezclahostilservicio::Correr(semilla);
     }

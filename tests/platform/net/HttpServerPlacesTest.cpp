@@ -380,6 +380,41 @@ TEST(HttpServerPlaces, ACallerBehindAQueueOfTricklingHeadsIsTakenIn) {
     EXPECT_EQ(server.Count(), 1u);
 }
 
+// A caller on a slow network whose head comes in parts, none of them more
+// than a moment after the one before, is still sending: a queue of trickling
+// heads behind it makes the places turn over faster, but not its own, which
+// is answered once whole (before, a head under way was closed under the
+// queue's pressure once it had begun an eighth of the stall time ago, or
+// half of that, however recently its last part came).
+TEST(HttpServerPlaces, AHeadThatKeepsComingInIsNotClosedForTheQueueBehindIt) {
+    net::HttpServer::Options o;
+    o.maxConnections = 8;
+    o.idleTimeoutSeconds = 120;
+    o.headTimeout = 120s;
+    o.stallTime = 16s;  // the pressure's floor: 2 s without a byte
+    o.queueWait = 1s;
+    RecordingServer server(nullptr, o);
+    const auto port = server.Server().Port();
+    std::vector<std::unique_ptr<RawPeer>> tricklers;
+    auto trickle = [&](int n, int from) {
+        for (int i = 0; i < n; ++i) {
+            tricklers.push_back(std::make_unique<RawPeer>(port, false, "127.0.21." + std::to_string(from + i)));
+            tricklers.back()->Send("GET /x HTTP/1.1\r\nX-Goteo: g\r\n");
+        }
+    };
+    trickle(8, 1);  // every place held
+    RawPeer caller(port, false, "127.0.0.9");
+    caller.Send("GET /x HTTP/1.1\r\n");
+    trickle(100, 20);  // the queue behind it
+    // Well past the floor under the old rule, well within the stall time.
+    for (int part = 0; part < 12; ++part) {
+        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(caller.Send("X-Parte: " + std::to_string(part) + "\r\n")) << "closed at part " << part;
+    }
+    caller.Send("Connection: close\r\n\r\n");
+    EXPECT_THAT(caller.ReadAll(nullptr, 60s), StartsWith("HTTP/1.1 200 "));
+}
+
 // Newcomers that wait for a place cost the server nothing meanwhile: they
 // wait in the system's queue, not in the server, which looks again only
 // when a place is given back. Once places are, every one is answered.

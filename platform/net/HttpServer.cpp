@@ -118,10 +118,10 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
                                                               std::shared_ptr<ConnectionSlot>& slot,
                                                               Clock::time_point& retry) {
     std::lock_guard lock(slotsMutex);
-    const std::size_t beyond = refusing.load() + closing;
+    const std::size_t beyond = refusing + closing;
     if (options.maxConnectionsPerPeer > 0 && Held(peer) >= options.maxConnectionsPerPeer) {
         Taken(false);
-        if (beyond >= kMaxBeyond) return Admission::Close;
+        if (refusing >= kMaxRefusing || beyond >= kMaxBeyond) return Admission::Close;
         ++refusing;  // the session's OpenConnection gives it back
         return Admission::Refuse;
     }
@@ -250,6 +250,13 @@ void detail::SessionShared::Release(const std::shared_ptr<ConnectionSlot>& slot)
                 DropLocked(i);
                 break;
             }
+    WakeLocked();
+}
+
+void detail::SessionShared::Refused() {
+    std::lock_guard lock(slotsMutex);
+    --refusing;
+    // The listener may wait for this room to close a connection in.
     WakeLocked();
 }
 

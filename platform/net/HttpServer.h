@@ -121,9 +121,10 @@ public:
         //   same way. A connection its client closed before sending
         //   anything is no newcomer: it is closed when taken.
         // Connections beyond the places, those refused and those closed
-        // whose sessions have not ended yet, are 64 at most: beyond, one
-        // over its budget is closed without an answer, and no more are
-        // closed to make room until one has ended.
+        // whose sessions have not ended yet, are 64 at most, the refused
+        // 32 at most: beyond, one over its budget is closed without an
+        // answer, and no more are closed to make room until one has ended
+        // (the listener looks again as soon as one has).
         std::size_t maxConnections = 0;
         std::size_t maxConnectionsPerPeer = 0;
         int retryAfterSeconds = 5;  // in the 503 answer of a connection over its address's limit

@@ -89,13 +89,12 @@ struct SessionShared {
     HttpServer::Options options;
     std::atomic<std::uint64_t> tlsHandshakes{0};
     std::atomic<std::uint64_t> tlsResumed{0};
-    std::atomic<std::size_t> refusing{0};  // connections over their address's budget being answered 503
-
     // The connections holding places, and how many each address holds.
     std::mutex slotsMutex;
     std::vector<std::shared_ptr<ConnectionSlot>> slots;
     std::unordered_map<std::string, std::size_t> perPeer;
     std::size_t closing = 0;        // closed to make room, their sessions not yet ended
+    std::size_t refusing = 0;       // over their address's budget, being answered 503
     std::uint64_t admissions = 0;   // places given, for each one's share of the stall time
     // Of the connections taken in lately (about the last 64), the share that
     // wanted a place: those over their address's budget, or gone before
@@ -113,8 +112,12 @@ struct SessionShared {
     // that are given a few seconds for a request head to answer 503, and
     // those closed to make room whose sessions have not ended yet. Beyond
     // these, a connection over its budget is closed at once, and no more
-    // are closed to make room until one has ended.
+    // are closed to make room until one has ended. Those refused take half
+    // of it at most: the rest stays for connections closed to make room,
+    // so that silent connections over their budget, however many come,
+    // never hold up a newcomer within its own.
     static constexpr std::size_t kMaxBeyond = 64;
+    static constexpr std::size_t kMaxRefusing = kMaxBeyond / 2;
 
     std::chrono::seconds Idle() const { return std::chrono::seconds(options.idleTimeoutSeconds); }
     std::chrono::steady_clock::duration HeadTime() const;
@@ -140,6 +143,9 @@ struct SessionShared {
     void NoNewcomer();
     // The session ends: its place is given back.
     void Release(const std::shared_ptr<ConnectionSlot>& slot);
+    // A refused connection's session ends: the room it took beyond the
+    // places is given back.
+    void Refused();
     // The connection goes on to another phase of its request; false when
     // it was closed to make room and must end. Waiting keeps a head under
     // way (a TLS connection's first) as it is.
@@ -180,7 +186,7 @@ public:
         : shared_(shared), slot_(std::move(slot)) {}
     ~OpenConnection() {
         if (slot_) shared_.Release(slot_);
-        else --shared_.refusing;
+        else shared_.Refused();
     }
     OpenConnection(const OpenConnection&) = delete;
     OpenConnection& operator=(const OpenConnection&) = delete;

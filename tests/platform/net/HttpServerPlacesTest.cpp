@@ -415,6 +415,33 @@ TEST(HttpServerPlaces, AHeadThatKeepsComingInIsNotClosedForTheQueueBehindIt) {
     EXPECT_THAT(caller.ReadAll(nullptr, 60s), StartsWith("HTTP/1.1 200 "));
 }
 
+// Silent connections over their address's budget are each given a while
+// for a head to answer 503; however many of them are waiting, a newcomer
+// within its budget still has a stalled place made for it at once, and
+// does not wait for them to end.
+TEST(HttpServerPlaces, SilentConnectionsOverTheirBudgetDoNotHoldUpANewcomer) {
+    net::HttpServer::Options o;
+    o.maxConnections = 4;
+    o.maxConnectionsPerPeer = 2;
+    o.idleTimeoutSeconds = 120;
+    o.stallTime = 300ms;
+    RecordingServer server(nullptr, o);
+    const auto port = server.Server().Port();
+    std::vector<std::unique_ptr<RawPeer>> holders, over;
+    for (const char* from : {"127.0.23.1", "127.0.23.1", "127.0.23.2", "127.0.23.3"})
+        holders.push_back(std::make_unique<RawPeer>(port, false, from));
+    std::this_thread::sleep_for(400ms);  // every holder past its stall time
+    for (int i = 0; i < 100; ++i) over.push_back(std::make_unique<RawPeer>(port, false, "127.0.23.1"));
+    RawPeer caller(port, false, "127.0.0.9");
+    caller.Send(kGetClose);
+    EXPECT_THAT(caller.ReadAll(nullptr, 60s), StartsWith("HTTP/1.1 200 "));
+    // The last of those over their budget was closed at once, with no
+    // answer: there is no more room for refused ones than that.
+    bool closed = false;
+    EXPECT_EQ(over.back()->ReadAll(&closed, 30s), "");
+    EXPECT_TRUE(closed);
+}
+
 // Newcomers that wait for a place cost the server nothing meanwhile: they
 // wait in the system's queue, not in the server, which looks again only
 // when a place is given back. Once places are, every one is answered.

@@ -129,10 +129,11 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
         // While more wait (this newcomer and the listen queue behind it)
         // than the places would take in within queueWait, no head under
         // way keeps its place once it has received nothing for longer than
-        // that allows, down to an eighth of the stall time; over TLS, once
-        // the ClientHello was whole, half of it (the server's own work is
-        // in the handshake's time, and a busy server reads the head after
-        // it late). Counted from its last byte, not its first: a head that
+        // that allows, down to an eighth of the stall time (its share of
+        // that while a TLS ClientHello is not whole); over TLS, once the
+        // ClientHello was whole, half of it (the server's own work is in
+        // the handshake's time, and a busy server reads the head after it
+        // late). Counted from its last byte, not its first: a head that
         // keeps coming in, however slowly its network carries it, is not
         // closed for the queue, only at its stall time.
         Clock::duration pressed = Clock::duration::max();
@@ -163,9 +164,14 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
                 // the server's pace since: through the handshake and its
                 // first head.
                 const bool answered = tls && s.helloWhole.load();
+                // A ClientHello comes in one flight as the connection
+                // opens: one not whole yet is no slow network's head, and
+                // keeps no more than its share of the floor.
+                Clock::duration floor = options.stallTime / 8;
+                if (answered) floor = options.stallTime / 2;
+                else if (tls) floor = std::chrono::duration_cast<Clock::duration>(floor * s.share);
                 const Clock::duration pressedLimit =
-                    std::max<Clock::duration>(answered ? options.stallTime / 2 : options.stallTime / 8,
-                                              std::chrono::duration_cast<Clock::duration>(pressed * s.share));
+                    std::max<Clock::duration>(floor, std::chrono::duration_cast<Clock::duration>(pressed * s.share));
                 const auto silent = now - std::max(s.activity.Last(), s.since);
                 if (silent < pressedLimit) {
                     retry = std::min(retry, now + std::min(limit - age, pressedLimit - silent));

@@ -104,8 +104,9 @@ public:
         //   that the queue is taken in within about queueWait), but never
         //   for under an eighth of stallTime (half of it over TLS once the
         //   ClientHello was whole; a handshake's bytes are not counted, its
-        //   time runs from the opening): a head that keeps coming in is
-        //   closed only at the stall time. Each connection's share is
+        //   time runs from the opening, and a ClientHello, which comes in
+        //   one flight, not whole yet keeps its share of the eighth): a
+        //   head that keeps coming in is closed only at the stall time. Each connection's share is
         //   between one half and all of it, spread evenly, so that
         //   connections taken in together do not all come due together.
         //   Without progress is a connection idle

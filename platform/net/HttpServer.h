@@ -106,10 +106,10 @@ public:
         //   ClientHello was whole; a handshake's bytes are not counted, its
         //   time runs from the opening, and a ClientHello, which comes in
         //   one flight, not whole yet keeps its share of the eighth): a
-        //   head that keeps coming in is closed only at the stall time. Each connection's share is
-        //   between one half and all of it, spread evenly, so that
-        //   connections taken in together do not all come due together.
-        //   Without progress is a connection idle
+        //   head that keeps coming in is closed only at the stall time.
+        //   Each connection's share is between one half and all of it,
+        //   spread evenly, so that connections taken in together do not
+        //   all come due together. Without progress is a connection idle
         //   between requests or sending nothing, whose request head (over
         //   TLS, with the handshake) is not whole, or whose body falls
         //   behind bodyMinBytesPerSecond; over TLS the time starts again

@@ -89,6 +89,7 @@ struct SessionShared {
     HttpServer::Options options;
     std::atomic<std::uint64_t> tlsHandshakes{0};
     std::atomic<std::uint64_t> tlsResumed{0};
+
     // The connections holding places, and how many each address holds.
     std::mutex slotsMutex;
     std::vector<std::shared_ptr<ConnectionSlot>> slots;

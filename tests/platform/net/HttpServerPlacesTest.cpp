@@ -435,8 +435,8 @@ TEST(HttpServerPlaces, SilentConnectionsOverTheirBudgetDoNotHoldUpANewcomer) {
     RawPeer caller(port, false, "127.0.0.9");
     caller.Send(kGetClose);
     EXPECT_THAT(caller.ReadAll(nullptr, 60s), StartsWith("HTTP/1.1 200 "));
-    // The last of those over their budget was closed at once, with no
-    // answer: there is no more room for refused ones than that.
+    // Those over their budget took no place: the last of them, silent, is
+    // closed without an answer (a place would keep it for the idle time).
     bool closed = false;
     EXPECT_EQ(over.back()->ReadAll(&closed, 30s), "");
     EXPECT_TRUE(closed);

@@ -630,6 +630,23 @@ UPDATE PS_APP_VERSION SET V_MAYOR = 2, V_MENOR = 4, V_RELEASE = 1, V_COMPILACION
 COMMIT;
 )SQL";
 
+// 2.4.2.0: indexes on the ERP tables that an order's import reads by an
+// article (its variants, their values, stock rows and bar codes) or by a
+// document's key, and that the ERP keys by no such columns or by others
+// first (the variant's number, the warehouse): without them every read
+// scans the whole catalogue or every Intrastat row of the ERP's purchases.
+// An index changes no row; the names are the connector's own.
+const char* const V_2_04_02_000 = R"SQL(
+CREATE INDEX PS_IX_DESGLOSE ON DESGLOSE (ARTICULO_, DESGLOSE_);
+CREATE INDEX PS_IX_DESG_PROP_VAL ON DESG_PROP_VAL (ARTICULO_, DESGLOSE_);
+CREATE INDEX PS_IX_DESG_ALMACEN ON DESG_ALMACEN (ARTICULO_, DESGLOSE_);
+CREATE INDEX PS_IX_CODIGOBARRAS ON CODIGOBARRAS (ARTICULO_, DESGLOSE_);
+CREATE INDEX PS_IX_INTST_DECLARACION ON INTST_DECLARACION (TIPO_, SERIE_, NUMERO_, ES, NUM_LIN);
+
+UPDATE PS_APP_VERSION SET V_MAYOR = 2, V_MENOR = 4, V_RELEASE = 2, V_COMPILACION = 0;
+COMMIT;
+)SQL";
+
 }  // namespace
 
 TFScriptsDB::TFScriptsDB()
@@ -641,4 +658,5 @@ TFScriptsDB::TFScriptsDB()
           {"V_1_05_02_000", V_1_05_02_000}, {"V_1_06_00_000", V_1_06_00_000}, {"V_1_06_01_000", V_1_06_01_000},
           {"V_2_00_00_000", V_2_00_00_000}, {"V_2_01_00_000", V_2_01_00_000}, {"v_2_02_00_000", v_2_02_00_000},
           {"V_2_02_02_000", V_2_02_02_000}, {"V_2_03_00_000", V_2_03_00_000}, {"V_2_04_01_000", V_2_04_01_000},
+          {"V_2_04_02_000", V_2_04_02_000},
       } {}

@@ -29,7 +29,7 @@ private:
 
 namespace FScriptsDB {
 // The newest script's version: the schema version that this build requires.
-inline constexpr const char* VersionEsquema = "2.4.1.0";
+inline constexpr const char* VersionEsquema = "2.4.2.0";
 // Creates the empty version table (the data module runs it when the table
 // is missing).
 extern const char* const APP_VERSION_SCRIPT;

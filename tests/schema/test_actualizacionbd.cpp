@@ -57,12 +57,12 @@ TEST(ActualizarBaseDatos, EmptyErpDatabaseGetsTheWholeSchemaAfterABackup) {
     a.AsegurarTablaVersion();
     const Lineas tablasAntes = esquemaprueba::Filas(t.Db(), t.Tr(), tablas);
     a.LeerVersionBD();
-    EXPECT_EQ(a.FVersionBD.TextoPuntos(), "2.4.1.0");
+    EXPECT_EQ(a.FVersionBD.TextoPuntos(), "2.4.2.0");
     ent.registros.clear();
 
     EXPECT_TRUE(a.ActualizarBaseDatos());
     EXPECT_FALSE(t.Tr().InTransaction());
-    EXPECT_EQ(Version(t), "2.4.1.0");
+    EXPECT_EQ(Version(t), "2.4.2.0");
 
     Lineas esperado = {"Comprobando versión base datos del Tendalia", "Version pq no hay: 0.0.0.0",
                        "Realizando backup de la base de datos... No pare el servicio",
@@ -75,7 +75,7 @@ TEST(ActualizarBaseDatos, EmptyErpDatabaseGetsTheWholeSchemaAfterABackup) {
         }
     }
     EXPECT_EQ(ent.Mensajes(), esperado);
-    EXPECT_EQ(ent.ScriptsEjecutados().size(), 21u);
+    EXPECT_EQ(ent.ScriptsEjecutados().size(), 22u);
     EXPECT_EQ(ent.ScriptsEjecutados().front(), "V_1_00_00_000");
     for (const auto& r : ent.registros) {
         if (r.nivel < 0) continue;
@@ -117,7 +117,7 @@ TEST(ActualizarBaseDatos, EmptyErpDatabaseGetsTheWholeSchemaAfterABackup) {
     b.LeerVersionBD();
     ent.registros.clear();
     EXPECT_TRUE(b.ActualizarBaseDatos());
-    EXPECT_EQ(ent.Mensajes(), (Lineas{"Comprobando versión base datos del Tendalia", "2.4.1.0"}));
+    EXPECT_EQ(ent.Mensajes(), (Lineas{"Comprobando versión base datos del Tendalia", "2.4.2.0"}));
     EXPECT_EQ(FicherosBackup(t.Path()), Lineas{fbk});
 }
 
@@ -128,9 +128,9 @@ TEST(ActualizarBaseDatos, FromAnIntermediateVersionOnlyTheNewerScriptsRun) {
         bool marcaImagenes;
     };
     const Caso casos[] = {
-        {"v_2_02_00_000", "2.4.1.0", false},
-        {"V_1_02_01_001", "2.4.1.0", false},
-        {"V_1_01_01_001", "2.4.1.0", true},
+        {"v_2_02_00_000", "2.4.2.0", false},
+        {"V_1_02_01_001", "2.4.2.0", false},
+        {"V_1_01_01_001", "2.4.2.0", true},
         // every script newer than the stored version runs, also those newer
         // than the required one
         {"v_2_02_00_000", "2.3.0.0", false},
@@ -145,7 +145,7 @@ TEST(ActualizarBaseDatos, FromAnIntermediateVersionOnlyTheNewerScriptsRun) {
         ent.registros.clear();
         EXPECT_TRUE(a.ActualizarBaseDatos());
         EXPECT_EQ(ent.ScriptsEjecutados(), ScriptsDespuesDe(c.almacenada));
-        EXPECT_EQ(Version(t), "2.4.1.0");
+        EXPECT_EQ(Version(t), "2.4.2.0");
         auto m = ent.Mensajes();
         EXPECT_EQ(std::count(m.begin(), m.end(), "Backup de la base de datos realizado correctamente."), 1);
         EXPECT_EQ(std::count(m.begin(), m.end(), "Marcando todas las imágenes como sincronizadas..."),
@@ -154,7 +154,7 @@ TEST(ActualizarBaseDatos, FromAnIntermediateVersionOnlyTheNewerScriptsRun) {
 }
 
 TEST(ActualizarBaseDatos, NothingHappensWhenTheStoredVersionIsNotOlder) {
-    for (const char* requerida : {"2.4.1.0", "2.0.0.0"}) {
+    for (const char* requerida : {"2.4.2.0", "2.0.0.0"}) {
         SCOPED_TRACE(requerida);
         TestDatabase t;
         Entorno ent(t);
@@ -163,7 +163,7 @@ TEST(ActualizarBaseDatos, NothingHappensWhenTheStoredVersionIsNotOlder) {
         a.LeerVersionBD(requerida);
         ent.registros.clear();
         EXPECT_TRUE(a.ActualizarBaseDatos());
-        EXPECT_EQ(ent.Mensajes(), (Lineas{"Comprobando versión base datos del Tendalia", "2.4.1.0"}));
+        EXPECT_EQ(ent.Mensajes(), (Lineas{"Comprobando versión base datos del Tendalia", "2.4.2.0"}));
         EXPECT_TRUE(FicherosBackup(t.Path()).empty());
     }
 }
@@ -214,7 +214,7 @@ COMMIT;
     ent.registros.clear();
     EXPECT_TRUE(a.ActualizarBaseDatos());
     EXPECT_EQ(ent.ScriptsEjecutados(), ScriptsDespuesDe("V_1_02_01_002"));
-    EXPECT_EQ(Version(t), "2.4.1.0");
+    EXPECT_EQ(Version(t), "2.4.2.0");
 }
 
 TEST(ActualizarBaseDatos, AFailedBackupStopsTheUpdateBeforeAnyScript) {
@@ -258,7 +258,7 @@ TEST(ActualizarBaseDatos, ARunningDesktopProgramIsWaitedForAndToldToRestart) {
     EXPECT_EQ(ultimo.nivel, 2);
     EXPECT_TRUE(ultimo.alUsuario);
     EXPECT_EQ(ultimo.mensaje,
-              "Se ha actualizado la base de datos a la versión 2.4.1.0. Reinicie el programa de escritorio ShopSyncGui.");
+              "Se ha actualizado la base de datos a la versión 2.4.2.0. Reinicie el programa de escritorio ShopSyncGui.");
 
     // without the desktop program: no pause, no notice
     TestDatabase t2;
@@ -268,7 +268,7 @@ TEST(ActualizarBaseDatos, ARunningDesktopProgramIsWaitedForAndToldToRestart) {
     b.LeerVersionBD();
     EXPECT_TRUE(b.ActualizarBaseDatos());
     EXPECT_TRUE(ent2.pausas.empty());
-    EXPECT_EQ(ent2.registros.back().mensaje, "Ejecutando script V_2_04_01_000");
+    EXPECT_EQ(ent2.registros.back().mensaje, "Ejecutando script V_2_04_02_000");
 }
 
 TEST(ActualizarBaseDatos, AnUnreadableVersionTableReachesTheCaller) {
@@ -390,9 +390,9 @@ TEST(VersionBD, VersionTableIsFoundWithoutRegardToCaseAndCreatedWhenMissing) {
 
 TEST(ScriptsBD, SortedByNameWithoutRegardToCaseWithoutTheDataModulesOwn) {
     Lineas nombres = Nombres(TActualizacionBD::ObtenerScriptsBD(TFScriptsDB()));
-    ASSERT_EQ(nombres.size(), 21u);
+    ASSERT_EQ(nombres.size(), 22u);
     EXPECT_EQ(nombres.front(), "V_1_00_00_000");
-    EXPECT_EQ(nombres.back(), "V_2_04_01_000");
+    EXPECT_EQ(nombres.back(), "V_2_04_02_000");
     auto v = std::find(nombres.begin(), nombres.end(), "v_2_02_00_000");
     ASSERT_NE(v, nombres.end());
     EXPECT_EQ(*(v - 1), "V_2_01_00_000");

@@ -95,7 +95,7 @@ void EsperarEsquemaCompleto(TestDatabase& t, Entorno& ent) {
     a.LeerVersionBD();
     ent.registros.clear();
     EXPECT_TRUE(a.ActualizarBaseDatos()) << ::testing::PrintToString(ent.Mensajes());
-    EXPECT_EQ(Version(t), "2.4.1.0");
+    EXPECT_EQ(Version(t), "2.4.2.0");
     EXPECT_FALSE(esquemaprueba::ExisteTabla(t.Db(), t.Tr(), TEjecutorScripts::TablaAvance))
         << ::testing::PrintToString(ent.Mensajes());
     EXPECT_EQ(Esquema(t.Db(), t.Tr()), EsquemaDeUnaActualizacionCompleta());
@@ -187,6 +187,8 @@ TEST(ActualizacionInterrumpida, AnUpdateKilledInsideScriptsGoesOnWhereItStoppedA
         {"v_2_02_00_000", 4, "2.1.0.0", "3"},
         // the foreign keys dropped by the procedure, not committed
         {"V_2_04_01_000", 2, "2.3.0.0", "1"},
+        // an index on an ERP table made, the next one not yet
+        {"V_2_04_02_000", 2, "2.4.1.0", "1"},
     };
     for (const auto& p : puntos) {
         SCOPED_TRACE(std::string(p.script) + " #" + std::to_string(p.sentencia));
@@ -199,10 +201,10 @@ TEST(ActualizacionInterrumpida, AnUpdateKilledInsideScriptsGoesOnWhereItStoppedA
     }
     EsperarEsquemaCompleto(t, ent);
     // the run that completed went on inside the script that was cut short
-    EXPECT_TRUE(ent.Registrado("El script V_2_04_01_000 ya había aplicado 1 sentencias en un intento anterior: se "
+    EXPECT_TRUE(ent.Registrado("El script V_2_04_02_000 ya había aplicado 1 sentencias en un intento anterior: se "
                                "sigue por la siguiente."))
         << ::testing::PrintToString(ent.Mensajes());
-    EXPECT_EQ(ent.ScriptsEjecutados().front(), "V_2_04_01_000");
+    EXPECT_EQ(ent.ScriptsEjecutados().front(), "V_2_04_02_000");
     EXPECT_EQ(esquemaprueba::Filas(t.Db(), t.Tr(), "SELECT ARTICULO_ FROM ARTICULO"), Lineas{"A1"});
 }
 
@@ -295,7 +297,7 @@ TEST(ActualizacionInterrumpida, AScriptChangedSinceItsRecordRunsFromItsFirstStat
 
     ent.registros.clear();
     EXPECT_TRUE(a.ActualizarBaseDatos());
-    EXPECT_EQ(Version(t), "2.4.1.0");
+    EXPECT_EQ(Version(t), "2.4.2.0");
     EXPECT_TRUE(ent.Registrado("El avance guardado del script V_2_03_00_000 es de otra versión del script: se "
                                "ejecuta desde su primera sentencia."))
         << ::testing::PrintToString(ent.Mensajes());

@@ -191,7 +191,10 @@ int TConjuntoDesgloses::CargarCodigosBarras(db::Query& q) {
     q.SQL().Add("SELECT D.DESGLOSE_,D.ARTICULO_,CB.CODIGO_, CB.TIPO");
     q.SQL().Add("FROM DESGLOSE D LEFT JOIN CODIGOBARRAS CB ON (D.DESGLOSE_=CB.DESGLOSE_ AND D.ARTICULO_ = CB.ARTICULO_)");
     q.SQL().Add("WHERE D.ARTICULO_ = :articulo_");
-    q.SQL().Add("ORDER BY D.DESGLOSE_ ASC;");
+    // The article is one: ordered by it first, the engine walks the
+    // article's entries of an index by article and variant, instead of the
+    // whole key of the variants (by number first) for the order.
+    q.SQL().Add("ORDER BY D.ARTICULO_, D.DESGLOSE_ ASC;");
     q.ParamByName("articulo_").SetString(Articulo->GetCodigo());
     if (!q.Prepared()) q.Prepare();
     q.Open();

@@ -1,7 +1,8 @@
 #pragma once
 // Watches every statement the database layer runs while it lives (see
 // db::StatementWatch) and keeps, by table, the statements whose plan reads
-// the table whole ("Full Scan" in the server's detailed plan).
+// the table whole ("Full Scan" in the server's detailed plan: of the table,
+// or of one of its indexes, which then walks every row).
 #include <map>
 #include <set>
 #include <string>
@@ -16,7 +17,11 @@ public:
         db::StatementWatch::Install([this](const std::string& sql, const std::string& plan) {
             for (size_t p = plan.find("Full Scan"); p != std::string::npos; p = plan.find("Full Scan", p + 1)) {
                 const size_t linea = plan.rfind('\n', p);
-                const size_t tabla = plan.find("Table \"", linea == std::string::npos ? 0 : linea);
+                size_t tabla = plan.find("Table \"", linea == std::string::npos ? 0 : linea);
+                // An index walked whole (for an order) reads its table whole
+                // too: the table is the node above it.
+                if ((tabla == std::string::npos || tabla > p) && linea != std::string::npos)
+                    tabla = plan.rfind("Table \"", linea);
                 if (tabla == std::string::npos || tabla > p) continue;
                 const size_t fin = plan.find('"', tabla + 7);
                 lecturas_[plan.substr(tabla + 7, fin - tabla - 7)].insert(sql);

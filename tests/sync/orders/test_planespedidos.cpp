@@ -2,9 +2,10 @@
 // pending-order job of each shop (a new customer, the same one returning, a
 // guest; each order served into a delivery note), run against the
 // embedded ERP database with the server's plan of every statement taken as
-// it runs. No statement reads the whole of a table that grows with the
-// ERP's documents, customers or links: with years of history such a read
-// costs every order a scan of all of it.
+// it runs. Every order holds a line of a variant. No statement reads the
+// whole of a table that grows with the ERP's documents, customers, links,
+// catalogue or purchases: with years of history or a large catalogue such a
+// read costs every order a scan of all of it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -22,24 +23,32 @@
 
 namespace {
 
-// The tables a full scan of which stays cheap however old the ERP is: they
-// hold settings, master data a shop defines once (series, VAT types,
-// payment and shipping methods, warehouses, properties) or one row per
-// link of a catalogue entry, never a row per document, customer or link of
-// lines.
+// The tables a full scan of which stays cheap however long a shop has used
+// the ERP: none of them grows with its documents, customers, links,
+// catalogue or purchases. (The variants, their values, stock rows and bar
+// codes grow with the catalogue, the Intrastat rows with the purchases from
+// EU suppliers: they are read through indexes.)
 const std::set<std::string> kNoCrecen = {
-    "RDB$DATABASE",
-    "CONFIG",     // settings
-    "PROVINCIA",  // the provinces of a country
-    // an article's variants, their stock per warehouse and bar codes: they
-    // grow with the catalogue, not with the orders
-    "DESG_PROP_VAL", "DESG_ALMACEN", "CODIGOBARRAS",
-    // Rows of trades an order of a shop never brings and its import never
-    // writes: the vehicles of a workshop's customers (joined to a
-    // document's customer account) and the Intrastat rows of lines of
-    // documents of EU customers and suppliers. The ERP indexes neither by
-    // the columns read; a shop's ERP holds none.
-    "AUTOMOVIL", "INTST_DECLARACION"};
+    "RDB$DATABASE",  // one row
+    "CONFIG",        // settings
+    "PROVINCIA",     // the provinces of a country
+    "PAIS",          // the countries
+    "IVA",           // the VAT types
+    "PROPIEDAD",     // the properties the variants are made of (size, colour)
+    // The connector's maps of the shop's payment and shipping modules to
+    // the ERP's methods: one row per module, read whole by design.
+    "PS_FORMAPAGO", "PS_FORMAENVIO",
+    // The rebate agreements of the ERP's customers, made by hand, a few per
+    // customer: no order adds one.
+    "RAPEL",
+    // The vehicles of a workshop's customers, joined to a document's
+    // customer account: a trade an order of a shop never brings, whose rows
+    // neither the import nor a shop's own use writes.
+    "AUTOMOVIL"};
+
+// The orders stored with a line of a variant of CAM.
+const char* const kPedidosConVariante =
+    "SELECT COUNT(DISTINCT NUMERO_) FROM VAL_PROP_LIN_SAL WHERE TIPO_ = 10 AND ARTICULO_ = 'CAM'";
 
 // ------------------------------------------------------------- PrestaShop
 
@@ -75,6 +84,7 @@ TEST_F(PlanesPS, NoStatementOfAnOrderReadsAGrowingTableWhole) {
     Pedidos({{"202", "2"}});
     Ejecutar();
     ASSERT_EQ(Filas("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"), std::vector<std::string>{"3"});
+    ASSERT_EQ(Filas(kPedidosConVariante), std::vector<std::string>{"3"});
     EXPECT_EQ(lecturas.Texto(kNoCrecen), "");
 }
 
@@ -93,6 +103,7 @@ TEST_F(PlanesWC, NoStatementOfAnOrderReadsAGrowingTableWhole) {
     Pedidos({pedidoswc::Pedido(1003, 7)});
     Ejecutar();
     ASSERT_EQ(Filas("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_ = 10"), std::vector<std::string>{"3"});
+    ASSERT_EQ(Filas(kPedidosConVariante), std::vector<std::string>{"3"});
     EXPECT_EQ(lecturas.Texto(kNoCrecen), "");
 }
 

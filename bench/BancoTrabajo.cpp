@@ -167,6 +167,78 @@ void TBancoTrabajo::Historia(int enlaces) {
     bd_->Exec("SET STATISTICS INDEX PK_LINEASALIDA; SET STATISTICS INDEX PK_SALIDAALMACEN;");
 }
 
+void TBancoTrabajo::Insertar(const std::vector<std::string>& sentencias, int n) {
+    for (const std::string& sql : sentencias) {
+        db::Statement st(bd_->Db(), bd_->Tr());
+        st.SQL().SetText(sql);
+        st.ParamByName("N").SetInteger(n);
+        st.ParamByName("MILES").SetInteger((n - 1) / 1000);
+        st.ExecQuery();
+        st.Unprepare();
+    }
+    bd_->Tr().Commit();
+}
+
+void TBancoTrabajo::Estadisticas(const std::vector<std::string>& tablas) {
+    std::string lista;
+    for (const std::string& t : tablas) lista += (lista.empty() ? "'" : ", '") + t + "'";
+    std::string sql;
+    for (const std::string& indice :
+         Filas("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$RELATION_NAME IN (" + lista + ")"))
+        sql += "SET STATISTICS INDEX " + indice + ";";
+    if (!sql.empty()) bd_->Exec(sql);
+}
+
+void TBancoTrabajo::Catalogo(int variantes) {
+    if (variantes <= 0) return;
+    const int articulos = (variantes + 9) / 10;
+    // K: 1..N as in Articulos; W: the three warehouses. Variant K is number
+    // 1..10 of article G<(K - 1) / 10 + 1>: sizes T1..T5 in colours A and B.
+    const std::string numeros =
+        "WITH RECURSIVE A (I) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM A WHERE I < 999), "
+        "B (J) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT J + 1 FROM B WHERE J < :MILES), "
+        "K (K) AS (SELECT B.J * 1000 + A.I + 1 FROM A CROSS JOIN B), "
+        "W (W) AS (SELECT 'A01' FROM RDB$DATABASE UNION ALL SELECT 'A02' FROM RDB$DATABASE "
+        "UNION ALL SELECT 'A03' FROM RDB$DATABASE) "
+        "SELECT ";
+    const std::string filtro = " FROM K WHERE K.K <= :N";
+    const std::string articulo = "'G' || ((K.K - 1) / 10 + 1)";
+    const std::string numero = "MOD(K.K - 1, 10) + 1";
+    Insertar({"INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, FACTOR, AFECTA_STOCK) " + numeros +
+                  "'G' || K.K, 'Prenda ' || K.K, 1, 1, 'S'" + filtro,
+              "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) " + numeros + "'G' || K.K, 'TALLA'" + filtro,
+              "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) " + numeros + "'G' || K.K, 'COLOR'" + filtro},
+             articulos);
+    Insertar({"INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_) " + numeros + numero + ", " + articulo + filtro,
+              "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) " + numeros +
+                  "'TALLA', 'T' || (MOD(K.K - 1, 10) / 2 + 1), " + numero + ", " + articulo + filtro,
+              "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) " + numeros +
+                  "'COLOR', CASE MOD(K.K - 1, 2) WHEN 0 THEN 'A' ELSE 'B' END, " + numero + ", " + articulo +
+                  filtro,
+              "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK, EXMIN, EXMAX) " + numeros + "W.W, " +
+                  numero + ", " + articulo + ", MOD(K.K, 7), 0, 0 FROM K CROSS JOIN W WHERE K.K <= :N",
+              "INSERT INTO CODIGOBARRAS (CODIGO_, TIPO, ARTICULO_, IVA_, DESGLOSE_) " + numeros +
+                  "'84' || LPAD(K.K, 11, '0'), 'EAN13', " + articulo + ", 1, " + numero + filtro},
+             variantes);
+    Estadisticas({"ARTICULO", "ART_PROP", "DESGLOSE", "DESG_PROP_VAL", "DESG_ALMACEN", "CODIGOBARRAS"});
+}
+
+void TBancoTrabajo::Intrastat(int filas) {
+    if (filas <= 0) return;
+    // Purchase note (kind 10, series 1) (K - 1) / 5 + 1, line MOD(K - 1, 5).
+    const std::string numeros =
+        "WITH RECURSIVE A (I) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM A WHERE I < 999), "
+        "B (J) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT J + 1 FROM B WHERE J < :MILES), "
+        "K (K) AS (SELECT B.J * 1000 + A.I + 1 FROM A CROSS JOIN B) "
+        "SELECT ";
+    Insertar({"INSERT INTO INTST_DECLARACION (ES, TIPO_, SERIE_, NUMERO_, NUM_LIN, CONDICIONES_, NATURALEZA_, "
+              "TRANSPORTE_, PUERTO_, REG_, CN8_) " +
+              numeros + "'E', 10, 1, (K.K - 1) / 5 + 1, MOD(K.K - 1, 5), 'EXW', 11, 3, 0, 1, 61091000 "
+                        "FROM K WHERE K.K <= :N"},
+             filas);
+    Estadisticas({"INTST_DECLARACION"});
+}
+
 void TBancoTrabajo::PasarAServidor(servidorfb::ServidorFirebird& servidor) {
     // The embedded engine lets go of the file once its last attachment here
     // is closed; only then can the server open it.

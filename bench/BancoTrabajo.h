@@ -55,6 +55,15 @@ public:
     // The series' counters stand past them, as the ERP leaves them. Call
     // after Preparar (an order job); 0 adds nothing.
     void Historia(int enlaces);
+    // Grows the prepared ERP database with a large catalogue: `variantes`
+    // variants of other articles (ten an article, a size and a colour
+    // each), each with its stock row in three warehouses and a bar code.
+    // Call after Preparar (an order job); 0 adds nothing.
+    void Catalogo(int variantes);
+    // Grows the prepared ERP database with `filas` Intrastat rows of the
+    // lines of past purchase notes from EU suppliers (five lines a note).
+    // Call after Preparar (an order job); 0 adds nothing.
+    void Intrastat(int filas);
     // Hands the prepared ERP database over to a Firebird server, as
     // production runs it: the job then reaches it over the server's network
     // interface, and the engine's work is the server's CPU, not this
@@ -66,6 +75,12 @@ public:
 private:
     void Instalar(const std::string& ajustes);
     void Articulos(int n, int primero, const std::string& almacen);
+    // Runs each statement with :N bound to n (and :MILES to the thousands
+    // that the numbers 1..n need), then commits.
+    void Insertar(const std::vector<std::string>& sentencias, int n);
+    // The engine's statistics of the tables' indexes, as a database in use
+    // has them.
+    void Estadisticas(const std::vector<std::string>& tablas);
     int Hechos();
 
     TTiendasBanco& FTiendas;

@@ -19,7 +19,7 @@ namespace {
 
 int Uso() {
     std::cerr << "uso: shopbridge_bench --trabajo pedidos-ps|pedidos-ps-nuevos|pedidos-wc|productos-ps|productos-wc --n N "
-                 "[--latencia MS] [--servidor] [--historia LINKS]\n"
+                 "[--latencia MS] [--servidor] [--historia LINKS] [--catalogo VARIANTS] [--intrastat ROWS]\n"
                  "     shopbridge_bench --cabecera\n";
     return 2;
 }
@@ -104,7 +104,7 @@ void Imprimir(const std::string& nombre, const TBancoTrabajo::TResultado& r) {
 
 int main(int argc, char** argv) {
     std::string nombre;
-    int n = 0, latencia = 0, historia = -1;
+    int n = 0, latencia = 0, historia = -1, catalogo = -1, intrastat = -1;
     bool conServidor = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -124,6 +124,10 @@ int main(int argc, char** argv) {
             const auto v = rtl::TryStrToInt(argv[++i]);
             if (!v || *v < 0) return Uso();
             historia = *v;
+        } else if ((arg == "--catalogo" || arg == "--intrastat") && valor) {
+            const auto v = rtl::TryStrToInt(argv[++i]);
+            if (!v || *v < 0) return Uso();
+            (arg == "--catalogo" ? catalogo : intrastat) = *v;
         } else if (arg == "--latencia" && valor) {
             const auto v = rtl::TryStrToInt(argv[++i]);
             if (!v || *v < 0) return Uso();
@@ -145,6 +149,20 @@ int main(int argc, char** argv) {
             if (trabajo != TTrabajo::PedidosPS && trabajo != TTrabajo::PedidosWC) return Uso();
             banco.Historia(historia);
             nombre += "/h" + std::to_string(historia);
+        }
+        // An ERP with a large catalogue (variants of other articles, their
+        // stock rows and bar codes), or with the Intrastat rows of its EU
+        // purchases: "<job>/c<variants>", "<job>/i<rows>".
+        if (catalogo >= 0 || intrastat >= 0) {
+            if (trabajo != TTrabajo::PedidosPS && trabajo != TTrabajo::PedidosWC) return Uso();
+            if (catalogo >= 0) {
+                banco.Catalogo(catalogo);
+                nombre += "/c" + std::to_string(catalogo);
+            }
+            if (intrastat >= 0) {
+                banco.Intrastat(intrastat);
+                nombre += "/i" + std::to_string(intrastat);
+            }
         }
         // Against a Firebird server, as production runs the ERP database:
         // the row is named "<job>/servidor" and srv/el is the server's CPU.

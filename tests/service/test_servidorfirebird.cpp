@@ -277,7 +277,7 @@ TEST(ServidorFirebird, StartUpAndAnOrderImportAsProductionRuns) {
     erp.Open();
     db::Transaction tr(erp);
     EXPECT_THAT(esquemaprueba::Filas(erp, tr, "SELECT V_MAYOR, V_MENOR, V_RELEASE, V_COMPILACION FROM PS_APP_VERSION"),
-                ElementsAre("2|4|1|0"));
+                ElementsAre("2|4|2|0"));
     EXPECT_THAT(esquemaprueba::Filas(erp, tr, "SELECT ID_ORDER, SERIE_, NUMERO_ FROM PS_PEDIDO"), ElementsAre("41|1|345"));
     bool hayBackup = false;
     for (const auto& e : fs::directory_iterator(s.datos)) hayBackup |= e.path().extension() == ".FBK";

@@ -398,7 +398,7 @@ TEST(ShopBridge, ErpDatabaseReachableAtARetryStartsTheServiceWithItsSchemaUpToDa
     EXPECT_EQ(m.Veces(kConectado), 1);
     EXPECT_EQ(esquemaprueba::Filas(erp.Db(), erp.Tr(),
                                    "SELECT V_MAYOR, V_MENOR, V_RELEASE, V_COMPILACION FROM PS_APP_VERSION"),
-              std::vector<std::string>{"2|4|1|0"});
+              std::vector<std::string>{"2|4|2|0"});
 }
 
 TEST(ShopBridge, StartUpBringsTheConnectorSchemaUpToDate) {
@@ -412,7 +412,7 @@ TEST(ShopBridge, StartUpBringsTheConnectorSchemaUpToDate) {
     EXPECT_EQ(h.Ejecutar(), TShopBridge::kSalidaNormal);
     EXPECT_EQ(esquemaprueba::Filas(erp.Db(), erp.Tr(),
                                    "SELECT V_MAYOR, V_MENOR, V_RELEASE, V_COMPILACION FROM PS_APP_VERSION"),
-              std::vector<std::string>{"2|4|1|0"});
+              std::vector<std::string>{"2|4|2|0"});
 }
 
 TEST(ShopBridge, ThePassAfterTheDatabaseServerDroppedTheErpConnectionConnectsAgain) {
@@ -525,7 +525,7 @@ TEST(ShopBridge, AfterItsStartUpTheServiceHoldsNoAttachmentUntilTheFirstPass) {
         EXPECT_THAT(trabajos.Ejecutados(), IsEmpty());
         EXPECT_EQ(esquemaprueba::Filas(erp.Db(), erp.Tr(),
                                        "SELECT V_MAYOR, V_MENOR, V_RELEASE, V_COMPILACION FROM PS_APP_VERSION"),
-                  std::vector<std::string>{"2|4|1|0"});
+                  std::vector<std::string>{"2|4|2|0"});
     }
 }
 

@@ -1511,3 +1511,75 @@ TEST(ServiceStart, ADataFolderLogOrLockFolderClosedToItsAccountEndsItFailed) {
     std::vector<std::string> lista{std::istream_iterator<std::string>(codigos), {}};
     EXPECT_THAT(lista, ::testing::Contains("5")) << unidad;
 }
+
+// A log's name may hold something that is not a file: a named pipe a member
+// made there (with or without a reader), a link to one, a folder. The
+// service never waits on it: it ends at once with exit 5, and the reason in
+// the journal names the log, what stands there and the command that takes
+// it away as the account (the service makes the log again). It used to
+// hang in the opening, "running" for systemd, with no line anywhere.
+TEST(ServiceStart, ALogThatIsNotAFileEndsItFailedAtOnce) {
+    const bool root = ::geteuid() == 0;
+    const std::string cuenta = [&] {
+        const struct passwd* pw = ::getpwuid(root ? 65534 : ::geteuid());
+        return pw ? std::string(pw->pw_name) : std::to_string(root ? 65534 : ::geteuid());
+    }();
+    enum Entrada { Tuberia, TuberiaConLector, EnlaceATuberia, UnaCarpeta };
+    struct Caso {
+        const char* nombre;
+        const char* log;
+        Entrada entrada;
+        std::string es;     // as the reason says it
+        std::string orden;  // the command it names, before the path
+    };
+    const std::vector<Caso> casos = {
+        {"a named pipe", "QSYN.log", Tuberia, "una tubería con nombre (FIFO)", "rm -f"},
+        {"a named pipe with a reader", "QSYN.log", TuberiaConLector, "una tubería con nombre (FIFO)", "rm -f"},
+        {"the user log a link to a named pipe", "user_QSYN.log", EnlaceATuberia,
+         "un enlace a una tubería con nombre (FIFO)", "rm -f"},
+        {"a folder", "QSYN.log", UnaCarpeta, "una carpeta", "mv"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const std::string maquina = Carpeta("-maquina");
+        Atravesable(maquina);
+        const std::string datos = maquina + "/var/lib/Varnelia";
+        for (const std::string& f : {datos + "/Log", maquina + "/srv", maquina + "/home"}) fs::create_directories(f);
+        for (const std::string& f : {maquina + "/var", maquina + "/var/lib", datos, datos + "/Log", maquina + "/srv",
+                                     maquina + "/home"})
+            fs::permissions(f, fs::perms::all);
+        const std::string log = datos + "/Log/" + c.log;
+        const std::string tuberia = c.entrada == EnlaceATuberia ? maquina + "/tuberia" : log;
+        int lector = -1;
+        if (c.entrada == UnaCarpeta) {
+            fs::create_directories(log);
+        } else {
+            ASSERT_EQ(::mkfifo(tuberia.c_str(), 0666), 0);
+            ::chmod(tuberia.c_str(), 0666);
+            if (c.entrada == EnlaceATuberia) fs::create_symlink(tuberia, log);
+            if (c.entrada == TuberiaConLector) lector = ::open(tuberia.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        }
+        std::vector<std::string> entorno = EntornoMaquina(maquina);
+        entorno.push_back("HOME=" + maquina + "/home");
+        std::vector<std::string> orden = {kBuild + "/service/ShopSyncSvc"};
+        if (root) orden.insert(orden.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        TProceso::Opciones enPath;
+        enPath.buscarEnPath = true;
+        TProceso servicio(orden, entorno, enPath);
+        ASSERT_TRUE(servicio.Iniciado());
+        // Only a hang takes this long.
+        const bool termino = servicio.Terminado(std::chrono::seconds(90));
+        if (!termino) servicio.Senal(SIGKILL);
+        if (lector >= 0) ::close(lector);
+        ASSERT_TRUE(termino) << "the service hangs on " << log << ": " << servicio.Salida();
+        EXPECT_EQ(servicio.Codigo(), 5) << servicio.Salida();
+        EXPECT_THAT(servicio.Salida(),
+                    HasSubstr("El servicio no puede abrir su registro " + log + ": no es un fichero, es " + c.es +
+                              ". No se inicia hasta que se quite de ahí (el servicio vuelve a crear su registro): "
+                              "sudo -u " + cuenta + " " + c.orden + " " + log));
+        // Left as it was: nothing replaced it.
+        EXPECT_EQ(fs::symlink_status(log).type(), c.entrada == UnaCarpeta  ? fs::file_type::directory
+                                                  : c.entrada == EnlaceATuberia ? fs::file_type::symlink
+                                                                                : fs::file_type::fifo);
+    }
+}

@@ -837,7 +837,7 @@ TEST(ScriptInstall, WithoutTheRemovalsRecordOnlyNumbersNoAccountHoldsAreHandedOv
                                             std::to_string(uidViejo) + " es de otra: no se cambia"));
             // The step that mends it, also among what is left to do at the end.
             const std::string orden = "sudo find /var/lib/Varnelia -xdev -uid " + std::to_string(uidViejo) +
-                                      " -execdir chown -h shopbridge {} +";
+                                      " -execdir chown -h --from=" + std::to_string(uidViejo) + " shopbridge {} +";
             EXPECT_THAT(r.salida, HasSubstr("no podrá usarlo hasta que pase a shopbridge: " + orden));
             EXPECT_THAT(r.salida, HasSubstr("Antes de iniciar el servicio, que si no termina sin arrancar: " + orden));
         } else {
@@ -1018,6 +1018,105 @@ TEST(ScriptInstall, TheHandoverNeverFollowsALinkPlantedOrSwappedInWhileItRuns) {
     EXPECT_EQ(Estado(datos + "/Log/QSYN.log").st_uid, uid);
     EXPECT_EQ(Estado(datos + "/Log/enlace").st_uid, uid);
     EXPECT_TRUE(fs::is_symlink(datos + "/Log/enlace"));
+}
+
+// find looks at an entry and chown changes it later, by its name: a member
+// whose session still holds the old group may put under that name, in
+// between, a hard link to a file of anyone's anywhere on the disk. Such a
+// file keeps its owner and group, whichever numbers the handover changes
+// (both, the owner's only, the group's only), and all the rest is still
+// handed over. Here the name is replaced as the first change of an owner in
+// the data folder begins.
+TEST(ScriptInstall, TheHandoverNeverChangesAFileHardLinkedInWhileItRuns) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    struct Caso {
+        const char* nombre;
+        bool otroUid;  // another account takes the removed account's uid
+        bool otroGid;  // and its gid
+    };
+    for (const Caso& c : {Caso{"owner and group shift", true, true}, Caso{"the owner shifts", true, false},
+                          Caso{"the group shifts", false, true}}) {
+        SCOPED_TRACE(c.nombre);
+        const std::string raiz = RaizPrueba();
+        std::ofstream(raiz + "/etc/passwd", std::ios::app) << "tercera:x:4242:4242::/:/usr/sbin/nologin\n";
+        std::ofstream(raiz + "/etc/group", std::ios::app) << "tercera:x:4242:\n";
+        std::vector<std::string> entorno = EntornoScript(raiz);
+        ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+        const uid_t uidViejo = NumeroCuenta(raiz, "passwd");
+        const gid_t gidViejo = NumeroCuenta(raiz, "group");
+        const std::string datos = raiz + "/var/lib/Varnelia";
+        // Another user's file, open to its group, outside the data folder.
+        const std::string fuera = Carpeta("-fuera");
+        const std::string ajeno = fuera + "/ajeno.txt";
+        std::ofstream(ajeno) << "de la tercera";
+        ASSERT_EQ(::lchown(ajeno.c_str(), 4242, 4242), 0);
+        ASSERT_EQ(::chmod(ajeno.c_str(), 0660), 0);
+        const auto fotoFuera = Foto(fuera);
+        fs::create_directories(datos + "/Datos");
+        const std::vector<std::string> entradas = {"Datos", "Datos/SISTEMA.FDB", "Log/QSYN.log", "Log/user_QSYN.log",
+                                                   "ShopBridge.ini"};
+        for (const auto& e : entradas) {
+            if (e != "Datos") std::ofstream(datos + "/" + e) << e;
+            ASSERT_EQ(::lchown((datos + "/" + e).c_str(), uidViejo, gidViejo), 0) << e;
+        }
+        ASSERT_EQ(Ejecutar({kScript, "--remove"}, entorno).codigo, 0);
+        const std::string r = "--prefix=" + raiz;
+        if (c.otroGid) {
+            ASSERT_EQ(Ejecutar({"groupadd", r, "--system", "--gid", std::to_string(gidViejo), "otra"}).codigo, 0);
+        }
+        if (c.otroUid) {
+            ASSERT_EQ(Ejecutar({"useradd", r, "--system", "--uid", std::to_string(uidViejo), "--gid",
+                                c.otroGid ? "otra" : "tercera", "--no-create-home", "--shell", "/usr/sbin/nologin",
+                                "otra"})
+                          .codigo,
+                      0);
+        }
+
+        // The member's swap: at the first chown in the data folder, one of
+        // the names it is given becomes a hard link to the outside file.
+        const std::string orden = Carpeta("-cambio");
+        const TResultado real = Ejecutar({"sh", "-c", "command -v chown"});
+        ASSERT_EQ(real.codigo, 0);
+        std::string camino = real.salida;
+        while (!camino.empty() && camino.back() == ' ') camino.pop_back();
+        std::ofstream(orden + "/chown")
+            << "#!/bin/sh\n"
+               "D='" << datos << "'\n"
+               "if [ ! -e '" << orden << "/hecho' ]; then\n"
+               "  case \"$PWD\" in \"$D\"|\"$D\"/*)\n"
+               "    for a in \"$@\"; do\n"
+               "      case \"$a\" in ./*)\n"
+               "        if [ -f \"$a\" ] && [ ! -L \"$a\" ]; then\n"
+               "          rel=\"${PWD#\"$D\"}\"; rel=\"${rel#/}\"\n"
+               "          rm -f \"$a\" && ln '" << ajeno << "' \"$a\" &&\n"
+               "            printf '%s' \"${rel:+$rel/}${a#./}\" > '" << orden << "/hecho'\n"
+               "          break\n"
+               "        fi ;;\n"
+               "      esac\n"
+               "    done ;;\n"
+               "  esac\n"
+               "fi\n"
+               "exec " << camino << " \"$@\"\n";
+        fs::permissions(orden + "/chown", fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        entorno.push_back("PATH=" + orden + ":" + (path ? path : "/usr/bin:/bin"));
+
+        const TResultado instalacion = Ejecutar({kScript}, entorno);
+        EXPECT_EQ(instalacion.codigo, 0) << instalacion.salida;
+        const std::string cambiado = Leer(orden + "/hecho");
+        ASSERT_THAT(entradas, ::testing::Contains(cambiado)) << "no name was replaced: " << instalacion.salida;
+        EXPECT_EQ(Foto(fuera), fotoFuera) << cambiado << ": " << instalacion.salida;
+        const uid_t uid = NumeroCuenta(raiz, "passwd");
+        const gid_t gid = NumeroCuenta(raiz, "group");
+        EXPECT_EQ(uid != uidViejo, c.otroUid);
+        EXPECT_EQ(gid != gidViejo, c.otroGid);
+        for (const auto& e : entradas) {
+            if (e == cambiado) continue;
+            SCOPED_TRACE(e);
+            EXPECT_EQ(Estado(datos + "/" + e).st_uid, uid);
+            EXPECT_EQ(Estado(datos + "/" + e).st_gid, gid);
+        }
+    }
 }
 
 // A service log that the account may not write keeps the service from

@@ -1178,6 +1178,221 @@ TEST(ScriptInstall, ALogTheAccountCannotWriteIsNamedWithTheCommandThatMendsIt) {
     }
 }
 
+// The data folder itself a link (the data moved to another disk): systemd
+// refuses to start the unit on it, and the install, the handover and the
+// purge would act on what it points to. The install refuses it before its
+// first change, with the bind mount that puts the data there instead;
+// --purge refuses it too, and deletes nothing behind it.
+TEST(ScriptInstall, ADataFolderThatIsALinkIsRefusedBeforeTheFirstChange) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    struct Caso {
+        const char* nombre;
+        bool instalada;  // an installation was there, its data folder moved since
+        const char* opcion;
+        std::string mensaje;
+    };
+    const std::vector<Caso> casos = {
+        {"install", false, "",
+         "/var/lib/Varnelia es un enlace, no una carpeta: systemd no inicia el servicio con su carpeta de datos en "
+         "un enlace"},
+        {"purge", true, "--purge", "/var/lib/Varnelia es un enlace, no una carpeta: --purge no borra lo que señala"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const std::string raiz = RaizPrueba();
+        const std::vector<std::string> entorno = EntornoScript(raiz);
+        const std::string otroDisco = Carpeta("-otro-disco");
+        const std::string datos = raiz + "/var/lib/Varnelia";
+        if (c.instalada) {
+            ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+            std::ofstream(datos + "/ShopBridge.ini") << "[PrestaShop]\n";
+            fs::remove(otroDisco);
+            fs::rename(datos, otroDisco);
+        } else {
+            fs::create_directories(raiz + "/var/lib");
+            std::ofstream(otroDisco + "/ShopBridge.ini") << "[PrestaShop]\n";
+        }
+        fs::create_symlink(otroDisco, datos);
+        const auto antes = Foto(raiz);
+        const auto antesOtro = Foto(otroDisco);
+        std::vector<std::string> orden = {kScript};
+        if (*c.opcion) orden.push_back(c.opcion);
+        const TResultado r = Ejecutar(orden, entorno);
+        EXPECT_EQ(r.codigo, 1) << r.salida;
+        EXPECT_THAT(r.salida, HasSubstr(c.mensaje));
+        EXPECT_THAT(r.salida, Not(HasSubstr("install: ")));
+        EXPECT_EQ(Foto(raiz), antes);
+        EXPECT_EQ(Foto(otroDisco), antesOtro);
+        if (!c.instalada) {
+            // The supported way, as lines to run.
+            for (const std::string& linea :
+                 {std::string("sudo rm /var/lib/Varnelia sudo mkdir /var/lib/Varnelia"),
+                  "echo '" + otroDisco + " /var/lib/Varnelia none bind 0 0' | sudo tee -a /etc/fstab",
+                  std::string("sudo systemctl daemon-reload sudo mount /var/lib/Varnelia y vuelva a ejecutar sudo "
+                              "scripts/install.")})
+                EXPECT_THAT(r.salida, HasSubstr(linea));
+        }
+    }
+}
+
+// --purge while a member of the group (whose session keeps the removed
+// group) goes on writing files into the data folder by its path: it ends,
+// with the data folder gone, and leaves what was there before the install.
+TEST(ScriptInstall, APurgeFinishesWhileAMemberKeepsWritingInTheDataFolder) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    const std::string raiz = RaizPrueba();
+    const std::vector<std::string> entradasAntes = Entradas(raiz);
+    const std::vector<std::string> entorno = EntornoScript(raiz);
+    ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+    const std::string temp = raiz + "/var/lib/Varnelia/Temp";
+    const gid_t gid = NumeroCuenta(raiz, "group");
+    testsupport::TProceso::Opciones enPath;
+    enPath.buscarEnPath = true;
+    testsupport::TProceso miembro({"setpriv", "--reuid=4243", "--regid=" + std::to_string(gid), "--clear-groups",
+                                   "sh", "-c", "i=0; while :; do i=$((i+1)); : > '" + temp + "/f'$i 2>/dev/null; done"},
+                                  {}, enPath);
+    ASSERT_TRUE(miembro.Iniciado());
+    struct Parar {
+        testsupport::TProceso& p;
+        ~Parar() {
+            p.Senal(SIGKILL);
+            p.Esperar();
+        }
+    } parar{miembro};
+    // Writing already, many files in.
+    ASSERT_TRUE(testsupport::Esperar(
+        [&] {
+            std::error_code ec;
+            size_t n = 0;
+            for (auto it = fs::directory_iterator(temp, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+                ++n;
+            return n >= 200;
+        },
+        std::chrono::seconds(60)));
+
+    const TResultado r = Ejecutar({kScript, "--purge"}, entorno);
+    EXPECT_EQ(r.codigo, 0) << r.salida;
+    EXPECT_THAT(r.salida, HasSubstr("eliminada /var/lib/Varnelia"));
+    EXPECT_THAT(r.salida, Not(HasSubstr("rm: ")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(raiz + "/var/lib/Varnelia")));
+    std::vector<std::string> quedan = Entradas(raiz);
+    std::erase_if(quedan, [](const std::string& f) { return f.starts_with("etc/") && f.ends_with("-"); });
+    EXPECT_EQ(quedan, entradasAntes);
+}
+
+// A member's process that works inside the data folder can still write
+// there while --purge removes it, and the removal then fails as rm fails
+// (here a stand-in rm that leaves a file written meanwhile, as the real one
+// does then). The purge says in Spanish what is left and how to end it,
+// ends with status 1, and keeps the list of the folders the installation
+// made; once the writer is gone a second --purge ends it, those folders
+// included.
+TEST(ScriptInstall, APurgeThatCannotEndSaysWhatIsLeftAndASecondOneEndsIt) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    const std::string raiz = RaizPrueba();
+    const std::vector<std::string> entradasAntes = Entradas(raiz);
+    std::vector<std::string> entorno = EntornoScript(raiz);
+    ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+    ASSERT_TRUE(fs::exists(raiz + "/usr/local/share/applications"));
+    const std::string datos = raiz + "/var/lib/Varnelia";
+    const std::string orden = Carpeta("-rm");
+    const TResultado real = Ejecutar({"sh", "-c", "command -v rm"});
+    ASSERT_EQ(real.codigo, 0);
+    std::string camino = real.salida;
+    while (!camino.empty() && camino.back() == ' ') camino.pop_back();
+    std::ofstream(orden + "/rm") << "#!/bin/sh\n"
+                                    "D='" << datos << "'\n"
+                                    "R='" << camino << "'\n"
+                                    "for a in \"$@\"; do\n"
+                                    "  if [ \"$a\" = \"$D\" ] && [ -e '" << orden << "/escribe' ]; then\n"
+                                    "    find \"$D\" -mindepth 1 -maxdepth 1 ! -name Temp -exec \"$R\" -rf {} +\n"
+                                    "    find \"$D/Temp\" -mindepth 1 -maxdepth 1 -exec \"$R\" -rf {} +\n"
+                                    "    : > \"$D/Temp/escrito-mientras-tanto\"\n"
+                                    "    echo \"rm: cannot remove '$D/Temp': Directory not empty\" >&2\n"
+                                    "    exit 1\n"
+                                    "  fi\n"
+                                    "done\n"
+                                    "exec \"$R\" \"$@\"\n";
+    fs::permissions(orden + "/rm", fs::perms::owner_all);
+    std::ofstream(orden + "/escribe");
+    const char* path = std::getenv("PATH");
+    entorno.push_back("PATH=" + orden + ":" + (path ? path : "/usr/bin:/bin"));
+
+    const TResultado r = Ejecutar({kScript, "--purge"}, entorno);
+    EXPECT_EQ(r.codigo, 1) << r.salida;
+    EXPECT_THAT(r.salida, HasSubstr("No se ha podido eliminar del todo /var/lib/Varnelia: quedan 2 ficheros y "
+                                    "carpetas, porque un proceso sigue escribiendo dentro"));
+    EXPECT_THAT(r.salida, HasSubstr("vuelva a ejecutar sudo scripts/install --purge, que termina lo que falta."));
+    EXPECT_THAT(r.salida, Not(HasSubstr("cannot remove")));
+    EXPECT_THAT(r.salida, Not(HasSubstr("Desinstalado.")));
+    EXPECT_TRUE(Linea(raiz + "/etc/passwd", "shopbridge").empty());
+    EXPECT_TRUE(fs::is_regular_file(raiz + "/usr/local/lib/shopbridge/carpetas-de-la-instalacion"));
+    // Closed to the members: only root may enter what is left.
+    EXPECT_EQ(Modo(datos), 0700u);
+
+    fs::remove(orden + "/escribe");
+    const TResultado otra = Ejecutar({kScript, "--purge"}, entorno);
+    EXPECT_EQ(otra.codigo, 0) << otra.salida;
+    EXPECT_THAT(otra.salida, HasSubstr("eliminada /var/lib/Varnelia"));
+    EXPECT_THAT(otra.salida,
+                HasSubstr("eliminada la carpeta vacía /usr/local/share/applications (la hizo la instalación)"));
+    std::vector<std::string> quedan = Entradas(raiz);
+    std::erase_if(quedan, [](const std::string& f) { return f.starts_with("etc/") && f.ends_with("-"); });
+    EXPECT_EQ(quedan, entradasAntes);
+}
+
+// Anything but a file at a service log's name (a named pipe, a folder, a
+// link to a pipe) keeps the service from starting: the install leaves it as
+// it is and names it with the command that takes it away, as the account,
+// said again among what is left to do.
+TEST(ScriptInstall, ALogThatIsNotAFileIsNamedWithTheCommandThatTakesItAway) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    enum Entrada { Tuberia, UnaCarpeta, EnlaceATuberia };
+    struct Caso {
+        const char* nombre;
+        const char* log;
+        Entrada entrada;
+        std::string es;
+        std::string orden;  // before the path
+    };
+    const std::vector<Caso> casos = {
+        {"a named pipe", "QSYN.log", Tuberia, "una tubería con nombre (FIFO)", "sudo -u shopbridge rm -f "},
+        {"a folder", "user_QSYN.log", UnaCarpeta, "una carpeta", "sudo -u shopbridge mv "},
+        {"a link to a named pipe", "QSYN.log", EnlaceATuberia, "un enlace a una tubería con nombre (FIFO)",
+         "sudo -u shopbridge rm -f "},
+    };
+    const std::string raiz = RaizPrueba();
+    const std::vector<std::string> entorno = EntornoScript(raiz);
+    ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const std::string log = std::string("/var/lib/Varnelia/Log/") + c.log;
+        const std::string ruta = raiz + log;
+        const std::string tuberia = raiz + "/tuberia";
+        for (const std::string& f :
+             {raiz + "/var/lib/Varnelia/Log/QSYN.log", raiz + "/var/lib/Varnelia/Log/user_QSYN.log", tuberia})
+            fs::remove_all(f);
+        if (c.entrada == UnaCarpeta) {
+            fs::create_directories(ruta);
+        } else {
+            ASSERT_EQ(::mkfifo(tuberia.c_str(), 0660), 0);
+            if (c.entrada == Tuberia)
+                fs::rename(tuberia, ruta);
+            else
+                fs::create_symlink(tuberia, ruta);
+        }
+        const auto tipo = fs::symlink_status(ruta).type();
+        const TResultado r = Ejecutar({kScript}, entorno);
+        ASSERT_EQ(r.codigo, 0) << r.salida;
+        const std::string orden = c.orden + log + (c.entrada == UnaCarpeta ? " " + log + ".anterior" : "");
+        EXPECT_THAT(r.salida, HasSubstr(log + " no es un fichero, es " + c.es + ": el servicio no arrancará; se "
+                                        "resuelve quitándolo de ahí (el servicio vuelve a crear su registro): " +
+                                        orden));
+        EXPECT_THAT(r.salida, HasSubstr("Antes de iniciar el servicio, que si no termina sin arrancar: " + orden));
+        EXPECT_EQ(fs::symlink_status(ruta).type(), tipo);
+    }
+}
+
 // The list of the folders the installation made grows with each install: a
 // removal after an upgrade that made a folder the earlier version did not
 // (the desktop entry's) takes that folder away too.

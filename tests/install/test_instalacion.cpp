@@ -1235,6 +1235,38 @@ TEST(ScriptInstall, ADataFolderThatIsALinkIsRefusedBeforeTheFirstChange) {
     }
 }
 
+// The supported way to keep the data on another disk: that folder mounted
+// at the data folder (a bind mount). The install makes its folders there,
+// on the other disk; --purge empties it and leaves the mount point, whose
+// mount is the administrator's, saying how to take it away.
+TEST(ScriptInstall, ADataFolderMountedFromAnotherDiskIsInstalledAndPurged) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    const std::string raiz = RaizPrueba();
+    const std::string datos = raiz + "/var/lib/Varnelia";
+    const std::string otroDisco = Carpeta("-otro-disco");
+    fs::create_directories(datos);
+    if (Ejecutar({"mount", "--bind", otroDisco, datos}).codigo != 0) GTEST_SKIP() << "no bind mount here";
+    struct Desmontar {
+        std::string punto;
+        ~Desmontar() { Ejecutar({"umount", "-l", punto}); }
+    } desmontar{datos};
+    const std::vector<std::string> entorno = EntornoScript(raiz);
+    const TResultado r = Ejecutar({kScript}, entorno);
+    ASSERT_EQ(r.codigo, 0) << r.salida;
+    EXPECT_EQ(Modo(otroDisco + "/Log"), 02770u);
+    EXPECT_EQ(Estado(otroDisco).st_uid, NumeroCuenta(raiz, "passwd"));
+    std::ofstream(datos + "/ShopBridge.ini") << "[PrestaShop]\n";
+
+    const TResultado purga = Ejecutar({kScript, "--purge"}, entorno);
+    ASSERT_EQ(purga.codigo, 0) << purga.salida;
+    EXPECT_THAT(purga.salida, HasSubstr("vaciada /var/lib/Varnelia (ajustes, registros y lo demás que hubiera "
+                                        "dentro); la carpeta es un punto de montaje y queda: quite su línea de "
+                                        "/etc/fstab, sudo umount /var/lib/Varnelia y sudo rmdir /var/lib/Varnelia"));
+    EXPECT_TRUE(fs::is_empty(otroDisco));
+    EXPECT_TRUE(fs::is_directory(datos));
+    EXPECT_THAT(purga.salida, HasSubstr("Desinstalado."));
+}
+
 // --purge while a member of the group (whose session keeps the removed
 // group) goes on writing files into the data folder by its path: it ends,
 // with the data folder gone, and leaves what was there before the install.

@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <atomic>
 #include <sstream>
 #include <string>
@@ -1115,6 +1116,143 @@ TEST(ScriptInstall, TheHandoverNeverChangesAFileHardLinkedInWhileItRuns) {
             SCOPED_TRACE(e);
             EXPECT_EQ(Estado(datos + "/" + e).st_uid, uid);
             EXPECT_EQ(Estado(datos + "/" + e).st_gid, gid);
+        }
+    }
+}
+
+// The handover over seeded random trees, against a member who acts between
+// find's look and each chown: at every call in the data folder, as the
+// seed says, one of the names it is given becomes a hard link to a file
+// outside (another user's, or root's), a link to a file outside, or a
+// folder goes aside for a link to a folder outside; or nothing happens.
+// Whatever the sequence: nothing outside the data folder changes, and
+// every entry of the removed account that the member left alone is handed
+// over. A few seeds run always; INSTALL_RACE_SEEDS=N runs N.
+TEST(ScriptInstall, TheHandoverChangesNothingOutsideWhateverAMemberDoesMeanwhile) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    const char* pedidas = std::getenv("INSTALL_RACE_SEEDS");
+    const int semillas = pedidas ? std::max(1, std::atoi(pedidas)) : 3;
+    const TResultado real = Ejecutar({"sh", "-c", "command -v chown"});
+    ASSERT_EQ(real.codigo, 0);
+    std::string camino = real.salida;
+    while (!camino.empty() && camino.back() == ' ') camino.pop_back();
+    for (int semilla = 1; semilla <= semillas; ++semilla) {
+        SCOPED_TRACE("semilla " + std::to_string(semilla));
+        std::mt19937 azar(static_cast<unsigned>(semilla));
+        const auto Hasta = [&](int n) { return static_cast<int>(azar() % static_cast<unsigned>(n)); };
+        const std::string raiz = RaizPrueba();
+        std::ofstream(raiz + "/etc/passwd", std::ios::app) << "miembro:x:4243:4243::/:/bin/sh\n";
+        std::ofstream(raiz + "/etc/group", std::ios::app) << "miembro:x:4243:\n";
+        std::vector<std::string> entorno = EntornoScript(raiz);
+        ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+        const uid_t uidViejo = NumeroCuenta(raiz, "passwd");
+        const gid_t gidViejo = NumeroCuenta(raiz, "group");
+        const std::string datos = raiz + "/var/lib/Varnelia";
+
+        // Outside: another user's group-writable file, root's own file and
+        // a folder with a file in it.
+        const std::string fuera = Carpeta("-fuera");
+        fs::create_directories(fuera + "/carpeta");
+        for (const char* f : {"/ajeno.txt", "/de-root", "/carpeta/dentro.txt"}) std::ofstream(fuera + f) << f;
+        ASSERT_EQ(::lchown((fuera + "/ajeno.txt").c_str(), 4243, 4243), 0);
+        ::chmod((fuera + "/ajeno.txt").c_str(), 0660);
+        ::chmod((fuera + "/de-root").c_str(), 0640);
+        const auto fotoFuera = Foto(fuera);
+
+        // A random tree of the account's, with a member's file here and there.
+        std::vector<std::string> carpetas = {"Log", "Temp", "Firebird"};
+        for (int i = 0, n = 1 + Hasta(4); i < n; ++i) {
+            const std::string c = carpetas[static_cast<size_t>(Hasta(static_cast<int>(carpetas.size())))] + "/d" +
+                                  std::to_string(i);
+            fs::create_directories(datos + "/" + c);
+            carpetas.push_back(c);
+        }
+        std::vector<std::string> deLaCuenta;
+        for (int i = 0, n = 4 + Hasta(12); i < n; ++i) {
+            const std::string f =
+                carpetas[static_cast<size_t>(Hasta(static_cast<int>(carpetas.size())))] + "/f" + std::to_string(i);
+            std::ofstream(datos + "/" + f) << f;
+            const bool delMiembro = Hasta(5) == 0;
+            ASSERT_EQ(::lchown((datos + "/" + f).c_str(), delMiembro ? 4243 : uidViejo, gidViejo), 0);
+            if (!delMiembro) deLaCuenta.push_back(f);
+        }
+        for (size_t i = 3; i < carpetas.size(); ++i) {
+            ASSERT_EQ(::lchown((datos + "/" + carpetas[i]).c_str(), uidViejo, gidViejo), 0);
+            deLaCuenta.push_back(carpetas[i]);
+        }
+        ASSERT_EQ(Ejecutar({kScript, "--remove"}, entorno).codigo, 0);
+        // Another account takes the numbers: uid and gid, or only one of them.
+        const int cambio = Hasta(3);
+        const std::string r = "--prefix=" + raiz;
+        if (cambio != 1) {
+            ASSERT_EQ(Ejecutar({"groupadd", r, "--system", "--gid", std::to_string(gidViejo), "otra"}).codigo, 0);
+        }
+        if (cambio != 2) {
+            ASSERT_EQ(Ejecutar({"useradd", r, "--system", "--uid", std::to_string(uidViejo), "--gid",
+                                cambio == 1 ? "miembro" : "otra", "--no-create-home", "otra"})
+                          .codigo,
+                      0);
+        }
+
+        // The member's moves, one line per chown in the data folder.
+        const std::string orden = Carpeta("-cambio");
+        {
+            std::ofstream acciones(orden + "/acciones");
+            const char* tipos[] = {"duro", "duro-root", "enlace", "carpeta", "nada"};
+            for (int i = 0; i < 40; ++i) acciones << tipos[Hasta(5)] << " " << Hasta(8) << "\n";
+        }
+        std::ofstream(orden + "/chown")
+            << "#!/bin/sh\n"
+               "D='" << datos << "'\nF='" << fuera << "'\nO='" << orden << "'\n"
+               "case \"$PWD\" in \"$D\"|\"$D\"/*)\n"
+               "  accion=$(head -n1 \"$O/acciones\"); sed -i 1d \"$O/acciones\"\n"
+               "  tipo=${accion% *}; n=${accion#* }\n"
+               "  i=0\n"
+               "  for a in \"$@\"; do\n"
+               "    case \"$a\" in ./*) ;; *) continue ;; esac\n"
+               "    if [ \"$tipo\" = carpeta ]; then [ -d \"$a\" ] && [ ! -L \"$a\" ] || continue\n"
+               "    else [ -f \"$a\" ] && [ ! -L \"$a\" ] || continue; fi\n"
+               "    if [ \"$i\" -lt \"$n\" ]; then i=$((i+1)); continue; fi\n"
+               "    rel=\"${PWD#\"$D\"}\"; rel=\"${rel#/}\"; echo \"${rel:+$rel/}${a#./}\" >> \"$O/tocadas\"\n"
+               "    case \"$tipo\" in\n"
+               "      duro) rm -f \"$a\" && ln \"$F/ajeno.txt\" \"$a\" ;;\n"
+               "      duro-root) rm -f \"$a\" && ln \"$F/de-root\" \"$a\" ;;\n"
+               "      enlace) rm -f \"$a\" && ln -s \"$F/ajeno.txt\" \"$a\" ;;\n"
+               "      carpeta) mv \"$a\" \"$a.apartada\" && ln -s \"$F/carpeta\" \"$a\" ;;\n"
+               "    esac\n"
+               "    break\n"
+               "  done ;;\n"
+               "esac\n"
+               "exec " << camino << " \"$@\"\n";
+        fs::permissions(orden + "/chown", fs::perms::owner_all);
+        std::vector<std::string> conOrden = entorno;
+        const char* path = std::getenv("PATH");
+        conOrden.push_back("PATH=" + orden + ":" + (path ? path : "/usr/bin:/bin"));
+
+        const TResultado instalacion = Ejecutar({kScript}, conOrden);
+        // One of the install's own folders swapped for a link is refused
+        // where the install mends it.
+        if (instalacion.codigo != 0) {
+            EXPECT_EQ(instalacion.codigo, 1) << instalacion.salida;
+            EXPECT_THAT(instalacion.salida, HasSubstr(" es un enlace, no una carpeta: la instalación no lo sigue"));
+        }
+        const std::string tocadas = Leer(orden + "/tocadas");
+        EXPECT_EQ(Foto(fuera), fotoFuera) << "touched: " << tocadas << instalacion.salida;
+        const uid_t uid = NumeroCuenta(raiz, "passwd");
+        const gid_t gid = NumeroCuenta(raiz, "group");
+        std::istringstream lineas(tocadas);
+        std::vector<std::string> tocada;
+        for (std::string l; std::getline(lineas, l);) tocada.push_back(l);
+        for (const auto& e : deLaCuenta) {
+            // What the member moved, and what lay below it, is the member's doing.
+            const bool movida = std::any_of(tocada.begin(), tocada.end(), [&](const std::string& t) {
+                return e == t || e.starts_with(t + "/");
+            });
+            if (movida) continue;
+            SCOPED_TRACE(e);
+            const struct stat st = Estado(datos + "/" + e);
+            EXPECT_EQ(st.st_uid, uid) << instalacion.salida;
+            EXPECT_EQ(st.st_gid, gid) << instalacion.salida;
         }
     }
 }

@@ -1334,6 +1334,12 @@ TEST(ScriptInstall, ADataFolderThatIsALinkIsRefusedBeforeTheFirstChange) {
          "/var/lib/Varnelia es un enlace, no una carpeta: systemd no inicia el servicio con su carpeta de datos en "
          "un enlace"},
         {"purge", true, "--purge", "/var/lib/Varnelia es un enlace, no una carpeta: --purge no borra lo que señala"},
+        // The removal keeps the data folder and touches nothing behind the
+        // link; it says what a later install will ask, and writes the
+        // removed account's numbers beside it for the handover after.
+        {"remove", true, "--remove",
+         "se conserva /var/lib/Varnelia, un enlace (lo que señala no se toca): la instalación no acepta el enlace y "
+         "dice cómo montar esa carpeta en su lugar"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -1341,8 +1347,12 @@ TEST(ScriptInstall, ADataFolderThatIsALinkIsRefusedBeforeTheFirstChange) {
         const std::vector<std::string> entorno = EntornoScript(raiz);
         const std::string otroDisco = Carpeta("-otro-disco");
         const std::string datos = raiz + "/var/lib/Varnelia";
+        uid_t uidViejo = 0;
+        gid_t gidViejo = 0;
         if (c.instalada) {
             ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+            uidViejo = NumeroCuenta(raiz, "passwd");
+            gidViejo = NumeroCuenta(raiz, "group");
             std::ofstream(datos + "/ShopBridge.ini") << "[PrestaShop]\n";
             fs::remove(otroDisco);
             fs::rename(datos, otroDisco);
@@ -1356,11 +1366,18 @@ TEST(ScriptInstall, ADataFolderThatIsALinkIsRefusedBeforeTheFirstChange) {
         std::vector<std::string> orden = {kScript};
         if (*c.opcion) orden.push_back(c.opcion);
         const TResultado r = Ejecutar(orden, entorno);
-        EXPECT_EQ(r.codigo, 1) << r.salida;
         EXPECT_THAT(r.salida, HasSubstr(c.mensaje));
+        EXPECT_EQ(Foto(otroDisco), antesOtro);
+        if (std::string(c.opcion) == "--remove") {
+            EXPECT_EQ(r.codigo, 0) << r.salida;
+            EXPECT_TRUE(fs::is_symlink(datos));
+            EXPECT_EQ(Leer(raiz + "/var/lib/Varnelia.cuenta-desinstalada"),
+                      std::to_string(uidViejo) + " " + std::to_string(gidViejo) + "\n");
+            continue;
+        }
+        EXPECT_EQ(r.codigo, 1) << r.salida;
         EXPECT_THAT(r.salida, Not(HasSubstr("install: ")));
         EXPECT_EQ(Foto(raiz), antes);
-        EXPECT_EQ(Foto(otroDisco), antesOtro);
         if (!c.instalada) {
             // The supported way, as lines to run.
             for (const std::string& linea :

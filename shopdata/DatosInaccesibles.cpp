@@ -44,7 +44,37 @@ std::string Normal(const std::string& ruta) {
     return r;
 }
 
+// What an entry that is not a regular file is, in the log's words.
+std::string Tipo(mode_t modo) {
+    if (S_ISFIFO(modo)) return "una tubería con nombre (FIFO)";
+    if (S_ISSOCK(modo)) return "un socket";
+    if (S_ISCHR(modo)) return "un dispositivo de caracteres";
+    if (S_ISBLK(modo)) return "un dispositivo de bloques";
+    if (S_ISDIR(modo)) return "una carpeta";
+    return "algo que no es un fichero";
+}
+
+std::string CuentaPropia() {
+    const std::string n = NombreCuenta(::geteuid());
+    return n.empty() ? std::to_string(::geteuid()) : n;
+}
+
 }  // namespace
+
+TDatosInaccesibles TDatosInaccesibles::ParaRegistro(const std::string& ruta, int error, const std::string& datos) {
+    struct stat st {};
+    if (::stat(ruta.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return Para("su registro", ruta, error, datos);
+    struct stat propio {};
+    const bool enlace = ::lstat(ruta.c_str(), &propio) == 0 && S_ISLNK(propio.st_mode);
+    // The account may take away any entry of its log folder; a folder may
+    // hold someone's files and is set aside instead.
+    const std::string orden = "sudo -u " + CuentaPropia() +
+                              (S_ISDIR(st.st_mode) ? " mv " + ruta + " " + ruta + ".anterior" : " rm -f " + ruta);
+    return TDatosInaccesibles("El servicio no puede abrir su registro " + ruta + ": no es un fichero, es " +
+                              (enlace ? "un enlace a " : "") + Tipo(st.st_mode) +
+                              ". No se inicia hasta que se quite de ahí (el servicio vuelve a crear su registro): " +
+                              orden + ".");
+}
 
 TDatosInaccesibles TDatosInaccesibles::Para(const std::string& que, const std::string& ruta, int error,
                                             const std::string& datos) {
@@ -57,10 +87,7 @@ TDatosInaccesibles TDatosInaccesibles::Para(const std::string& que, const std::s
         entrada = fs::path(ruta).parent_path().string();
         if (::lstat(entrada.c_str(), &st) != 0) return TDatosInaccesibles(texto);
     }
-    const std::string cuenta = [] {
-        const std::string n = NombreCuenta(::geteuid());
-        return n.empty() ? std::to_string(::geteuid()) : n;
-    }();
+    const std::string cuenta = CuentaPropia();
     const std::string grupoCuenta = [] {
         const std::string n = NombreGrupo(::getegid());
         return n.empty() ? std::to_string(::getegid()) : n;

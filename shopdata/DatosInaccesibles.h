@@ -20,4 +20,10 @@ public:
     // anything else by the commands named.
     static TDatosInaccesibles Para(const std::string& que, const std::string& ruta, int error,
                                    const std::string& datos);
+
+    // The refusal of the log `ruta`: as Para, but when what stands at that
+    // name (or where a link there leads) is not a regular file (a named
+    // pipe, a device, a folder), what it is and the command that takes it
+    // away, as the account: the service makes the log again.
+    static TDatosInaccesibles ParaRegistro(const std::string& ruta, int error, const std::string& datos);
 };

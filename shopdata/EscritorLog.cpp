@@ -24,16 +24,30 @@ const char* const kCopia = "Se ha realizado una copia del fichero de log";
 // Append-only, written through; both programs write the same files, which
 // are therefore left writable by the group (docs/platform-mapping.md). A file
 // is emptied under its lock (Vaciar), never by opening it.
+// Whatever stands at the log's name is opened without waiting: a named pipe
+// (or a device) there would otherwise hold the opening for ever, and a
+// program with no log would not even say why. Anything but a regular file is
+// refused (ENXIO); the caller tells what it is.
 int AbrirFichero(const std::string& ruta) {
     if (ruta.empty()) return -1;
-    const int base = O_WRONLY | O_APPEND | O_DSYNC | O_CLOEXEC;
+    const int base = O_WRONLY | O_APPEND | O_DSYNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     int fd = ::open(ruta.c_str(), base | O_CREAT | O_EXCL, 0660);
     if (fd >= 0) {
         ::fchmod(fd, 0660);
-        return fd;
+    } else {
+        if (errno != EEXIST) return -1;
+        fd = ::open(ruta.c_str(), base);
+        if (fd < 0) return -1;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            errno = ENXIO;
+            return -1;
+        }
     }
-    if (errno != EEXIST) return -1;
-    return ::open(ruta.c_str(), base);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
 }
 
 void Cerrar(int& fd) {

@@ -29,7 +29,9 @@ public:
 
     // Creates the folder when missing, opens the application log for
     // appending (created when missing) and creates the user log empty. Never
-    // raises: a file that cannot be opened leaves its handle unusable.
+    // raises: a file that cannot be opened leaves its handle unusable, and
+    // so does anything but a regular file at a log's name (a named pipe is
+    // never waited on; ErrorLog says ENXIO).
     void Abrir(const std::string& carpeta, const std::string& codigoAplicacion);
     void Cerrar();
 

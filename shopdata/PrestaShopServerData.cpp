@@ -250,8 +250,9 @@ void TPrestaShopServerData::ComprobarDatosServicio() const {
     };
     if (::faccessat(AT_FDCWD, FRutaDatos.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) != 0)
         no("su carpeta de datos", FRutaDatos, errno);
-    if (const int error = FEscritorLog->ErrorLog()) no("su registro", FRutaLog, error);
-    if (const int error = FEscritorLog->ErrorLogUsuario()) no("su registro", FRutaLogUsuario, error);
+    if (const int error = FEscritorLog->ErrorLog()) throw TDatosInaccesibles::ParaRegistro(FRutaLog, error, datos);
+    if (const int error = FEscritorLog->ErrorLogUsuario())
+        throw TDatosInaccesibles::ParaRegistro(FRutaLogUsuario, error, datos);
     // Without its lock folder the engine would open the databases for this
     // process alone, and the start would retry for ever against the
     // desktop programs that hold them. The log works: the reason goes there

@@ -21,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <atomic>
 #include <sstream>
 #include <string>
@@ -837,7 +838,7 @@ TEST(ScriptInstall, WithoutTheRemovalsRecordOnlyNumbersNoAccountHoldsAreHandedOv
                                             std::to_string(uidViejo) + " es de otra: no se cambia"));
             // The step that mends it, also among what is left to do at the end.
             const std::string orden = "sudo find /var/lib/Varnelia -xdev -uid " + std::to_string(uidViejo) +
-                                      " -execdir chown -h shopbridge {} +";
+                                      " -execdir chown -h --from=" + std::to_string(uidViejo) + " shopbridge {} +";
             EXPECT_THAT(r.salida, HasSubstr("no podrá usarlo hasta que pase a shopbridge: " + orden));
             EXPECT_THAT(r.salida, HasSubstr("Antes de iniciar el servicio, que si no termina sin arrancar: " + orden));
         } else {
@@ -1020,6 +1021,242 @@ TEST(ScriptInstall, TheHandoverNeverFollowsALinkPlantedOrSwappedInWhileItRuns) {
     EXPECT_TRUE(fs::is_symlink(datos + "/Log/enlace"));
 }
 
+// find looks at an entry and chown changes it later, by its name: a member
+// whose session still holds the old group may put under that name, in
+// between, a hard link to a file of anyone's anywhere on the disk. Such a
+// file keeps its owner and group, whichever numbers the handover changes
+// (both, the owner's only, the group's only), and all the rest is still
+// handed over. Here the name is replaced as the first change of an owner in
+// the data folder begins.
+TEST(ScriptInstall, TheHandoverNeverChangesAFileHardLinkedInWhileItRuns) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    struct Caso {
+        const char* nombre;
+        bool otroUid;  // another account takes the removed account's uid
+        bool otroGid;  // and its gid
+    };
+    for (const Caso& c : {Caso{"owner and group shift", true, true}, Caso{"the owner shifts", true, false},
+                          Caso{"the group shifts", false, true}}) {
+        SCOPED_TRACE(c.nombre);
+        const std::string raiz = RaizPrueba();
+        std::ofstream(raiz + "/etc/passwd", std::ios::app) << "tercera:x:4242:4242::/:/usr/sbin/nologin\n";
+        std::ofstream(raiz + "/etc/group", std::ios::app) << "tercera:x:4242:\n";
+        std::vector<std::string> entorno = EntornoScript(raiz);
+        ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+        const uid_t uidViejo = NumeroCuenta(raiz, "passwd");
+        const gid_t gidViejo = NumeroCuenta(raiz, "group");
+        const std::string datos = raiz + "/var/lib/Varnelia";
+        // Another user's file, open to its group, outside the data folder.
+        const std::string fuera = Carpeta("-fuera");
+        const std::string ajeno = fuera + "/ajeno.txt";
+        std::ofstream(ajeno) << "de la tercera";
+        ASSERT_EQ(::lchown(ajeno.c_str(), 4242, 4242), 0);
+        ASSERT_EQ(::chmod(ajeno.c_str(), 0660), 0);
+        const auto fotoFuera = Foto(fuera);
+        fs::create_directories(datos + "/Datos");
+        const std::vector<std::string> entradas = {"Datos", "Datos/SISTEMA.FDB", "Log/QSYN.log", "Log/user_QSYN.log",
+                                                   "ShopBridge.ini"};
+        for (const auto& e : entradas) {
+            if (e != "Datos") std::ofstream(datos + "/" + e) << e;
+            ASSERT_EQ(::lchown((datos + "/" + e).c_str(), uidViejo, gidViejo), 0) << e;
+        }
+        ASSERT_EQ(Ejecutar({kScript, "--remove"}, entorno).codigo, 0);
+        const std::string r = "--prefix=" + raiz;
+        if (c.otroGid) {
+            ASSERT_EQ(Ejecutar({"groupadd", r, "--system", "--gid", std::to_string(gidViejo), "otra"}).codigo, 0);
+        }
+        if (c.otroUid) {
+            ASSERT_EQ(Ejecutar({"useradd", r, "--system", "--uid", std::to_string(uidViejo), "--gid",
+                                c.otroGid ? "otra" : "tercera", "--no-create-home", "--shell", "/usr/sbin/nologin",
+                                "otra"})
+                          .codigo,
+                      0);
+        }
+
+        // The member's swap: at the first chown in the data folder, one of
+        // the names it is given becomes a hard link to the outside file.
+        const std::string orden = Carpeta("-cambio");
+        const TResultado real = Ejecutar({"sh", "-c", "command -v chown"});
+        ASSERT_EQ(real.codigo, 0);
+        std::string camino = real.salida;
+        while (!camino.empty() && camino.back() == ' ') camino.pop_back();
+        std::ofstream(orden + "/chown")
+            << "#!/bin/sh\n"
+               "D='" << datos << "'\n"
+               "if [ ! -e '" << orden << "/hecho' ]; then\n"
+               "  case \"$PWD\" in \"$D\"|\"$D\"/*)\n"
+               "    for a in \"$@\"; do\n"
+               "      case \"$a\" in ./*)\n"
+               "        if [ -f \"$a\" ] && [ ! -L \"$a\" ]; then\n"
+               "          rel=\"${PWD#\"$D\"}\"; rel=\"${rel#/}\"\n"
+               "          rm -f \"$a\" && ln '" << ajeno << "' \"$a\" &&\n"
+               "            printf '%s' \"${rel:+$rel/}${a#./}\" > '" << orden << "/hecho'\n"
+               "          break\n"
+               "        fi ;;\n"
+               "      esac\n"
+               "    done ;;\n"
+               "  esac\n"
+               "fi\n"
+               "exec " << camino << " \"$@\"\n";
+        fs::permissions(orden + "/chown", fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        entorno.push_back("PATH=" + orden + ":" + (path ? path : "/usr/bin:/bin"));
+
+        const TResultado instalacion = Ejecutar({kScript}, entorno);
+        EXPECT_EQ(instalacion.codigo, 0) << instalacion.salida;
+        const std::string cambiado = Leer(orden + "/hecho");
+        ASSERT_THAT(entradas, ::testing::Contains(cambiado)) << "no name was replaced: " << instalacion.salida;
+        EXPECT_EQ(Foto(fuera), fotoFuera) << cambiado << ": " << instalacion.salida;
+        const uid_t uid = NumeroCuenta(raiz, "passwd");
+        const gid_t gid = NumeroCuenta(raiz, "group");
+        EXPECT_EQ(uid != uidViejo, c.otroUid);
+        EXPECT_EQ(gid != gidViejo, c.otroGid);
+        for (const auto& e : entradas) {
+            if (e == cambiado) continue;
+            SCOPED_TRACE(e);
+            EXPECT_EQ(Estado(datos + "/" + e).st_uid, uid);
+            EXPECT_EQ(Estado(datos + "/" + e).st_gid, gid);
+        }
+    }
+}
+
+// The handover over seeded random trees, against a member who acts between
+// find's look and each chown: at every call in the data folder, as the
+// seed says, one of the names it is given becomes a hard link to a file
+// outside (another user's, or root's), a link to a file outside, or a
+// folder goes aside for a link to a folder outside; or nothing happens.
+// Whatever the sequence: nothing outside the data folder changes, and
+// every entry of the removed account that the member left alone is handed
+// over. A few seeds run always; INSTALL_RACE_SEEDS=N runs N.
+TEST(ScriptInstall, TheHandoverChangesNothingOutsideWhateverAMemberDoesMeanwhile) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    const char* pedidas = std::getenv("INSTALL_RACE_SEEDS");
+    const int semillas = pedidas ? std::max(1, std::atoi(pedidas)) : 3;
+    const TResultado real = Ejecutar({"sh", "-c", "command -v chown"});
+    ASSERT_EQ(real.codigo, 0);
+    std::string camino = real.salida;
+    while (!camino.empty() && camino.back() == ' ') camino.pop_back();
+    for (int semilla = 1; semilla <= semillas; ++semilla) {
+        SCOPED_TRACE("semilla " + std::to_string(semilla));
+        std::mt19937 azar(static_cast<unsigned>(semilla));
+        const auto Hasta = [&](int n) { return static_cast<int>(azar() % static_cast<unsigned>(n)); };
+        const std::string raiz = RaizPrueba();
+        std::ofstream(raiz + "/etc/passwd", std::ios::app) << "miembro:x:4243:4243::/:/bin/sh\n";
+        std::ofstream(raiz + "/etc/group", std::ios::app) << "miembro:x:4243:\n";
+        std::vector<std::string> entorno = EntornoScript(raiz);
+        ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+        const uid_t uidViejo = NumeroCuenta(raiz, "passwd");
+        const gid_t gidViejo = NumeroCuenta(raiz, "group");
+        const std::string datos = raiz + "/var/lib/Varnelia";
+
+        // Outside: another user's group-writable file, root's own file and
+        // a folder with a file in it.
+        const std::string fuera = Carpeta("-fuera");
+        fs::create_directories(fuera + "/carpeta");
+        for (const char* f : {"/ajeno.txt", "/de-root", "/carpeta/dentro.txt"}) std::ofstream(fuera + f) << f;
+        ASSERT_EQ(::lchown((fuera + "/ajeno.txt").c_str(), 4243, 4243), 0);
+        ::chmod((fuera + "/ajeno.txt").c_str(), 0660);
+        ::chmod((fuera + "/de-root").c_str(), 0640);
+        const auto fotoFuera = Foto(fuera);
+
+        // A random tree of the account's, with a member's file here and there.
+        std::vector<std::string> carpetas = {"Log", "Temp", "Firebird"};
+        for (int i = 0, n = 1 + Hasta(4); i < n; ++i) {
+            const std::string c = carpetas[static_cast<size_t>(Hasta(static_cast<int>(carpetas.size())))] + "/d" +
+                                  std::to_string(i);
+            fs::create_directories(datos + "/" + c);
+            carpetas.push_back(c);
+        }
+        std::vector<std::string> deLaCuenta;
+        for (int i = 0, n = 4 + Hasta(12); i < n; ++i) {
+            const std::string f =
+                carpetas[static_cast<size_t>(Hasta(static_cast<int>(carpetas.size())))] + "/f" + std::to_string(i);
+            std::ofstream(datos + "/" + f) << f;
+            const bool delMiembro = Hasta(5) == 0;
+            ASSERT_EQ(::lchown((datos + "/" + f).c_str(), delMiembro ? 4243 : uidViejo, gidViejo), 0);
+            if (!delMiembro) deLaCuenta.push_back(f);
+        }
+        for (size_t i = 3; i < carpetas.size(); ++i) {
+            ASSERT_EQ(::lchown((datos + "/" + carpetas[i]).c_str(), uidViejo, gidViejo), 0);
+            deLaCuenta.push_back(carpetas[i]);
+        }
+        ASSERT_EQ(Ejecutar({kScript, "--remove"}, entorno).codigo, 0);
+        // Another account takes the numbers: uid and gid, or only one of them.
+        const int cambio = Hasta(3);
+        const std::string r = "--prefix=" + raiz;
+        if (cambio != 1) {
+            ASSERT_EQ(Ejecutar({"groupadd", r, "--system", "--gid", std::to_string(gidViejo), "otra"}).codigo, 0);
+        }
+        if (cambio != 2) {
+            ASSERT_EQ(Ejecutar({"useradd", r, "--system", "--uid", std::to_string(uidViejo), "--gid",
+                                cambio == 1 ? "miembro" : "otra", "--no-create-home", "otra"})
+                          .codigo,
+                      0);
+        }
+
+        // The member's moves, one line per chown in the data folder.
+        const std::string orden = Carpeta("-cambio");
+        {
+            std::ofstream acciones(orden + "/acciones");
+            const char* tipos[] = {"duro", "duro-root", "enlace", "carpeta", "nada"};
+            for (int i = 0; i < 40; ++i) acciones << tipos[Hasta(5)] << " " << Hasta(8) << "\n";
+        }
+        std::ofstream(orden + "/chown")
+            << "#!/bin/sh\n"
+               "D='" << datos << "'\nF='" << fuera << "'\nO='" << orden << "'\n"
+               "case \"$PWD\" in \"$D\"|\"$D\"/*)\n"
+               "  accion=$(head -n1 \"$O/acciones\"); sed -i 1d \"$O/acciones\"\n"
+               "  tipo=${accion% *}; n=${accion#* }\n"
+               "  i=0\n"
+               "  for a in \"$@\"; do\n"
+               "    case \"$a\" in ./*) ;; *) continue ;; esac\n"
+               "    if [ \"$tipo\" = carpeta ]; then [ -d \"$a\" ] && [ ! -L \"$a\" ] || continue\n"
+               "    else [ -f \"$a\" ] && [ ! -L \"$a\" ] || continue; fi\n"
+               "    if [ \"$i\" -lt \"$n\" ]; then i=$((i+1)); continue; fi\n"
+               "    rel=\"${PWD#\"$D\"}\"; rel=\"${rel#/}\"; echo \"${rel:+$rel/}${a#./}\" >> \"$O/tocadas\"\n"
+               "    case \"$tipo\" in\n"
+               "      duro) rm -f \"$a\" && ln \"$F/ajeno.txt\" \"$a\" ;;\n"
+               "      duro-root) rm -f \"$a\" && ln \"$F/de-root\" \"$a\" ;;\n"
+               "      enlace) rm -f \"$a\" && ln -s \"$F/ajeno.txt\" \"$a\" ;;\n"
+               "      carpeta) mv \"$a\" \"$a.apartada\" && ln -s \"$F/carpeta\" \"$a\" ;;\n"
+               "    esac\n"
+               "    break\n"
+               "  done ;;\n"
+               "esac\n"
+               "exec " << camino << " \"$@\"\n";
+        fs::permissions(orden + "/chown", fs::perms::owner_all);
+        std::vector<std::string> conOrden = entorno;
+        const char* path = std::getenv("PATH");
+        conOrden.push_back("PATH=" + orden + ":" + (path ? path : "/usr/bin:/bin"));
+
+        const TResultado instalacion = Ejecutar({kScript}, conOrden);
+        // One of the install's own folders swapped for a link is refused
+        // where the install mends it.
+        if (instalacion.codigo != 0) {
+            EXPECT_EQ(instalacion.codigo, 1) << instalacion.salida;
+            EXPECT_THAT(instalacion.salida, HasSubstr(" es un enlace, no una carpeta: la instalación no lo sigue"));
+        }
+        const std::string tocadas = Leer(orden + "/tocadas");
+        EXPECT_EQ(Foto(fuera), fotoFuera) << "touched: " << tocadas << instalacion.salida;
+        const uid_t uid = NumeroCuenta(raiz, "passwd");
+        const gid_t gid = NumeroCuenta(raiz, "group");
+        std::istringstream lineas(tocadas);
+        std::vector<std::string> tocada;
+        for (std::string l; std::getline(lineas, l);) tocada.push_back(l);
+        for (const auto& e : deLaCuenta) {
+            // What the member moved, and what lay below it, is the member's doing.
+            const bool movida = std::any_of(tocada.begin(), tocada.end(), [&](const std::string& t) {
+                return e == t || e.starts_with(t + "/");
+            });
+            if (movida) continue;
+            SCOPED_TRACE(e);
+            const struct stat st = Estado(datos + "/" + e);
+            EXPECT_EQ(st.st_uid, uid) << instalacion.salida;
+            EXPECT_EQ(st.st_gid, gid) << instalacion.salida;
+        }
+    }
+}
+
 // A service log that the account may not write keeps the service from
 // starting; the install, which leaves it as it is, says whose it is and the
 // command that gives it back, and says it again among what is left to do.
@@ -1076,6 +1313,270 @@ TEST(ScriptInstall, ALogTheAccountCannotWriteIsNamedWithTheCommandThatMendsIt) {
         }
         EXPECT_EQ(Estado(ruta).st_uid, antes.st_uid);
         EXPECT_EQ(Estado(ruta).st_mode, antes.st_mode);
+    }
+}
+
+// The data folder itself a link (the data moved to another disk): systemd
+// refuses to start the unit on it, and the install, the handover and the
+// purge would act on what it points to. The install refuses it before its
+// first change, with the bind mount that puts the data there instead;
+// --purge refuses it too, and deletes nothing behind it.
+TEST(ScriptInstall, ADataFolderThatIsALinkIsRefusedBeforeTheFirstChange) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    struct Caso {
+        const char* nombre;
+        bool instalada;  // an installation was there, its data folder moved since
+        const char* opcion;
+        std::string mensaje;
+    };
+    const std::vector<Caso> casos = {
+        {"install", false, "",
+         "/var/lib/Varnelia es un enlace, no una carpeta: systemd no inicia el servicio con su carpeta de datos en "
+         "un enlace"},
+        {"purge", true, "--purge", "/var/lib/Varnelia es un enlace, no una carpeta: --purge no borra lo que señala"},
+        // The removal keeps the data folder and touches nothing behind the
+        // link; it says what a later install will ask, and writes the
+        // removed account's numbers beside it for the handover after.
+        {"remove", true, "--remove",
+         "se conserva /var/lib/Varnelia, un enlace (lo que señala no se toca): la instalación no acepta el enlace y "
+         "dice cómo montar esa carpeta en su lugar"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const std::string raiz = RaizPrueba();
+        const std::vector<std::string> entorno = EntornoScript(raiz);
+        const std::string otroDisco = Carpeta("-otro-disco");
+        const std::string datos = raiz + "/var/lib/Varnelia";
+        uid_t uidViejo = 0;
+        gid_t gidViejo = 0;
+        if (c.instalada) {
+            ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+            uidViejo = NumeroCuenta(raiz, "passwd");
+            gidViejo = NumeroCuenta(raiz, "group");
+            std::ofstream(datos + "/ShopBridge.ini") << "[PrestaShop]\n";
+            fs::remove(otroDisco);
+            fs::rename(datos, otroDisco);
+        } else {
+            fs::create_directories(raiz + "/var/lib");
+            std::ofstream(otroDisco + "/ShopBridge.ini") << "[PrestaShop]\n";
+        }
+        fs::create_symlink(otroDisco, datos);
+        const auto antes = Foto(raiz);
+        const auto antesOtro = Foto(otroDisco);
+        std::vector<std::string> orden = {kScript};
+        if (*c.opcion) orden.push_back(c.opcion);
+        const TResultado r = Ejecutar(orden, entorno);
+        EXPECT_THAT(r.salida, HasSubstr(c.mensaje));
+        EXPECT_EQ(Foto(otroDisco), antesOtro);
+        if (std::string(c.opcion) == "--remove") {
+            EXPECT_EQ(r.codigo, 0) << r.salida;
+            EXPECT_TRUE(fs::is_symlink(datos));
+            EXPECT_EQ(Leer(raiz + "/var/lib/Varnelia.cuenta-desinstalada"),
+                      std::to_string(uidViejo) + " " + std::to_string(gidViejo) + "\n");
+            continue;
+        }
+        EXPECT_EQ(r.codigo, 1) << r.salida;
+        EXPECT_THAT(r.salida, Not(HasSubstr("install: ")));
+        EXPECT_EQ(Foto(raiz), antes);
+        if (!c.instalada) {
+            // The supported way, as lines to run.
+            for (const std::string& linea :
+                 {std::string("sudo rm /var/lib/Varnelia sudo mkdir /var/lib/Varnelia"),
+                  "echo '" + otroDisco + " /var/lib/Varnelia none bind 0 0' | sudo tee -a /etc/fstab",
+                  std::string("sudo systemctl daemon-reload sudo mount /var/lib/Varnelia y vuelva a ejecutar sudo "
+                              "scripts/install.")})
+                EXPECT_THAT(r.salida, HasSubstr(linea));
+        }
+    }
+}
+
+// The supported way to keep the data on another disk: that folder mounted
+// at the data folder (a bind mount). The install makes its folders there,
+// on the other disk; --purge empties it and leaves the mount point, whose
+// mount is the administrator's, saying how to take it away.
+TEST(ScriptInstall, ADataFolderMountedFromAnotherDiskIsInstalledAndPurged) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    const std::string raiz = RaizPrueba();
+    const std::string datos = raiz + "/var/lib/Varnelia";
+    const std::string otroDisco = Carpeta("-otro-disco");
+    fs::create_directories(datos);
+    if (Ejecutar({"mount", "--bind", otroDisco, datos}).codigo != 0) GTEST_SKIP() << "no bind mount here";
+    struct Desmontar {
+        std::string punto;
+        ~Desmontar() { Ejecutar({"umount", "-l", punto}); }
+    } desmontar{datos};
+    const std::vector<std::string> entorno = EntornoScript(raiz);
+    const TResultado r = Ejecutar({kScript}, entorno);
+    ASSERT_EQ(r.codigo, 0) << r.salida;
+    EXPECT_EQ(Modo(otroDisco + "/Log"), 02770u);
+    EXPECT_EQ(Estado(otroDisco).st_uid, NumeroCuenta(raiz, "passwd"));
+    std::ofstream(datos + "/ShopBridge.ini") << "[PrestaShop]\n";
+
+    const TResultado purga = Ejecutar({kScript, "--purge"}, entorno);
+    ASSERT_EQ(purga.codigo, 0) << purga.salida;
+    EXPECT_THAT(purga.salida, HasSubstr("vaciada /var/lib/Varnelia (ajustes, registros y lo demás que hubiera "
+                                        "dentro); la carpeta es un punto de montaje y queda: quite su línea de "
+                                        "/etc/fstab, sudo umount /var/lib/Varnelia y sudo rmdir /var/lib/Varnelia"));
+    EXPECT_TRUE(fs::is_empty(otroDisco));
+    EXPECT_TRUE(fs::is_directory(datos));
+    EXPECT_THAT(purga.salida, HasSubstr("Desinstalado."));
+}
+
+// --purge while a member of the group (whose session keeps the removed
+// group) goes on writing files into the data folder by its path: it ends,
+// with the data folder gone, and leaves what was there before the install.
+TEST(ScriptInstall, APurgeFinishesWhileAMemberKeepsWritingInTheDataFolder) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    const std::string raiz = RaizPrueba();
+    const std::vector<std::string> entradasAntes = Entradas(raiz);
+    const std::vector<std::string> entorno = EntornoScript(raiz);
+    ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+    const std::string temp = raiz + "/var/lib/Varnelia/Temp";
+    const gid_t gid = NumeroCuenta(raiz, "group");
+    testsupport::TProceso::Opciones enPath;
+    enPath.buscarEnPath = true;
+    testsupport::TProceso miembro({"setpriv", "--reuid=4243", "--regid=" + std::to_string(gid), "--clear-groups",
+                                   "sh", "-c", "i=0; while :; do i=$((i+1)); : > '" + temp + "/f'$i 2>/dev/null; done"},
+                                  {}, enPath);
+    ASSERT_TRUE(miembro.Iniciado());
+    struct Parar {
+        testsupport::TProceso& p;
+        ~Parar() {
+            p.Senal(SIGKILL);
+            p.Esperar();
+        }
+    } parar{miembro};
+    // Writing already, many files in.
+    ASSERT_TRUE(testsupport::Esperar(
+        [&] {
+            std::error_code ec;
+            size_t n = 0;
+            for (auto it = fs::directory_iterator(temp, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+                ++n;
+            return n >= 200;
+        },
+        std::chrono::seconds(60)));
+
+    const TResultado r = Ejecutar({kScript, "--purge"}, entorno);
+    EXPECT_EQ(r.codigo, 0) << r.salida;
+    EXPECT_THAT(r.salida, HasSubstr("eliminada /var/lib/Varnelia"));
+    EXPECT_THAT(r.salida, Not(HasSubstr("rm: ")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(raiz + "/var/lib/Varnelia")));
+    std::vector<std::string> quedan = Entradas(raiz);
+    std::erase_if(quedan, [](const std::string& f) { return f.starts_with("etc/") && f.ends_with("-"); });
+    EXPECT_EQ(quedan, entradasAntes);
+}
+
+// A member's process that works inside the data folder can still write
+// there while --purge removes it, and the removal then fails as rm fails
+// (here a stand-in rm that leaves a file written meanwhile, as the real one
+// does then). The purge says in Spanish what is left and how to end it,
+// ends with status 1, and keeps the list of the folders the installation
+// made; once the writer is gone a second --purge ends it, those folders
+// included.
+TEST(ScriptInstall, APurgeThatCannotEndSaysWhatIsLeftAndASecondOneEndsIt) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    const std::string raiz = RaizPrueba();
+    const std::vector<std::string> entradasAntes = Entradas(raiz);
+    std::vector<std::string> entorno = EntornoScript(raiz);
+    ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+    ASSERT_TRUE(fs::exists(raiz + "/usr/local/share/applications"));
+    const std::string datos = raiz + "/var/lib/Varnelia";
+    const std::string orden = Carpeta("-rm");
+    const TResultado real = Ejecutar({"sh", "-c", "command -v rm"});
+    ASSERT_EQ(real.codigo, 0);
+    std::string camino = real.salida;
+    while (!camino.empty() && camino.back() == ' ') camino.pop_back();
+    std::ofstream(orden + "/rm") << "#!/bin/sh\n"
+                                    "D='" << datos << "'\n"
+                                    "R='" << camino << "'\n"
+                                    "for a in \"$@\"; do\n"
+                                    "  if [ \"$a\" = \"$D\" ] && [ -e '" << orden << "/escribe' ]; then\n"
+                                    "    find \"$D\" -mindepth 1 -maxdepth 1 ! -name Temp -exec \"$R\" -rf {} +\n"
+                                    "    find \"$D/Temp\" -mindepth 1 -maxdepth 1 -exec \"$R\" -rf {} +\n"
+                                    "    : > \"$D/Temp/escrito-mientras-tanto\"\n"
+                                    "    echo \"rm: cannot remove '$D/Temp': Directory not empty\" >&2\n"
+                                    "    exit 1\n"
+                                    "  fi\n"
+                                    "done\n"
+                                    "exec \"$R\" \"$@\"\n";
+    fs::permissions(orden + "/rm", fs::perms::owner_all);
+    std::ofstream(orden + "/escribe");
+    const char* path = std::getenv("PATH");
+    entorno.push_back("PATH=" + orden + ":" + (path ? path : "/usr/bin:/bin"));
+
+    const TResultado r = Ejecutar({kScript, "--purge"}, entorno);
+    EXPECT_EQ(r.codigo, 1) << r.salida;
+    EXPECT_THAT(r.salida, HasSubstr("No se ha podido eliminar del todo /var/lib/Varnelia: quedan 2 ficheros y "
+                                    "carpetas, porque un proceso sigue escribiendo dentro"));
+    EXPECT_THAT(r.salida, HasSubstr("vuelva a ejecutar sudo scripts/install --purge, que termina lo que falta."));
+    EXPECT_THAT(r.salida, Not(HasSubstr("cannot remove")));
+    EXPECT_THAT(r.salida, Not(HasSubstr("Desinstalado.")));
+    EXPECT_TRUE(Linea(raiz + "/etc/passwd", "shopbridge").empty());
+    EXPECT_TRUE(fs::is_regular_file(raiz + "/usr/local/lib/shopbridge/carpetas-de-la-instalacion"));
+    // Closed to the members: only root may enter what is left.
+    EXPECT_EQ(Modo(datos), 0700u);
+
+    fs::remove(orden + "/escribe");
+    const TResultado otra = Ejecutar({kScript, "--purge"}, entorno);
+    EXPECT_EQ(otra.codigo, 0) << otra.salida;
+    EXPECT_THAT(otra.salida, HasSubstr("eliminada /var/lib/Varnelia"));
+    EXPECT_THAT(otra.salida,
+                HasSubstr("eliminada la carpeta vacía /usr/local/share/applications (la hizo la instalación)"));
+    std::vector<std::string> quedan = Entradas(raiz);
+    std::erase_if(quedan, [](const std::string& f) { return f.starts_with("etc/") && f.ends_with("-"); });
+    EXPECT_EQ(quedan, entradasAntes);
+}
+
+// Anything but a file at a service log's name (a named pipe, a folder, a
+// link to a pipe) keeps the service from starting: the install leaves it as
+// it is and names it with the command that takes it away, as the account,
+// said again among what is left to do.
+TEST(ScriptInstall, ALogThatIsNotAFileIsNamedWithTheCommandThatTakesItAway) {
+    if (const std::string motivo = SinScript(); !motivo.empty()) GTEST_SKIP() << motivo;
+    enum Entrada { Tuberia, UnaCarpeta, EnlaceATuberia };
+    struct Caso {
+        const char* nombre;
+        const char* log;
+        Entrada entrada;
+        std::string es;
+        std::string orden;  // before the path
+    };
+    const std::vector<Caso> casos = {
+        {"a named pipe", "QSYN.log", Tuberia, "una tubería con nombre (FIFO)", "sudo -u shopbridge rm -f "},
+        {"a folder", "user_QSYN.log", UnaCarpeta, "una carpeta", "sudo -u shopbridge mv "},
+        {"a link to a named pipe", "QSYN.log", EnlaceATuberia, "un enlace a una tubería con nombre (FIFO)",
+         "sudo -u shopbridge rm -f "},
+    };
+    const std::string raiz = RaizPrueba();
+    const std::vector<std::string> entorno = EntornoScript(raiz);
+    ASSERT_EQ(Ejecutar({kScript}, entorno).codigo, 0);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const std::string log = std::string("/var/lib/Varnelia/Log/") + c.log;
+        const std::string ruta = raiz + log;
+        const std::string tuberia = raiz + "/tuberia";
+        for (const std::string& f :
+             {raiz + "/var/lib/Varnelia/Log/QSYN.log", raiz + "/var/lib/Varnelia/Log/user_QSYN.log", tuberia})
+            fs::remove_all(f);
+        if (c.entrada == UnaCarpeta) {
+            fs::create_directories(ruta);
+        } else {
+            ASSERT_EQ(::mkfifo(tuberia.c_str(), 0660), 0);
+            if (c.entrada == Tuberia)
+                fs::rename(tuberia, ruta);
+            else
+                fs::create_symlink(tuberia, ruta);
+        }
+        const auto tipo = fs::symlink_status(ruta).type();
+        const TResultado r = Ejecutar({kScript}, entorno);
+        ASSERT_EQ(r.codigo, 0) << r.salida;
+        const std::string orden = c.orden + log + (c.entrada == UnaCarpeta ? " " + log + ".anterior" : "");
+        EXPECT_THAT(r.salida, HasSubstr(log + " no es un fichero, es " + c.es + ": el servicio no arrancará; se "
+                                        "resuelve quitándolo de ahí (el servicio vuelve a crear su registro): " +
+                                        orden));
+        EXPECT_THAT(r.salida, HasSubstr("Antes de iniciar el servicio, que si no termina sin arrancar: " + orden));
+        EXPECT_EQ(fs::symlink_status(ruta).type(), tipo);
     }
 }
 
@@ -1510,4 +2011,76 @@ TEST(ServiceStart, ADataFolderLogOrLockFolderClosedToItsAccountEndsItFailed) {
     std::istringstream codigos(unidad.substr(inicio, unidad.find('\n', inicio) - inicio));
     std::vector<std::string> lista{std::istream_iterator<std::string>(codigos), {}};
     EXPECT_THAT(lista, ::testing::Contains("5")) << unidad;
+}
+
+// A log's name may hold something that is not a file: a named pipe a member
+// made there (with or without a reader), a link to one, a folder. The
+// service never waits on it: it ends at once with exit 5, and the reason in
+// the journal names the log, what stands there and the command that takes
+// it away as the account (the service makes the log again). It used to
+// hang in the opening, "running" for systemd, with no line anywhere.
+TEST(ServiceStart, ALogThatIsNotAFileEndsItFailedAtOnce) {
+    const bool root = ::geteuid() == 0;
+    const std::string cuenta = [&] {
+        const struct passwd* pw = ::getpwuid(root ? 65534 : ::geteuid());
+        return pw ? std::string(pw->pw_name) : std::to_string(root ? 65534 : ::geteuid());
+    }();
+    enum Entrada { Tuberia, TuberiaConLector, EnlaceATuberia, UnaCarpeta };
+    struct Caso {
+        const char* nombre;
+        const char* log;
+        Entrada entrada;
+        std::string es;     // as the reason says it
+        std::string orden;  // the command it names, before the path
+    };
+    const std::vector<Caso> casos = {
+        {"a named pipe", "QSYN.log", Tuberia, "una tubería con nombre (FIFO)", "rm -f"},
+        {"a named pipe with a reader", "QSYN.log", TuberiaConLector, "una tubería con nombre (FIFO)", "rm -f"},
+        {"the user log a link to a named pipe", "user_QSYN.log", EnlaceATuberia,
+         "un enlace a una tubería con nombre (FIFO)", "rm -f"},
+        {"a folder", "QSYN.log", UnaCarpeta, "una carpeta", "mv"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const std::string maquina = Carpeta("-maquina");
+        Atravesable(maquina);
+        const std::string datos = maquina + "/var/lib/Varnelia";
+        for (const std::string& f : {datos + "/Log", maquina + "/srv", maquina + "/home"}) fs::create_directories(f);
+        for (const std::string& f : {maquina + "/var", maquina + "/var/lib", datos, datos + "/Log", maquina + "/srv",
+                                     maquina + "/home"})
+            fs::permissions(f, fs::perms::all);
+        const std::string log = datos + "/Log/" + c.log;
+        const std::string tuberia = c.entrada == EnlaceATuberia ? maquina + "/tuberia" : log;
+        int lector = -1;
+        if (c.entrada == UnaCarpeta) {
+            fs::create_directories(log);
+        } else {
+            ASSERT_EQ(::mkfifo(tuberia.c_str(), 0666), 0);
+            ::chmod(tuberia.c_str(), 0666);
+            if (c.entrada == EnlaceATuberia) fs::create_symlink(tuberia, log);
+            if (c.entrada == TuberiaConLector) lector = ::open(tuberia.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        }
+        std::vector<std::string> entorno = EntornoMaquina(maquina);
+        entorno.push_back("HOME=" + maquina + "/home");
+        std::vector<std::string> orden = {kBuild + "/service/ShopSyncSvc"};
+        if (root) orden.insert(orden.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        TProceso::Opciones enPath;
+        enPath.buscarEnPath = true;
+        TProceso servicio(orden, entorno, enPath);
+        ASSERT_TRUE(servicio.Iniciado());
+        // Only a hang takes this long.
+        const bool termino = servicio.Terminado(std::chrono::seconds(90));
+        if (!termino) servicio.Senal(SIGKILL);
+        if (lector >= 0) ::close(lector);
+        ASSERT_TRUE(termino) << "the service hangs on " << log << ": " << servicio.Salida();
+        EXPECT_EQ(servicio.Codigo(), 5) << servicio.Salida();
+        EXPECT_THAT(servicio.Salida(),
+                    HasSubstr("El servicio no puede abrir su registro " + log + ": no es un fichero, es " + c.es +
+                              ". No se inicia hasta que se quite de ahí (el servicio vuelve a crear su registro): "
+                              "sudo -u " + cuenta + " " + c.orden + " " + log));
+        // Left as it was: nothing replaced it.
+        EXPECT_EQ(fs::symlink_status(log).type(), c.entrada == UnaCarpeta  ? fs::file_type::directory
+                                                  : c.entrada == EnlaceATuberia ? fs::file_type::symlink
+                                                                                : fs::file_type::fifo);
+    }
 }

@@ -27,7 +27,18 @@ std::string SinBlancos(std::string_view t) {
 }  // namespace
 
 TLectorLogUsuario::TLectorLogUsuario(std::string ruta) : FRuta(std::move(ruta)) {
-    FHandle = ::open(FRuta.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a named pipe put where the log belongs would
+    // otherwise hold the window inside open() until someone writes to it.
+    FHandle = ::open(FRuta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (FHandle >= 0) {
+        struct stat st {};
+        if (::fstat(FHandle, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(FHandle);
+            FHandle = -1;
+            throw rtl::Exception("No se puede abrir el fichero de log " + FRuta +
+                                 ": no es un fichero (una tubería, un dispositivo o una carpeta ocupa su nombre).");
+        }
+    }
     if (FHandle < 0) {
         const int error = errno;
         std::string mensaje = "No se puede abrir el fichero de log " + FRuta + ": " + std::strerror(error);

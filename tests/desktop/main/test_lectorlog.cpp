@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +81,24 @@ TEST(LectorLog, CountsWholeRecordsAndReadsOneAtATime) {
     EXPECT_EQ(lector.Fila(1000).nivel, -1);
 
     EXPECT_THROW(TLectorLogUsuario(ruta + ".no"), rtl::Exception);
+}
+
+// Something other than a file at the log's name (a named pipe nobody
+// writes to, a folder) is refused at once; the pipe never holds the window
+// inside open().
+TEST(LectorLog, WhatIsNotAFileIsRefusedWithoutWaiting) {
+    const std::string fifo = testsupport::NewTempPath(".log");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string carpeta = testsupport::NewTempPath(".log");
+    std::filesystem::create_directory(carpeta);
+    for (const std::string& ruta : {fifo, carpeta}) {
+        try {
+            TLectorLogUsuario lector(ruta);
+            ADD_FAILURE() << ruta << " was opened";
+        } catch (const rtl::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find("no es un fichero"), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(LectorLog, ModelFollowsGrowthFromAnotherProcessAndShrinking) {

@@ -13,6 +13,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "service/PlazasPorDireccion.h"
+#include "service/PlazoBaseDatos.h"
 #include "sync/Trabajos.h"
 
 class TPedidosEnERP;
@@ -54,6 +55,10 @@ struct TContextoServidor {
     // its attach fails with the engine's error (the session's default).
     static constexpr int kSegundosConexion = 10;
     int segundosConexion = kSegundosConexion;
+    // Told the connect time of each attach of an order call's databases
+    // before it starts (tests; empty: nobody). The check and the session
+    // share the call's `segundosConexion` in all.
+    TPlazoBaseDatos::TAlConectar alConectar;
     // Shared by the order calls (none: each call on its own).
     TRecepcionPedidos* recepcion = nullptr;
     // Where the order calls' sessions report a system database that does
@@ -116,9 +121,11 @@ public:
 private:
     // A place among the calls working on the databases (none without a
     // cap); raises TOcupado when there is none for the call.
-    TPlazasPorDireccion::TPlaza PlazaBaseDatos();
+    TPlazasPorDireccion::TPlaza PlazaBaseDatos(std::chrono::milliseconds espera);
     bool Consultar(const std::string& idOrder);
     void ImportarPedido(const std::string& idOrder, TShopBridgeSessionData& sesion);
+    // The ERP holds the order: the check remembers it.
+    void Conocido(const std::string& idOrder);
     void ErrorPedido(const std::string& idOrder, const std::string& mensaje, bool aviso);
 
     const TContextoServidor& FContexto;

@@ -19,6 +19,7 @@
 
 #include "platform/db/Script.h"
 #include "platform/net/HttpClient.h"
+#include "platform/rtl/Strings.h"
 #include "service/PrestaShopServerMethods.h"
 #include "service/ServidorREST.h"
 #include "shopdata/PrestaShopServerData.h"
@@ -131,6 +132,74 @@ struct Banco {
 };
 
 const std::string kImportado41 = "Pedido 41 importado correctamente a Quilto ERP. (01/0000345)";
+
+// A caller from the address `desde` that keeps its connection and calls for
+// fresh order ids on it back to back (each a look-up in the shop), opening
+// it again whenever the server closes it, until `fin`. `respondidas` counts
+// the answers it got.
+void LlamadorInsistente(uint16_t puerto, const std::string& desde, uint32_t semilla, const std::atomic<bool>& fin,
+                        std::atomic<long>& respondidas) {
+    std::mt19937 azar(semilla);
+    std::uniform_int_distribution<int> ids(1000000, 2147483647);
+    int fd = -1;
+    std::string pendiente;
+    while (!fin) {
+        if (fd < 0) {
+            fd = conexionescrudas::Conectar(desde, puerto);
+            pendiente.clear();
+            if (fd < 0) continue;
+        }
+        const std::string peticion =
+            std::string("GET ") + kRuta + "RecibirPedido/" + std::to_string(ids(azar)) + " HTTP/1.1\r\nHost: tienda\r\n\r\n";
+        bool seguir = conexionescrudas::EnviarTodo(fd, peticion);
+        // One answer: its head, then as many bytes of body as it says.
+        size_t fin_cabeza = std::string::npos;
+        while (seguir && !fin) {
+            fin_cabeza = pendiente.find("\r\n\r\n");
+            if (fin_cabeza != std::string::npos) {
+                const std::string cabeza = rtl::LowerCase(pendiente.substr(0, fin_cabeza));
+                const size_t cl = cabeza.find("content-length:");
+                const size_t largo = cl == std::string::npos ? 0 : std::stoul(cabeza.substr(cl + 15));
+                if (pendiente.size() >= fin_cabeza + 4 + largo) {
+                    pendiente.erase(0, fin_cabeza + 4 + largo);
+                    ++respondidas;
+                    seguir = cabeza.find("connection: close") == std::string::npos;
+                    break;
+                }
+            }
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0) continue;
+            char trozo[4096];
+            const ssize_t n = recv(fd, trozo, sizeof trozo, 0);
+            if (n <= 0) seguir = false;
+            else pendiente.append(trozo, static_cast<size_t>(n));
+        }
+        if (!seguir) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    if (fd >= 0) close(fd);
+}
+
+// A socket that takes connections into the system's queue and never
+// answers, as a database server that hangs does.
+struct ServidorMudo {
+    ServidorMudo() {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = conexionescrudas::Direccion("127.0.0.1", 0);
+        socklen_t n = sizeof a;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&a), n) != 0 || listen(fd, 64) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            return;
+        puerto = ntohs(a.sin_port);
+    }
+    ~ServidorMudo() { close(fd); }
+    ServidorMudo(const ServidorMudo&) = delete;
+    ServidorMudo& operator=(const ServidorMudo&) = delete;
+    int fd = -1;
+    uint16_t puerto = 0;
+};
 
 }  // namespace
 
@@ -566,6 +635,111 @@ TEST(ServidorREST, FreshIdsFromOneAddressDoNotKeepAnImportedOrderWaiting) {
     EXPECT_GE(respondidas, 95) << ::testing::PrintToString(otras);
     // The flood went on throughout, and was still served.
     EXPECT_GT(durante, 32);
+    EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+}
+
+// Sixteen callers from sixteen addresses, each on a connection it keeps,
+// calling for fresh ids back to back: the shop's calls for an order the ERP
+// holds (imported by the desktop program, so that nothing of this service
+// has seen it) are all answered, since they need neither a place nor a turn
+// that the flood's calls take.
+TEST(ServidorREST, FreshIdsFromManyAddressesOnKeptConnectionsDoNotKeepAnImportedOrderWaiting) {
+    Banco b;
+    b.Enlazado(77, 900);
+    std::atomic<bool> fin{false};
+    std::atomic<long> inundacion{0};
+    std::vector<std::thread> hilos;
+    const auto desde = conexionescrudas::Direcciones(16);
+    for (int h = 0; h < 16; ++h)
+        hilos.emplace_back([&, h] {
+            LlamadorInsistente(b.servidor->Puerto(), desde[static_cast<size_t>(h)], static_cast<uint32_t>(h) + 1, fin,
+                               inundacion);
+        });
+    struct Unir {
+        std::atomic<bool>& fin;
+        std::vector<std::thread>& hilos;
+        ~Unir() {
+            fin = true;
+            for (auto& h : hilos) h.join();
+        }
+    } unir{fin, hilos};
+    // The flood runs: its callers have had answers.
+    ASSERT_TRUE(testsupport::Esperar([&] { return inundacion.load() >= 64; }, std::chrono::seconds(120)));
+    std::vector<int> estados;
+    for (int i = 0; i < 60; ++i) estados.push_back(b.LlamarDesde("127.0.0.2", "RecibirPedido/77"));
+    const long durante = inundacion.load();
+    EXPECT_EQ(estados, std::vector<int>(60, 200));
+    // The flood went on throughout, and was still served.
+    EXPECT_GT(durante, 64);
+    EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+    EXPECT_EQ(b.PedidosEnlazados(), 1);
+}
+
+// What the service remembers of the orders the ERP holds only ever answers
+// "imported": an order that a call found missing and that another program
+// links afterwards (below the newest link rows the service has read) is
+// asked of the database again, found, and not imported a second time.
+TEST(ServidorREST, AnOrderLinkedByAnotherProgramAfterACallFoundItMissingIsNotImportedAgain) {
+    // Too young to be imported by a call: the call ends with the warning.
+    Banco b("MinutosPedido=100000\n");
+    b.shop.Seed("<prestashop><order><id>41</id><current_state>2</current_state>"
+                "<date_add>2024-03-01 18:20:00</date_add></order></prestashop>");
+    b.Enlazado(90, 900);
+    EXPECT_EQ(b.Llamar("RecibirPedido/90").status, 200);
+    EXPECT_EQ(b.Llamar("RecibirPedido/41").status, 200);
+    EXPECT_EQ(b.shop.Requests().size(), 1u);
+    EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+    // The desktop program imports it meanwhile.
+    b.Enlazado(41, 901);
+    b.shop.ClearRequests();
+    for (const char* id : {"41", "0041", "90"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(b.Llamar(std::string("RecibirPedido/") + id).status, 200);
+    }
+    EXPECT_THAT(b.shop.Requests(), IsEmpty());
+    EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+    EXPECT_EQ(b.PedidosEnlazados(), 2);
+}
+
+// The ERP's database server hangs (it takes the connection and never
+// answers) under both of the call's databases: the "already imported?"
+// check and the session's two attaches share the call's one wait, so the
+// call is told to come back once that wait is over, not after one wait per
+// attach. What is counted is the connect time each attach is given, not how
+// long the call took.
+TEST(ServidorREST, AHungDatabaseServerIsWaitedForOnceInAllBeforeTheCallIsToldToComeBack) {
+    Banco b;
+    ServidorMudo mudo;
+    ASSERT_NE(mudo.puerto, 0);
+    std::mutex m;
+    std::vector<int> dados;
+    b.contexto.segundosConexion = 2;
+    b.contexto.alConectar = [&](int segundos) {
+        std::lock_guard<std::mutex> lock(m);
+        dados.push_back(segundos);
+    };
+    b.Reiniciar();
+    b.env->dm->FIpEmpresa = "127.0.0.1";
+    b.env->dm->FPuertoEmpresa = mudo.puerto;
+    inisesion::Escribir("[Sistema]\nIPServidor=127.0.0.1/" + std::to_string(mudo.puerto) +
+                        "\nRutaBD=C:\\QuiltoERP\\Datos\n");
+
+    for (int llamada = 0; llamada < 2; ++llamada) {
+        SCOPED_TRACE(llamada);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            dados.clear();
+        }
+        const Respuesta r = b.Llamar("RecibirPedido/41");
+        EXPECT_EQ(r.status, 503);
+        EXPECT_THAT(r.body, HasSubstr("No se puede abrir la base de datos del ERP"));
+        std::lock_guard<std::mutex> lock(m);
+        int total = 0;
+        for (int d : dados) total += d;
+        EXPECT_FALSE(dados.empty());
+        EXPECT_LE(total, b.contexto.segundosConexion) << ::testing::PrintToString(dados);
+    }
+    EXPECT_THAT(b.env->inst.Log(), HasSubstr("Error abriendo BD: "));
     EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
 }
 

@@ -10,10 +10,10 @@
 // question (whoever imported them: the service's passes, the desktop
 // program). Calls for fresh ids, however many, cannot keep such an order
 // waiting. A link row only goes with its delivery note, which an ERP user
-// seldom deletes; then the order stays known as imported until the service
-// starts again, and the pending-order pass, which asks the database, takes
-// it. An id not known is never answered "not imported" from memory: it is
-// asked.
+// seldom deletes; then the order stays known as imported to the calls until
+// the service starts again, while the pending-order pass asks the database
+// as it always did. An id not known is never answered "not imported" from
+// memory: it is asked.
 //
 // One question at a time, on an attachment of its own to the ERP database
 // that is kept while questions follow one another and let go of as soon as

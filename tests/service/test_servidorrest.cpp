@@ -19,7 +19,6 @@
 
 #include "platform/db/Script.h"
 #include "platform/net/HttpClient.h"
-#include "platform/rtl/Strings.h"
 #include "service/PrestaShopServerMethods.h"
 #include "service/ServidorREST.h"
 #include "shopdata/PrestaShopServerData.h"
@@ -27,6 +26,7 @@
 #include "tests/support/EsquemaPrueba.h"
 #include "tests/service/ConexionesCrudas.h"
 #include "tests/service/IniSesion.h"
+#include "tests/service/LlamadorInsistente.h"
 #include "tests/service/TrabajosFalsos.h"
 #include "tests/shopdata/EntornoAvisos.h"
 #include "tests/support/Espera.h"
@@ -132,55 +132,6 @@ struct Banco {
 };
 
 const std::string kImportado41 = "Pedido 41 importado correctamente a Quilto ERP. (01/0000345)";
-
-// A caller from the address `desde` that keeps its connection and calls for
-// fresh order ids on it back to back (each a look-up in the shop), opening
-// it again whenever the server closes it, until `fin`. `respondidas` counts
-// the answers it got.
-void LlamadorInsistente(uint16_t puerto, const std::string& desde, uint32_t semilla, const std::atomic<bool>& fin,
-                        std::atomic<long>& respondidas) {
-    std::mt19937 azar(semilla);
-    std::uniform_int_distribution<int> ids(1000000, 2147483647);
-    int fd = -1;
-    std::string pendiente;
-    while (!fin) {
-        if (fd < 0) {
-            fd = conexionescrudas::Conectar(desde, puerto);
-            pendiente.clear();
-            if (fd < 0) continue;
-        }
-        const std::string peticion =
-            std::string("GET ") + kRuta + "RecibirPedido/" + std::to_string(ids(azar)) + " HTTP/1.1\r\nHost: tienda\r\n\r\n";
-        bool seguir = conexionescrudas::EnviarTodo(fd, peticion);
-        // One answer: its head, then as many bytes of body as it says.
-        size_t fin_cabeza = std::string::npos;
-        while (seguir && !fin) {
-            fin_cabeza = pendiente.find("\r\n\r\n");
-            if (fin_cabeza != std::string::npos) {
-                const std::string cabeza = rtl::LowerCase(pendiente.substr(0, fin_cabeza));
-                const size_t cl = cabeza.find("content-length:");
-                const size_t largo = cl == std::string::npos ? 0 : std::stoul(cabeza.substr(cl + 15));
-                if (pendiente.size() >= fin_cabeza + 4 + largo) {
-                    pendiente.erase(0, fin_cabeza + 4 + largo);
-                    ++respondidas;
-                    seguir = cabeza.find("connection: close") == std::string::npos;
-                    break;
-                }
-            }
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 200) <= 0) continue;
-            char trozo[4096];
-            const ssize_t n = recv(fd, trozo, sizeof trozo, 0);
-            if (n <= 0) seguir = false;
-            else pendiente.append(trozo, static_cast<size_t>(n));
-        }
-        if (!seguir) {
-            close(fd);
-            fd = -1;
-        }
-    }
-    if (fd >= 0) close(fd);
-}
 
 // A socket that takes connections into the system's queue and never
 // answers, as a database server that hangs does.
@@ -652,7 +603,7 @@ TEST(ServidorREST, FreshIdsFromManyAddressesOnKeptConnectionsDoNotKeepAnImported
     const auto desde = conexionescrudas::Direcciones(16);
     for (int h = 0; h < 16; ++h)
         hilos.emplace_back([&, h] {
-            LlamadorInsistente(b.servidor->Puerto(), desde[static_cast<size_t>(h)], static_cast<uint32_t>(h) + 1, fin,
+            llamadorinsistente::Llamar(b.servidor->Puerto(), desde[static_cast<size_t>(h)], static_cast<uint32_t>(h) + 1, fin,
                                inundacion);
         });
     struct Unir {

@@ -589,41 +589,48 @@ TEST(ServidorREST, FreshIdsFromOneAddressDoNotKeepAnImportedOrderWaiting) {
     EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
 }
 
-// Sixteen callers from sixteen addresses, each on a connection it keeps,
-// calling for fresh ids back to back: the shop's calls for an order the ERP
-// holds (imported by the desktop program, so that nothing of this service
-// has seen it) are all answered, since they need neither a place nor a turn
-// that the flood's calls take.
+// Callers from many addresses, each on connections it keeps, calling for
+// fresh ids back to back: the shop's calls for an order the ERP holds
+// (imported by the desktop program, so that nothing of this service has seen
+// it) are all answered, since they need neither a place nor a turn that the
+// flood's calls take.
 TEST(ServidorREST, FreshIdsFromManyAddressesOnKeptConnectionsDoNotKeepAnImportedOrderWaiting) {
-    Banco b;
-    b.Enlazado(77, 900);
-    std::atomic<bool> fin{false};
-    std::atomic<long> inundacion{0};
-    std::vector<std::thread> hilos;
-    const auto desde = conexionescrudas::Direcciones(16);
-    for (int h = 0; h < 16; ++h)
-        hilos.emplace_back([&, h] {
-            llamadorinsistente::Llamar(b.servidor->Puerto(), desde[static_cast<size_t>(h)], static_cast<uint32_t>(h) + 1, fin,
-                               inundacion);
-        });
-    struct Unir {
-        std::atomic<bool>& fin;
-        std::vector<std::thread>& hilos;
-        ~Unir() {
-            fin = true;
-            for (auto& h : hilos) h.join();
-        }
-    } unir{fin, hilos};
-    // The flood runs: its callers have had answers.
-    ASSERT_TRUE(testsupport::Esperar([&] { return inundacion.load() >= 64; }, std::chrono::seconds(120)));
-    std::vector<int> estados;
-    for (int i = 0; i < 60; ++i) estados.push_back(b.LlamarDesde("127.0.0.2", "RecibirPedido/77"));
-    const long durante = inundacion.load();
-    EXPECT_EQ(estados, std::vector<int>(60, 200));
-    // The flood went on throughout, and was still served.
-    EXPECT_GT(durante, 64);
-    EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
-    EXPECT_EQ(b.PedidosEnlazados(), 1);
+    struct Caso {
+        int direcciones;
+        int porDireccion;
+    };
+    for (const Caso c : {Caso{16, 1}, Caso{16, 4}, Caso{64, 1}}) {
+        SCOPED_TRACE(::testing::Message() << c.direcciones << " addresses, " << c.porDireccion << " each");
+        Banco b;
+        b.Enlazado(77, 900);
+        std::atomic<bool> fin{false};
+        std::atomic<long> inundacion{0};
+        std::vector<std::thread> hilos;
+        const auto desde = conexionescrudas::Direcciones(c.direcciones);
+        for (int h = 0; h < c.direcciones * c.porDireccion; ++h)
+            hilos.emplace_back([&, h] {
+                llamadorinsistente::Llamar(b.servidor->Puerto(), desde[static_cast<size_t>(h % c.direcciones)],
+                                           static_cast<uint32_t>(h) + 1, fin, inundacion);
+            });
+        struct Unir {
+            std::atomic<bool>& fin;
+            std::vector<std::thread>& hilos;
+            ~Unir() {
+                fin = true;
+                for (auto& h : hilos) h.join();
+            }
+        } unir{fin, hilos};
+        // The flood runs: its callers have had answers.
+        ASSERT_TRUE(testsupport::Esperar([&] { return inundacion.load() >= 64; }, std::chrono::seconds(120)));
+        std::vector<int> estados;
+        for (int i = 0; i < 60; ++i) estados.push_back(b.LlamarDesde("127.0.0.2", "RecibirPedido/77"));
+        const long durante = inundacion.load();
+        EXPECT_EQ(estados, std::vector<int>(60, 200));
+        // The flood went on throughout, and was still served.
+        EXPECT_GT(durante, 64);
+        EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+        EXPECT_EQ(b.PedidosEnlazados(), 1);
+    }
 }
 
 // What the service remembers of the orders the ERP holds only ever answers

@@ -48,16 +48,18 @@ struct TContextoServidor {
     static constexpr TPlazasPorDireccion::TLimites kLimitesBaseDatos{kMaxConBaseDatos, 2, 2, 1};
     std::chrono::milliseconds esperaPlaza{5000};
     // Where the order calls ask first whether the ERP holds the order, each
-    // waiting for its turn up to `esperaPlaza` (none: their sessions alone
-    // ask).
+    // waiting for its turn up to `esperaPlaza` when it is not known there
+    // already (none: their sessions alone ask).
     TPedidosEnERP* pedidosEnERP = nullptr;
-    // Seconds a database server has to take a session's connection before
-    // its attach fails with the engine's error (the session's default).
+    // Seconds an order call gives the ERP's databases in all (the session's
+    // default): its turn at the check above, its place and the attaches of
+    // the check and of its session share them (TPlazoBaseDatos), and an
+    // attach that the server does not take within what remains fails with
+    // the engine's error.
     static constexpr int kSegundosConexion = 10;
     int segundosConexion = kSegundosConexion;
     // Told the connect time of each attach of an order call's databases
-    // before it starts (tests; empty: nobody). The check and the session
-    // share the call's `segundosConexion` in all.
+    // before it starts (tests; empty: nobody).
     TPlazoBaseDatos::TAlConectar alConectar;
     // Shared by the order calls (none: each call on its own).
     TRecepcionPedidos* recepcion = nullptr;

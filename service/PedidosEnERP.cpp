@@ -1,5 +1,7 @@
 #include "service/PedidosEnERP.h"
 
+#include <vector>
+
 #include "platform/db/Database.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
@@ -96,13 +98,16 @@ void TPedidosEnERP::LeerNuevos() {
                 " ID_ORDER FROM PS_PEDIDO WHERE ID_ORDER > :MAYOR ORDER BY ID_ORDER DESC");
     q.ParamByName("MAYOR").SetInteger(FMayorLeido);
     q.Open();
+    // Read whole before the memory is taken: the calls that ask it do not
+    // wait for the database.
+    std::vector<long long> nuevos;
+    for (q.First(); !q.Eof(); q.Next()) nuevos.push_back(q.Fields(0).AsLargeInt());
+    q.Close();
     std::lock_guard<std::mutex> lock(FMemoria);
-    for (q.First(); !q.Eof(); q.Next()) {
-        const long long n = q.Fields(0).AsLargeInt();
+    for (const long long n : nuevos) {
         if (n > FMayorLeido) FMayorLeido = n;
         Anotar(n);
     }
-    q.Close();
 }
 
 void TPedidosEnERP::Soltar() {

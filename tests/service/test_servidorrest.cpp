@@ -663,8 +663,9 @@ TEST(ServidorREST, AnOrderLinkedByAnotherProgramAfterACallFoundItMissingIsNotImp
 // answers) under both of the call's databases: the "already imported?"
 // check and the session's two attaches share the call's one wait, so the
 // call is told to come back once that wait is over, not after one wait per
-// attach. What is counted is the connect time each attach is given, not how
-// long the call took.
+// attach (what is counted is the connect time each attach is given, not how
+// long the call took); an order the service knows the ERP holds is answered
+// meanwhile without a database.
 TEST(ServidorREST, AHungDatabaseServerIsWaitedForOnceInAllBeforeTheCallIsToldToComeBack) {
     Banco b;
     ServidorMudo mudo;
@@ -677,6 +678,9 @@ TEST(ServidorREST, AHungDatabaseServerIsWaitedForOnceInAllBeforeTheCallIsToldToC
         dados.push_back(segundos);
     };
     b.Reiniciar();
+    // An order the service has seen in the ERP before the server hangs.
+    b.Enlazado(77, 900);
+    EXPECT_EQ(b.Llamar("RecibirPedido/77").status, 200);
     b.env->dm->FIpEmpresa = "127.0.0.1";
     b.env->dm->FPuertoEmpresa = mudo.puerto;
     inisesion::Escribir("[Sistema]\nIPServidor=127.0.0.1/" + std::to_string(mudo.puerto) +
@@ -699,6 +703,14 @@ TEST(ServidorREST, AHungDatabaseServerIsWaitedForOnceInAllBeforeTheCallIsToldToC
     }
     EXPECT_THAT(b.env->inst.Log(), HasSubstr("Error abriendo BD: "));
     EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+    // That order is still answered, without waiting for the server.
+    {
+        std::lock_guard<std::mutex> lock(m);
+        dados.clear();
+    }
+    EXPECT_EQ(b.Llamar("RecibirPedido/77").status, 200);
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_THAT(dados, IsEmpty());
 }
 
 // update during a long job waits for the job lock as an order call does,

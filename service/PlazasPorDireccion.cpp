@@ -64,6 +64,10 @@ TPlazasPorDireccion::TPlaza TPlazasPorDireccion::Tomar(const std::string& direcc
     }
     ++FOcupadas;
     ++FPorDireccion[direccion];
+    // Places given back together woke the waiters once: one that found
+    // another ahead of it went back to sleep, and only this one's taking
+    // lets it take what is left.
+    if (!FTurnos.empty()) FCambio.notify_all();
     return TPlaza(this, direccion);
 }
 

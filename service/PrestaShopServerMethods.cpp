@@ -9,6 +9,7 @@
 #include "schema/ActualizacionBD.h"
 #include "service/ActualizacionServicio.h"
 #include "service/PedidosEnERP.h"
+#include "service/PlazoBaseDatos.h"
 #include "service/RecepcionPedidos.h"
 #include "sync/orders/PasadaPedidos.h"
 #include "service/ShopBridgeSessionData.h"
@@ -75,15 +76,15 @@ struct Plaza {
 
 }  // namespace
 
-TPlazasPorDireccion::TPlaza TPrestaShopServerMethods::PlazaBaseDatos() {
+TPlazasPorDireccion::TPlaza TPrestaShopServerMethods::PlazaBaseDatos(std::chrono::milliseconds espera) {
     if (!FContexto.conBaseDatos) return {};
-    TPlazasPorDireccion::TPlaza plaza = FContexto.conBaseDatos->Tomar(FDireccion, FContexto.esperaPlaza);
+    TPlazasPorDireccion::TPlaza plaza = FContexto.conBaseDatos->Tomar(FDireccion, espera);
     if (!plaza) throw TOcupado(kOcupado);
     return plaza;
 }
 
 bool TPrestaShopServerMethods::update() {
-    const TPlazasPorDireccion::TPlaza plaza = PlazaBaseDatos();
+    const TPlazasPorDireccion::TPlaza plaza = PlazaBaseDatos(FContexto.esperaPlaza);
     // A long job holds the lock: the call waits for it as the order calls
     // do, not without end on its place.
     std::unique_lock<std::timed_mutex> lock(*FContexto.bloqueoTrabajos, std::defer_lock);
@@ -91,6 +92,10 @@ bool TPrestaShopServerMethods::update() {
     TActualizacionBD act(TActualizacionServicio::Entorno(FDm));
     act.LeerVersionBD();
     return act.ActualizarBaseDatos();
+}
+
+void TPrestaShopServerMethods::Conocido(const std::string& idOrder) {
+    if (FContexto.pedidosEnERP) FContexto.pedidosEnERP->Recordar(idOrder);
 }
 
 void TPrestaShopServerMethods::ErrorPedido(const std::string& idOrder, const std::string& mensaje, bool aviso) {
@@ -122,18 +127,24 @@ bool TPrestaShopServerMethods::RecibirPedido(const std::string& idOrder) {
 }
 
 bool TPrestaShopServerMethods::Consultar(const std::string& idOrder) {
+    // The call gives the ERP's databases one wait in all: its turn at the
+    // check below, its place and the attaches of the check and of its
+    // session share it, so that a database server that hangs is waited for
+    // once before the caller is told to come back.
+    const TPlazoBaseDatos plazo(FContexto.segundosConexion, FContexto.alConectar);
     // An order the ERP holds is answered before the call takes a place:
     // calls for new orders (each a look-up in the shop) cannot keep it
     // waiting. Not known (no turn soon, the database down): the session
     // below asks again.
-    if (FContexto.pedidosEnERP && FContexto.pedidosEnERP->Existe(idOrder, FDireccion, FContexto.esperaPlaza) == true)
+    if (FContexto.pedidosEnERP &&
+        FContexto.pedidosEnERP->Existe(idOrder, FDireccion, FContexto.esperaPlaza, &plazo) == true)
         return true;
     // The session's databases may hang (their server frozen) until their
     // attach gives up: only a few calls do this at a time.
-    const TPlazasPorDireccion::TPlaza plaza = PlazaBaseDatos();
+    const TPlazasPorDireccion::TPlaza plaza = PlazaBaseDatos(plazo.Hasta(FContexto.esperaPlaza));
     // An error while the session is built (an unusable default connection
     // in the ERP's INI files) is not the order's: it reaches the caller.
-    TShopBridgeSessionData sesion(FDm, FContexto.sistemaNoAbre, FContexto.segundosConexion);
+    TShopBridgeSessionData sesion(FDm, FContexto.sistemaNoAbre, FContexto.segundosConexion, &plazo);
     // The address of the data module's own connection, so that the call
     // works on the very database that the jobs use, through the same server.
     // A database that does not open is logged here; the caller is told to
@@ -144,7 +155,10 @@ bool TPrestaShopServerMethods::Consultar(const std::string& idOrder) {
     // the job lock: a caller repeating its call must not hold the server's
     // threads while a long pass runs. The check inside the lock stays the
     // one that counts.
-    if (FDm.ExistePedido(sesion.IBQuery, idOrder)) return true;
+    if (FDm.ExistePedido(sesion.IBQuery, idOrder)) {
+        Conocido(idOrder);
+        return true;
+    }
     const Plaza esperando(FContexto.esperandoPedido, TContextoServidor::kMaxEsperando);
     if (esperando.Sobra()) throw TOcupado(kOcupado);
     std::unique_lock<std::timed_mutex> lock(*FContexto.bloqueoTrabajos, std::defer_lock);
@@ -191,6 +205,7 @@ void TPrestaShopServerMethods::ImportarPedido(const std::string& idOrder, TShopB
         const std::string id = TextoLog::Limpio(WebServicePS::Valor(pedido, "id"));
         if (FDm.ExistePedido(sesion.IBQuery, id)) {
             // already imported: no line
+            Conocido(id);
         } else if (conEstado && !FDm.EstadoPedidoImportable(
                                     sesion.IBQuery, rtl::StrToInt(WebServicePS::Valor(pedido, "current_state")))) {
             // not in an accepted state: no line
@@ -204,6 +219,7 @@ void TPrestaShopServerMethods::ImportarPedido(const std::string& idOrder, TShopB
                 return;
             }
             const TPedidoImportado creado = FContexto.trabajos->ImportarPedidoPS(pedido, sesion.IBQuery);
+            Conocido(id);
             const std::string linea = LineaImportado(id, creado);
             FDm.EscribirLog(3, true, "Sistema", "-", linea);
             if (!soloErrores) CorreoAviso::AgregarLineaCorreoAviso(FDm, linea);

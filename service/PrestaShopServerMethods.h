@@ -13,6 +13,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
 #include "service/PlazasPorDireccion.h"
+#include "service/PlazoBaseDatos.h"
 #include "sync/Trabajos.h"
 
 class TPedidosEnERP;
@@ -47,13 +48,19 @@ struct TContextoServidor {
     static constexpr TPlazasPorDireccion::TLimites kLimitesBaseDatos{kMaxConBaseDatos, 2, 2, 1};
     std::chrono::milliseconds esperaPlaza{5000};
     // Where the order calls ask first whether the ERP holds the order, each
-    // waiting for its turn up to `esperaPlaza` (none: their sessions alone
-    // ask).
+    // waiting for its turn up to `esperaPlaza` when it is not known there
+    // already (none: their sessions alone ask).
     TPedidosEnERP* pedidosEnERP = nullptr;
-    // Seconds a database server has to take a session's connection before
-    // its attach fails with the engine's error (the session's default).
+    // Seconds an order call gives the ERP's databases in all (the session's
+    // default): its turn at the check above, its place and the attaches of
+    // the check and of its session share them (TPlazoBaseDatos), and an
+    // attach that the server does not take within what remains fails with
+    // the engine's error.
     static constexpr int kSegundosConexion = 10;
     int segundosConexion = kSegundosConexion;
+    // Told the connect time of each attach of an order call's databases
+    // before it starts (tests; empty: nobody).
+    TPlazoBaseDatos::TAlConectar alConectar;
     // Shared by the order calls (none: each call on its own).
     TRecepcionPedidos* recepcion = nullptr;
     // Where the order calls' sessions report a system database that does
@@ -116,9 +123,11 @@ public:
 private:
     // A place among the calls working on the databases (none without a
     // cap); raises TOcupado when there is none for the call.
-    TPlazasPorDireccion::TPlaza PlazaBaseDatos();
+    TPlazasPorDireccion::TPlaza PlazaBaseDatos(std::chrono::milliseconds espera);
     bool Consultar(const std::string& idOrder);
     void ImportarPedido(const std::string& idOrder, TShopBridgeSessionData& sesion);
+    // The ERP holds the order: the check remembers it.
+    void Conocido(const std::string& idOrder);
     void ErrorPedido(const std::string& idOrder, const std::string& mensaje, bool aviso);
 
     const TContextoServidor& FContexto;

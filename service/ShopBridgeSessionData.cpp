@@ -9,6 +9,7 @@
 #include "platform/db/Error.h"
 #include "platform/os/KnownFolders.h"
 #include "platform/rtl/Exception.h"
+#include "service/PlazoBaseDatos.h"
 #include "service/RegistroPorMinuto.h"
 #include "shopdata/TextoLog.h"
 #include "shopdata/PrestaShopServerData.h"
@@ -49,7 +50,7 @@ void CrearFicheroDelGrupo(const std::string& ruta) {
 }  // namespace
 
 TShopBridgeSessionData::TShopBridgeSessionData(TPrestaShopServerData& dm, TRegistroPorMinuto* sistemaNoAbre,
-                                               int segundosConexion)
+                                               int segundosConexion, const TPlazoBaseDatos* plazo)
     : IBTransaction(AlmacenDB, kParametrosTransaccion),
       IBTransactionAux(AlmacenDB, kParametrosTransaccion),
       TranCfgBD(AlmacenDB, kParametrosTransaccion),
@@ -61,7 +62,8 @@ TShopBridgeSessionData::TShopBridgeSessionData(TPrestaShopServerData& dm, TRegis
       DBStorage(AlmacenDB, TranCfgBD),
       APPStorage(BDSISTEMA, TranSIS),
       FDm(dm),
-      FSistemaNoAbre(sistemaNoAbre) {
+      FSistemaNoAbre(sistemaNoAbre),
+      FPlazo(plazo) {
     AlmacenDB.SetConnectTimeout(segundosConexion);
     BDSISTEMA.SetConnectTimeout(segundosConexion);
     const TVistaPaths& paths = TVistaPaths::GetInstancia();
@@ -113,6 +115,13 @@ TShopBridgeSessionData::~TShopBridgeSessionData() {
     }
 }
 
+void TShopBridgeSessionData::Abrir(db::Database& bd) {
+    if (FPlazo)
+        FPlazo->Abrir(bd);
+    else
+        bd.Open();
+}
+
 void TShopBridgeSessionData::AbrirBaseDatosSistema() {
     if (!FConfigAlmacen->ExisteIPServidor()) {
         std::string servidor, carpeta;
@@ -130,7 +139,7 @@ void TShopBridgeSessionData::AbrirBaseDatosSistema() {
     try {
         BDSISTEMA.Close();
         FDm.PrepararConexion(BDSISTEMA, Direccion(servidor, fichero));
-        BDSISTEMA.Open();
+        Abrir(BDSISTEMA);
         FConfigAlmacen->SetAlmacenEmpresa(&DBStorage);
         FConfigAlmacen->SetAlmacenInstalacion(&APPStorage);
     } catch (const db::Error& e) {
@@ -154,7 +163,7 @@ bool TShopBridgeSessionData::AbrirBaseDatos(const std::string& servidor, const s
     try {
         AlmacenDB.Close();
         FDm.PrepararConexion(AlmacenDB, Direccion(servidor, ruta));
-        AlmacenDB.Open();
+        Abrir(AlmacenDB);
         const std::string ini = "/" + prefijo + "QORM.ini";
         FConfigAlmacen->SetRutasIniPrograma(FCarpetaEmpresa + ini,
                                             FCarpetaEmpresaUsuario.empty() ? "" : FCarpetaEmpresaUsuario + ini);

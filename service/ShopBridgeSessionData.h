@@ -19,6 +19,7 @@
 #include "platform/net/HttpClient.h"
 #include "shopdata/ConfigBD.h"
 
+class TPlazoBaseDatos;
 class TPrestaShopServerData;
 class TRegistroPorMinuto;
 
@@ -33,9 +34,12 @@ public:
     // system database (an unusable default connection, an INI file that
     // cannot be written) leave the constructor. Both databases give their
     // server `segundosConexion` to take the connection: a server that hangs
-    // fails the attach with the engine's error then.
+    // fails the attach with the engine's error then. With `plazo` (the
+    // call's deadline for its databases, which outlives the session) they
+    // share what remains of it instead, and one that finds less than a
+    // second left fails at once (TPlazoBaseDatos).
     explicit TShopBridgeSessionData(TPrestaShopServerData& dm, TRegistroPorMinuto* sistemaNoAbre = nullptr,
-                                    int segundosConexion = kSegundosConexion);
+                                    int segundosConexion = kSegundosConexion, const TPlazoBaseDatos* plazo = nullptr);
     ~TShopBridgeSessionData();
     TShopBridgeSessionData(const TShopBridgeSessionData&) = delete;
     TShopBridgeSessionData& operator=(const TShopBridgeSessionData&) = delete;
@@ -83,8 +87,11 @@ public:
     std::unique_ptr<TUsuario> FUsuario;
 
 private:
+    void Abrir(db::Database& bd);
+
     TPrestaShopServerData& FDm;
     TRegistroPorMinuto* FSistemaNoAbre;
+    const TPlazoBaseDatos* FPlazo;
     std::string FCarpetaEmpresa;         // all users
     std::string FCarpetaEmpresaUsuario;  // this user
     std::string FRutaIniERP;

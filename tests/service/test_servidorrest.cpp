@@ -26,6 +26,7 @@
 #include "tests/support/EsquemaPrueba.h"
 #include "tests/service/ConexionesCrudas.h"
 #include "tests/service/IniSesion.h"
+#include "tests/service/LlamadorInsistente.h"
 #include "tests/service/TrabajosFalsos.h"
 #include "tests/shopdata/EntornoAvisos.h"
 #include "tests/support/Espera.h"
@@ -131,6 +132,25 @@ struct Banco {
 };
 
 const std::string kImportado41 = "Pedido 41 importado correctamente a Quilto ERP. (01/0000345)";
+
+// A socket that takes connections into the system's queue and never
+// answers, as a database server that hangs does.
+struct ServidorMudo {
+    ServidorMudo() {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = conexionescrudas::Direccion("127.0.0.1", 0);
+        socklen_t n = sizeof a;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&a), n) != 0 || listen(fd, 64) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            return;
+        puerto = ntohs(a.sin_port);
+    }
+    ~ServidorMudo() { close(fd); }
+    ServidorMudo(const ServidorMudo&) = delete;
+    ServidorMudo& operator=(const ServidorMudo&) = delete;
+    int fd = -1;
+    uint16_t puerto = 0;
+};
 
 }  // namespace
 
@@ -567,6 +587,130 @@ TEST(ServidorREST, FreshIdsFromOneAddressDoNotKeepAnImportedOrderWaiting) {
     // The flood went on throughout, and was still served.
     EXPECT_GT(durante, 32);
     EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+}
+
+// Callers from many addresses, each on connections it keeps, calling for
+// fresh ids back to back: the shop's calls for an order the ERP holds
+// (imported by the desktop program, so that nothing of this service has seen
+// it) are all answered, since they need neither a place nor a turn that the
+// flood's calls take.
+TEST(ServidorREST, FreshIdsFromManyAddressesOnKeptConnectionsDoNotKeepAnImportedOrderWaiting) {
+    struct Caso {
+        int direcciones;
+        int porDireccion;
+    };
+    for (const Caso c : {Caso{16, 1}, Caso{16, 4}, Caso{64, 1}}) {
+        SCOPED_TRACE(::testing::Message() << c.direcciones << " addresses, " << c.porDireccion << " each");
+        Banco b;
+        b.Enlazado(77, 900);
+        std::atomic<bool> fin{false};
+        std::atomic<long> inundacion{0};
+        std::vector<std::thread> hilos;
+        const auto desde = conexionescrudas::Direcciones(c.direcciones);
+        for (int h = 0; h < c.direcciones * c.porDireccion; ++h)
+            hilos.emplace_back([&, h] {
+                llamadorinsistente::Llamar(b.servidor->Puerto(), desde[static_cast<size_t>(h % c.direcciones)],
+                                           static_cast<uint32_t>(h) + 1, fin, inundacion);
+            });
+        struct Unir {
+            std::atomic<bool>& fin;
+            std::vector<std::thread>& hilos;
+            ~Unir() {
+                fin = true;
+                for (auto& h : hilos) h.join();
+            }
+        } unir{fin, hilos};
+        // The flood runs: its callers have had answers.
+        ASSERT_TRUE(testsupport::Esperar([&] { return inundacion.load() >= 64; }, std::chrono::seconds(120)));
+        std::vector<int> estados;
+        for (int i = 0; i < 60; ++i) estados.push_back(b.LlamarDesde("127.0.0.2", "RecibirPedido/77"));
+        const long durante = inundacion.load();
+        EXPECT_EQ(estados, std::vector<int>(60, 200));
+        // The flood went on throughout, and was still served.
+        EXPECT_GT(durante, 64);
+        EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+        EXPECT_EQ(b.PedidosEnlazados(), 1);
+    }
+}
+
+// What the service remembers of the orders the ERP holds only ever answers
+// "imported": an order that a call found missing and that another program
+// links afterwards (below the newest link rows the service has read) is
+// asked of the database again, found, and not imported a second time.
+TEST(ServidorREST, AnOrderLinkedByAnotherProgramAfterACallFoundItMissingIsNotImportedAgain) {
+    // Too young to be imported by a call: the call ends with the warning.
+    Banco b("MinutosPedido=100000\n");
+    b.shop.Seed("<prestashop><order><id>41</id><current_state>2</current_state>"
+                "<date_add>2024-03-01 18:20:00</date_add></order></prestashop>");
+    b.Enlazado(90, 900);
+    EXPECT_EQ(b.Llamar("RecibirPedido/90").status, 200);
+    EXPECT_EQ(b.Llamar("RecibirPedido/41").status, 200);
+    EXPECT_EQ(b.shop.Requests().size(), 1u);
+    EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+    // The desktop program imports it meanwhile.
+    b.Enlazado(41, 901);
+    b.shop.ClearRequests();
+    for (const char* id : {"41", "0041", "90"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(b.Llamar(std::string("RecibirPedido/") + id).status, 200);
+    }
+    EXPECT_THAT(b.shop.Requests(), IsEmpty());
+    EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+    EXPECT_EQ(b.PedidosEnlazados(), 2);
+}
+
+// The ERP's database server hangs (it takes the connection and never
+// answers) under both of the call's databases: the "already imported?"
+// check and the session's two attaches share the call's one wait, so the
+// call is told to come back once that wait is over, not after one wait per
+// attach (what is counted is the connect time each attach is given, not how
+// long the call took); an order the service knows the ERP holds is answered
+// meanwhile without a database.
+TEST(ServidorREST, AHungDatabaseServerIsWaitedForOnceInAllBeforeTheCallIsToldToComeBack) {
+    Banco b;
+    ServidorMudo mudo;
+    ASSERT_NE(mudo.puerto, 0);
+    std::mutex m;
+    std::vector<int> dados;
+    b.contexto.segundosConexion = 2;
+    b.contexto.alConectar = [&](int segundos) {
+        std::lock_guard<std::mutex> lock(m);
+        dados.push_back(segundos);
+    };
+    b.Reiniciar();
+    // An order the service has seen in the ERP before the server hangs.
+    b.Enlazado(77, 900);
+    EXPECT_EQ(b.Llamar("RecibirPedido/77").status, 200);
+    b.env->dm->FIpEmpresa = "127.0.0.1";
+    b.env->dm->FPuertoEmpresa = mudo.puerto;
+    inisesion::Escribir("[Sistema]\nIPServidor=127.0.0.1/" + std::to_string(mudo.puerto) +
+                        "\nRutaBD=C:\\QuiltoERP\\Datos\n");
+
+    for (int llamada = 0; llamada < 2; ++llamada) {
+        SCOPED_TRACE(llamada);
+        {
+            std::lock_guard<std::mutex> lock(m);
+            dados.clear();
+        }
+        const Respuesta r = b.Llamar("RecibirPedido/41");
+        EXPECT_EQ(r.status, 503);
+        EXPECT_THAT(r.body, HasSubstr("No se puede abrir la base de datos del ERP"));
+        std::lock_guard<std::mutex> lock(m);
+        int total = 0;
+        for (int d : dados) total += d;
+        EXPECT_FALSE(dados.empty());
+        EXPECT_LE(total, b.contexto.segundosConexion) << ::testing::PrintToString(dados);
+    }
+    EXPECT_THAT(b.env->inst.Log(), HasSubstr("Error abriendo BD: "));
+    EXPECT_THAT(b.trabajos.Importados(), IsEmpty());
+    // That order is still answered, without waiting for the server.
+    {
+        std::lock_guard<std::mutex> lock(m);
+        dados.clear();
+    }
+    EXPECT_EQ(b.Llamar("RecibirPedido/77").status, 200);
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_THAT(dados, IsEmpty());
 }
 
 // update during a long job waits for the job lock as an order call does,

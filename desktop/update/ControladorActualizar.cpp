@@ -105,20 +105,23 @@ void TControladorActualizar::PrepararActualizacion(TActualizacion& a) {
     a.alEmpezar = [this](std::uint64_t esperado) {
         FInicio = std::chrono::steady_clock::now();
         FUI.InicioDescarga(esperado);
-        FUI.ProcesarMensajes();
     };
     a.alRecibir = [this](std::uint64_t recibidos) {
         const auto segundos = static_cast<std::uint64_t>(
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - FInicio).count());
         FUI.AvanceDescarga(recibidos, segundos >= 1 ? TActualizacion::TextoVelocidad(recibidos, segundos) : "");
-        FUI.ProcesarMensajes();
     };
     a.alTerminar = [this] { FUI.FinDescarga(); };
+    // The window's messages are processed at each turn of the transfer,
+    // from its first: before, nothing was painted until the first bytes.
+    a.alEsperar = [this] { FEspera.Turno(); };
     FActual = &a;
 }
 
 void TControladorActualizar::Cancelar() {
-    if (FActual && FDescargando) FActual->Cancelar();
+    if (!FActual || !FDescargando) return;
+    FActual->Cancelar();
+    FEspera.Cancelar();
 }
 
 void TControladorActualizar::ComprobarActualizaciones() {
@@ -162,6 +165,7 @@ void TControladorActualizar::ComprobarActualizaciones() {
                     bool bajado = false;
                     {
                         TLibre descargando(FDescargando);
+                        const TEsperaCancelable::TAmbito espera(FEspera);
                         bajado = a.Descargar(ruta, FCarpeta.empty() ? TActualizacion::CarpetaDescargas(FCodigo)
                                                                     : FCarpeta);
                         // Without a signature that verifies, the installer never runs.

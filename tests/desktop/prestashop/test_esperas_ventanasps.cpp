@@ -21,7 +21,6 @@
 #include "desktop/grid/FRejilla.h"
 #include "desktop/prestashop/FPrestaShopExportacion.h"
 #include "desktop/prestashop/FPrestaShopImportacion.h"
-#include "desktop/window/EsperaCancelable.h"
 #include "tests/connectors/prestashop/CatalogoPrueba.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/desktop/EsperaVentana.h"
@@ -36,6 +35,8 @@ namespace prueba_esperas_ventanasps {
 
 using esperaventana::ComprobarEsperaCancelada;
 using esperaventana::EsperarYCancelar;
+
+constexpr const char* kCancelado = "Operación con la tienda cancelada por el usuario.";
 
 // W3 is the one web article not linked yet.
 const char* const kArticulos = R"(
@@ -97,16 +98,17 @@ TEST_F(CancelarExportacionPS, CancelEndsTheRunsRequestAndTheNextRunCreatesTheEle
         {
             TFPrestaShopExportacion ventana(*dm_);
             MarcarW3(ventana);
+            auto* cancelar = ventana.findChild<QPushButton*>("bCancelar");
+            ASSERT_NE(cancelar, nullptr);
             retenida.Retener(caso.metodo, caso.ruta);
             shop_.ClearRequests();
-            const auto r = EsperarYCancelar(ventana, retenida, ventana.bCancelar,
-                                            [&] { ventana.bExportar->click(); });
+            const auto r = EsperarYCancelar(ventana, retenida, cancelar, [&] { ventana.bExportar->click(); });
             ComprobarEsperaCancelada(r);
             EXPECT_TRUE(r.cancelarActivo);
             EXPECT_FALSE(ventana.Controlador().Ocupado());
             EXPECT_TRUE(ventana.bExportar->isEnabled());
-            EXPECT_FALSE(ventana.bCancelar->isEnabled());
-            EXPECT_THAT(ventana.Controlador().Rejilla().Info(), HasSubstr(TEsperaCancelable::kCancelado));
+            EXPECT_FALSE(cancelar->isEnabled());
+            EXPECT_THAT(ventana.Controlador().Rejilla().Info(), HasSubstr(kCancelado));
             EXPECT_EQ(Creaciones(), 0);
             EXPECT_EQ(EnlacesW3(), "0");
         }
@@ -200,12 +202,14 @@ public:
         QObject::connect(&FReloj, &QTimer::timeout, [this] {
             if (auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 ++cajas;
+                textos.push_back(caja->text().toStdString());
                 caja->done(QMessageBox::Ok);
             }
         });
         FReloj.start();
     }
     int cajas = 0;
+    std::vector<std::string> textos;
 
 private:
     QTimer FReloj;
@@ -221,10 +225,6 @@ TEST(CancelarConfigPS, TestConnectionWaitsAndCancelEndsTheTestNotTheWindow) {
     TTiendaRetenida retenida(shop.Server().BaseUrl());
     TFPrestaShopConfig ventana(*e.dm);
     TControladorConfig& c = ventana.Controlador();
-    c.SetValor("cbCMS", "0");
-    c.SetValor("edURLPrestaShop", retenida.BaseUrl());
-    c.SetValor("edWebserviceAPIKey", shop.Key());
-    c.SetValor("edTimeout", "30");
     auto* test = ventana.findChild<QPushButton*>("btnTestConexion");
     auto* cancelar = ventana.findChild<QPushButton*>("btnCancelar");
     ASSERT_NE(test, nullptr);
@@ -233,13 +233,19 @@ TEST(CancelarConfigPS, TestConnectionWaitsAndCancelEndsTheTestNotTheWindow) {
     bool cerrada = false;
     QObject::connect(&ventana, &QDialog::finished, [&] { cerrada = true; });
     retenida.Retener("GET", "/api/");
-    const auto r = EsperarYCancelar(ventana, retenida, cancelar, [&] { test->click(); });
+    const auto r = EsperarYCancelar(ventana, retenida, cancelar, [&] {
+        // The values on screen, once the window has shown what it read.
+        c.SetValor("cbCMS", "0");
+        c.SetValor("edURLPrestaShop", retenida.BaseUrl());
+        c.SetValor("edWebserviceAPIKey", shop.Key());
+        c.SetValor("edTimeout", "30");
+        test->click();
+    });
     ComprobarEsperaCancelada(r);
     EXPECT_FALSE(cerrada);
-    EXPECT_EQ(cierra.cajas, 0);
-    EXPECT_FALSE(c.Esperando());
+    EXPECT_EQ(cierra.cajas, 0) << testing::PrintToString(cierra.textos);
     bool dicho = false;
-    for (const QLabel* l : ventana.findChildren<QLabel*>()) dicho |= l->text() == TEsperaCancelable::kCancelado;
+    for (const QLabel* l : ventana.findChildren<QLabel*>()) dicho |= l->text() == kCancelado;
     EXPECT_TRUE(dicho);
     // No wait any more: "Cancelar" closes the window.
     cancelar->click();

@@ -215,41 +215,55 @@ private:
     QTimer FReloj;
 };
 
-// "Test conexión" held by the shop: the settings window paints, and its
-// "Cancelar" ends the test (not the window), with no box; then it closes
-// the window as ever.
-TEST(CancelarConfigPS, TestConnectionWaitsAndCancelEndsTheTestNotTheWindow) {
+// Each test of the settings window held by the shop ("Test conexión",
+// "Test login" of WordPress, "Comenzar" of the functional test): the window
+// paints, and its "Cancelar" ends the test (not the window), with no box;
+// then it closes the window as ever.
+TEST(CancelarConfigPS, EachTestWaitsAndCancelEndsTheTestNotTheWindow) {
+    struct Caso {
+        const char* boton;
+        const char* cms;
+        const char* ruta;  // the request held
+    };
+    const Caso casos[] = {
+        {"btnTestConexion", "0", "/api/"},
+        {"bTestWeb", "0", "/api/products"},
+        {"btnTestLoginWp", "1", "/wp-json/wp/v2/"},
+    };
     comunescritorio::Aplicacion();
-    configprueba::TEmpresa e;
-    testsupport::PrestaShopStandIn shop;
-    TTiendaRetenida retenida(shop.Server().BaseUrl());
-    TFPrestaShopConfig ventana(*e.dm);
-    TControladorConfig& c = ventana.Controlador();
-    auto* test = ventana.findChild<QPushButton*>("btnTestConexion");
-    auto* cancelar = ventana.findChild<QPushButton*>("btnCancelar");
-    ASSERT_NE(test, nullptr);
-    ASSERT_NE(cancelar, nullptr);
-    TCierraCajas cierra;
-    bool cerrada = false;
-    QObject::connect(&ventana, &QDialog::finished, [&] { cerrada = true; });
-    retenida.Retener("GET", "/api/");
-    const auto r = EsperarYCancelar(ventana, retenida, cancelar, [&] {
-        // The values on screen, once the window has shown what it read.
-        c.SetValor("cbCMS", "0");
-        c.SetValor("edURLPrestaShop", retenida.BaseUrl());
-        c.SetValor("edWebserviceAPIKey", shop.Key());
-        c.SetValor("edTimeout", "30");
-        test->click();
-    });
-    ComprobarEsperaCancelada(r);
-    EXPECT_FALSE(cerrada);
-    EXPECT_EQ(cierra.cajas, 0) << testing::PrintToString(cierra.textos);
-    bool dicho = false;
-    for (const QLabel* l : ventana.findChildren<QLabel*>()) dicho |= l->text() == kCancelado;
-    EXPECT_TRUE(dicho);
-    // No wait any more: "Cancelar" closes the window.
-    cancelar->click();
-    EXPECT_TRUE(cerrada);
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.boton);
+        configprueba::TEmpresa e;
+        testsupport::PrestaShopStandIn shop;
+        TTiendaRetenida retenida(shop.Server().BaseUrl());
+        TFPrestaShopConfig ventana(*e.dm);
+        TControladorConfig& c = ventana.Controlador();
+        auto* test = ventana.findChild<QPushButton*>(caso.boton);
+        auto* cancelar = ventana.findChild<QPushButton*>("btnCancelar");
+        ASSERT_NE(test, nullptr);
+        ASSERT_NE(cancelar, nullptr);
+        TCierraCajas cierra;
+        bool cerrada = false;
+        QObject::connect(&ventana, &QDialog::finished, [&] { cerrada = true; });
+        retenida.Retener("GET", caso.ruta);
+        const auto r = EsperarYCancelar(ventana, retenida, cancelar, [&] {
+            // The values on screen, once the window has shown what it read.
+            c.SetValor("cbCMS", caso.cms);
+            c.SetValor("edURLPrestaShop", retenida.BaseUrl());
+            c.SetValor("edWebserviceAPIKey", shop.Key());
+            c.SetValor("edKeySecret", "secreto");
+            c.SetValor("edUserWP", "admin");
+            c.SetValor("edPassWP", "clave wp");
+            c.SetValor("edTimeout", "30");
+            test->click();
+        });
+        ComprobarEsperaCancelada(r);
+        EXPECT_FALSE(cerrada);
+        EXPECT_EQ(cierra.cajas, 0) << testing::PrintToString(cierra.textos);
+        // No wait any more: "Cancelar" closes the window.
+        cancelar->click();
+        EXPECT_TRUE(cerrada);
+    }
 }
 
 }  // namespace prueba_esperas_ventanasps

@@ -5,14 +5,17 @@
 // is linked, and the next run creates the attribute once.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QPushButton>
 
 #include <string>
 
 #include "desktop/woocommerce/FWooCommerceExportacion.h"
+#include "desktop/woocommerce/FWooCommerceImportacion.h"
 #include "tests/connectors/woocommerce/CatalogoWC.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/desktop/EsperaVentana.h"
+#include "tests/desktop/woocommerce/ComunImportacionWC.h"
 #include "tests/support/TiendaRetenida.h"
 
 namespace prueba_esperas_ventanaswc {
@@ -82,6 +85,33 @@ TEST_F(CancelarExportacionWC, CancelEndsThePropertysCreationAndTheNextRunCreates
     ventana.bExportar->click();
     EXPECT_EQ(Shop().Ids("products/attributes").size(), 1u);
     EXPECT_EQ(Enlaces(), "1");
+}
+
+class CancelarImportacionWC : public comunimportacionwc::ImportacionWC {};
+
+// A list load held by the shop: "Cancelar" ends the request in hand (before,
+// the load went on until the shop answered or "Timeout respuesta" struck),
+// the memo says so and the window is free again.
+TEST_F(CancelarImportacionWC, CancelEndsTheLoadsRequestInHand) {
+    comunescritorio::Aplicacion();
+    Terreno("Timeout respuesta=300\n", "");
+    dm_->AlmacenDB.SetDatabaseName(bd_->Db().DatabaseName());
+    dm_->AlmacenDB.Open();
+    Productos(1, 3);
+    TTiendaRetenida retenida(Shop().Server().BaseUrl(), tiendaprueba::TiendaWC::Tls(*tienda_.pki),
+                             tienda_.pki->caCert);
+    Ajuste("PrestaShop", "URL PrestaShop", retenida.BaseUrl() + Shop().GetOptions().basePath);
+    TFWooCommerceImportacion ventana(*dm_);
+    retenida.Retener("GET", Shop().GetOptions().basePath + "/wp-json/wc/v3/products");
+    const auto r = EsperarYCancelar(ventana, retenida, ventana.bCancelar, [&] {
+        ventana.cbTipoElemento->setCurrentIndex(ventana.cbTipoElemento->findText("Productos"));
+    });
+    ComprobarEsperaCancelada(r);
+    EXPECT_TRUE(r.cancelarActivo);
+    EXPECT_FALSE(ventana.Controlador().Ocupado());
+    EXPECT_FALSE(ventana.bCancelar->isEnabled());
+    EXPECT_NE(ventana.Controlador().Rejilla().Info().find("Carga de datos cancelada por el usuario"), std::string::npos)
+        << ventana.Controlador().Rejilla().Info();
 }
 
 }  // namespace prueba_esperas_ventanaswc

@@ -35,9 +35,12 @@ TControladorActualizar::TControladorActualizar(TInterfazActualizar& ui, TCliente
     // The whole installer is held in memory until it is saved.
     FDescarga.SetMaxResponseSize(512ull * 1024 * 1024);
     FDescarga.SetAnswerTimeout(60);
+    // The check's requests wait as the download does: the program paints,
+    // refuses the user's input, and a termination request ends them.
+    FServidor.SetEspera(FEspera.Observador());
 }
 
-TControladorActualizar::~TControladorActualizar() = default;
+TControladorActualizar::~TControladorActualizar() { FServidor.SetEspera({}); }
 
 std::string TControladorActualizar::NombreMaquina() {
     char nombre[81] = {0};
@@ -134,6 +137,7 @@ void TControladorActualizar::ComprobarActualizaciones() {
     }
     EscribirEstado("Conectando con el servicio web Z.E.M.A. Cloud ...", 0);
     TLibre libre(FOcupado);
+    const TEsperaCancelable::TAmbito espera(FEspera);
     std::unique_ptr<TPrograma> programa;
     bool anotar = false;
     try {
@@ -165,7 +169,6 @@ void TControladorActualizar::ComprobarActualizaciones() {
                     bool bajado = false;
                     {
                         TLibre descargando(FDescargando);
-                        const TEsperaCancelable::TAmbito espera(FEspera);
                         bajado = a.Descargar(ruta, FCarpeta.empty() ? TActualizacion::CarpetaDescargas(FCodigo)
                                                                     : FCarpeta);
                         // Without a signature that verifies, the installer never runs.
@@ -191,6 +194,7 @@ void TControladorActualizar::ComprobarActualizaciones() {
 }
 
 bool TControladorActualizar::ComprobacionPrevia() {
+    const TEsperaCancelable::TAmbito espera(FEspera);
     if (!FServidor.ServidorDisponible()) return false;
     if (FCodigo.empty()) return false;
     EscribirEstado("Conectando con el servicio web Z.E.M.A. Cloud ...", 0);

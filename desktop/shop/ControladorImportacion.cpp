@@ -66,7 +66,10 @@ TControladorImportacion::TFinCarga::~TFinCarga() {
 }
 
 TControladorImportacion::TCargaCancelable::~TCargaCancelable() {
-    if (FC.FEspera.Cancelada() && !FC.FCancelacionAvisada) FC.Info("Carga de datos cancelada por el usuario");
+    try {
+        if (FC.FEspera.Cancelada() && !FC.FCancelacionAvisada) FC.Info("Carga de datos cancelada por el usuario");
+    } catch (...) {
+    }
     FC.FEspera.Terminar();
     FC.FCargando = false;
     FC.FCancelar = FC.FCancelacionAvisada = false;
@@ -222,9 +225,12 @@ bool TControladorImportacion::ImportarElementos() {
                 if (c.FUI) c.FUI->Habilitar(kGrupoCancelar, true);
             }
             ~TRunCancelable() {
-                if (c.FUI) c.FUI->Habilitar(kGrupoCancelar, false);
-                c.FDm.QuitarEspera();
-                if (c.FEspera.Cancelada()) c.Linea(1, TEsperaCancelable::kCancelado);
+                try {
+                    if (c.FUI) c.FUI->Habilitar(kGrupoCancelar, false);
+                    c.FDm.QuitarEspera();
+                    if (c.FEspera.Cancelada()) c.Linea(1, TEsperaCancelable::kCancelado);
+                } catch (...) {
+                }
                 c.FEspera.Terminar();
             }
             TRunCancelable(const TRunCancelable&) = delete;

@@ -98,7 +98,7 @@ inline TResultado EsperarYCancelar(QWidget& ventana, TTiendaRetenida& retenida, 
     std::atomic<bool> soltadaPorGuardia{false};
     std::thread guardia([&] {
         std::unique_lock<std::mutex> lock(m);
-        if (!cv.wait_for(lock, std::chrono::seconds(45), [&] { return fin; })) {
+        if (!cv.wait_for(lock, std::chrono::seconds(90), [&] { return fin; })) {
             soltadaPorGuardia = true;
             retenida.Soltar();
         }

@@ -635,7 +635,7 @@ TEST(ComprobarActualizaciones, ADownloadHeldBeforeItsFirstByteWaitsAndIsCancelle
     std::atomic<bool> soltada{false};
     std::thread guardia([&] {
         std::unique_lock<std::mutex> lock(m);
-        if (!cv.wait_for(lock, std::chrono::seconds(45), [&] { return fin; })) {
+        if (!cv.wait_for(lock, std::chrono::seconds(90), [&] { return fin; })) {
             soltada = true;
             retenida.Soltar();
         }

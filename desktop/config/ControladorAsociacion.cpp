@@ -305,11 +305,27 @@ bool TControladorAsociacion::ClickTitulo(std::size_t columna) {
     return true;
 }
 
+bool TControladorAsociacion::EliminarEsperando(int32_t id, std::string& motivo) {
+    const TEsperaCancelable::TAmbito espera(FEspera);
+    FDm.InstalarEspera(FEspera.Observador());
+    struct TQuitar {
+        TPrestaShopServerData& dm;
+        ~TQuitar() { dm.QuitarEspera(); }
+    } quitar{FDm};
+    try {
+        return EliminarEnTienda(id, FQuery, motivo);
+    } catch (const std::exception& e) {
+        if (!TEsperaCancelable::EsCancelacion(e)) throw;
+        motivo = e.what();
+        return false;
+    }
+}
+
 void TControladorAsociacion::Desvincular(std::size_t fila, const std::string& id) {
     const auto n = Entero(id);
     if (!n) return;
     std::string motivo;
-    if (EliminarEnTienda(static_cast<int32_t>(*n), FQuery, motivo)) {
+    if (EliminarEsperando(static_cast<int32_t>(*n), motivo)) {
         FUI.Mensaje("Artículo con ID " + id + " eliminado correctamente de la tienda online!");
         Buscar();
         return;
@@ -333,7 +349,7 @@ void TControladorAsociacion::CambiarEnlazado(std::size_t fila) {
         const auto n = Entero(id);
         if (!n) return;
         std::string motivo;
-        if (!EliminarEnTienda(static_cast<int32_t>(*n), FQuery, motivo)) {
+        if (!EliminarEsperando(static_cast<int32_t>(*n), motivo)) {
             FUI.Error("No se ha eliminado el artículo con ID " + id + " de la tienda online y conserva su ID" +
                       (motivo.empty() ? std::string(".") : ": " + motivo));
             return;

@@ -17,6 +17,7 @@
 #include "desktop/grid/ControladorRejilla.h"
 #include "desktop/config/InterfazAsociacion.h"
 #include "desktop/config/TipoAsociacion.h"
+#include "desktop/window/EsperaCancelable.h"
 #include "platform/db/Query.h"
 
 class TPrestaShopServerData;
@@ -92,7 +93,11 @@ protected:
     virtual std::optional<std::string> IdPadre(int tipo, std::size_t fila);
 
     std::string Valor(std::size_t fila, const std::string& campo) const;
+    // EliminarEnTienda with the window painting while the shop answers (the
+    // user's input refused meanwhile); a termination request ends it.
+    bool EliminarEsperando(int32_t id, std::string& motivo);
     TPrestaShopServerData& FDm;
+    TEsperaCancelable FEspera;
     TInterfazAsociacion& FUI;
     db::Transaction FTransaccion;  // before the queries that use it
     db::Query FQuery;

@@ -6,6 +6,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Number.h"
+#include "platform/rtl/Reporter.h"
 #include "platform/rtl/Strings.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/RangosAjustes.h"
@@ -68,6 +69,18 @@ TControladorConfig::~TControladorConfig() {
         FBD.Close();
     } catch (...) {
     }
+}
+
+bool TControladorConfig::PuedeEmpezarPrueba() const { return !FEspera.EnCurso() && !rtl::AnswerPending(); }
+
+TControladorConfig::TPrueba::TPrueba(TControladorConfig& c) : FC(c) {
+    FC.FEspera.Empezar();
+    FC.FDm.InstalarEspera(FC.FEspera.Observador());
+}
+
+TControladorConfig::TPrueba::~TPrueba() {
+    FC.FDm.QuitarEspera();
+    FC.FEspera.Terminar();
 }
 
 bool TControladorConfig::Conectada() const { return const_cast<db::Database&>(FBD).Connected(); }

@@ -27,6 +27,7 @@
 
 #include "desktop/config/ConfigPS.h"
 #include "desktop/config/InterfazConfig.h"
+#include "desktop/window/EsperaCancelable.h"
 #include "platform/db/Database.h"
 
 class TPrestaShopServerData;
@@ -87,6 +88,26 @@ public:
     TPrestaShopServerData& Datos() { return FDm; }
     TInterfazConfig& UI() { return FUI; }
 
+    // The wait of the tests' and utilities' requests to the shop: the window
+    // paints meanwhile and its "Cancelar" ends the request under way (and
+    // does not close the window); the window does not close while one lasts.
+    TEsperaCancelable& Espera() { return FEspera; }
+    bool Esperando() const { return FEspera.EnCurso(); }
+    // A test or utility, from its start to its end: its requests, and those
+    // the data module makes for it, wait as described. Whether one may start
+    // (none in progress, nor any request waiting on this thread).
+    bool PuedeEmpezarPrueba() const;
+    class TPrueba {
+    public:
+        explicit TPrueba(TControladorConfig& c);
+        ~TPrueba();
+        TPrueba(const TPrueba&) = delete;
+        TPrueba& operator=(const TPrueba&) = delete;
+
+    private:
+        TControladorConfig& FC;
+    };
+
     // The messages of the schema gate.
     static constexpr const char* kMensajeSinTabla =
         "Es necesario iniciar el servicio para guardar la configuración de estados de pedidos y el stock a exportar!";
@@ -123,6 +144,7 @@ private:
     void GuardarPSConfig();
 
     TPrestaShopServerData& FDm;
+    TEsperaCancelable FEspera;
     TInterfazConfig& FUI;
     db::Database FBD;
     std::map<std::string, std::string> FValores;

@@ -33,6 +33,7 @@
 #include "shopdata/TablaAjustes.h"
 #include "desktop/dialogs/CajaMensaje.h"
 #include "desktop/window/AnchoTitulos.h"
+#include "desktop/window/ProcesoMensajes.h"
 
 namespace {
 
@@ -127,7 +128,15 @@ TFPrestaShopConfig::TFPrestaShopConfig(TPrestaShopServerData& dm, QWidget* propi
         if (it) MostrarPagina(it->data(0, Qt::UserRole).toInt());
     });
     connect(recargar, &QPushButton::clicked, this, [this] { FControlador->Cargar(); });
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    // While a test waits for the shop, "Cancelar" (the one control that
+    // takes the user's input then) ends the test, not the window.
+    ProcesoMensajes::AtenderEnEspera(cancelar);
+    connect(cancelar, &QPushButton::clicked, this, [this] {
+        if (FControlador->Esperando())
+            FControlador->Espera().Cancelar();
+        else
+            reject();
+    });
     connect(aceptar, &QPushButton::clicked, this, [this] {
         if (FControlador->Aceptar()) accept();
     });
@@ -147,6 +156,13 @@ void TFPrestaShopConfig::MostrarPagina(int nodo) {
 QWidget* TFPrestaShopConfig::Control(const std::string& nombre) const {
     const auto it = FControles.find(nombre);
     return it == FControles.end() ? nullptr : it->second;
+}
+
+void TFPrestaShopConfig::done(int resultado) {
+    // A test that waits for the shop is under way in this window's code: it
+    // ends first ("Cancelar").
+    if (FControlador && FControlador->Esperando()) return;
+    QDialog::done(resultado);
 }
 
 void TFPrestaShopConfig::showEvent(QShowEvent* e) {

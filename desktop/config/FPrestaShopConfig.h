@@ -58,6 +58,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // Refused while a test or utility waits for the shop.
+    void done(int resultado) override;
 
 private:
     TPrestaShopServerData& FDm;

@@ -1,10 +1,12 @@
 #include "desktop/config/PruebasConexion.h"
 
 #include <charconv>
+#include <optional>
 
 #include <pugixml.hpp>
 
 #include "desktop/config/ControladorConfig.h"
+#include "desktop/window/EsperaCancelable.h"
 #include "platform/net/Url.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Encoding.h"
@@ -53,6 +55,9 @@ std::unique_ptr<net::HttpClient> TPruebasConexion::Cliente(int timeout) {
     c->SetConnectTimeout(timeout);
     c->SetTimeout(60);
     c->SetRaiseOnErrorStatus(false);
+    // The window paints while the shop answers, and its "Cancelar" ends the
+    // request.
+    c->SetProgress(FConfig.Espera().Observador());
     return c;
 }
 
@@ -77,6 +82,8 @@ void TPruebasConexion::TestConexion() {
         return;
     }
     if (cms != 0 && cms != 1) return;
+    if (!FConfig.PuedeEmpezarPrueba()) return;
+    const TControladorConfig::TPrueba prueba(FConfig);
     const std::string tienda = cms == 0 ? "PrestaShop" : "WordPress";
     int timeout = 0;
     const std::string t = rtl::Trim(FConfig.Valor("edTimeout"));
@@ -103,8 +110,16 @@ void TPruebasConexion::TestConexion() {
         if (r.status == 200) ui.Mensaje("Conexión correcta con " + tienda + "!");
         else ui.Error("Error de conexión con " + tienda + "!");
     } catch (const std::exception& e) {
-        ui.Error(Ocultar(e.what()));
+        Fallo(e);
     }
+}
+
+void TPruebasConexion::Fallo(const std::exception& e) {
+    // The user's own cancel needs no box: the information line says it.
+    if (TEsperaCancelable::EsCancelacion(e))
+        FConfig.UI().Informacion(TEsperaCancelable::kCancelado);
+    else
+        FConfig.UI().Error(Ocultar(e.what()));
 }
 
 void TPruebasConexion::TestLoginWP() {
@@ -116,6 +131,8 @@ void TPruebasConexion::TestLoginWP() {
         ui.Error("Es necesario la URL de la tienda, usuario y contraseña WP para realizar el test de conexión");
         return;
     }
+    if (!FConfig.PuedeEmpezarPrueba()) return;
+    const TControladorConfig::TPrueba prueba(FConfig);
     try {
         int timeout = 30;
         const std::string t = rtl::Trim(FConfig.Valor("edTimeout"));
@@ -128,7 +145,7 @@ void TPruebasConexion::TestLoginWP() {
         if (r.status == 200) ui.Mensaje("Conexión correcta con WordPress!");
         else ui.Error("Error de conexión con WordPress!");
     } catch (const std::exception& e) {
-        ui.Error(Ocultar(e.what()));
+        Fallo(e);
     }
 }
 
@@ -138,6 +155,8 @@ int TPruebasConexion::TestFuncionamiento() {
         ui.Mensaje("El test de funcionamiento solamente está disponible para tiendas online PrestaShop.");
         return 0;
     }
+    if (!FConfig.PuedeEmpezarPrueba()) return 0;
+    std::optional<TControladorConfig::TPrueba> prueba(std::in_place, FConfig);
     ui.Habilitar("bTestWeb", false);
     int errores = 0;
     int paso = 0;
@@ -263,6 +282,12 @@ int TPruebasConexion::TestFuncionamiento() {
         Log(std::string("Error: ") + e.what());
         if (!id.empty() && !eliminado) {
             try {
+                // A cancelled test still removes its product: the deletion
+                // is a wait of its own, which "Cancelar" may end again.
+                if (TEsperaCancelable::EsCancelacion(e)) {
+                    prueba.reset();
+                    prueba.emplace(FConfig);
+                }
                 eliminar();
             } catch (const std::exception& e2) {
                 ++errores;

@@ -11,6 +11,7 @@
 // The functional test counts every failed step, including a read-back that
 // is refused and an error of the client, and deletes the test product
 // whenever it was created, however the test ends; no key reaches its log.
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,9 @@ private:
     std::unique_ptr<net::HttpClient> Cliente(int timeout);
     std::string Ocultar(std::string texto) const;
     void Log(const std::string& texto);
+    // A test's failure: a box, or the information line when the user
+    // cancelled.
+    void Fallo(const std::exception& e);
 
     TControladorConfig& FConfig;
 };

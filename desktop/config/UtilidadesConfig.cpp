@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "desktop/config/ControladorConfig.h"
+#include "desktop/window/EsperaCancelable.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/net/HttpClient.h"
@@ -32,9 +33,12 @@ struct TCliente {
 
 // A client for the shop requests of the checks: its own credentials, TLS
 // 1.2 at least, certificates verified.
-std::unique_ptr<TCliente> Cliente(TPrestaShopServerData& dm, int cms, const std::string& clave,
+std::unique_ptr<TCliente> Cliente(TControladorConfig& config, int cms, const std::string& clave,
                                   const std::string& userAgent, bool claveEnUrl) {
+    TPrestaShopServerData& dm = config.Datos();
     auto c = std::make_unique<TCliente>();
+    // The window paints while the shop answers; its "Cancelar" ends the request.
+    c->http.SetProgress(config.Espera().Observador());
     c->http.SetUserAgent(userAgent);
     c->http.SetMinTlsVersion(net::TlsVersion::Tls1_2);
     c->http.SetCaFile(dm.Ini()->ReadString("PrestaShop", TPrestaShopServerData::kClaveFicheroCA, ""));
@@ -107,7 +111,7 @@ void TUtilidadesConfig::MarcarNoSincronizados() {
 
 std::string TUtilidadesConfig::Sondear(const std::string& url, const std::string& clave, const std::string& secreto,
                                        int cms, bool claveEnUrl, int versionWC) {
-    auto c = Cliente(FConfig.Datos(), cms, clave, FConfig.Valor("edUserAgent"), claveEnUrl);
+    auto c = Cliente(FConfig, cms, clave, FConfig.Valor("edUserAgent"), claveEnUrl);
     std::string direccion;
     if (cms == 0) {
         direccion = url + "/api/" + (claveEnUrl ? "?ws_key=" + net::UrlEncode(clave) : "");
@@ -135,7 +139,8 @@ void TUtilidadesConfig::ComprobarEnlaces(bool combinaciones) {
                         "eliminado manualmente en la tienda online. Estás seguro de continuar?";
     const std::string error = combinaciones ? "Error comprobando asociación de combinaciones: "
                                             : "Error comprobando asociación de artículos: ";
-    if (!ui.Pregunta(pregunta)) return;
+    if (!FConfig.PuedeEmpezarPrueba() || !ui.Pregunta(pregunta)) return;
+    const TControladorConfig::TPrueba prueba(FConfig);
     const int cms = FConfig.CMS();
     if (cms != 0 && cms != 1) return;
     const std::string url = FConfig.Valor("edURLPrestaShop");
@@ -186,7 +191,7 @@ void TUtilidadesConfig::ComprobarEnlaces(bool combinaciones) {
             tr.Commit();
         }
         ui.Progreso(0, static_cast<int>(filas.size()));
-        auto c = Cliente(FConfig.Datos(), cms, clave, FConfig.Valor("edUserAgent"), claveEnUrl);
+        auto c = Cliente(FConfig, cms, clave, FConfig.Valor("edUserAgent"), claveEnUrl);
         int posicion = 0;
         for (const TFila& f : filas) {
             ui.Informacion(combinaciones ? "Comprobando la combinación con id " + std::to_string(f.idCombinacion)
@@ -227,7 +232,11 @@ void TUtilidadesConfig::ComprobarEnlaces(bool combinaciones) {
             ui.ProcesarEventos();
         }
     } catch (const std::exception& e) {
-        ui.Error(error + TextoRespuesta::SinClaves(e.what(), TextoRespuesta::Claves(clave, secreto, "", "")));
+        // Cancelled: each link already checked stays as it was written.
+        if (TEsperaCancelable::EsCancelacion(e))
+            Log(TEsperaCancelable::kCancelado);
+        else
+            ui.Error(error + TextoRespuesta::SinClaves(e.what(), TextoRespuesta::Claves(clave, secreto, "", "")));
     }
     ui.Progreso(0, 0);
 }
@@ -241,6 +250,8 @@ void TUtilidadesConfig::EliminarTarifasAdicionales() {
     if (!ui.Pregunta("Esta acción eliminará las tarifas adicionales exportadas como precios específicos en PrestaShop. "
                      "Estás seguro de continuar?"))
         return;
+    if (!FConfig.PuedeEmpezarPrueba()) return;
+    const TControladorConfig::TPrueba prueba(FConfig);
     TPrestaShopServerData& dm = FConfig.Datos();
     try {
         // The tariffs go to the saved shop: it must answer before a 404 of
@@ -274,8 +285,11 @@ void TUtilidadesConfig::EliminarTarifasAdicionales() {
             ui.ProcesarEventos();
         }
     } catch (const std::exception& e) {
-        ui.Error("Error eliminando tarifas adicionales de artículos / desgloses: " +
-                 TextoRespuesta::SinClaves(e.what(), TextoRespuesta::Claves(dm)));
+        if (TEsperaCancelable::EsCancelacion(e))
+            Log(TEsperaCancelable::kCancelado);
+        else
+            ui.Error("Error eliminando tarifas adicionales de artículos / desgloses: " +
+                     TextoRespuesta::SinClaves(e.what(), TextoRespuesta::Claves(dm)));
     }
     ui.Progreso(0, 0);
 }

@@ -52,36 +52,18 @@ private:
 
 const std::vector<std::string> kParametros{"read_committed", "rec_version", "nowait"};
 
-// Raised by the progress observer when the user cancelled: the request ends
-// and the work with it.
-class TCancelada : public TEsperaTerminada {
-public:
-    TCancelada() : TEsperaTerminada(TListaPedidosPendientes::kCancelado) {}
-};
-
 }  // namespace
 
 TListaPedidosPendientes::TListaPedidosPendientes(TPrestaShopServerData& dm, db::Database& bd,
                                                  TInterfazListaPedidos& ui, std::function<void(bool)> alOcupar)
     : FDM(dm), FBD(bd), FUI(ui), FAlOcupar(std::move(alOcupar)), FTran(bd, kParametros), FQuery(bd, FTran) {
-    FCliente.SetProgress([this](std::uint64_t, std::uint64_t) { AlEsperar(); });
+    FCliente.SetProgress(FEspera.Observador());
 }
 
-void TListaPedidosPendientes::AlEsperar() {
-    if (FCancelada) throw TCancelada();
-    {
-        const rtl::AnswerWait espera;
-        rtl::ProcessMessages();
-    }
-    if (FCancelada) throw TCancelada();
-}
-
-void TListaPedidosPendientes::Cancelar() {
-    if (FOcupada) FCancelada = true;
-}
+void TListaPedidosPendientes::Cancelar() { FEspera.Cancelar(); }
 
 std::string TListaPedidosPendientes::Motivo(const std::exception& e) const {
-    if (FCancelada) return kCancelado;
+    if (FEspera.Cancelada()) return kCancelado;
     const auto* http = dynamic_cast<const net::HttpError*>(&e);
     if (http && http->GetCause() == net::HttpError::Cause::Timeout) {
         // Which of the two limits struck the library says in its own
@@ -109,14 +91,16 @@ void TListaPedidosPendientes::Log(uint8_t nivel, const std::string& bbdd, const 
 
 void TListaPedidosPendientes::Ocupar(bool ocupada) {
     FOcupada = ocupada;
-    FCancelada = false;
     // The requests the work makes through the data module's clients (the
     // customers, addresses and countries an order import looks up) wait as
     // the tab's own: painting, refusing input, ended by "Cancelar".
-    if (ocupada)
-        FDM.InstalarEspera([this](std::uint64_t, std::uint64_t) { AlEsperar(); });
-    else
+    if (ocupada) {
+        FEspera.Empezar();
+        FDM.InstalarEspera(FEspera.Observador());
+    } else {
         FDM.QuitarEspera();
+        FEspera.Terminar();
+    }
     FUI.HabilitarBoton(kCancelar, ocupada);
     if (FAlOcupar) FAlOcupar(ocupada);
 }
@@ -228,7 +212,7 @@ bool TListaPedidosPendientes::RefrescarPS() {
     } catch (const std::exception& e) {
         // The address without the key; the reason after it, which carries
         // no credentials either.
-        if (FCancelada) {
+        if (FEspera.Cancelada()) {
             Log(1, "-", kCancelado);
             return false;
         }
@@ -261,7 +245,7 @@ bool TListaPedidosPendientes::RefrescarWC() {
                                RestWC::Direccion(a, "orders/" + MinimoEnDireccion(minimo), enDireccion));
             leido = true;
         } catch (const std::exception&) {
-            if (FCancelada) throw;
+            if (FEspera.Cancelada()) throw;
             Log(1, "-", AvisoSinPedidoMinimo(minimo));
             inicio = TImportarPedidosWC::kInicioPorDefecto;
         }
@@ -308,7 +292,7 @@ bool TListaPedidosPendientes::RefrescarWC() {
                                         return true;
                                     });
         } catch (const net::HttpError& e) {
-            if (e.Status() == 0 || FCancelada) throw;
+            if (e.Status() == 0 || FEspera.Cancelada()) throw;
             // The box shows the start of the shop's answer; the log keeps it whole.
             const std::string texto = "Error enviando petición al servicio web: " + e.Body();
             Log(0, "-", texto);
@@ -318,7 +302,7 @@ bool TListaPedidosPendientes::RefrescarWC() {
         Log(2, "-", "Lista de pedidos pendientes actualizada correctamente.");
         return true;
     } catch (const std::exception& e) {
-        if (FCancelada) {
+        if (FEspera.Cancelada()) {
             Log(1, "-", kCancelado);
             return false;
         }
@@ -353,7 +337,7 @@ void TListaPedidosPendientes::RecibirPedidos() {
     Importar();
     FUI.ProgresoLista(0, 0);
     // Cancelled: no more requests (the next refresh drops what was imported).
-    if (FCancelada) {
+    if (FEspera.Cancelada()) {
         Log(1, "-", kCancelado);
         return;
     }
@@ -384,7 +368,7 @@ void TListaPedidosPendientes::Importar() {
     // it failed; the next one starts clean.
     std::vector<std::string> lineas(filas.size());
     // "Cancelar" ends the pass after the order in hand.
-    TRecorridoElementos recorrido(FTran, FCancelada);
+    TRecorridoElementos recorrido(FTran, FEspera.Parada());
     recorrido.Recorrer(
         filas.size(),
         [&](size_t i) {
@@ -435,7 +419,7 @@ void TListaPedidosPendientes::Importar() {
         },
         // The order the user's cancel stopped is no failure of its own.
         [&](size_t, const std::string& mensaje) {
-            if (!FCancelada) Log(0, "-", mensaje);
+            if (!FEspera.Cancelada()) Log(0, "-", mensaje);
         },
         [&](size_t i) { Log(3, "-", lineas[i]); });
 }

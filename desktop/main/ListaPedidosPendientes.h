@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "desktop/main/InterfazListaPedidos.h"
+#include "desktop/window/EsperaCancelable.h"
 #include "platform/db/Query.h"
 #include "platform/net/HttpClient.h"
 
@@ -35,7 +36,7 @@ public:
     static constexpr const char* kRecibirPedidos = "bRecibirPedidos";
     static constexpr const char* kCancelar = "bCancelarPedidos";
     // What the log says when the user ended the work.
-    static constexpr const char* kCancelado = "Operación con la tienda cancelada por el usuario.";
+    static constexpr const char* kCancelado = TEsperaCancelable::kCancelado;
 
     // `bd`: the ERP database the imports write to (opened by the caller).
     // `alOcupar`: told when the list becomes busy and free again (the main
@@ -67,9 +68,6 @@ private:
     bool RefrescarWC();
     void Importar();
     void Ocupar(bool ocupada);
-    // The progress observer of the client: one turn of the program's
-    // messages; raises once the user cancelled.
-    void AlEsperar();
     // Why a request failed, in the user's words: a time-out or the user's
     // cancel named as such, anything else as it came.
     std::string Motivo(const std::exception& e) const;
@@ -84,5 +82,5 @@ private:
     net::HttpClient FCliente;
     std::vector<TFilaPedidoPendiente> FFilas;
     bool FOcupada = false;
-    std::atomic<bool> FCancelada{false};
+    TEsperaCancelable FEspera;
 };

@@ -6,6 +6,8 @@
 
 #include <QSocketNotifier>
 
+#include "desktop/window/EsperaCancelable.h"
+
 namespace {
 
 int gTuberia[2] = {-1, -1};
@@ -25,6 +27,11 @@ TSenalesTerminacion::TSenalesTerminacion(QObject* parent) : QObject(parent) {
         char c[16];
         while (::read(gTuberia[0], c, sizeof c) > 0) {
         }
+        // The signal may come during a wait for a shop (this runs inside
+        // it): the wait ends as by "Cancelar", and every later one at once,
+        // so the program does not stay inside a request that may last
+        // minutes after its window is gone.
+        TEsperaCancelable::CancelarTodas();
         emit Terminar();
     });
     struct sigaction sa {};

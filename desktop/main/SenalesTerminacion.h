@@ -1,6 +1,7 @@
 #pragma once
 // SIGTERM and SIGINT end the program as "Salir" does (a session that ends,
-// a service manager that stops it). Installed after the data module: the
+// a service manager that stops it), and end the waits for a shop under way
+// as their "Cancelar" does (TEsperaCancelable::CancelarTodas). Installed after the data module: the
 // database client library takes both signals for itself when it loads, and
 // would otherwise keep the program running.
 #include <QObject>

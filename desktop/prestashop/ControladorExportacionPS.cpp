@@ -23,6 +23,7 @@ TControladorExportacionPS::TControladorExportacionPS(TPrestaShopServerData& dm, 
     const WebServicePS::TAjustes a = WebServicePS::LeerAjustes(FDm);
     FUrlPrestaShop = a.url;
     FApiKey = a.clave;
+    FCliente.SetProgress(FEspera.Observador());
 }
 
 const std::vector<std::string>& TControladorExportacionPS::Tipos() {
@@ -39,8 +40,7 @@ void TControladorExportacionPS::Exportar() {
     if (FOcupado || rtl::AnswerPending()) return;
     const int tipo = TipoElemento();
     if (FUrlPrestaShop.empty() || FApiKey.empty() || tipo < 0) return;
-    FOcupado = true;
-    Habilitar(false);
+    const TEnExportacion enCurso(*this);
     try {
         const WebServicePS::TAjustes a = Ajustes();
         const std::string url = Url(a, std::string(kRecursos[tipo]) + "?schema=blank");
@@ -67,10 +67,12 @@ void TControladorExportacionPS::Exportar() {
                 int hechas = 0;
                 for (const std::size_t f : filas) {
                     rtl::ProcessMessages();
+                    if (Cancelada()) break;
                     if (FRejilla.Lista().Valor(f, "EXPORTAR") != "S") continue;
                     pugi::xml_document copia;
                     copia.append_copy(plantilla.document_element());
                     ExportarFila(f, copia.document_element());
+                    if (Cancelada()) break;
                     // Offers do not move the bar; the end of the run sets it.
                     if (tipo != PreciosEspecificos) FUI.Progreso(++hechas, n);
                     rtl::ProcessMessages();
@@ -87,10 +89,9 @@ void TControladorExportacionPS::Exportar() {
         }
     } catch (const std::exception& e) {
         FUI.Progreso(0, 0);
-        Info(std::string("Excepción enviando petición al servicio web: ") + e.what());
+        if (!TEsperaCancelable::EsCancelacion(e))
+            Info(std::string("Excepción enviando petición al servicio web: ") + e.what());
     }
-    FOcupado = false;
-    Habilitar(true);
 }
 
 void TControladorExportacionPS::ExportarFila(std::size_t fila, pugi::xml_node raiz) {

@@ -130,7 +130,7 @@ void TControladorPrestaShopImportacion::CargarElementos() {
         }
         CargarListaTienda(kTipos[tipo].recurso, display);
     } catch (const std::exception& e) {
-        Info(std::string("Exception: ") + e.what());
+        if (!AvisarCancelacion(e)) Info(std::string("Exception: ") + e.what());
     }
 }
 
@@ -153,7 +153,7 @@ bool TControladorPrestaShopImportacion::PedirLista(const std::string& ruta, net:
             Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - ");
         return false;
     } catch (const std::exception& e) {
-        Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - ");
+        if (!AvisarCancelacion(e)) Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - ");
         return false;
     }
     if (r.status != 200) {
@@ -218,7 +218,8 @@ void TControladorPrestaShopImportacion::CargarListaTienda(const std::string& rec
         }
         Info("Datos cargados correctamente.");
     } catch (const std::exception& e) {
-        Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - " + r.body);
+        if (!AvisarCancelacion(e))
+            Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - " + r.body);
     }
 }
 
@@ -245,7 +246,7 @@ void TControladorPrestaShopImportacion::CargarPedidosTienda(const std::string& d
     try {
         estados = LeerNombresEstados();
     } catch (const std::exception& e) {
-        Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - ");
+        if (!FEspera.Cancelada()) Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - ");
         return;
     }
     std::optional<TFinCarga> fin;
@@ -279,7 +280,8 @@ void TControladorPrestaShopImportacion::CargarPedidosTienda(const std::string& d
             Progreso(leidos, ultima ? leidos : leidos + static_cast<int>(kPedidosPorPagina));
             if (ultima) break;
         } catch (const std::exception& e) {
-            Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - " + r.body);
+            if (!AvisarCancelacion(e))
+                Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - " + r.body);
             return;
         }
     }

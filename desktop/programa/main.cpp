@@ -5,6 +5,7 @@
 // any other start without a display ends with a message and status 1.
 #include <QApplication>
 #include <QMessageBox>
+#include <QSessionManager>
 
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include "shopdata/MotorInstalado.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "desktop/dialogs/CajaMensaje.h"
+#include "desktop/window/EsperaCancelable.h"
 #include "desktop/window/ProcesoMensajes.h"
 #include "desktop/window/TraduccionQt.h"
 
@@ -120,6 +122,12 @@ int main(int argc, char** argv) {
         QObject::connect(&instancia, &TInstanciaUnica::Levantar, &ventana, &TFPrestaShopInterface::Levantar);
         TSenalesTerminacion senales;
         QObject::connect(&senales, &TSenalesTerminacion::Terminar, &ventana, &TFPrestaShopInterface::Salir);
+        // The end of the session ends the program as a termination signal
+        // does, the waits for a shop under way included.
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &ventana, [&ventana](QSessionManager&) {
+            TEsperaCancelable::CancelarTodas();
+            ventana.Salir();
+        });
         ventana.Arrancar(mostrar);
         codigo = app.exec();
     } catch (const std::exception& e) {

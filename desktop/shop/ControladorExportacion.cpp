@@ -101,6 +101,29 @@ void TControladorExportacion::Habilitar(bool habilitado) {
     FRejilla.BloquearFiltros(!habilitado);
 }
 
+TControladorExportacion::TEnExportacion::TEnExportacion(TControladorExportacion& c) : FC(c) {
+    FC.FOcupado = true;
+    FC.Habilitar(false);
+    FC.FEspera.Empezar();
+    FC.FDm.InstalarEspera(FC.FEspera.Observador());
+    FC.FUI.Habilitar(kCancelar, true);
+}
+
+TControladorExportacion::TEnExportacion::~TEnExportacion() {
+    try {
+        FC.FUI.Habilitar(kCancelar, false);
+        FC.FDm.QuitarEspera();
+        if (FC.FEspera.Cancelada()) {
+            FC.Info(TEsperaCancelable::kCancelado);
+            FC.Log(1, TEsperaCancelable::kCancelado);
+        }
+    } catch (...) {
+    }
+    FC.FEspera.Terminar();
+    FC.FOcupado = false;
+    FC.Habilitar(true);
+}
+
 bool TControladorExportacion::CambiarTipoElemento(int tipo) {
     if (FOcupado) return false;
     if (tipo < -1 || tipo + 1 >= static_cast<int>(ListaTipos().size())) tipo = -1;

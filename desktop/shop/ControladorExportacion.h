@@ -9,7 +9,10 @@
 //
 // While a list loads or a run walks the list, the kind box, the refresh
 // button, the filter, the grid and the run button are disabled, so nothing
-// can rebuild the list under the walk.
+// can rebuild the list under the walk. A run's requests (the window's own
+// client's and the data module's) wait with the window painting
+// (TEsperaCancelable): the user's input is refused but on "Cancelar", which
+// ends the request under way and the run after the element in hand.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +22,7 @@
 
 #include "desktop/grid/ConfiguracionRejilla.h"
 #include "desktop/grid/ControladorRejilla.h"
+#include "desktop/window/EsperaCancelable.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 
@@ -37,6 +41,8 @@ public:
     static constexpr const char* kTarifaStock = "TarifaStock";
     // The two link check boxes, hidden for property values.
     static constexpr const char* kCasillas = "Casillas";
+    // "Cancelar", enabled only while a run lasts.
+    static constexpr const char* kCancelar = "bCancelar";
 
     enum TTipo : int {
         Ninguno = -1,
@@ -97,6 +103,10 @@ public:
 
     // "Exportar elementos seleccionados".
     virtual void Exportar() = 0;
+    // "Cancelar" during a run: the request under way ends, the element in
+    // hand is left as its export leaves a failure (rolled back, its link
+    // not written) and the run ends there. Nothing when no run lasts.
+    void Cancelar() { FEspera.Cancelar(); }
 
     static constexpr TColor kVerde{49, 171, 70};
     static constexpr TColor kNaranja{239, 121, 31};
@@ -115,6 +125,22 @@ protected:
 
     // Reloads the kind shown (end of a run): new link states, marks gone.
     void Recargar();
+
+    // A run, from its start to its end however it ends: the window busy,
+    // its requests waiting as described above, "Cancelar" enabled; a run
+    // that was cancelled says so in the memo and the log.
+    class TEnExportacion {
+    public:
+        explicit TEnExportacion(TControladorExportacion& c);
+        ~TEnExportacion();
+        TEnExportacion(const TEnExportacion&) = delete;
+        TEnExportacion& operator=(const TEnExportacion&) = delete;
+
+    private:
+        TControladorExportacion& FC;
+    };
+    // Whether the run was cancelled: the walk stops before the next row.
+    bool Cancelada() const { return FEspera.Cancelada(); }
 
     // --- link rows ---
     // Runs `escribir` (the link statement and the marking) on the window's
@@ -164,6 +190,8 @@ protected:
     bool FTodosMarcados = false;
     bool FTodosActivo = true;
     bool FOcupado = false;
+    // The wait of a run's requests; each shop gives its observer to its client.
+    TEsperaCancelable FEspera;
 
     // The window's transactions and queries on the ERP connection.
     db::Transaction FTransaccion;

@@ -32,10 +32,7 @@ TControladorImportacion::TControladorImportacion(TPrestaShopServerData& dm, TInt
     // it does. The user's clicks are refused meanwhile, but "Cancelar"'s:
     // one that started another request from here would send it inside this
     // one, on the connections this one holds.
-    FHttp.SetProgress([](std::uint64_t, std::uint64_t) {
-        const rtl::AnswerWait espera;
-        rtl::ProcessMessages();
-    });
+    FHttp.SetProgress(FEspera.Observador());
     auto ini = dm.Ini();
     FPedidoMinimo = rtl::Trim(ini->ReadString("PrestaShop", "Pedido minimo", "1"));
     FPedidosEstado = ini->ReadInteger("PrestaShop", "Pedidos estado", 0) != 0;
@@ -69,6 +66,11 @@ TControladorImportacion::TFinCarga::~TFinCarga() {
 }
 
 TControladorImportacion::TCargaCancelable::~TCargaCancelable() {
+    try {
+        if (FC.FEspera.Cancelada() && !FC.FCancelacionAvisada) FC.Info("Carga de datos cancelada por el usuario");
+    } catch (...) {
+    }
+    FC.FEspera.Terminar();
     FC.FCargando = false;
     FC.FCancelar = FC.FCancelacionAvisada = false;
     if (FC.FUI) FC.FUI->Habilitar(kGrupoCancelar, false);
@@ -83,12 +85,20 @@ void TControladorImportacion::AtenderPendiente() noexcept {
 
 void TControladorImportacion::CancelarCarga() {
     if (FCargando) FCancelar = true;
+    FEspera.Cancelar();
 }
 
 bool TControladorImportacion::CargaCancelada() {
     rtl::ProcessMessages();
-    if (!FCargando || !FCancelar) return false;
+    if (!FCargando || !(FCancelar || FEspera.Cancelada())) return false;
     if (!FCancelacionAvisada) Info("Carga de datos cancelada por el usuario");
+    FCancelacionAvisada = true;
+    return true;
+}
+
+bool TControladorImportacion::AvisarCancelacion(const std::exception& e) {
+    if (!TEsperaCancelable::EsCancelacion(e)) return false;
+    if (FCargando && !FCancelacionAvisada) Info("Carga de datos cancelada por el usuario");
     FCancelacionAvisada = true;
     return true;
 }
@@ -204,6 +214,28 @@ bool TControladorImportacion::ImportarElementos() {
     const std::vector<TMarcada> marcadas = Marcadas();
     {
         TEnCurso enCurso(*this);
+        // The run's requests, the window's own and those the data module
+        // makes for it, wait as the loads do; "Cancelar" ends the one under
+        // way and the run after the element in hand.
+        struct TRunCancelable {
+            TControladorImportacion& c;
+            explicit TRunCancelable(TControladorImportacion& x) : c(x) {
+                c.FEspera.Empezar();
+                c.FDm.InstalarEspera(c.FEspera.Observador());
+                if (c.FUI) c.FUI->Habilitar(kGrupoCancelar, true);
+            }
+            ~TRunCancelable() {
+                try {
+                    if (c.FUI) c.FUI->Habilitar(kGrupoCancelar, false);
+                    c.FDm.QuitarEspera();
+                    if (c.FEspera.Cancelada()) c.Linea(1, TEsperaCancelable::kCancelado);
+                } catch (...) {
+                }
+                c.FEspera.Terminar();
+            }
+            TRunCancelable(const TRunCancelable&) = delete;
+            TRunCancelable& operator=(const TRunCancelable&) = delete;
+        } cancelable(*this);
         if (PuedeImportar(marcadas)) {
             switch (tipo) {
                 case kProductos: ImportarProductos(marcadas); break;

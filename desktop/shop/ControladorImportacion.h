@@ -11,12 +11,14 @@
 // change or a second run while one is in progress (pending window messages
 // are processed between rows), and the window refuses to close. While a
 // list request waits for the shop's answer the window's messages are
-// processed inside an rtl::AnswerWait: it paints, the user's input is
-// refused (but a click on "Cancelar", which stops the load before its next
-// page), and no load or run of any window starts from there. A
+// processed inside an rtl::AnswerWait (TEsperaCancelable): it paints, the
+// user's input is refused (but a click on "Cancelar", which ends the
+// request under way and the load or run with it), and no load or run of any
+// window starts from there. A
 // run walks the rows that were marked and shown when it started, never the
 // list itself.
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <string>
 #include <optional>
@@ -27,6 +29,7 @@
 #include "desktop/grid/ControladorRejilla.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "desktop/window/EsperaCancelable.h"
 #include "desktop/window/InterfazVentana.h"
 #include "platform/net/HttpClient.h"
 
@@ -84,9 +87,11 @@ public:
     // the next click unmarks them.
     void ClickTituloMarca();
 
-    // The "Cancelar" button while a list loads: the load stops before its
-    // next page and keeps the rows of the pages read; the window stays
-    // usable. Nothing happens when no load is in progress.
+    // The "Cancelar" button while a list loads or a run imports: the
+    // request under way ends; a load keeps the rows of the pages read, a run
+    // stops after the element in hand (rolled back whole when its request
+    // was cut). The window stays usable. Nothing happens when neither is in
+    // progress.
     void CancelarCarga();
     bool Cargando() const { return FCargando; }
 
@@ -155,6 +160,7 @@ protected:
         explicit TCargaCancelable(TControladorImportacion& c) : FC(c) {
             FC.FCargando = true;
             FC.FCancelar = FC.FCancelacionAvisada = false;
+            FC.FEspera.Empezar();
             if (FC.FUI) FC.FUI->Habilitar(kGrupoCancelar, true);
         }
         ~TCargaCancelable();
@@ -168,6 +174,9 @@ protected:
     // (the "Cancelar" click among them); true when the user cancelled, which
     // the memo then says.
     bool CargaCancelada();
+    // Whether `e` is the end of the request under way by "Cancelar" (or the
+    // end of the program); the memo then says so, once.
+    bool AvisarCancelacion(const std::exception& e);
 
     // A marked row as the run reads it.
     struct TMarcada {
@@ -225,6 +234,9 @@ protected:
     TControladorRejilla FRejilla;
     db::Transaction FTransaccion;
     db::Query FQuery;
+    // The wait of the window's requests (its own client's and, during a
+    // run, the data module's).
+    TEsperaCancelable FEspera;
     net::HttpClient FHttp;
 
     // Settings read when the window is built.

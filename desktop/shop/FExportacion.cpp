@@ -18,6 +18,7 @@
 #include "desktop/grid/FRejilla.h"
 #include "desktop/grid/ModeloTablaRejilla.h"
 #include "desktop/dialogs/CajaMensaje.h"
+#include "desktop/window/ProcesoMensajes.h"
 
 namespace {
 
@@ -89,6 +90,13 @@ TFExportacion::TFExportacion(const TTienda& tienda, QWidget* parent) : QDialog(p
     bRefresh->setObjectName("bRefresh");
     bRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     lh->addWidget(bRefresh);
+    // The way out of a run that waits for the shop: the only control that
+    // takes the user's input meanwhile.
+    bCancelar = new QPushButton(QStringLiteral("Cancelar"), cab);
+    bCancelar->setObjectName("bCancelar");
+    bCancelar->setEnabled(false);
+    ProcesoMensajes::AtenderEnEspera(bCancelar);
+    lh->addWidget(bCancelar);
     lh->addSpacing(16);
     lTarifa = new QLabel(QStringLiteral("Tarifa de venta:"), cab);
     Label9 = new QLabel(Q(c.TextoTarifa()), cab);
@@ -140,6 +148,7 @@ TFExportacion::TFExportacion(const TTienda& tienda, QWidget* parent) : QDialog(p
     });
     connect(bRefresh, &QToolButton::clicked, this, [this] { FControlador->Refrescar(); });
     connect(bExportar, &QPushButton::clicked, this, [this] { FControlador->Exportar(); });
+    connect(bCancelar, &QPushButton::clicked, this, [this] { FControlador->Cancelar(); });
     connect(FRejilla, &TFRejilla::CeldaPulsada, this,
             [this](int fila, const QString& campo) {
                 if (fila >= 0) FControlador->PulsarCelda(static_cast<std::size_t>(fila), campo.toStdString());
@@ -221,6 +230,8 @@ void TFExportacion::Habilitar(const std::string& grupo, bool habilitado) {
         bRefresh->setEnabled(habilitado);
     } else if (grupo == C::kExportar && bExportar) {
         bExportar->setEnabled(habilitado);
+    } else if (grupo == C::kCancelar && bCancelar) {
+        bCancelar->setEnabled(habilitado);
     } else if (grupo == C::kBuscar && FRejilla) {
         FRejilla->acBuscar->setEnabled(habilitado);
         FRejilla->bBuscar->setEnabled(habilitado);

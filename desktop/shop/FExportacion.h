@@ -40,6 +40,7 @@ public:
     QLabel* lbStock1 = nullptr;
     QLabel* lbStock = nullptr;
     QPushButton* bExportar = nullptr;
+    QPushButton* bCancelar = nullptr;
 
     // TInterfazVentana
     void Informacion(const std::string& texto) override;

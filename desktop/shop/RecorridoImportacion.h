@@ -5,7 +5,9 @@
 // when it raises, so nothing of a failed element is left for the next
 // element's commit to keep. The element's line is written after the commit
 // or rollback: never a success line over work that did not stay. A failure
-// never ends the run; window messages are processed after each element.
+// never ends the run, but the end of a wait (TEsperaTerminada: the user's
+// "Cancelar" or the program's end) does, with the element in hand rolled
+// back; window messages are processed after each element.
 #include <cstddef>
 #include <functional>
 #include <string>

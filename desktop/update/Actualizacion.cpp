@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "desktop/update/PermisosFichero.h"
+#include "desktop/window/EsperaCancelable.h"
 #include "platform/net/Headers.h"
 #include "platform/net/Url.h"
 #include "platform/os/KnownFolders.h"
@@ -121,8 +122,9 @@ std::string TActualizacion::Bajar(const std::string& url, bool conProgreso) {
     cliente->SetRaiseOnErrorStatus(true);
     cliente->SetStop(FParada);
     bool empezada = false;
-    if (conProgreso)
-        cliente->SetProgress([this, &empezada](std::uint64_t esperado, std::uint64_t recibidos) {
+    cliente->SetProgress([this, &empezada, conProgreso](std::uint64_t esperado, std::uint64_t recibidos) {
+        if (alEsperar) alEsperar();
+        if (!conProgreso) return;
         if (!empezada && (esperado > 0 || recibidos > 0)) {
             empezada = true;
             if (alEmpezar) alEmpezar(esperado);
@@ -157,7 +159,9 @@ bool TActualizacion::Descargar(std::string& destino, const std::string& carpeta)
         FParada->Lower();
         try {
             datos = Bajar(urlInstalacion, true);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // The window's wait ended (its "Cancelar", the program's end).
+            if (TEsperaCancelable::EsCancelacion(e)) FCancelada = true;
             if (!FCancelada) throw;
         }
         if (FCancelada) {

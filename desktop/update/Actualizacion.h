@@ -38,6 +38,10 @@ public:
     std::function<void(std::uint64_t)> alEmpezar;
     std::function<void(std::uint64_t)> alRecibir;
     std::function<void()> alTerminar;
+    // Called at each turn of a transfer (several a second while the server
+    // prepares its answer, and as it arrives): the window's wait. What it
+    // raises ends the transfer.
+    std::function<void()> alEsperar;
     TPrograma* programa = nullptr;
 
     // Reads the nine values of an answer of GetActualizaciones; a value that

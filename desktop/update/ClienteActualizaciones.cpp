@@ -108,6 +108,7 @@ bool TClienteActualizaciones::ServidorDisponible() noexcept {
     for (int intento = 0; intento < 2 && !resultado; ++intento) {
         try {
             net::HttpClient cliente;
+            if (FEspera) cliente.SetProgress(FEspera);
             cliente.SetConnectTimeout(2);
             cliente.SetTimeout(4);
             cliente.SetMaxRedirects(0);
@@ -123,6 +124,11 @@ bool TClienteActualizaciones::ServidorDisponible() noexcept {
     FUltimoResultado = resultado;
     FUltimoSondeo = Ahora();
     return resultado;
+}
+
+void TClienteActualizaciones::SetEspera(net::HttpClient::Progress espera) {
+    FEspera = std::move(espera);
+    FCliente.SetProgress(FEspera);
 }
 
 std::string TClienteActualizaciones::Llamar(const std::string& metodo, const std::string& cuerpo) {

@@ -40,6 +40,9 @@ public:
     TValoresServidor GetDatosAPP(const std::string& codigo);
     TValoresServidor GetActualizaciones(const std::string& codigo);
     int InsertLOG(const std::string& maquina, const std::string& sistema, const std::string& evento, int numero);
+    // The observer of every request's turns (the window's wait: see
+    // TEsperaCancelable); empty: none.
+    void SetEspera(net::HttpClient::Progress espera);
     // The download client trusts what this client trusts ("FicheroCA").
     void PrepararDescarga(net::HttpClient& cliente) const { cliente.SetCaFile(FAjustes.ficheroCA); }
 
@@ -67,6 +70,7 @@ private:
     std::string FCarpeta;
     std::function<rtl::TDateTime()> FReloj;
     net::HttpClient FCliente;
+    net::HttpClient::Progress FEspera;
     TAjustes FAjustes;
     bool FConectado = false;
     rtl::TDateTime FUltimoSondeo = 0;

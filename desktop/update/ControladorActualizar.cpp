@@ -35,9 +35,12 @@ TControladorActualizar::TControladorActualizar(TInterfazActualizar& ui, TCliente
     // The whole installer is held in memory until it is saved.
     FDescarga.SetMaxResponseSize(512ull * 1024 * 1024);
     FDescarga.SetAnswerTimeout(60);
+    // The check's requests wait as the download does: the program paints,
+    // refuses the user's input, and a termination request ends them.
+    FServidor.SetEspera(FEspera.Observador());
 }
 
-TControladorActualizar::~TControladorActualizar() = default;
+TControladorActualizar::~TControladorActualizar() { FServidor.SetEspera({}); }
 
 std::string TControladorActualizar::NombreMaquina() {
     char nombre[81] = {0};
@@ -105,20 +108,23 @@ void TControladorActualizar::PrepararActualizacion(TActualizacion& a) {
     a.alEmpezar = [this](std::uint64_t esperado) {
         FInicio = std::chrono::steady_clock::now();
         FUI.InicioDescarga(esperado);
-        FUI.ProcesarMensajes();
     };
     a.alRecibir = [this](std::uint64_t recibidos) {
         const auto segundos = static_cast<std::uint64_t>(
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - FInicio).count());
         FUI.AvanceDescarga(recibidos, segundos >= 1 ? TActualizacion::TextoVelocidad(recibidos, segundos) : "");
-        FUI.ProcesarMensajes();
     };
     a.alTerminar = [this] { FUI.FinDescarga(); };
+    // The window's messages are processed at each turn of the transfer,
+    // from its first: before, nothing was painted until the first bytes.
+    a.alEsperar = [this] { FEspera.Turno(); };
     FActual = &a;
 }
 
 void TControladorActualizar::Cancelar() {
-    if (FActual && FDescargando) FActual->Cancelar();
+    if (!FActual || !FDescargando) return;
+    FActual->Cancelar();
+    FEspera.Cancelar();
 }
 
 void TControladorActualizar::ComprobarActualizaciones() {
@@ -131,6 +137,7 @@ void TControladorActualizar::ComprobarActualizaciones() {
     }
     EscribirEstado("Conectando con el servicio web Z.E.M.A. Cloud ...", 0);
     TLibre libre(FOcupado);
+    const TEsperaCancelable::TAmbito espera(FEspera);
     std::unique_ptr<TPrograma> programa;
     bool anotar = false;
     try {
@@ -187,6 +194,7 @@ void TControladorActualizar::ComprobarActualizaciones() {
 }
 
 bool TControladorActualizar::ComprobacionPrevia() {
+    const TEsperaCancelable::TAmbito espera(FEspera);
     if (!FServidor.ServidorDisponible()) return false;
     if (FCodigo.empty()) return false;
     EscribirEstado("Conectando con el servicio web Z.E.M.A. Cloud ...", 0);

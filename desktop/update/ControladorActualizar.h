@@ -12,6 +12,7 @@
 #include <string>
 
 #include "desktop/update/InterfazActualizar.h"
+#include "desktop/window/EsperaCancelable.h"
 #include "platform/net/HttpClient.h"
 #include "platform/rtl/DateTime.h"
 #include "shopdata/Version.h"
@@ -86,5 +87,8 @@ private:
     std::string FCarpeta;
     std::function<rtl::TDateTime()> FReloj;
     net::HttpClient FDescarga;
+    // The download's wait: the window paints, refuses the user's input but
+    // "Cancelar", which ends the transfer.
+    TEsperaCancelable FEspera;
     std::chrono::steady_clock::time_point FInicio;
 };

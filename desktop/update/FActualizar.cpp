@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/update/FYesNoDialog.h"
+#include "desktop/window/ProcesoMensajes.h"
 
 namespace {
 QIcon IconoTipo(QStyle* s, int tipo) {
@@ -130,6 +131,8 @@ void TFActualizar::AgregarEstado(const std::string& hora, const std::string& tex
         FVelocidad->setVisible(false);
         FCancelar = new QPushButton(QStringLiteral("Cancelar"), celda);
         FCancelar->setToolTip(QStringLiteral("Cancela la descarga en curso ..."));
+        // The one control that takes the user's input while the download waits.
+        ProcesoMensajes::AtenderEnEspera(FCancelar);
         connect(FCancelar, &QPushButton::clicked, this, [this] { FControlador->Cancelar(); });
         hl->addWidget(FVelocidad);
         hl->addWidget(FBarra, 1);

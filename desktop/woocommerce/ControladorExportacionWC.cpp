@@ -18,6 +18,7 @@ TControladorExportacionWC::TControladorExportacionWC(TPrestaShopServerData& dm, 
     FClave = FDm.LeerCredencial("PrestaShop", "Webservice API Key");
     FSecreto = FDm.LeerCredencial("Woocommerce", "Client secret");
     FVersionWC = ini->ReadInteger("WooCommerce", "Version WC", 2);
+    FCliente.SetProgress(FEspera.Observador());
 }
 
 const std::vector<std::string>& TControladorExportacionWC::Tipos() {
@@ -37,8 +38,7 @@ void TControladorExportacionWC::Exportar() {
              "configuración.");
         return;
     }
-    FOcupado = true;
-    Habilitar(false);
+    const TEnExportacion enCurso(*this);
     try {
         FUI.Progreso(0, 0);
         const int n = FiltrarMarcados();
@@ -57,8 +57,10 @@ void TControladorExportacionWC::Exportar() {
             int hechas = 0;
             for (const std::size_t f : filas) {
                 rtl::ProcessMessages();
+                if (Cancelada()) break;
                 if (FRejilla.Lista().Valor(f, "EXPORTAR") != "S") continue;
                 ExportarFila(f);
+                if (Cancelada()) break;
                 FUI.Progreso(++hechas, n);
                 rtl::ProcessMessages();
             }
@@ -70,10 +72,8 @@ void TControladorExportacionWC::Exportar() {
         FUI.Progreso(0, 0);
     } catch (const std::exception& e) {
         FUI.Progreso(0, 0);
-        Info(std::string("Error exportando elementos a WooCommerce: ") + e.what());
+        if (!TEsperaCancelable::EsCancelacion(e)) Info(std::string("Error exportando elementos a WooCommerce: ") + e.what());
     }
-    FOcupado = false;
-    Habilitar(true);
 }
 
 void TControladorExportacionWC::ExportarFila(std::size_t fila) {

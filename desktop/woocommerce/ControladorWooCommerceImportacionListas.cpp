@@ -213,7 +213,7 @@ void TControladorWooCommerceImportacion::CargarElementos() {
         else
             Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - " + e.Cuerpo());
     } catch (const std::exception& e) {
-        Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - ");
+        if (!AvisarCancelacion(e)) Info(std::string("Excepción enviando petición al servicio web: ") + e.what() + " - ");
     }
 }
 

@@ -10,7 +10,11 @@
 
 #include "desktop/config/ControladorAsociacionPS.h"
 #include "desktop/config/SelectorTiendaPS.h"
+#include "desktop/window/EsperaCancelable.h"
 #include "tests/connectors/prestashop/CatalogoPrueba.h"
+#include "tests/desktop/ComunEscritorio.h"
+#include "tests/desktop/EsperaVentana.h"
+#include "tests/support/TiendaRetenida.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -354,6 +358,33 @@ TEST_F(AsociacionPS, AKindChangeAsksToSaveAnEditedRowFirst) {
     c_->CambiarAnticipo(Fila("FORMAPAGO_", "2"));
     EXPECT_FALSE(c_->Editando());
     EXPECT_THAT(Filas("SELECT COUNT(*) FROM PS_FORMAPAGO"), ElementsAre("1"));
+}
+
+// The deletion in the shop held by the shop: the window keeps painting, the
+// user's input is refused, and a termination request ends the deletion;
+// the article keeps its shop id, as after any failed deletion, and the shop
+// its product.
+TEST_F(AsociacionPS, ADeletionTheShopHoldsPaintsAndEndsAtATerminationRequest) {
+    comunescritorio::Aplicacion();
+    TTiendaRetenida retenida(shop_.Server().BaseUrl());
+    Preparar("Timeout respuesta=300\n");
+    Ajuste("PrestaShop", "URL PrestaShop", retenida.BaseUrl());
+    shop_.Seed("<prestashop><products><product><id>7</id><reference>W1</reference></product></products>"
+               "</prestashop>");
+    ASSERT_TRUE(c_->CambiarTipoElemento(TTipoAsociacionPS::Productos));
+    retenida.Retener("DELETE", "/api/products/7");
+    QWidget ventana;  // stands for the association window, which the controller paints through
+    ventana.resize(200, 100);
+    const auto r = esperaventana::EsperarYCancelar(
+        ventana, retenida, nullptr, [&] { c_->CambiarEnlazado(Fila("ARTICULO_", "W1")); },
+        [] { TEsperaCancelable::CancelarTodas(); });
+    TEsperaCancelable::OlvidarTerminacion();
+    esperaventana::ComprobarEsperaCancelada(r);
+    ASSERT_EQ(ui_.errores.size(), 1u);
+    EXPECT_THAT(ui_.errores[0], HasSubstr("conserva su ID"));
+    EXPECT_EQ(Confirmadas("SELECT ID_PRODUCT, ENLAZADO FROM PS_ARTICULO WHERE ARTICULO_ = 'W1'"),
+              (std::vector<std::string>{"7|N"}));
+    EXPECT_TRUE(shop_.Record("products", 7).has_value());
 }
 
 }  // namespace prueba_asociacionps

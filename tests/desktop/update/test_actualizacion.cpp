@@ -9,6 +9,8 @@
 #include <openssl/pem.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -24,6 +26,8 @@
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/shopdata/Instalacion.h"
 #include "tests/support/ServidorActualizacionesStandIn.h"
+#include "tests/support/TestPki.h"
+#include "tests/support/TiendaRetenida.h"
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -568,6 +572,91 @@ TEST(ComprobarActualizaciones, TheInstallerRunsOnlyWhenItsSignatureVerifies) {
             EXPECT_THAT(ventana.errores[0], HasSubstr("no se ejecuta"));
         }
     }
+}
+
+// A download the server accepts and holds before its first byte: the
+// program's messages are processed inside an rtl::AnswerWait meanwhile
+// (before, nothing turned until the first bytes came), and "Cancelar" ends
+// the transfer then, while the server still holds it: nothing is saved.
+struct TEsperaDescarga {
+    TTiendaRetenida* retenida = nullptr;
+    TControladorActualizar* c = nullptr;
+    bool vista = false;
+    bool esperando = false;
+};
+TEsperaDescarga* gEsperaDescarga = nullptr;
+
+TEST(ComprobarActualizaciones, ADownloadHeldBeforeItsFirstByteWaitsAndIsCancelled) {
+    instalacion::Raiz();
+    TEntornoActualizacion e;
+    // The download comes through a server that holds it, trusted beside the
+    // update server.
+    testsupport::TestPki pki;
+    net::HttpServer::Options tls;
+    tls.certFile = pki.serverCert;
+    tls.keyFile = pki.serverKey;
+    TTiendaRetenida retenida(e.servidor.BaseUrl(), tls, e.servidor.CaFile());
+    const std::string cas = testsupport::NewTempPath(".pem");
+    {
+        std::ofstream f(cas);
+        for (const std::string& ca : {e.servidor.CaFile(), pki.caCert}) f << std::ifstream(ca).rdbuf() << "\n";
+    }
+    std::string zema = e.servidor.Zema();
+    zema.replace(zema.find(e.servidor.CaFile()), e.servidor.CaFile().size(), cas);
+    instalacion::Escribir(e.carpeta + "zema.ini", zema);
+    e.servidor.Actualizacion("QSYN", {{"fecha", "17/12/2026 10:00:00"},
+                                      {"urlInstalacion", retenida.BaseUrl() + "/descargas/Setup.sh"},
+                                      {"urlInstruccionesInstalacion", e.servidor.BaseUrl() + "/novedades.html"},
+                                      {"major", "9"},
+                                      {"minor", "9"},
+                                      {"release", "9"},
+                                      {"build", "9"}});
+    const std::string objetivo = TActualizacion::CarpetaDescargas("QSYN") + "Setup 9.9.9.9.sh";
+    fs::remove(objetivo);
+    TClienteActualizaciones cliente(e.carpeta);
+    TControladorActualizar c(e.ui, cliente, e.ini.get(), e.destino, "QSYN", TVersion(2, 4, 1, 7), "QSYN");
+    c.SetSilencioso(true);
+    retenida.Retener("GET", "/descargas/Setup.sh");
+
+    TEsperaDescarga espera{&retenida, &c};
+    gEsperaDescarga = &espera;
+    const rtl::ProcessMessagesHook anterior = rtl::SetProcessMessagesHook([] {
+        TEsperaDescarga* d = gEsperaDescarga;
+        if (!d || d->vista || !d->retenida->EsperarRetenida(std::chrono::seconds(0))) return;
+        d->vista = true;
+        d->esperando = rtl::AnswerPending();
+        d->c->Cancelar();
+    });
+    // A download that never turns the messages fails instead of hanging:
+    // the hold is let go after a long while.
+    std::mutex m;
+    std::condition_variable cv;
+    bool fin = false;
+    std::atomic<bool> soltada{false};
+    std::thread guardia([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(90), [&] { return fin; })) {
+            soltada = true;
+            retenida.Soltar();
+        }
+    });
+    c.ComprobarActualizaciones();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        fin = true;
+    }
+    cv.notify_all();
+    guardia.join();
+    rtl::SetProcessMessagesHook(anterior);
+    gEsperaDescarga = nullptr;
+
+    EXPECT_TRUE(espera.vista);
+    EXPECT_TRUE(espera.esperando);
+    EXPECT_FALSE(soltada);
+    EXPECT_THAT(e.ui.lineas, Contains("1 Descarga cancelada"));
+    EXPECT_TRUE(e.destino.empty());
+    EXPECT_FALSE(fs::exists(objetivo));
+    EXPECT_EQ(e.ui.cierres, 0);
 }
 
 }  // namespace prueba_actualizacion

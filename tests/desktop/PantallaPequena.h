@@ -29,8 +29,10 @@ inline bool DentroDeDesplazamiento(const QWidget* w, const QWidget* ventana) {
     return false;
 }
 
-// The window keeps its own size and visibility afterwards.
-inline void Comprobar(QWidget& ventana, const std::string& nombre) {
+// The window keeps its own size and visibility afterwards. `comoAbre`
+// false: the test has sized the window itself, the size it opened at is
+// not looked at.
+inline void Comprobar(QWidget& ventana, const std::string& nombre, bool comoAbre = true) {
     SCOPED_TRACE(nombre);
     ventana.ensurePolished();
     // An explicit minimum wins over the layout's; a layout that needs more
@@ -43,8 +45,10 @@ inline void Comprobar(QWidget& ventana, const std::string& nombre) {
     // platform's, 800 wide and 800 high) and no wider than 800.
     const QSize antes = ventana.size();
     const QSize pantalla = ventana.screen()->availableSize();
-    EXPECT_LE(antes.width(), std::min(kAncho, pantalla.width())) << "abre más ancha que la pantalla";
-    EXPECT_LE(antes.height(), pantalla.height()) << "abre más alta que la pantalla";
+    if (comoAbre) {
+        EXPECT_LE(antes.width(), std::min(kAncho, pantalla.width())) << "abre más ancha que la pantalla";
+        EXPECT_LE(antes.height(), pantalla.height()) << "abre más alta que la pantalla";
+    }
     const bool visible = ventana.isVisible();
     ventana.resize(kAncho, kAlto);
     ventana.show();

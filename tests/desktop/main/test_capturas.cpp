@@ -104,6 +104,7 @@ TEST(Capturas, EveryWindowIsDrawn) {
     // The about box: the same window with its close button.
     splash.bCerrar->setVisible(true);
     Guardar(splash, "FSplash_Acerca");
+    pantallapequena::Comprobar(splash, "FSplash_Acerca");
 }
 
 }  // namespace prueba_capturas

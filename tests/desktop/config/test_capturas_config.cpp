@@ -153,8 +153,8 @@ TEST(CapturasConfig, AValueTheServiceRefusesIsRefusedOverTheWindow) {
     QTest::mouseClick(w.findChild<QPushButton*>("btnAceptar"), Qt::LeftButton);
     reloj.stop();
     EXPECT_EQ(texto.toStdString(),
-              "El valor \"0\" de \"Intervalo pedidos\" (sección \"PrestaShop\") no es válido: minutos, 1 o más. "
-              "No se ha guardado ningún ajuste.");
+              "El valor \"0\" de \"Comprobar y recibir pedidos pendientes en Quilto ERP cada:\" no es válido: debe "
+              "ser un número entero de 1 a 10000000. No se ha guardado ningún ajuste.");
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(instalacion::Leer(dm.FRutaIni), antes);
     w.close();

@@ -105,8 +105,9 @@ TPeticion PrepararEscritura(TPrestaShopServerData& dm, net::HttpClient& cliente,
     WebServicePS::AplicarLimites(dm, cliente, false);
     cliente.SetMinTlsVersion(net::TlsVersion::Default);
     cliente.SetMaxRedirects(5);
-    cliente.SetConnectTimeout(dm.FLimiteEscrituraWC);
-    cliente.SetTimeout(dm.FLimiteEscrituraWC);
+    const int limite = dm.FLimiteEscrituraWC.load();
+    cliente.SetConnectTimeout(limite);
+    cliente.SetTimeout(limite);
     cliente.SetUserAgent(dm.FUserAgent);
     // The consumer key and secret go with the request itself, as Basic
     // credentials for the shop's own address, whether or not the address

@@ -598,7 +598,9 @@ TEST_F(ExportacionWC, ACreationThatTimedOutIsLookedUpAndLinkedNeverSentAgainBlin
         TTiendaRetenida retenida(Shop().Server().BaseUrl(), tiendaprueba::TiendaWC::Tls(*tienda_.pki),
                                  tienda_.pki->caCert);
         Ajuste("PrestaShop", "URL PrestaShop", retenida.BaseUrl() + Shop().GetOptions().basePath);
-        dm_->FLimiteEscrituraWC = 1;
+        // The client gives up on the held creation after 3 seconds; once the
+        // stand-in holds it, every later request has the usual limit.
+        dm_->FLimiteEscrituraWC = 3;
         c_ = std::make_unique<TControladorExportacionWC>(*dm_, ui_);
 
         // The answer that never comes: held until the case ends.
@@ -618,12 +620,16 @@ TEST_F(ExportacionWC, ACreationThatTimedOutIsLookedUpAndLinkedNeverSentAgainBlin
         const std::string ruta = Shop().GetOptions().basePath + "/wp-json/wc/v3/" + coleccion;
         if (k.respuestaPerdida)
             retenida.Cambiar("POST", ruta, 1, [&](net::HttpServer::Response r) {
+                dm_->FLimiteEscrituraWC = 60;
                 std::unique_lock<std::mutex> l(respuesta.m);
                 respuesta.cv.wait(l, [&] { return respuesta.fin; });
                 return r;
             });
         else
             retenida.Retener("POST", ruta);
+        std::thread vigia([&] {
+            if (!k.respuestaPerdida && retenida.EsperarRetenida()) dm_->FLimiteEscrituraWC = 60;
+        });
 
         // Marks the row and runs; false when the list does not show it (a
         // value's list shows unlinked values only).
@@ -644,7 +650,9 @@ TEST_F(ExportacionWC, ACreationThatTimedOutIsLookedUpAndLinkedNeverSentAgainBlin
             k.valor ? "SELECT ID_PRODUCT_OPTION_VALUE FROM PS_VALOR_PROP WHERE PROPIEDAD_ = 'TALLA' AND VALOR = 'XL'"
                     : "SELECT ID_PRODUCT_OPTION FROM PS_PROPIEDAD WHERE PROPIEDAD_ = 'TALLA'";
 
-        ASSERT_TRUE(exportar());
+        const bool exportado = exportar();
+        vigia.join();
+        ASSERT_TRUE(exportado);
         if (!k.respuestaPerdida) {
             // Nothing in the shop yet: the run says so in the system's words
             // and links nothing.

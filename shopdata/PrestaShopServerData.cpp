@@ -361,7 +361,12 @@ bool TPrestaShopServerData::AbrirAlmacenDB() {
             AlmacenDB.Close();
         } catch (const db::Error&) {
         }
-        EscribirLogUsuario(0, "Sistema", "-", "Error abriendo BD: " + e.Message() + PorQueNoSeComparte(AlmacenDB));
+        // The system's words first, the engine's (English) after them.
+        const char* motivo = e.FileMissing() ? "no existe el fichero de la base de datos del ERP"
+                                             : "no se puede abrir la base de datos del ERP";
+        EscribirLogUsuario(0, "Sistema", "-",
+                           std::string("Error abriendo BD: ") + motivo + ". El motor de la base de datos dice: " +
+                               e.Message() + PorQueNoSeComparte(AlmacenDB));
         return false;
     }
 }

@@ -352,6 +352,9 @@ public:
     int FPuertoServidor = 3050;
     int FPuertoEmpresa = 3050;
     std::string FUserAgent;
+    // Seconds a WooCommerce write may take to connect and to be answered
+    // (read as each request is prepared).
+    std::atomic<int> FLimiteEscrituraWC{60};
     int FNDecimales = 0;           // 0 until it is read
     int FMemoriaMaxima = 500000;   // kilobytes
     int FMemoriaLibreMinima = 100000;

@@ -13,8 +13,6 @@ namespace RestWC {
 
 namespace {
 
-constexpr int kTimeoutEscritura = 60;  // seconds, to connect and for the answer
-
 void PrepararTls(TPrestaShopServerData& dm, net::HttpClient& cliente) {
     cliente.SetCaFile(dm.Ini()->ReadString("PrestaShop", TPrestaShopServerData::kClaveFicheroCA, ""));
     cliente.SetMinTlsVersion(dm.VersionTls());
@@ -107,8 +105,9 @@ TPeticion PrepararEscritura(TPrestaShopServerData& dm, net::HttpClient& cliente,
     WebServicePS::AplicarLimites(dm, cliente, false);
     cliente.SetMinTlsVersion(net::TlsVersion::Default);
     cliente.SetMaxRedirects(5);
-    cliente.SetConnectTimeout(kTimeoutEscritura);
-    cliente.SetTimeout(kTimeoutEscritura);
+    const int limite = dm.FLimiteEscrituraWC.load();
+    cliente.SetConnectTimeout(limite);
+    cliente.SetTimeout(limite);
     cliente.SetUserAgent(dm.FUserAgent);
     // The consumer key and secret go with the request itself, as Basic
     // credentials for the shop's own address, whether or not the address

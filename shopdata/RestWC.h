@@ -79,8 +79,9 @@ struct TPeticion {
 // time-out and the size limit of WebServicePS::AplicarLimites.
 TPeticion PrepararLectura(TPrestaShopServerData& dm, net::HttpClient& cliente, const TAjustes& a,
                           TCredenciales credenciales, bool conTimeout = true);
-// Writing client: 60 s to connect and for the answer, the status handed
-// back to the caller, Content-Type "application/json", Accept
+// Writing client: the data module's FLimiteEscrituraWC (60 s) to connect
+// and for the answer, the status handed back to the caller, Content-Type
+// "application/json", Accept
 // "application/json,*/*", the module's user agent; the consumer key and
 // secret as Basic credentials with every request (to the shop's own
 // address only).

@@ -7,7 +7,8 @@
 #include "platform/rtl/Strings.h"
 
 TJsonTransform::Objeto TJsonTransform::ExportarPropiedad(const TPropiedad& propiedad) {
-    return Objeto{{"name", propiedad.GetNombre()}, {"slug", propiedad.GetCodigo()}, {"type", "select"}};
+    // A stored code keeps its blanks; the shop's slug never has them.
+    return Objeto{{"name", propiedad.GetNombre()}, {"slug", rtl::Trim(propiedad.GetCodigo())}, {"type", "select"}};
 }
 
 TJsonTransform::Objeto TJsonTransform::ExportarValorPropiedad(const TValorPropiedad& valor, db::Query& query) {
@@ -23,9 +24,9 @@ TJsonTransform::Objeto TJsonTransform::ExportarValorPropiedad(const TValorPropie
     query.Open();
     if (query.IsEmpty())
         throw rtl::Exception("Error al exportar el valor de propiedad " + valor.GetValor() +
-                             ". La propiedad no está enlazada a PrestaShop.");
+                             ". La propiedad no está enlazada a WooCommerce.");
     const std::string& descripcion = valor.GetDescripcion();
     return Objeto{{"name", descripcion.empty() ? valor.GetValor() : descripcion},
-                  {"slug", valor.GetValor()},
+                  {"slug", rtl::Trim(valor.GetValor())},
                   {"description", descripcion}};
 }

@@ -374,8 +374,10 @@ std::string TControladorConfig::Comprobar(bool servicio) const {
             numero.tipo = TTipoAjuste::NumeroTexto;
             if (auto e = TablaAjustes::Comprobar(numero, valor); !e.empty()) return e;
         }
-        if (auto e = TablaAjustes::Comprobar(a, valor); !e.empty()) return e;
+        // A number with limits is refused in one wording whether it is no
+        // number or out of them.
         if (auto e = ComprobarRango(a, valor); !e.empty()) return e;
+        if (auto e = TablaAjustes::Comprobar(a, valor); !e.empty()) return e;
     }
     return {};
 }
@@ -393,7 +395,15 @@ std::string TControladorConfig::ComprobarRango(const TAjuste& a, const std::stri
         if (r->soloAviso || !RangosAjustes::Cuenta(*r, otro)) continue;
         // The text as it would be stored (a number is written in decimal).
         const auto n = rtl::TryStrToInt64(rtl::Trim(valor));
-        if (auto e = RangosAjustes::Comprobar(*r, n ? std::to_string(*n) : valor); !e.empty()) return e;
+        if (a.tipo != TTipoAjuste::Numero) {
+            if (auto e = RangosAjustes::Comprobar(*r, n ? std::to_string(*n) : valor); !e.empty()) return e;
+            continue;
+        }
+        if (n && *n >= r->minimo && *n <= r->maximo) continue;
+        // The window's words: its label and both limits, whatever was typed.
+        return "El valor \"" + (n ? std::to_string(*n) : valor) + "\" de \"" + rtl::Trim(a.etiqueta.empty() ? a.clave : a.etiqueta) +
+               "\" no es válido: debe ser un número entero de " + std::to_string(r->minimo) + " a " +
+               std::to_string(r->maximo) + ".";
     }
     return {};
 }

@@ -18,6 +18,7 @@
 
 #include "desktop/grid/FRejilla.h"
 #include "desktop/dialogs/CajaMensaje.h"
+#include "desktop/window/TamanoInicial.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -28,8 +29,7 @@ TFAsociacionElementos::TFAsociacionElementos(QWidget* parent) : QDialog(parent) 
 void TFAsociacionElementos::Construir(std::unique_ptr<TControladorAsociacion> controlador, const QString& tienda,
                                       const QString& color, const std::vector<std::string>& tipos) {
     setWindowTitle(tienda + QStringLiteral(" - Asociación de elementos"));
-    setMinimumSize(781, 702);
-    resize(781, 702);
+    TamanoInicial::Aplicar(*this, QSize(781, 702));
     FControlador = std::move(controlador);
     FControlador->Selector(this);
 

@@ -28,6 +28,7 @@
 #include "desktop/config/FPrestaShopBusquedaGenerica.h"
 #include "desktop/config/HerramientasAvisos.h"
 #include "desktop/config/PruebasConexion.h"
+#include "desktop/window/TamanoInicial.h"
 #include "desktop/config/UtilidadesConfig.h"
 #include "shopdata/PrestaShopServerData.h"
 #include "shopdata/TablaAjustes.h"
@@ -141,7 +142,9 @@ TFPrestaShopConfig::TFPrestaShopConfig(TPrestaShopServerData& dm, QWidget* propi
         if (FControlador->Aceptar()) accept();
     });
     MostrarPagina(0);
-    resize(980, 720);
+    // Each page scrolls: on a small screen the window opens no larger than
+    // it, Aceptar and Cancelar in sight.
+    TamanoInicial::Aplicar(*this, QSize(980, 720));
 }
 
 TFPrestaShopConfig::~TFPrestaShopConfig() = default;

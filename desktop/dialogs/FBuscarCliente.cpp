@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "desktop/window/TamanoInicial.h"
 #include "shopdata/PrestaShopServerData.h"
 
 TFBuscarCliente::TFBuscarCliente(TPrestaShopServerData& dm, QWidget* padre) : TFBusquedaBaseForm(padre) {
@@ -15,7 +16,7 @@ TFBuscarCliente::TFBuscarCliente(TPrestaShopServerData& dm, QWidget* padre) : TF
     setObjectName("FBuscarCliente");
     SetTitulo("Búsqueda Cliente");
     setWindowTitle("Buscar Cliente...");
-    resize(855, 454);
+    TamanoInicial::Aplicar(*this, QSize(855, 454));
     cbBloqueados = new QCheckBox("Mostrar clientes bloqueados", pnBaseMain);
     cbBloqueados->setObjectName("cbBloqueados");
     cbBloqueados->setToolTip("Se muestran clientes con estado bloqueado");

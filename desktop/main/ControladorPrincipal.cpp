@@ -2,15 +2,19 @@
 
 #include <QProcess>
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "desktop/update/ComprobacionActualizacion.h"
 #include "desktop/main/ControlServicio.h"
 #include "desktop/main/IPLocal.h"
+#include "desktop/main/LectorLogUsuario.h"
 #include "desktop/main/InterfazPrincipal.h"
 #include "desktop/update/CopiaInstalador.h"
 #include "desktop/update/VerificadorFirma.h"
+#include "platform/rtl/Number.h"
 #include "platform/rtl/Reporter.h"
 #include "platform/rtl/Strings.h"
 #include "shopdata/PrestaShopServerData.h"
@@ -98,23 +102,38 @@ void TControladorPrincipal::EscribirIPLocal() {
 // it serves HTTPS on "HttpsPort" instead of HTTP on "HttpPort". It listens
 // on "Direccion"; only when that is every address of the machine does the
 // machine's own address ("HttpIp") reach it.
-std::string TControladorPrincipal::DireccionServicio(const rtl::IniFile& ini) {
+namespace {
+
+int PuertoConfigurado(const rtl::IniFile& ini) {
+    return ini.ReadBool("DataSnap Server", "Habilitar https", false)
+               ? ini.ReadInteger("DataSnap Server", "HttpsPort", 8086)
+               : ini.ReadInteger("DataSnap Server", "HttpPort", 8085);
+}
+
+constexpr std::string_view kLineaInicio = "Tendalia se ha iniciado en el puerto ";
+// Records of the user log looked at, from its end, for the start line.
+constexpr uint64_t kRegistrosBuscados = 5000;
+
+}  // namespace
+
+std::string TControladorPrincipal::DireccionServicio(const rtl::IniFile& ini, int puertoEnUso) {
     const bool https = ini.ReadBool("DataSnap Server", "Habilitar https", false);
     std::string host = rtl::Trim(ini.ReadString("DataSnap Server", "Direccion", ""));
     if (host.empty() || host == "0.0.0.0" || host == "::" || host == "[::]")
         host = ini.ReadString("DataSnap Server", "HttpIp", "127.0.0.1");
     else if (host.find(':') != std::string::npos && host.front() != '[')
         host = "[" + host + "]";
-    const int puerto = https ? ini.ReadInteger("DataSnap Server", "HttpsPort", 8086)
-                             : ini.ReadInteger("DataSnap Server", "HttpPort", 8085);
-    return std::string(https ? "https://" : "http://") + host + ":" + std::to_string(puerto);
+    // Port 0: the system chose a free one, which only the service knows.
+    int puerto = PuertoConfigurado(ini);
+    if (puerto == 0) puerto = puertoEnUso;
+    return std::string(https ? "https://" : "http://") + host + (puerto > 0 ? ":" + std::to_string(puerto) : "");
 }
 
-std::string TControladorPrincipal::DireccionDisponibilidad(const rtl::IniFile& ini) {
-    return DireccionServicio(ini) + "/datasnap/rest/TPrestaShopServermethods/conectado";
+std::string TControladorPrincipal::DireccionDisponibilidad(const rtl::IniFile& ini, int puertoEnUso) {
+    return DireccionServicio(ini, puertoEnUso) + "/datasnap/rest/TPrestaShopServermethods/conectado";
 }
 
-std::string TControladorPrincipal::TextoEstado(int estado, const rtl::IniFile& ini) {
+std::string TControladorPrincipal::TextoEstado(int estado, const rtl::IniFile& ini, int puertoEnUso) {
     switch (estado) {
         case 0: return "El servicio Tendalia no está instalado.";
         case 1: return "Estado del servicio: Detenido";
@@ -122,10 +141,32 @@ std::string TControladorPrincipal::TextoEstado(int estado, const rtl::IniFile& i
         case 5: return "Estado del servicio: Iniciando...";
         case 3:
         case 6: return "Estado del servicio: Deteniendo...";
-        case 4: return "Estado del servicio: Activo en " + DireccionServicio(ini);
+        case 4: return "Estado del servicio: Activo en " + DireccionServicio(ini, puertoEnUso);
         case 7: return "Estado del servicio: En pausa";
         default: return "";
     }
+}
+
+int TControladorPrincipal::PuertoAnunciado() {
+    const TLectorLogUsuario& log = FModeloLog->Lector();
+    const uint64_t registros = log.NumeroRegistros();
+    // A log emptied since (a start, the size limit) is read again.
+    if (registros < FRegistrosLeidos) {
+        FRegistrosLeidos = 0;
+        FPuertoAnunciado = 0;
+    }
+    const uint64_t desde = std::max(FRegistrosLeidos, registros > kRegistrosBuscados ? registros - kRegistrosBuscados : 0);
+    for (uint64_t n = registros; n > desde; --n) {
+        const std::string mensaje = rtl::Trim(log.Fila(n - 1).mensaje);
+        if (!mensaje.starts_with(kLineaInicio)) continue;
+        const auto puerto = rtl::TryStrToInt(mensaje.substr(kLineaInicio.size()));
+        if (puerto && *puerto > 0 && *puerto <= 65535) {
+            FPuertoAnunciado = *puerto;
+            break;
+        }
+    }
+    FRegistrosLeidos = registros;
+    return FPuertoAnunciado;
 }
 
 std::string TControladorPrincipal::TextoTienda(const rtl::IniFile& ini) {
@@ -139,7 +180,7 @@ void TControladorPrincipal::TickEstado() {
         const int estado = FServicio.Estado();
         FUltimoEstado = estado;
         auto ini = FDM.Ini();
-        FUI.Panel(0, TextoEstado(estado, *ini));
+        FUI.Panel(0, TextoEstado(estado, *ini, estado == 4 && PuertoConfigurado(*ini) == 0 ? PuertoAnunciado() : 0));
         if (estado == 1) {
             FUI.Habilitar(kActualizarLista, false);
             FUI.Habilitar(kRecibirPedidos, false);
@@ -181,7 +222,10 @@ void TControladorPrincipal::ActualizarHabilitacion() {
         FUI.Habilitar(g, Habilitada(g));
 }
 
-void TControladorPrincipal::ClickEstado() { FUI.AbrirUrl(DireccionDisponibilidad(*FDM.Ini())); }
+void TControladorPrincipal::ClickEstado() {
+    auto ini = FDM.Ini();
+    FUI.AbrirUrl(DireccionDisponibilidad(*ini, PuertoConfigurado(*ini) == 0 ? PuertoAnunciado() : 0));
+}
 
 // --- service control ------------------------------------------------------------------------
 

@@ -117,16 +117,24 @@ public:
     void EsperarHilos();
 
     // The status line's text for a state, from the settings as they stand.
-    static std::string TextoEstado(int estado, const rtl::IniFile& ini);
+    // `puertoEnUso`: the port the service says it listens on (its user log's
+    // start line), named when the settings leave the port to the system
+    // (0); 0 when unknown.
+    static std::string TextoEstado(int estado, const rtl::IniFile& ini, int puertoEnUso = 0);
     // Panel 1: shop address, kind and ERP database file.
     static std::string TextoTienda(const rtl::IniFile& ini);
     // The address that the status line's click opens: the scheme and port
     // that the service serves ("Habilitar https": https on "HttpsPort"), on
     // the address it listens on ("Direccion"; the machine's "HttpIp" when
     // that is every address).
-    static std::string DireccionDisponibilidad(const rtl::IniFile& ini);
-    // What the status line names: the same scheme, host and port.
-    static std::string DireccionServicio(const rtl::IniFile& ini);
+    static std::string DireccionDisponibilidad(const rtl::IniFile& ini, int puertoEnUso = 0);
+    // What the status line names: the same scheme, host and port; with the
+    // port 0 in the settings, `puertoEnUso`, or no port when that is 0 too.
+    static std::string DireccionServicio(const rtl::IniFile& ini, int puertoEnUso = 0);
+    // The port of the newest "Tendalia se ha iniciado en el puerto <n>" line
+    // of the user log (the service writes it once it listens); 0 when the
+    // log holds none.
+    int PuertoAnunciado();
     // The window class of an "&Opciones" action for a "CMS" value; empty for
     // a value that names no shop kind.
     static std::string ClaseVentana(TOpcion opcion, int cms);
@@ -166,6 +174,9 @@ private:
     QTimer FTimerEstado;
     QTimer FTimerActualizacion;
     int FUltimoEstado = -1;
+    // What PuertoAnunciado read: up to which record, and the port found.
+    uint64_t FRegistrosLeidos = 0;
+    int FPuertoAnunciado = 0;
     bool FInicioAutomatico = true;
     bool FListaOcupada = false;
     int FTimeout = 30;

@@ -1,5 +1,7 @@
 #include "desktop/main/FPrestaShopInterface.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,6 +15,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -27,9 +30,15 @@
 #include "desktop/main/PaginaPedidos.h"
 #include "desktop/main/ProxyIconosLog.h"
 #include "desktop/dialogs/CajaMensaje.h"
+#include "desktop/window/TamanoInicial.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+// The state panel's width, and what the shop panel keeps beside it before
+// the state panel gives way (down to its smallest).
+constexpr int kAnchoPanelEstado = 436;
+constexpr int kAnchoPanelEstadoMinimo = 260;
+constexpr int kAnchoPanelTienda = 440;
 }  // namespace
 
 void TFPrestaShopInterface::RegistrarVentana(const std::string& clase, TAbrirVentana abrir) {
@@ -53,8 +62,10 @@ TFPrestaShopInterface::TFPrestaShopInterface(TPrestaShopServerData& dm, TControl
     : QMainWindow(parent) {
     setObjectName("FPrestaShopInterface");
     setWindowTitle(QStringLiteral("Tendalia"));
-    setMinimumSize(925, 400);
-    resize(925, 520);
+    // 925 wide where the screen has room; on a small one (800×600) it
+    // opens as wide as the screen and its buttons stay in sight.
+    setMinimumSize(640, 400);
+    TamanoInicial::Aplicar(*this, QSize(925, 520));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
@@ -149,9 +160,12 @@ TFPrestaShopInterface::TFPrestaShopInterface(TPrestaShopServerData& dm, TControl
     // service's availability address.
     FPanel0 = new QLabel(this);
     FPanel0->setTextFormat(Qt::PlainText);
-    FPanel0->setFixedWidth(436);
+    FPanel0->setFixedWidth(kAnchoPanelEstado);
     FPanel1 = new QLabel(this);
     FPanel1->setTextFormat(Qt::PlainText);
+    // A long database path never widens the window: the panel shows what
+    // fits, its tooltip the whole text.
+    FPanel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     FProgreso = new QProgressBar(this);
     FProgreso->setVisible(false);
     statusBar()->addWidget(FPanel0);
@@ -312,8 +326,14 @@ void TFPrestaShopInterface::Habilitar(const std::string& grupo, bool habilitado)
 
 void TFPrestaShopInterface::Titulo(const std::string& texto) { setWindowTitle(Q(texto)); }
 
+void TFPrestaShopInterface::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    FPanel0->setFixedWidth(std::clamp(width() - kAnchoPanelTienda, kAnchoPanelEstadoMinimo, kAnchoPanelEstado));
+}
+
 void TFPrestaShopInterface::Panel(int panel, const std::string& texto) {
     (panel == 0 ? FPanel0 : FPanel1)->setText(Q(texto));
+    if (panel == 1) FPanel1->setToolTip(Q(texto));
 }
 
 void TFPrestaShopInterface::AbrirUrl(const std::string& url) {

@@ -78,6 +78,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    // The state panel keeps its 436 pixels where the window has room and
+    // gives the shop panel what it needs on a small screen.
+    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* objeto, QEvent* e) override;
 
 private:

@@ -2,9 +2,10 @@
 
 #include <memory>
 
+#include "desktop/window/TamanoInicial.h"
 
 TFPrestaShopImportacion::TFPrestaShopImportacion(TPrestaShopServerData& dm, QWidget* parent)
     : TFImportacion({"PrestaShop", [&dm] { return std::make_unique<TControladorPrestaShopImportacion>(dm); }},
                     parent) {
-    resize(1000, 640);
+    TamanoInicial::Aplicar(*this, QSize(1000, 640));
 }

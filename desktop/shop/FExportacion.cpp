@@ -19,6 +19,7 @@
 #include "desktop/grid/ModeloTablaRejilla.h"
 #include "desktop/dialogs/CajaMensaje.h"
 #include "desktop/window/ProcesoMensajes.h"
+#include "desktop/window/TamanoInicial.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ QWidget* Leyenda(const TControladorExportacion::TColor& c, const QString& texto,
 
 TFExportacion::TFExportacion(const TTienda& tienda, QWidget* parent) : QDialog(parent) {
     setWindowTitle(Q(tienda.nombre) + QStringLiteral(" - Exportación / Actualización"));
-    setMinimumSize(939, 702);
-    resize(974, 707);
+    // 974×707 where the screen has room; on a small one no larger than it.
+    TamanoInicial::Aplicar(*this, QSize(974, 707));
 
     FControlador = tienda.controlador(*this);
     TControladorExportacion& c = *FControlador;
@@ -79,7 +80,7 @@ TFExportacion::TFExportacion(const TTienda& tienda, QWidget* parent) : QDialog(p
 
     // Head: kind, refresh, tariff and stock.
     auto* cab = new QWidget(this);
-    auto* lh = new QHBoxLayout(cab);
+    auto* lh = new QHBoxLayout;
     lh->addWidget(new QLabel(QStringLiteral("Tipo de elemento:"), cab));
     cbTipoElemento = new QComboBox(cab);
     cbTipoElemento->setObjectName("cbTipoElemento");
@@ -97,7 +98,10 @@ TFExportacion::TFExportacion(const TTienda& tienda, QWidget* parent) : QDialog(p
     bCancelar->setEnabled(false);
     ProcesoMensajes::AtenderEnEspera(bCancelar);
     lh->addWidget(bCancelar);
-    lh->addSpacing(16);
+    lh->addStretch(1);
+    // The tariff and the stock rule on a line of their own: beside the kind
+    // their long texts would make the window wider than a small screen.
+    auto* lt = new QHBoxLayout;
     lTarifa = new QLabel(QStringLiteral("Tarifa de venta:"), cab);
     Label9 = new QLabel(Q(c.TextoTarifa()), cab);
     Label9->setStyleSheet("font-weight: bold;");
@@ -105,10 +109,15 @@ TFExportacion::TFExportacion(const TTienda& tienda, QWidget* parent) : QDialog(p
     lbStock = new QLabel(Q(c.TextoStock()), cab);
     lbStock->setStyleSheet("font-weight: bold;");
     for (QLabel* l : {lTarifa, Label9, lbStock1, lbStock}) {
-        lh->addWidget(l);
+        lt->addWidget(l);
         l->setVisible(false);
     }
-    lh->addStretch(1);
+    lt->insertSpacing(2, 16);
+    lt->addStretch(1);
+    auto* lcab = new QVBoxLayout(cab);
+    lcab->setContentsMargins(0, 0, 0, 0);
+    lcab->addLayout(lh);
+    lcab->addLayout(lt);
     raiz->addWidget(cab);
 
     // The grid with its filter row and information panel.

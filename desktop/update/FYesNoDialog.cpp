@@ -11,10 +11,13 @@
 #include <QVBoxLayout>
 
 #include "desktop/update/Actualizacion.h"
+#include "desktop/window/TamanoInicial.h"
 
 TFYesNoDialog::TFYesNoDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("FYesNoDialog");
-    setFixedSize(1018, 671);
+    // 1018×671 where the screen has room; on a small one no larger than it,
+    // the release notes (which scroll) giving way.
+    TamanoInicial::Aplicar(*this, QSize(1018, 671));
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
@@ -40,13 +43,13 @@ TFYesNoDialog::TFYesNoDialog(QWidget* parent) : QDialog(parent) {
     auto* novedades = new QHBoxLayout();
     lbNovedades = new QLabel(QStringLiteral("Novedades de la versión:"), pnMain);
     lbURLDocumento = new QLabel(pnMain);
-    lbURLDocumento->setFixedWidth(725);
+    // The address takes the row's room and never widens the window.
+    lbURLDocumento->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lbURLDocumento->setCursor(Qt::PointingHandCursor);
     lbURLDocumento->setTextFormat(Qt::RichText);
     lbURLDocumento->setOpenExternalLinks(true);
     novedades->addWidget(lbNovedades);
-    novedades->addWidget(lbURLDocumento);
-    novedades->addStretch(1);
+    novedades->addWidget(lbURLDocumento, 1);
     gl->addLayout(novedades);
     vl->addWidget(pnMain);
 

@@ -11,6 +11,7 @@
 // they travel in the address as well. No message or log line carries an
 // address with them.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,7 +47,11 @@ private:
         int64_t id = 0;       // its id (0 when the answer gave none)
         int status = 0;
         std::string texto;    // the answer's text (without a leading tab)
+        bool encontrado = false;  // not created now: found in the shop (see Crear)
     };
+    // The id of the record the shop already holds for what a creation was
+    // to add (by its slug or name), 0 when it holds none.
+    using TBusqueda = std::function<int64_t()>;
 
     // --- requests (ControladorExportacionWCPeticiones.cpp) ---
     // The settings of this request: address, keys and version as read when
@@ -56,9 +61,20 @@ private:
                              bool barraAntesDeQuery);
     // POST of the document to `recurso`; a 200 instead of 201 that names an
     // id is read back from the shop and counts as created when the shop has
-    // it, so that a rerun does not create the record twice.
+    // it, so that a rerun does not create the record twice. With `buscar`,
+    // a creation that went out but got no answer (time-out, connection
+    // lost) or that the shop refuses because the record exists already is
+    // looked up: the record found counts as created (encontrado), so a
+    // retry never adds a second one. A refusal naming the record that
+    // holds the name ("resource_id") gives it without a look-up.
     TCreacion Crear(const std::string& recurso, int tipoDebug, const TJsonTransform::Objeto& doc,
-                    bool barraAntesDeQuery = false);
+                    bool barraAntesDeQuery = false, const TBusqueda& buscar = {});
+    // The shop's attribute whose slug is the property's code (the shop
+    // lower-cases it and puts "pa_" before it), or else the only one with
+    // the property's name; 0 when none.
+    int64_t BuscarAtributo(const std::string& codigo, const std::string& nombre);
+    // The attribute's term whose slug is the value's text; 0 when none.
+    int64_t BuscarTermino(int32_t atributo, const std::string& valor);
     // PUT of the document to `recurso`.
     net::HttpResponse Actualizar(const std::string& recurso, int tipoDebug, const TJsonTransform::Objeto& doc,
                                  bool barraAntesDeQuery = false);

@@ -58,7 +58,9 @@ void TControladorExportacionWC::ExportarFilaPropiedad(std::size_t fila) {
         } else if (auto pendiente = EnlacePendiente("P:" + codigo)) {
             EnlazarPropiedad(codigo, std::stoll(*pendiente));
         } else {
-            const TCreacion c = Crear("products/attributes", DebugAtributo, doc);
+            const TCreacion c = Crear("products/attributes", DebugAtributo, doc, false,
+                                      [&] { return BuscarAtributo(codigo, propiedad.GetNombre()); });
+            if (c.encontrado) Info("La propiedad " + codigo + " ya está en WooCommerce, con el ID " + std::to_string(c.id));
             if (!c.creado) {
                 Info("Error al añadir la propiedad: (" + std::to_string(c.status) + "): " + c.texto);
             } else {
@@ -186,8 +188,10 @@ void TControladorExportacionWC::CrearValorPropiedad(const TJsonTransform::Objeto
     FQuery2.Close();
     if (FTransaccion2.InTransaction()) FTransaccion2.Commit();
     if (atributo <= 0) throw rtl::Exception("la propiedad " + codigo + " no está enlazada con WooCommerce");
-    const TCreacion c =
-        Crear("products/attributes/" + std::to_string(atributo) + "/terms/", DebugTermino, doc, false);
+    const TCreacion c = Crear("products/attributes/" + std::to_string(atributo) + "/terms/", DebugTermino, doc, false,
+                              [&] { return BuscarTermino(atributo, valor); });
+    if (c.encontrado)
+        Info("El valor de propiedad " + valor + " ya está en WooCommerce, con el ID " + std::to_string(c.id));
     if (!c.creado) {
         Info("Error al insertar valor de propiedad (" + std::to_string(c.status) + ") :" + valor);
         return;

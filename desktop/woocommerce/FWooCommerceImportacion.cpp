@@ -1,4 +1,5 @@
 #include "desktop/woocommerce/FWooCommerceImportacion.h"
+#include "desktop/window/TamanoInicial.h"
 
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -27,8 +28,7 @@ TFWooCommerceImportacion::TFWooCommerceImportacion(TPrestaShopServerData& dm, QW
 
     connect(edIvaImportacion, &QLineEdit::textChanged, this,
             [this](const QString& texto) { Controlador().IvaImportacion(texto.toStdString()); });
-    setMinimumSize(781, 702);
-    resize(804, 702);
+    TamanoInicial::Aplicar(*this, QSize(804, 702));
 }
 
 void TFWooCommerceImportacion::Habilitar(const std::string& grupo, bool habilitado) {

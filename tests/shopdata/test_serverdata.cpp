@@ -212,6 +212,10 @@ TEST(ServerData, ErpDatabaseThatCannotBeOpened) {
     };
     EXPECT_EQ(enLog(inst.Log()), 1);
     EXPECT_EQ(enLog(inst.LogUsuario()), 1);
+    // The line says it in the system's words before the engine's.
+    EXPECT_TRUE(Contiene(inst.LogUsuario(), "Error abriendo BD: no existe el fichero de la base de datos del ERP. El "
+                                            "motor de la base de datos dice: I/O error"))
+        << inst.LogUsuario();
     // Opening again with the path now empty tries the address that ends in ":".
     inst.Ini(IniConBases("", sistema.carpeta));
     EXPECT_FALSE(dm.AbrirAlmacenDB());
@@ -610,7 +614,8 @@ TEST(ServerData, ServiceExtensionsRunInTheirPlace) {
     pasos.clear();
     TPrestaShopServerData otro(TTipoPrograma::Servicio, a);
     EXPECT_EQ(pasos, (std::vector<std::string>{"tras:no:0"}));
-    EXPECT_TRUE(Contiene(inst.LogUsuario(), "Error abriendo BD: tabla bloqueada"));
+    EXPECT_TRUE(Contiene(inst.LogUsuario(), "Error abriendo BD: no se puede abrir la base de datos del ERP. El motor "
+                                            "de la base de datos dice: tabla bloqueada"));
 }
 
 TEST(ServerData, AnExceptionDuringCreationLeavesNothingInstalled) {

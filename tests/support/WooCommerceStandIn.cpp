@@ -1,6 +1,7 @@
 #include "tests/support/WooCommerceStandIn.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,14 @@ std::string Text(const json& item, const char* key) {
 }
 
 // The parent term of a term, "0" for none.
+// A slug as the site makes it from what it was sent: lower case, the blanks
+// at both ends dropped and the others turned into "-".
+std::string Slug(const std::string& text) {
+    std::string out;
+    for (char c : rtl::Trim(text)) out += (c == ' ' || c == '\t') ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
 std::string Parent(const json& item) {
     const std::string p = Text(item, "parent");
     return p.empty() ? "0" : p;
@@ -509,6 +518,18 @@ struct WooCommerceStandIn::Impl {
                          json{{"params", json::array({"name"})}});
         if (auto clash = Clash(pattern, k, items, body, 0)) return *clash;
         if (auto refused = ResolveImages(pattern, body)) return *refused;
+        if (pattern == "products/attributes") {
+            // The attribute's taxonomy is "pa_" + its slug (from the name
+            // when none is sent); a slug in use is refused.
+            const std::string slug = Slug(Text(body, "slug").empty() ? Text(body, "name") : Text(body, "slug"));
+            for (const auto& [id, item] : items)
+                if (Text(item, "slug") == "pa_" + slug)
+                    return Error(400, "woocommerce_rest_cannot_create",
+                                 "Slug \"" + slug + "\" is already in use. Change it, please.");
+            body["slug"] = "pa_" + slug;
+        } else if (pattern == "products/attributes/{id}/terms") {
+            body["slug"] = Slug(Text(body, "slug").empty() ? Text(body, "name") : Text(body, "slug"));
+        }
         body.erase("id");
         const std::string now = NowText();
         if (!body.contains("date_created") && (pattern == "products" || pattern == "orders" ||
@@ -561,6 +582,7 @@ struct WooCommerceStandIn::Impl {
             if (req.HasQuery("after") && !(Text(item, "date_created") > req.QueryValue("after"))) continue;
             if (req.HasQuery("before") && !(Text(item, "date_created") < req.QueryValue("before"))) continue;
             if (req.HasQuery("parent") && Text(item, "parent") != req.QueryValue("parent")) continue;
+            if (k.term && req.HasQuery("slug") && Text(item, "slug") != Slug(req.QueryValue("slug"))) continue;
             if (req.HasQuery("product")) {
                 bool found = false;
                 if (item.contains("line_items"))

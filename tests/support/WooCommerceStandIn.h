@@ -10,8 +10,12 @@
 //       at most 100 items in all (413 "rest_request_entity_too_large"
 //       otherwise); 200 with each item's answer, a failed item as
 //       {"id":..,"error":{"code","message","data":{"status"}}}
-//   /wp-json/wc/v3/products/attributes[/<id>]           GET, POST, PUT, DELETE
-//   /wp-json/wc/v3/products/attributes/<id>/terms[/<id>]
+//   /wp-json/wc/v3/products/attributes[/<id>]           GET, POST, PUT, DELETE:
+//       a new attribute's slug is stored as its taxonomy, "pa_" + the slug
+//       sent (or the name) in lower case with its blanks trimmed; a slug
+//       in use is refused (400 "woocommerce_rest_cannot_create")
+//   /wp-json/wc/v3/products/attributes/<id>/terms[/<id>] list parameter: slug;
+//       a new term's slug made the same way (without "pa_")
 //   /wp-json/wc/v3/products/categories[/<id>]
 //   /wp-json/wc/v3/customers[/<id>]
 //   /wp-json/wc/v3/orders[/<id>]                        list: after, before, product, status

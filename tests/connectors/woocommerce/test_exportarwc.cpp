@@ -237,10 +237,10 @@ TEST_F(ExportarPropiedadWC, AttributeAndTermBodies) {
     Preparar("INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('TALLA', 'Talla');"
              "INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (3, 'TALLA');");
     TPropiedad talla;
-    talla.SetCodigo("TALLA  ");  // a stored code keeps its blanks
+    talla.SetCodigo("TALLA  ");  // a stored code keeps its blanks; the slug goes without them
     talla.SetNombre("Talla");
     EXPECT_EQ(Cuerpo(TJsonTransform::ExportarPropiedad(talla)),
-              R"({"name":"Talla","slug":"TALLA  ","type":"select"})");
+              R"({"name":"Talla","slug":"TALLA","type":"select"})");
 
     struct Caso {
         const char* valor;
@@ -250,6 +250,7 @@ TEST_F(ExportarPropiedadWC, AttributeAndTermBodies) {
     const Caso casos[] = {
         {"XL", "", R"({"name":"XL","slug":"XL","description":""})"},
         {"M", "Mediana", R"({"name":"Mediana","slug":"M","description":"Mediana"})"},
+        {"XS  ", "", R"({"name":"XS  ","slug":"XS","description":""})"},
     };
     for (const Caso& c : casos) {
         TValorPropiedad v;
@@ -264,7 +265,7 @@ TEST_F(ExportarPropiedadWC, UnlinkedPropertyRefusesWithoutCommittingTheCallersWo
     Preparar("INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('COLOR', 'Color');"
              "INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('TALLA', 'Talla');"
              "INSERT INTO PS_PROPIEDAD (ID_PRODUCT_OPTION, PROPIEDAD_) VALUES (NULL, 'COLOR');");
-    const std::string mensaje = "Error al exportar el valor de propiedad Rojo. La propiedad no está enlazada a PrestaShop.";
+    const std::string mensaje = "Error al exportar el valor de propiedad Rojo. La propiedad no está enlazada a WooCommerce.";
     for (const char* codigo : {"COLOR", "TALLA"}) {  // a row without shop id; no row
         SCOPED_TRACE(codigo);
         // Work of the caller, not yet committed.

@@ -23,6 +23,7 @@
 #include "tests/connectors/prestashop/CatalogoPrueba.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/desktop/TitulosCompletos.h"
+#include "tests/desktop/PantallaPequena.h"
 
 namespace prueba_capturas_asociacionps {
 
@@ -75,6 +76,7 @@ TEST_F(CapturasAsociacionPS, WindowIsDrawnWithAKind) {
     EXPECT_EQ(tituloscompletos::Flecha(*titulos), "Nombre desc");
     EXPECT_EQ(primero(), "CAM-001");
     Guardar(ventana, "TFPrestaShopAsociacionElementos_Productos");
+    pantallapequena::Comprobar(ventana, "TFPrestaShopAsociacionElementos_Productos");
 }
 
 // Answers the save question that shows next with the button; its text in
@@ -137,6 +139,7 @@ TEST_F(CapturasAsociacionPS, PickDialogLoadsAndIsFreedCleanlyMidLoad) {
         EXPECT_EQ(d.bCargarDatos->text(), "Cargar datos");
         EXPECT_GT(d.Controlador().Rejilla().Lista().NumFilas(), 0u);
         Guardar(d, "TFPrestaShopBusquedaGenerica_manufacturers");
+        pantallapequena::Comprobar(d, "TFPrestaShopBusquedaGenerica_manufacturers");
     }
     testsupport::Fault lento;
     lento.pathPrefix = "/api/manufacturers";

@@ -21,6 +21,7 @@
 #include "tests/connectors/prestashop/CatalogoPrueba.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/desktop/TitulosCompletos.h"
+#include "tests/desktop/PantallaPequena.h"
 
 namespace prueba_capturas_asociacionwc {
 
@@ -85,6 +86,7 @@ TEST_F(CapturasAsociacionWC, OpeningTheWindowShowsTheKindsAndAKindShowsItsRows) 
     EXPECT_EQ(tituloscompletos::Flecha(*titulos), "Nombre desc");
     EXPECT_EQ(primero(), "CAM-001");
     Guardar(ventana, "TFWooCommerceAsociacionElementos_Productos");
+    pantallapequena::Comprobar(ventana, "TFWooCommerceAsociacionElementos_Productos");
 }
 
 TEST_F(CapturasAsociacionWC, PickDialogLoadsTheShopsListAndOkHandsBackTheRowsId) {
@@ -101,6 +103,7 @@ TEST_F(CapturasAsociacionWC, PickDialogLoadsTheShopsListAndOkHandsBackTheRowsId)
     EXPECT_EQ(d.bCargarDatos->text(), "Cargar datos");
     ASSERT_EQ(d.Controlador().Rejilla().Lista().NumFilas(), 2u);
     Guardar(d, "TFWooCommerceBusquedaGenerica_customers");
+    pantallapequena::Comprobar(d, "TFWooCommerceBusquedaGenerica_customers");
     d.accept();  // no row picked in the view: the list's first row
     ASSERT_TRUE(d.Eleccion().has_value());
     EXPECT_EQ(*d.Eleccion(), "31");

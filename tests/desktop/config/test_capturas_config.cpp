@@ -23,6 +23,7 @@
 #include "platform/rtl/IniFile.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/desktop/config/ConfigPrueba.h"
+#include "tests/desktop/PantallaPequena.h"
 #include "tests/desktop/TitulosCompletos.h"
 
 namespace capturas_config {
@@ -64,6 +65,8 @@ TEST(CapturasConfig, EveryPageOfTheSettingsWindow) {
     for (size_t i = 0; i < std::size(nodos); ++i) {
         w.MostrarPagina(nodos[i]);
         GuardarCaptura(w, std::string("TFPrestaShopConfig_") + nombres[i]);
+        // On a small screen each page fits, Aceptar and Cancelar in sight.
+        pantallapequena::Comprobar(w, std::string("TFPrestaShopConfig_") + nombres[i]);
     }
     // The WooCommerce kind, on its general and import pages.
     auto* cms = qobject_cast<QComboBox*>(w.Control("cbCMS"));
@@ -150,8 +153,8 @@ TEST(CapturasConfig, AValueTheServiceRefusesIsRefusedOverTheWindow) {
     QTest::mouseClick(w.findChild<QPushButton*>("btnAceptar"), Qt::LeftButton);
     reloj.stop();
     EXPECT_EQ(texto.toStdString(),
-              "El valor \"0\" de \"Intervalo pedidos\" (sección \"PrestaShop\") no es válido: minutos, 1 o más. "
-              "No se ha guardado ningún ajuste.");
+              "El valor \"0\" de \"Comprobar y recibir pedidos pendientes en Quilto ERP cada:\" no es válido: debe "
+              "ser un número entero de 1 a 10000000. No se ha guardado ningún ajuste.");
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(instalacion::Leer(dm.FRutaIni), antes);
     w.close();

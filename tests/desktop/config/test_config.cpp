@@ -148,9 +148,10 @@ TEST(ControladorConfig, ARefusedValueNamesItsFieldAndNothingIsSaved) {
 }
 
 // A value the service would refuse at its start is refused by "Aceptar" in
-// the service's own line, and nothing is written; a range counts only where
-// the service's does (the interval of a timer switched on, the repeat of
-// mails that are sent).
+// the window's words, one wording whether the text is no number or out of
+// range: the box's label and both limits; nothing is written. A range
+// counts only where the service's does (the interval of a timer switched
+// on, the repeat of mails that are sent).
 TEST(ControladorConfig, AValueTheServiceRefusesIsRefusedInItsWords) {
     struct Caso {
         const char* control;
@@ -158,23 +159,32 @@ TEST(ControladorConfig, AValueTheServiceRefusesIsRefusedInItsWords) {
         std::vector<std::pair<const char*, const char*>> otros;
         const char* error;  // nullptr: accepted
     };
-    const std::string minutos = " no es válido: minutos, 1 o más.";
-    const std::string puerto = "\" (sección \"DataSnap Server\") no es válido: un puerto de 0 a 65535.";
-    const std::string pedidos = "El valor \"0\" de \"Intervalo pedidos\" (sección \"PrestaShop\")" + minutos;
-    const std::string productos = "El valor \"0\" de \"Intervalo productos\" (sección \"PrestaShop\")" + minutos;
-    const std::string alto = "El valor \"65536\" de \"HttpPort" + puerto;
-    const std::string negativo = "El valor \"-1\" de \"HttpPort" + puerto;
-    const std::string bajo = "El valor \"-7\" de \"Intervalo pedidos\" (sección \"PrestaShop\")" + minutos;
+    const std::string minutos = "\" no es válido: debe ser un número entero de 1 a 10000000.";
+    const std::string puerto = "\" de \"Puerto servidor http:\" no es válido: debe ser un número entero de 0 a 65535.";
+    const std::string etiquetaPedidos = "Comprobar y recibir pedidos pendientes en Quilto ERP cada:";
+    const std::string pedidos = "El valor \"0\" de \"" + etiquetaPedidos + minutos;
+    const std::string productos =
+        "El valor \"0\" de \"Actualizar productos y combinaciones en la tienda online cada:" + minutos;
+    const std::string alto = "El valor \"65536" + puerto;
+    const std::string negativo = "El valor \"-1" + puerto;
+    const std::string bajo = "El valor \"-7\" de \"" + etiquetaPedidos + minutos;
+    const std::string encima = "El valor \"10000001\" de \"" + etiquetaPedidos + minutos;
+    const std::string letras = "El valor \"cinco\" de \"" + etiquetaPedidos + minutos;
+    const std::string puertoLetras = "El valor \"80a" + puerto;
     const Caso casos[] = {
         {"edIntervaloPedidos", "0", {{"cbIntervaloPedidos", "0"}}, pedidos.c_str()},
         {"edIntervaloPedidos", " -7 ", {{"cbIntervaloPedidos", "0"}}, bajo.c_str()},
+        {"edIntervaloPedidos", "10000001", {{"cbIntervaloPedidos", "0"}}, encima.c_str()},
+        {"edIntervaloPedidos", "cinco", {{"cbIntervaloPedidos", "0"}}, letras.c_str()},
         {"edIntervaloActualizarProductos", "0", {{"cbIntervaloProductos", "0"}}, productos.c_str()},
         {"edHttpPort", "65536", {}, alto.c_str()},
         {"edHttpPort", "-1", {}, negativo.c_str()},
+        {"edHttpPort", "80a", {}, puertoLetras.c_str()},
         {"edRepeticionMail", "0", {{"cbEnvioMail", "1"}},
-         "El valor \"0\" de \"Cantidad\" (sección \"Email avisos\") no es válido: 1 o más."},
+         "El valor \"0\" de \"Enviar cada:\" no es válido: debe ser un número entero de 1 a 10000000."},
         {"edTimeout", "-5", {},
-         "El valor \"-5\" de \"Timeout\" (sección \"PrestaShop\") no es válido: segundos, 0 o más."},
+         "El valor \"-5\" de \"Tiempo de espera en la conexión con la tienda:\" no es válido: debe ser un número "
+         "entero de 0 a 2147483647."},
         // What the service takes.
         {"edIntervaloPedidos", "0", {{"cbIntervaloPedidos", "1"}}, nullptr},
         {"edRepeticionMail", "0", {{"cbEnvioMail", "0"}}, nullptr},
@@ -182,6 +192,7 @@ TEST(ControladorConfig, AValueTheServiceRefusesIsRefusedInItsWords) {
         {"edHttpPort", "0", {}, nullptr},
         {"edTimeout", "0", {}, nullptr},
         {"edIntervaloPedidos", "1", {{"cbIntervaloPedidos", "0"}}, nullptr},
+        {"edIntervaloPedidos", "10000000", {{"cbIntervaloPedidos", "0"}}, nullptr},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(std::string(caso.control) + "=" + caso.valor);

@@ -26,6 +26,7 @@
 #include "tests/shopdata/Instalacion.h"
 #include "tests/support/ErpDatabase.h"
 #include "tests/desktop/TitulosCompletos.h"
+#include "tests/desktop/PantallaPequena.h"
 
 namespace prueba_capturas_dialogos {
 
@@ -107,6 +108,7 @@ TEST(CapturasDialogos, EveryDialogIsDrawn) {
         Mostrar(v);
         ASSERT_EQ(v.Rejilla()->model()->rowCount(), 3);
         Guardar(v, "FBuscarCliente");
+        pantallapequena::Comprobar(v, "FBuscarCliente");
     }
     {
         TFBuscarConceptoCartera v(dm);
@@ -114,12 +116,14 @@ TEST(CapturasDialogos, EveryDialogIsDrawn) {
         Mostrar(v);
         ASSERT_EQ(v.Rejilla()->model()->rowCount(), 2);
         Guardar(v, "FBuscarConceptoCartera");
+        pantallapequena::Comprobar(v, "FBuscarConceptoCartera");
     }
     {
         TFBuscarTipoVenta v(dm);
         Mostrar(v);
         ASSERT_EQ(v.Rejilla()->model()->rowCount(), 2);
         Guardar(v, "FBuscarTipoVenta");
+        pantallapequena::Comprobar(v, "FBuscarTipoVenta");
     }
     {
         TFPideApellidos v(dm.FRutaDatos);
@@ -128,6 +132,7 @@ TEST(CapturasDialogos, EveryDialogIsDrawn) {
         v.edApellido1->setText("García");
         v.edApellido2->setText("López");
         Guardar(v, "FPideApellidos");
+        pantallapequena::Comprobar(v, "FPideApellidos");
     }
     db::Query q(dm.AlmacenDB, dm.TranSIS);
     {
@@ -138,6 +143,7 @@ TEST(CapturasDialogos, EveryDialogIsDrawn) {
         v.Rejilla()->item(1, 2)->setText("2");
         v.Rejilla()->item(2, 2)->setText("1");
         Guardar(v, "FSeleccionarDesglose");
+        pantallapequena::Comprobar(v, "FSeleccionarDesglose");
     }
     {
         auto a = Articulo(q, "VINO", "Vino tinto crianza");
@@ -145,6 +151,7 @@ TEST(CapturasDialogos, EveryDialogIsDrawn) {
         Mostrar(v);
         qobject_cast<QLineEdit*>(v.ControlPropiedad(0))->setText("L2401");
         Guardar(v, "FSeleccionarDesglose_controles");
+        pantallapequena::Comprobar(v, "FSeleccionarDesglose_controles");
     }
     dm.TranSIS.Rollback();
 }

@@ -18,6 +18,7 @@
 #include "tests/desktop/grid/ComunRejilla.h"
 #include "tests/desktop/grid/DatosRejilla.h"
 #include "tests/desktop/TitulosCompletos.h"
+#include "tests/desktop/PantallaPequena.h"
 
 namespace prueba_capturas_rejilla {
 
@@ -50,6 +51,7 @@ TEST(CapturasRejilla, GridIsDrawn) {
     ASSERT_TRUE(QDir().mkpath(SHOPBRIDGE_SCREENSHOTS_DIR));
     const QString ruta = QString(SHOPBRIDGE_SCREENSHOTS_DIR) + "/FRejilla.png";
     ASSERT_TRUE(imagen.save(ruta, "PNG")) << ruta.toStdString();
+    pantallapequena::Comprobar(rejilla, "FRejilla", false);
 
     // The column chooser, its title whole.
     bool dibujado = false;

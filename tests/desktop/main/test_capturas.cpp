@@ -21,6 +21,7 @@
 #include "shopdata/PrestaShopServerData.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/shopdata/Instalacion.h"
+#include "tests/desktop/PantallaPequena.h"
 #include "tests/desktop/TitulosCompletos.h"
 
 namespace prueba_capturas {
@@ -89,6 +90,11 @@ TEST(Capturas, EveryWindowIsDrawn) {
     Guardar(ventana, "FPrestaShopInterface_Incidencias");
     ventana.Paginas()->setCurrentIndex(1);
     Guardar(ventana, "FPrestaShopInterface_SincronizacionPedidos");
+    // On a small screen the order tab's buttons (Cancelar, the only way out
+    // of a wait, among them) are whole and in sight.
+    pantallapequena::Comprobar(ventana, "FPrestaShopInterface_SincronizacionPedidos");
+    ventana.Paginas()->setCurrentIndex(0);
+    pantallapequena::Comprobar(ventana, "FPrestaShopInterface_Incidencias");
     ventana.hide();
 
     TAppVersionInfo version;
@@ -98,6 +104,7 @@ TEST(Capturas, EveryWindowIsDrawn) {
     // The about box: the same window with its close button.
     splash.bCerrar->setVisible(true);
     Guardar(splash, "FSplash_Acerca");
+    pantallapequena::Comprobar(splash, "FSplash_Acerca");
 }
 
 }  // namespace prueba_capturas

@@ -25,6 +25,7 @@
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/shopdata/Instalacion.h"
 #include "tests/desktop/TitulosCompletos.h"
+#include "tests/desktop/PantallaPequena.h"
 
 namespace prueba_capturas_pedidos {
 
@@ -101,6 +102,7 @@ TEST(CapturasPedidos, OrderTabUpdateWindowAndReleaseNotes) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&actualizar));
     EXPECT_TRUE(actualizar.Casilla()->isVisible());
     Guardar(actualizar, "FActualizar");
+    pantallapequena::Comprobar(actualizar, "FActualizar");
     actualizar.FinDescarga();
     actualizar.hide();
 
@@ -113,6 +115,7 @@ TEST(CapturasPedidos, OrderTabUpdateWindowAndReleaseNotes) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialogo));
     EXPECT_TRUE(dialogo.lbURLDocumento->isVisible());
     Guardar(dialogo, "FYesNoDialog");
+    pantallapequena::Comprobar(dialogo, "FYesNoDialog");
     // Escape answers as "Cancelar".
     QTest::keyClick(&dialogo, Qt::Key_Escape);
     EXPECT_EQ(dialogo.Respuesta(), 7);

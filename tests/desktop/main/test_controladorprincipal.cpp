@@ -153,6 +153,50 @@ TEST(ControladorPrincipal, EnablingFollowsEveryState) {
     EXPECT_EQ(e.servicio.inicios, 0);
 }
 
+// With "HttpPort" 0 the system gives the service a free port, which the
+// settings do not hold: the status line and its click name the port of the
+// service's newest start line in the user log, never ":0"; without such a
+// line they name no port. A port set in the settings is named as ever.
+TEST(ControladorPrincipal, PortZeroNamesThePortTheServiceSaysItListensOn) {
+    struct Caso {
+        const char* nombre;
+        const char* puerto;               // "HttpPort"
+        std::vector<std::string> lineas;  // of the user log, oldest first
+        const char* direccion;
+    };
+    const Caso casos[] = {
+        {"la línea más nueva", "0",
+         {"Tendalia se ha iniciado en el puerto 41000", "Pedido 7 importado correctamente a Quilto ERP.",
+          "Tendalia se ha iniciado en el puerto 43210", "Producto CAMISETA actualizado en la tienda"},
+         "http://127.0.0.1:43210"},
+        {"sin línea de inicio", "0", {"Iniciando servicio Tendalia en el puerto 0"}, "http://127.0.0.1"},
+        {"puerto de los ajustes", "9085", {"Tendalia se ha iniciado en el puerto 43210"}, "http://127.0.0.1:9085"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nombre);
+        TEntorno e(IniConERP() + "[DataSnap Server]\nDireccion=127.0.0.1\nHttpPort=" + k.puerto + "\n");
+        {
+            std::ofstream log(e.dm->FRutaLogUsuario, std::ios::binary | std::ios::app);
+            for (const std::string& l : k.lineas) log << comunescritorio::Registro(2, "Sistema", "-", l);
+        }
+        e.servicio.estado = 4;
+        e.Tick();
+        EXPECT_EQ(e.ui.paneles[0], std::string("Estado del servicio: Activo en ") + k.direccion);
+        e.c->ClickEstado();
+        ASSERT_FALSE(e.ui.urls.empty());
+        EXPECT_EQ(e.ui.urls.back(), std::string(k.direccion) + "/datasnap/rest/TPrestaShopServermethods/conectado");
+        // A newer start (a restart on another free port) is seen at the next tick.
+        if (std::string(k.puerto) == "0") {
+            {
+                std::ofstream log(e.dm->FRutaLogUsuario, std::ios::binary | std::ios::app);
+                log << comunescritorio::Registro(2, "Sistema", "-", "Tendalia se ha iniciado en el puerto 45001");
+            }
+            e.Tick();
+            EXPECT_EQ(e.ui.paneles[0], "Estado del servicio: Activo en http://127.0.0.1:45001");
+        }
+    }
+}
+
 TEST(ControladorPrincipal, StatusTextsShopPanelAndAvailabilityAddress) {
     const std::string ruta = testsupport::NewTempPath(".ini");
     std::ofstream(ruta) << "[DataSnap Server]\nHttpIp=10.0.0.5\nHttpPort=9085\n"

@@ -18,6 +18,7 @@
 #include "desktop/prestashop/FPrestaShopExportacion.h"
 #include "tests/connectors/prestashop/CatalogoPrueba.h"
 #include "tests/desktop/ComunEscritorio.h"
+#include "tests/desktop/PantallaPequena.h"
 
 namespace prueba_capturas_exportacionps {
 
@@ -60,6 +61,7 @@ TEST_F(CapturasExportacionPS, WindowIsDrawnForEachKind) {
     ventana.Controlador().Rejilla().MostrarInfo("Lista de productos cargada");
     QCoreApplication::processEvents();
     Guardar(ventana, "TFPrestaShopExportacion_Productos");
+    pantallapequena::Comprobar(ventana, "TFPrestaShopExportacion_Productos");
     // The filter row and the link check boxes show their texts whole.
     for (QWidget* w : std::initializer_list<QWidget*>{ventana.Rejilla().cbMostrarEnlazados,
                                                       ventana.Rejilla().cbOcultarSincronizados,

@@ -15,6 +15,7 @@
 #include "tests/desktop/CapturaVentana.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/desktop/prestashop/ComunImportacionPS.h"
+#include "tests/desktop/PantallaPequena.h"
 
 namespace prueba_capturas_importacionps {
 
@@ -54,6 +55,12 @@ TEST_F(CapturasImportacionPS, TheKindBoxLoadsTheListAndTheWindowIsDrawn) {
     ventana.Controlador().ClickTituloMarca();
     QCoreApplication::processEvents();
     GuardarCaptura(ventana, "TFPrestaShopImportacion_Pedidos");
+    pantallapequena::Comprobar(ventana, "TFPrestaShopImportacion_Pedidos", false);
+    {
+        // As it opens.
+        TFPrestaShopImportacion nueva(*dm_);
+        pantallapequena::Comprobar(nueva, "TFPrestaShopImportacion");
+    }
 
     ventana.bImportar->click();
     EXPECT_TRUE(ventana.cbTipoElemento->isEnabled());

@@ -14,6 +14,7 @@
 #include "desktop/woocommerce/FWooCommerceExportacion.h"
 #include "tests/connectors/woocommerce/CatalogoWC.h"
 #include "tests/desktop/ComunEscritorio.h"
+#include "tests/desktop/PantallaPequena.h"
 
 namespace prueba_capturas_exportacionwc {
 
@@ -77,6 +78,7 @@ TEST_F(CapturasExportacionWC, WindowIsDrawnForEachKind) {
     ventana.Controlador().Rejilla().MostrarInfo("Lista de productos cargada");
     QCoreApplication::processEvents();
     comunescritorio::GuardarCaptura(ventana, "TFWooCommerceExportacion_Productos");
+    pantallapequena::Comprobar(ventana, "TFWooCommerceExportacion_Productos");
     // The filter row and the link check boxes show their texts whole.
     for (QWidget* w : std::initializer_list<QWidget*>{ventana.Rejilla().cbMostrarEnlazados,
                                                       ventana.Rejilla().cbOcultarSincronizados,

@@ -17,6 +17,7 @@
 #include "tests/desktop/CapturaVentana.h"
 #include "tests/desktop/ComunEscritorio.h"
 #include "tests/desktop/woocommerce/ComunImportacionWC.h"
+#include "tests/desktop/PantallaPequena.h"
 
 namespace prueba_capturas_importacionwc {
 
@@ -68,6 +69,7 @@ TEST_F(CapturasImportacionWC, TheKindBoxLoadsTheListAndTheWindowIsDrawn) {
     ventana.Controlador().ClickTituloMarca();
     QCoreApplication::processEvents();
     GuardarCaptura(ventana, "TFWooCommerceImportacion_Pedidos");
+    pantallapequena::Comprobar(ventana, "TFWooCommerceImportacion_Pedidos");
 
     ventana.bImportar->click();
     EXPECT_TRUE(ventana.cbTipoElemento->isEnabled());

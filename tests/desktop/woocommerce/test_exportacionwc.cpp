@@ -8,21 +8,26 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "desktop/window/InterfazVentana.h"
 #include "desktop/woocommerce/ControladorExportacionWC.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Reporter.h"
+#include "platform/rtl/Strings.h"
 #include "shopdata/RestWC.h"
 #include "shopdata/TextoRespuesta.h"
 #include "tests/connectors/woocommerce/CatalogoWC.h"
 #include "tests/support/FallosTienda.h"
 #include "tests/support/ErpDatabase.h"
+#include "tests/support/TiendaRetenida.h"
 
 using fallostienda::Fallo;
 using ::testing::Contains;
@@ -559,6 +564,125 @@ TEST_F(ExportacionWC, APropertyIsCreatedAsAnAttributeWithItsUnlinkedValuesAsTerm
     c_->Exportar();
     EXPECT_EQ(Shop().Ids("products/attributes").size(), 1u);
     EXPECT_TRUE(Peticiones("POST", "/wp-json/wc/v3/products/attributes").empty());
+}
+
+// A creation that goes out and gets no answer within the client's limit may
+// still be carried out by the shop. Two ways: the shop stores it and its
+// answer is lost, or the request is held and the shop carries it out once
+// the client has given up. Either way the shop ends with one attribute (or
+// term), the ERP's link names it, and later runs make no other.
+TEST_F(ExportacionWC, ACreationThatTimedOutIsLookedUpAndLinkedNeverSentAgainBlindly) {
+    struct Caso {
+        const char* nombre;
+        bool valor;            // a term of TALLA's attribute rather than the attribute
+        bool respuestaPerdida;  // carried out, answer lost; else held and carried out later
+    };
+    const Caso casos[] = {
+        {"atributo, respuesta perdida", false, true},
+        {"atributo, retenida y hecha después", false, false},
+        {"término, respuesta perdida", true, true},
+        {"término, retenida y hecha después", true, false},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nombre);
+        // The codes as the ERP stores them, with trailing blanks ("TALLA   "
+        // fills its fixed-width column).
+        Preparar(k.valor ? "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, ORDEN) VALUES ('TALLA', 'XL  ', 2);"
+                         : "DELETE FROM PS_VALOR_PROP WHERE PROPIEDAD_ = 'TALLA';"
+                           "DELETE FROM PS_PROPIEDAD WHERE PROPIEDAD_ = 'TALLA';");
+        const std::string coleccion = k.valor ? "products/attributes/3/terms" : "products/attributes";
+        Shop().SetCollection("products/attributes",
+                             nlohmann::ordered_json::array({{{"id", 3}, {"name", "Talla"}, {"slug", "pa_talla"}}}));
+        if (!k.valor) Shop().SetCollection("products/attributes", nlohmann::ordered_json::array());
+        Shop().SetCollection("products/attributes/3/terms", nlohmann::ordered_json::array());
+        TTiendaRetenida retenida(Shop().Server().BaseUrl(), tiendaprueba::TiendaWC::Tls(*tienda_.pki),
+                                 tienda_.pki->caCert);
+        Ajuste("PrestaShop", "URL PrestaShop", retenida.BaseUrl() + Shop().GetOptions().basePath);
+        // The client gives up on the held creation after 3 seconds; once the
+        // stand-in holds it, every later request has the usual limit.
+        dm_->FLimiteEscrituraWC = 3;
+        c_ = std::make_unique<TControladorExportacionWC>(*dm_, ui_);
+
+        // The answer that never comes: held until the case ends.
+        struct TRespuestaRetenida {
+            std::mutex m;
+            std::condition_variable cv;
+            bool fin = false;
+            void Soltar() {
+                {
+                    std::lock_guard<std::mutex> l(m);
+                    fin = true;
+                }
+                cv.notify_all();
+            }
+            ~TRespuestaRetenida() { Soltar(); }
+        } respuesta;
+        const std::string ruta = Shop().GetOptions().basePath + "/wp-json/wc/v3/" + coleccion;
+        if (k.respuestaPerdida)
+            retenida.Cambiar("POST", ruta, 1, [&](net::HttpServer::Response r) {
+                dm_->FLimiteEscrituraWC = 60;
+                std::unique_lock<std::mutex> l(respuesta.m);
+                respuesta.cv.wait(l, [&] { return respuesta.fin; });
+                return r;
+            });
+        else
+            retenida.Retener("POST", ruta);
+        std::thread vigia([&] {
+            if (!k.respuestaPerdida && retenida.EsperarRetenida()) dm_->FLimiteEscrituraWC = 60;
+        });
+
+        // Marks the row and runs; false when the list does not show it (a
+        // value's list shows unlinked values only).
+        auto exportar = [&] {
+            EXPECT_TRUE(c_->CambiarTipoElemento(k.valor ? TControladorExportacionWC::Valores
+                                                        : TControladorExportacionWC::Propiedades));
+            int f = -1;
+            for (std::size_t i = 0; i < Lista().NumFilas(); ++i)
+                if (rtl::Trim(Lista().Valor(i, k.valor ? "VALOR" : "PROPIEDAD_")) == (k.valor ? "XL" : "TALLA"))
+                    f = static_cast<int>(i);
+            if (f < 0) return false;
+            for (std::size_t i = 0; i < Lista().NumFilas(); ++i) Lista().Asignar(i, "EXPORTAR", "N");
+            Lista().Asignar(static_cast<std::size_t>(f), "EXPORTAR", "S");
+            c_->Exportar();
+            return true;
+        };
+        const std::string enlace =
+            k.valor ? "SELECT ID_PRODUCT_OPTION_VALUE FROM PS_VALOR_PROP WHERE PROPIEDAD_ = 'TALLA' AND VALOR = 'XL'"
+                    : "SELECT ID_PRODUCT_OPTION FROM PS_PROPIEDAD WHERE PROPIEDAD_ = 'TALLA'";
+
+        const bool exportado = exportar();
+        vigia.join();
+        ASSERT_TRUE(exportado);
+        if (!k.respuestaPerdida) {
+            // Nothing in the shop yet: the run says so in the system's words
+            // and links nothing.
+            EXPECT_TRUE(EnMemo("Tiempo de espera agotado")) << c_->Rejilla().Info();
+            EXPECT_TRUE(EnMemo("No consta en la tienda")) << c_->Rejilla().Info();
+            EXPECT_EQ(Filas(enlace + " AND " + (k.valor ? "ID_PRODUCT_OPTION_VALUE" : "ID_PRODUCT_OPTION") +
+                            " IS NOT NULL"),
+                      std::vector<std::string>{});
+            // Now the shop carries out the request it held.
+            retenida.Soltar(true);
+            for (int i = 0; i < 3000 && Shop().Ids(coleccion).empty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_EQ(Shop().Ids(coleccion).size(), 1u);
+            ASSERT_TRUE(exportar());  // the retry
+        }
+        auto ids = Shop().Ids(coleccion);
+        ASSERT_EQ(ids.size(), 1u) << c_->Rejilla().Info();
+        const auto hecho = Shop().Item(coleccion, ids[0]);
+        EXPECT_EQ(RestWC::Texto(*hecho, "slug"), k.valor ? "xl" : "pa_talla");
+        EXPECT_EQ(Filas(enlace), (std::vector<std::string>{std::to_string(ids[0])})) << c_->Rejilla().Info();
+        EXPECT_TRUE(EnMemo("ya está en WooCommerce, con el ID " + std::to_string(ids[0]))) << c_->Rejilla().Info();
+
+        // A later run makes no other record (a linked value is no longer
+        // offered).
+        respuesta.Soltar();
+        retenida.Soltar(true);
+        EXPECT_NE(exportar(), k.valor);
+        EXPECT_EQ(Shop().Ids(coleccion).size(), 1u) << c_->Rejilla().Info();
+        c_.reset();
+    }
 }
 
 TEST_F(ExportacionWC, AVariantOfALinkedArticleIsCreatedAsAVariationAndLinked) {

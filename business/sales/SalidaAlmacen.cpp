@@ -472,8 +472,18 @@ int TSalidaAlmacen::EliminarAnticipos(db::Statement& s) {
         q.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
         for (q.Open(); !q.Eof(); q.Next()) vencimientos.push_back(q.Fields(0).AsInteger());
     }
+    // Each due date goes with every row hanging from it (its uses, its
+    // movements, its VTOANTICOBRO row): a save stores the advances again
+    // under the same keys, and a deleted document leaves none of them.
     int filas = 0;
     for (int32_t vencimiento : vencimientos) {
+        for (const char* sql : {"DELETE FROM REFERENCIASVTO WHERE VENCIMIENTO_=:VENCIMIENTO_",
+                                "DELETE FROM MOVIMIENTOCARTERA WHERE VENCIMIENTO_=:VENCIMIENTO_",
+                                "DELETE FROM VTOANTICOBRO WHERE VENCIMIENTO_=:VENCIMIENTO_"}) {
+            Preparar(s, {sql});
+            s.ParamByName("VENCIMIENTO_").SetInteger(vencimiento);
+            Ejecutar(s);
+        }
         Preparar(s, {"DELETE FROM VENCIMIENTO WHERE VENCIMIENTO_=:VENCIMIENTO_"});
         s.ParamByName("VENCIMIENTO_").SetInteger(vencimiento);
         filas += Ejecutar(s);

@@ -507,6 +507,79 @@ TEST(PedidoClienteBD, AnOrdersAdvanceDueDateGoesWithItAndNoOtherOne) {
     EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM VENCIMIENTO"), "1");
 }
 
+// A stored document with an advance of its own saves again, alone in its
+// transaction: a paid order as imported (as it is, changed, served first)
+// and a note with its own advance. The advance's due date, its movements,
+// its owner row and the uses others made of it are stored once, as before.
+TEST(PedidoClienteBD, AStoredDocumentWithItsOwnAdvanceSavesAgain) {
+    struct Caso {
+        const char* que;
+        int32_t tipo;
+        bool servir;
+        bool cambiar;
+    } casos[] = {{"pedido tal cual", 9, false, false},
+                 {"pedido cambiado", 9, false, true},
+                 {"pedido servido", 9, true, false},
+                 {"pedido servido y cambiado", 9, true, true},
+                 {"albarán con su anticipo", 10, false, false},
+                 {"albarán con su anticipo, cambiado", 10, false, true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        Entorno e;
+        auto s = e.t.NewStatement();
+        auto q = e.t.NewQuery();
+        auto nuevo = [&]() -> std::unique_ptr<TAlbaranVenta> {
+            if (c.tipo == 9) return std::make_unique<TPedidoCliente>();
+            return std::make_unique<TAlbaranVenta>();
+        };
+        int32_t numero = 0;
+        {
+            auto d = nuevo();
+            DosLineas(*d);
+            Anticipo(*d);
+            ASSERT_EQ(d->Insertar(*s), 1);
+            numero = d->GetNumero();
+            e.t.Tr().Commit();
+        }
+        auto leido = [&] {
+            auto d = nuevo();
+            d->GetSerie().SetCodigo(1);
+            d->SetNumero(numero);
+            EXPECT_EQ(d->Cargar(*q), 1);
+            return d;
+        };
+        if (c.servir) {
+            leido()->GenerarAlbaran(*q, *s);
+            ASSERT_FALSE(e.t.Tr().InTransaction());
+        }
+        const std::string anticipo =
+            "SELECT V.VENCIMIENTO_ || ' ' || V.IMPORTE || ' ' || V.CONCEPTO || ' ' || C.TIPO_ || '/' || "
+            "C.NUMEROSALIDA_ || ' ' || (SELECT LIST(M.NUMERO || ':' || M.IMPORTE, ',') FROM (SELECT NUMERO, IMPORTE "
+            "FROM MOVIMIENTOCARTERA M WHERE M.VENCIMIENTO_=V.VENCIMIENTO_ ORDER BY NUMERO) M) || ' ' || "
+            "(SELECT COUNT(*) FROM REFERENCIASVTO R WHERE R.VENCIMIENTO_=V.VENCIMIENTO_) FROM VENCIMIENTO V JOIN "
+            "VTOANTICOBRO C ON C.VENCIMIENTO_=V.VENCIMIENTO_";
+        const std::string antes = e.t.Scalar(anticipo);
+        ASSERT_EQ(e.t.Count("VENCIMIENTO"), 1);
+        // Saved twice, each save alone in its transaction.
+        for (int vez = 0; vez < 2; ++vez) {
+            SCOPED_TRACE(vez);
+            auto d = leido();
+            ASSERT_EQ(d->GetNumAnticipos(), 1);
+            if (c.cambiar) {
+                d->SetObservaciones("cambiado " + std::to_string(vez));
+                d->GetLinea(1).SetPrecio(d->GetLinea(1).GetPrecio() + 1);
+                d->CalcularTotales();
+            }
+            EXPECT_EQ(Fallo([&] { d->Actualizar(*s); }), "");
+            if (e.t.Tr().InTransaction()) e.t.Tr().Commit();
+            EXPECT_EQ(e.t.Count("VENCIMIENTO"), 1);
+            EXPECT_EQ(e.t.Count("VTOANTICOBRO"), 1);
+            EXPECT_EQ(e.t.Scalar(anticipo), antes);
+        }
+        EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), c.tipo == 10 || c.servir ? "1" : "0");
+    }
+}
+
 TEST(PedidoClienteBD, AFailureWhileServingLeavesNothingHalfWritten) {
     Entorno e;
     {

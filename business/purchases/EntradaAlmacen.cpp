@@ -95,7 +95,18 @@ void TEntradaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion,
         FHuellas[l] = {l->GetArticulo().GetCodigo(), l->GetCantidad(), {}, l->GetPrecio()};
     }
     db::Query q(c.GetDatabase(), c.GetTransaction());
-    Usentencias::LeerOrigenes(q, {false, GetTipo(), FSerie->GetCodigo(), FNumero}, FGuardadas, FHuellas, origenes);
+    const Usentencias::TLineasDocumento d{false, GetTipo(), FSerie->GetCodigo(), FNumero};
+    Usentencias::LeerOrigenes(q, d, FGuardadas, FHuellas, origenes);
+    FEstadoLeido = Usentencias::EstadoGuardado(q, d);
+    FOrigenesLeidos = Usentencias::SinVacios(Usentencias::OrigenesSabidos(FGuardadas, FHuellas));
+}
+
+bool TEntradaAlmacen::FilasComoSeLeyeron(db::Query& q) const {
+    if (FEstadoLeido.empty()) return true;
+    const Usentencias::TLineasDocumento d{false, GetTipo(), FSerie->GetCodigo(), FNumero};
+    const std::string ahora = Usentencias::EstadoGuardado(q, d);
+    if (ahora.empty()) return true;
+    return ahora == FEstadoLeido && Usentencias::SinVacios(Usentencias::OrigenesGuardados(q, d)) == FOrigenesLeidos;
 }
 
 std::vector<TLineaAlmacen*> TEntradaAlmacen::SeguirFilasGuardadas(db::Query& q) {

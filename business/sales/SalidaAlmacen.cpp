@@ -64,6 +64,7 @@ size_t TSalidaAlmacen::Indice(int i) {
 }
 
 void TSalidaAlmacen::LimpiarLineas() {
+    for (TEnlacePendiente& e : FEnlacesPendientes) e.linea = nullptr;
     FLineas.clear();
     FGuardadas.clear();
 }
@@ -79,7 +80,18 @@ void TSalidaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion,
         FHuellas[l] = {l->GetArticulo().GetCodigo(), l->GetCantidad(), {}, l->GetPrecio()};
     }
     db::Query q(c.GetDatabase(), c.GetTransaction());
-    Usentencias::LeerOrigenes(q, {true, FTipo, FSerie->GetCodigo(), FNumero}, FGuardadas, FHuellas, origenes);
+    const Usentencias::TLineasDocumento d{true, FTipo, FSerie->GetCodigo(), FNumero};
+    Usentencias::LeerOrigenes(q, d, FGuardadas, FHuellas, origenes);
+    FEstadoLeido = Usentencias::EstadoGuardado(q, d);
+    FOrigenesLeidos = Usentencias::SinVacios(Usentencias::OrigenesSabidos(FGuardadas, FHuellas));
+}
+
+bool TSalidaAlmacen::FilasComoSeLeyeron(db::Query& q) const {
+    if (!FLineasConocidas || FEstadoLeido.empty()) return true;
+    const Usentencias::TLineasDocumento d{true, FTipo, FSerie->GetCodigo(), FNumero};
+    const std::string ahora = Usentencias::EstadoGuardado(q, d);
+    if (ahora.empty()) return true;
+    return ahora == FEstadoLeido && Usentencias::SinVacios(Usentencias::OrigenesGuardados(q, d)) == FOrigenesLeidos;
 }
 
 std::vector<TLineaAlmacen*> TSalidaAlmacen::SeguirFilasGuardadas(db::Query& q) {
@@ -146,6 +158,8 @@ TLineaAlmacen& TSalidaAlmacen::AgregarLinea(std::unique_ptr<TLineaAlmacen> linea
 }
 
 void TSalidaAlmacen::EliminarLinea(int indice) {
+    for (TEnlacePendiente& e : FEnlacesPendientes)
+        if (e.linea == FLineas.at(static_cast<size_t>(indice)).get()) e.linea = nullptr;
     FGuardadas.erase(FLineas.at(static_cast<size_t>(indice)).get());
     FLineas.erase(FLineas.begin() + indice);
 }
@@ -322,6 +336,23 @@ int TSalidaAlmacen::GuardarLineas(db::Statement& s) {
     return static_cast<int>(FLineas.size());
 }
 
+void TSalidaAlmacen::GuardarEnlacesPendientes(db::Statement& s) {
+    if (FEnlacesPendientes.empty()) return;
+    const Usentencias::TLineasDocumento documento{true, FTipo, FSerie->GetCodigo(), FNumero};
+    std::vector<Usentencias::TServidoLinea> quitados;
+    for (const TEnlacePendiente& e : FEnlacesPendientes) {
+        const auto it = std::find_if(FLineas.begin(), FLineas.end(), [&](const auto& l) { return l.get() == e.linea; });
+        if (e.linea && it != FLineas.end()) {
+            Usentencias::InsertarEnlace(s, documento, static_cast<int32_t>(it - FLineas.begin()), e.origen);
+        } else if (std::get<0>(e.origen) == "S" && std::get<1>(e.origen) == TipoPedido) {
+            quitados.push_back({-1 - static_cast<int32_t>(quitados.size()), std::get<2>(e.origen),
+                                std::get<3>(e.origen), std::get<4>(e.origen), e.cantidad});
+        }
+    }
+    FEnlacesPendientes.clear();
+    if (!quitados.empty()) Usentencias::AjustarServido(s, true, quitados, {});
+}
+
 std::map<int32_t, TLineaAlmacen*> TSalidaAlmacen::LineasPorFilaGuardada() const {
     std::map<int32_t, TLineaAlmacen*> filas;
     for (const auto& l : FLineas) {
@@ -364,6 +395,7 @@ int TSalidaAlmacen::EliminarLineasBorradas(db::Statement& s) {
         if (guardadas[i] && l.Existe(q)) l.Actualizar(s);
         else l.Insertar(s);
     }
+    GuardarEnlacesPendientes(s);
     MarcarLineasGuardadas(s, true);
     return static_cast<int>(FLineas.size());
 }

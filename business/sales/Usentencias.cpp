@@ -385,6 +385,87 @@ TOrigenesFilas OrigenesSabidos(const std::map<const TLineaAlmacen*, int32_t>& gu
     return origenes;
 }
 
+namespace {
+
+void Anotar(std::string& texto, db::Query& q) {
+    for (int i = 0; i < q.FieldCount(); ++i) {
+        db::Field& f = q.Fields(i);
+        texto += f.IsNull() ? std::string("\x01") : f.AsString();
+        texto += '\x02';
+    }
+    texto += '\n';
+}
+
+}  // namespace
+
+std::string EstadoGuardado(db::Query& q, const TLineasDocumento& d) {
+    // The header's columns a save of the document writes and nothing else
+    // of this system does (its stock mark, served states and synchronised
+    // flag are written by other steps).
+    Preparar(q, {d.venta ? "SELECT CLIENTE_, ALMACEN_, FECHA, FORMAPAGO_, TOTAL, REFERENCIA FROM SALIDAALMACEN "
+                           "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMEROSALIDA_=:NUMERO_"
+                         : "SELECT PROVEEDOR_, ALMACEN_, FECHA, FORMAPAGO_, TOTAL, REFERENCIA FROM ENTRADAALMACEN "
+                           "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMEROENTRADA_=:NUMERO_"});
+    VincularDocumento(q, d);
+    std::string texto;
+    q.Open();
+    if (q.Eof()) {
+        q.Close();
+        return texto;
+    }
+    Anotar(texto, q);
+    q.Close();
+    Preparar(q, {std::string("SELECT NUM_LIN, ARTICULO_, CANTIDAD, PRECIO FROM ") +
+                 (d.venta ? "LINEASALIDA" : "LINEAENTRADA") +
+                 " WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ ORDER BY NUM_LIN"});
+    VincularDocumento(q, d);
+    for (q.Open(); !q.Eof(); q.Next()) Anotar(texto, q);
+    q.Close();
+    texto += "--\n";
+    Preparar(q, {std::string("SELECT NUM_LIN, PROPIEDAD_, DESGLOSE_, ARTICULO_, VALOR_, VALOR_LIN FROM ") +
+                 (d.venta ? "VAL_PROP_LIN_SAL" : "VAL_PROP_LIN_ENT") +
+                 " WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ ORDER BY NUM_LIN, PROPIEDAD_"});
+    VincularDocumento(q, d);
+    for (q.Open(); !q.Eof(); q.Next()) Anotar(texto, q);
+    q.Close();
+    return texto;
+}
+
+std::string DocumentoCambiado(const std::string& documento) {
+    return "No se puede guardar " + documento +
+           ": otro usuario o programa lo ha cambiado desde que se abrió. Vuelva a abrirlo.";
+}
+
+void InsertarEnlace(db::Statement& s, const TLineasDocumento& d, int32_t numLin, const TOrigenLinea& otra) {
+    const std::string es = d.venta ? "S" : "E";
+    const auto& [esRef, tipoRef, serieRef, numeroRef, numLinRef] = otra;
+    const std::tuple<std::string, int32_t, int32_t, int32_t, int32_t> lados[2][2] = {
+        {{es, d.tipo, d.serie, d.numero, numLin}, {esRef, tipoRef, serieRef, numeroRef, numLinRef}},
+        {{esRef, tipoRef, serieRef, numeroRef, numLinRef}, {es, d.tipo, d.serie, d.numero, numLin}}};
+    for (const auto& [de, a] : lados) {
+        Preparar(s, {std::string("INSERT INTO ") + (std::get<0>(de) == "S" ? "REFERENCIASSALIDA" : "REFERENCIASENTRADA") +
+                         " (TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, TIPO_, SERIE_, NUMERO_, NUM_LIN, ES, ES_REF)",
+                     "VALUES (:TIPO_REF, :SERIE_REF, :NUMERO_REF, :NUM_LIN_REF, :TIPO_, :SERIE_, :NUMERO_, :NUM_LIN, "
+                     ":ES, :ES_REF)"});
+        s.ParamByName("TIPO_REF").SetInteger(std::get<1>(a));
+        s.ParamByName("SERIE_REF").SetInteger(std::get<2>(a));
+        s.ParamByName("NUMERO_REF").SetInteger(std::get<3>(a));
+        s.ParamByName("NUM_LIN_REF").SetInteger(std::get<4>(a));
+        s.ParamByName("TIPO_").SetInteger(std::get<1>(de));
+        s.ParamByName("SERIE_").SetInteger(std::get<2>(de));
+        s.ParamByName("NUMERO_").SetInteger(std::get<3>(de));
+        s.ParamByName("NUM_LIN").SetInteger(std::get<4>(de));
+        s.ParamByName("ES").SetString(std::get<0>(de));
+        s.ParamByName("ES_REF").SetString(std::get<0>(a));
+        Ejecutar(s);
+    }
+}
+
+TOrigenesFilas SinVacios(TOrigenesFilas origenes) {
+    for (auto it = origenes.begin(); it != origenes.end();) it = it->second.empty() ? origenes.erase(it) : std::next(it);
+    return origenes;
+}
+
 std::vector<const TLineaAlmacen*> SeguirFilas(db::Query& q, const TLineasDocumento& d,
                                               const std::vector<const TLineaAlmacen*>& lineas,
                                               std::map<const TLineaAlmacen*, int32_t>& guardadas,

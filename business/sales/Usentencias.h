@@ -93,6 +93,20 @@ void LeerOrigenes(db::Query& q, const TLineasDocumento& d, const std::map<const 
 // number.
 TOrigenesFilas OrigenesSabidos(const std::map<const TLineaAlmacen*, int32_t>& guardadas,
                                const std::map<const TLineaAlmacen*, THuellaFila>& huellas);
+// Writes the two reference rows that link line `numLin` of `d` with the
+// line `otra` names (each pointing at the other).
+void InsertarEnlace(db::Statement& s, const TLineasDocumento& d, int32_t numLin, const TOrigenLinea& otra);
+// What a document's stored rows hold, as one text to compare: the header's
+// columns that name and total it, each line's article, quantity and price
+// and its lot and variant rows, each read by the document's key. Empty when
+// the header is gone. The lines' origins (OrigenesGuardados) are compared
+// apart.
+std::string EstadoGuardado(db::Query& q, const TLineasDocumento& d);
+// The refusal of a copy whose stored rows another save changed since it
+// read them: `documento` as a message names it ("el albarán 1/5").
+std::string DocumentoCambiado(const std::string& documento);
+// `origenes` without the rows made from nothing.
+TOrigenesFilas SinVacios(TOrigenesFilas origenes);
 // Before a save of a document whose object knows its lines' rows
 // (`guardadas`, by line, with what each row held, `huellas`; `lineas` in
 // the document's order): when another save has changed the stored lines

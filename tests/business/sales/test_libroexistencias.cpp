@@ -72,6 +72,7 @@
 #include "platform/rtl/Reporter.h"
 #include "tests/business/sales/VentasPrueba.h"
 #include "tests/support/ErpDatabase.h"
+#include "tests/support/TodasLasFilas.h"
 
 using testsupport::TestDatabase;
 
@@ -611,8 +612,7 @@ private:
         texto += ", la primera ";
         texto += Suerte(50) ? Cambiar(*x) : "sin cambios";
         x->CalcularTotales();
-        x->Actualizar(*s_);
-        return texto;
+        return texto + GuardarCopia([&] { x->Actualizar(*s_); });
     }
 
     // A copy kept from an earlier step, saved now (when its document still
@@ -646,8 +646,7 @@ private:
             }
             texto += ": " + (Suerte(60) ? Cambiar(*a) : std::string("sin cambios"));
             a->CalcularTotales();
-            a->Actualizar(*s_);
-            return texto;
+            return texto + GuardarCopia([&] { a->Actualizar(*s_); });
         }
         if (pedidoRetenido_) {
             auto p = std::move(pedidoRetenido_);
@@ -656,19 +655,16 @@ private:
                 if (!recientes_) return texto + ": ya no existe";
                 texto += ", que ya no existe: " + CambiarPedido(*p);
                 p->CalcularTotales();
-                p->Actualizar(*s_);
-                return texto;
+                return texto + GuardarCopia([&] { p->Actualizar(*s_); });
             }
             if (Suerte(25)) {
                 texto += ": " + CambiarPedido(*p);
                 p->CalcularTotales();
-                p->Actualizar(*s_);
-                return texto;
+                return texto + GuardarCopia([&] { p->Actualizar(*s_); });
             }
             if (Suerte(35)) {
                 p->SetObservaciones("Llamar antes");
-                p->Actualizar(*s_);
-                return texto + ": guardada con una observación";
+                return texto + ": guardada con una observación" + GuardarCopia([&] { p->Actualizar(*s_); });
             }
             p->GenerarAlbaran(*q_, *s_);
             return texto + ": servida" + ajustes_;
@@ -682,8 +678,7 @@ private:
         }
         texto += ": " + (Suerte(60) ? CambiarCompra(*c) : std::string("sin cambios"));
         c->SetModificado(true);
-        c->Guardar(*s_);
-        return texto;
+        return texto + GuardarCopia([&] { c->Guardar(*s_); });
     }
 
     // Changes a loaded purchase note: a line's quantity or lot, a line
@@ -753,8 +748,7 @@ private:
         texto += ", la primera ";
         texto += Suerte(50) ? CambiarCompra(*x) : "sin cambios";
         x->SetModificado(true);
-        x->Guardar(*s_);
-        return texto;
+        return texto + GuardarCopia([&] { x->Guardar(*s_); });
     }
 
     std::string BorrarNota() {
@@ -873,6 +867,27 @@ private:
 
     // The expectations of the last step that the stored rows do not hold
     // ("" when none); they are checked once.
+    // Saves a copy that may be stale: what the step did before is committed
+    // first, so that a refusal takes back only the copy's save. A copy read
+    // before another save changed its document is refused, and the refused
+    // save writes nothing in any table; the answer says so ("" when saved).
+    std::string GuardarCopia(const std::function<void()>& guardar) {
+        t_.Tr().Commit();
+        const std::string antes = testsupport::TodasLasFilas(t_);
+        try {
+            guardar();
+        } catch (const rtl::Exception& e) {
+            const std::string mensaje = e.what();
+            if (mensaje.find("otro usuario o programa lo ha cambiado desde que se abrió") == std::string::npos) throw;
+            if (testsupport::TodasLasFilas(t_) != antes)
+                esperas_.push_back({"filas escritas por el guardado rechazado de una copia antigua",
+                                    "SELECT 'escritas' FROM RDB$DATABASE", "ninguna"});
+            t_.Tr().Rollback();
+            return " -> rechazada: " + mensaje;
+        }
+        return "";
+    }
+
     std::string Esperados() {
         std::string fallos;
         for (const TEspera& e : esperas_) {
@@ -964,7 +979,7 @@ private:
             texto += Cambiar(*x);
         }
         x->CalcularTotales();
-        x->Actualizar(*s_);
+        texto += GuardarCopia([&] { x->Actualizar(*s_); });
         // Neither copy touched the second line: its order line stays served
         // whole, whichever row the first line's change takes.
         if (quita && cambia)
@@ -1250,13 +1265,16 @@ private:
         const bool igual = Suerte(60);
         texto += ", la primera " + (igual ? std::string("sin cambios") : Cambiar(*x));
         x->CalcularTotales();
-        x->Actualizar(*s_);
-        if (igual)
-            esperas_.push_back({"lo servido de la línea de pedido cuya línea de albarán la copia guardada no cambió",
-                                "SELECT CAST(CANT_SERVIDA AS INTEGER) FROM LINEASALIDA WHERE TIPO_=9 AND NUMERO_=" +
-                                    std::to_string(pedido) + " AND NUM_LIN=0",
-                                Texto(pedida)});
-        return texto;
+        const std::string servida = "SELECT CAST(CANT_SERVIDA AS INTEGER) FROM LINEASALIDA WHERE TIPO_=9 AND NUMERO_=" +
+                                    std::to_string(pedido) + " AND NUM_LIN=0";
+        t_.Tr().Commit();
+        const std::string tras = t_.Scalar(servida);
+        const std::string guardada = GuardarCopia([&] { x->Actualizar(*s_); });
+        // When the other copy changed the stored rows the first one is
+        // refused, and the order line keeps what the other copy's save left.
+        if (!guardada.empty())
+            esperas_.push_back({"lo servido de la línea de pedido tras rechazar la copia antigua", servida, tras});
+        return texto + guardada;
     }
 
     // A copy of a note (sales or purchase) linked to an order, read before
@@ -1292,6 +1310,7 @@ private:
             p->SetNumero(nuevo);
             p->ActualizarNumeracion(*s_, 1, pedido);
         }
+        t_.Tr().Commit();
         const std::string servido = "SELECT LIST(NUM_LIN || '=' || CANT_SERVIDA, ' ') FROM (SELECT NUM_LIN, "
                                     "CANT_SERVIDA FROM " + std::string(venta ? "LINEASALIDA" : "LINEAENTRADA") +
                                     " WHERE TIPO_=9 AND NUMERO_=" + std::to_string(nuevo) + " ORDER BY NUM_LIN)";
@@ -1300,16 +1319,21 @@ private:
             esperas_.push_back({"lo servido del pedido renumerado tras guardar sin cambios la copia de su albarán",
                                 servido, t_.Scalar(servido)});
         texto += ", guardada ";
+        // Renumbering moved the note's links: the copy is refused.
+        std::string guardada;
         if (venta) {
             texto += igual ? "sin cambios" : Cambiar(*x);
             x->CalcularTotales();
-            x->Actualizar(*s_);
+            guardada = GuardarCopia([&] { x->Actualizar(*s_); });
         } else {
             texto += igual ? "sin cambios" : CambiarCompra(*c);
             c->SetModificado(true);
-            c->Guardar(*s_);
+            guardada = GuardarCopia([&] { c->Guardar(*s_); });
         }
-        return texto;
+        if (guardada.empty())
+            esperas_.push_back({"el guardado de la copia leída antes de renumerar su pedido", "SELECT 'guardado' FROM "
+                                "RDB$DATABASE", "rechazado"});
+        return texto + guardada;
     }
 
     // A ticket parked, read by two terminals: the first issues it; the

@@ -1447,6 +1447,59 @@ TEST(AlbaranCompraBD, AKeptCopysTypedLineNeverTakesOverALineReceivedUnderItsNumb
     EXPECT_EQ(Recibidas(e.t), "40.0=5");
 }
 
+// A purchase order object read before another copy removed its first line
+// (which moved the next one up): receiving it into a note is refused with
+// nothing written, and the order read again is received line for line, each
+// note line linked to the order line of its article. A stale copy of a
+// deleted note saved after a new note took its number is refused too.
+TEST(AlbaranCompraBD, AStaleOrderObjectIsNotReceivedAndAStaleCopyOfAReusedNumberIsRefused) {
+    Entorno e;
+    PedidoGuardado(e, 40, 1, "P001");
+    e.t.Exec("INSERT INTO LINEAENTRADA (TIPO_, SERIE_, NUMERO_, NUM_LIN, ARTICULO_, CONCEPTO, CANTIDAD, CANT_SERVIDA, "
+             "CANT_PEDIDA, PRECIO, IVA_, IVA, SERVIDO, FACTORC) VALUES (9, 1, 40, 1, 'CAMI', 'Camiseta', 2, 0, 0, 4, 1, "
+             "21, 0, 1);");
+    auto viejo = PedidoCargado(e, 40);
+    {
+        auto otro = PedidoCargado(e, 40);
+        otro->EliminarLinea(0);
+        otro->SetModificado(true);
+        otro->Guardar(*e.s);
+        e.t.Tr().Commit();
+    }
+    ASSERT_EQ(Recibidas(e.t), "40.0=0");
+    TAlbaranCompra a;
+    RechazadaCompra(e.t, [&] { a.ServirPedido(viejo.get(), *e.q, *e.s); }, "el pedido de compra 1/40");
+    TAlbaranCompra b;
+    auto pedido = PedidoCargado(e, 40);
+    ASSERT_EQ(b.ServirPedido(pedido.get(), *e.q, *e.s), 1);
+    GuardarConOrigenes(e, b);
+    EXPECT_EQ(Recibidas(e.t), "40.0=2");
+    EXPECT_EQ(EnlacesCompras(e.t), std::to_string(b.GetNumero()) + ".0>40.0");
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASENTRADA R JOIN LINEAENTRADA A ON A.TIPO_=R.TIPO_ AND "
+                         "A.SERIE_=R.SERIE_ AND A.NUMERO_=R.NUMERO_ AND A.NUM_LIN=R.NUM_LIN JOIN LINEAENTRADA B ON "
+                         "B.TIPO_=R.TIPO_REF AND B.SERIE_=R.SERIE_REF AND B.NUMERO_=R.NUMERO_REF AND "
+                         "B.NUM_LIN=R.NUM_LIN_REF WHERE A.ARTICULO_<>B.ARTICULO_ OR A.PRECIO<>B.PRECIO"),
+              "0");
+
+    // The note deleted and its number taken by a new one.
+    const int32_t n = b.GetNumero();
+    auto copia = NotaCargada(e, n);
+    NotaCargada(e, n)->Eliminar(*e.s);
+    e.t.Exec("UPDATE SERIE SET SIGALBARANCOMPRA=" + std::to_string(n) + ";");
+    TAlbaranCompra otra;
+    Cabecera(otra);
+    Linea(otra, *e.q, "TORN", 3, 1);
+    otra.Guardar(*e.s);
+    e.t.Tr().Commit();
+    ASSERT_EQ(otra.GetNumero(), n);
+    copia->SetModificado(true);
+    RechazadaCompra(e.t, [&] { copia->Guardar(*e.s); }, "el albarán de compra 1/" + std::to_string(n));
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(TRIM(ARTICULO_) || ':' || CAST(CANTIDAD AS INTEGER), ' ') FROM LINEAENTRADA "
+                         "WHERE TIPO_=10"),
+              "TORN:3");
+    EXPECT_EQ(Recibidas(e.t), "40.0=0");
+}
+
 // A copy of a purchase note read before the order it received was
 // renumbered (which moved its links) is refused with nothing written; read
 // again and saved, its line keeps receiving the order under its new number.

@@ -1668,6 +1668,87 @@ TEST(AlbaranVentaBD, AStaleCopyOfADocumentThatIsGoneIsRefusedWithNothingWritten)
     }
 }
 
+// A copy of a note or an order read before another save changed its stored
+// rows (a line's quantity or price, a line removed, the warehouse, the
+// document deleted and its number taken by a new one) is refused when saved,
+// changed or not, with nothing written in any table. A copy read afterwards
+// saves the same change.
+TEST(AlbaranVentaBD, ACopyReadBeforeAnotherSaveChangedItsRowsIsRefused) {
+    enum class Cambio { Cantidad, Precio, Quitada, Almacen, Reutilizado };
+    struct Caso {
+        const char* que;
+        Cambio cambio;
+    } casos[] = {{"cantidad", Cambio::Cantidad},
+                 {"precio", Cambio::Precio},
+                 {"línea quitada", Cambio::Quitada},
+                 {"almacén", Cambio::Almacen},
+                 {"borrado y número reutilizado", Cambio::Reutilizado}};
+    for (const int32_t tipo : {10, 9}) {
+        for (const Caso& c : casos) {
+            for (const bool cambiaLaCopia : {false, true}) {
+                SCOPED_TRACE(std::to_string(tipo) + " " + c.que + (cambiaLaCopia ? ", copia cambiada" : ""));
+                Entorno e;
+                e.t.Exec("INSERT INTO ALMACEN (ALMACEN_, NOMBRE) VALUES ('A02', 'Tienda');");
+                auto s = e.t.NewStatement();
+                auto q = e.t.NewQuery();
+                auto nuevo = [&]() -> std::unique_ptr<TAlbaranVenta> {
+                    if (tipo == 9) return std::make_unique<TPedidoCliente>();
+                    return std::make_unique<TAlbaranVenta>();
+                };
+                int32_t numero = 0;
+                auto guardarNuevo = [&](int32_t n, double libros) {
+                    auto d = nuevo();
+                    Rellenar(*d, n);
+                    Linea(*d, "CAM", 2, 10);
+                    Linea(*d, "LIB", libros, 5);
+                    d->CalcularTotales();
+                    ASSERT_EQ(d->Insertar(*s), 1);
+                    numero = d->GetNumero();
+                    e.t.Tr().Commit();
+                };
+                guardarNuevo(0, 1);
+                auto leido = [&] {
+                    auto d = nuevo();
+                    d->GetSerie().SetCodigo(1);
+                    d->SetNumero(numero);
+                    EXPECT_EQ(d->Cargar(*q), 1);
+                    return d;
+                };
+                auto viejo = leido();
+                {
+                    auto otro = leido();
+                    switch (c.cambio) {
+                        case Cambio::Cantidad: otro->GetLinea(1).SetCantidad(3); break;
+                        case Cambio::Precio: otro->GetLinea(1).SetPrecio(6); break;
+                        case Cambio::Quitada: otro->EliminarLinea(0); break;
+                        case Cambio::Almacen: otro->GetAlmacen().SetCodigo("A02"); break;
+                        case Cambio::Reutilizado: break;
+                    }
+                    if (c.cambio == Cambio::Reutilizado) {
+                        otro->Eliminar(*s);
+                        e.t.Tr().Commit();
+                        guardarNuevo(numero, 4);
+                    } else {
+                        otro->CalcularTotales();
+                        ASSERT_EQ(Fallo([&] { otro->Actualizar(*s); }), "");
+                        e.t.Tr().Commit();
+                    }
+                }
+                if (cambiaLaCopia) viejo->GetLinea(0).SetCantidad(7);
+                viejo->CalcularTotales();
+                Rechazada(e.t, [&] { viejo->Actualizar(*s); },
+                          std::string(tipo == 9 ? "el pedido 1/" : "el albarán 1/") + std::to_string(numero));
+                auto otra = leido();
+                otra->GetLinea(0).SetCantidad(7);
+                otra->CalcularTotales();
+                EXPECT_EQ(Fallo([&] { otra->Actualizar(*s); }), "");
+                e.t.Tr().Commit();
+                EXPECT_EQ(e.t.Scalar("SELECT CAST(CANTIDAD AS INTEGER) FROM LINEASALIDA WHERE NUM_LIN=0"), "7");
+            }
+        }
+    }
+}
+
 // A new note that already holds a typed line, then serves an order (whole,
 // or one line of it): the links carry the number the note is stored under,
 // so deleting the note reopens the order line.

@@ -364,8 +364,11 @@ public:
     // whose variants have no factor, and kept copies saved after their
     // document went
     // (the sequences recorded before each run without, as they ran).
-    explicit Secuencia(uint32_t semilla, bool ampliada = true, bool todas = true, bool recientes = true)
-        : rng_(semilla), ampliada_(ampliada), todas_(todas), recientes_(recientes) {
+    // `actuales`: each new line priced on its own (so that a link between
+    // lines of two orders shows), and a removal and a serving in one save.
+    explicit Secuencia(uint32_t semilla, bool ampliada = true, bool todas = true, bool recientes = true,
+                       bool actuales = true)
+        : rng_(semilla), ampliada_(ampliada), todas_(todas), recientes_(recientes), actuales_(actuales) {
         t_.Exec(kDatos);
         inicio_ = Existencias(t_);
         TAlbaranVenta::InstalarSelectorDesglose(
@@ -440,7 +443,8 @@ private:
         }
         l.SetConcepto(a.GetNombre());
         l.SetCantidad(cantidad);
-        l.SetPrecio(10);
+        // Counted, not drawn: the draws of a sequence stay those it had.
+        l.SetPrecio(actuales_ ? 10 + 0.5 * (precios_++ % 40) : 10);
         l.SetIva(21);
         return texto;
     }
@@ -941,8 +945,11 @@ private:
         for (int n = unPedido ? 1 : 2; n > 0; --n) {
             TPedidoCliente p;
             CabeceraVenta(p, almacen);
-            for (int i = unPedido ? 2 : 1; i > 0; --i)
-                NuevaLinea(p.AgregarLinea(std::make_unique<TLineaAlmacen>()), articulo, cantidad);
+            for (int i = unPedido ? 2 : 1; i > 0; --i) {
+                TLineaAlmacen& l = p.AgregarLinea(std::make_unique<TLineaAlmacen>());
+                NuevaLinea(l, articulo, cantidad);
+                l.SetPrecio(10);
+            }
             p.CalcularTotales();
             p.Insertar(*s_);
             texto += " -> pedido " + std::to_string(p.GetNumero());
@@ -1211,9 +1218,51 @@ private:
             {"copia y pedido renumerado", &Secuencia::CopiaYPedidoRenumerado},
             {"aparcado en dos terminales", &Secuencia::AparcadoEnDosTerminales},
             {"ticket de gorras", &Secuencia::TicketDeGorras}};
-        const auto& op = Uno(operaciones);
+        static const std::vector<std::pair<const char*, Operacion>> actuales = [] {
+            auto v = operaciones;
+            v.push_back({"quitar y servir", &Secuencia::QuitarYServir});
+            v.push_back({"quitar y servir", &Secuencia::QuitarYServir});
+            return v;
+        }();
+        const auto& op = Uno(actuales_ ? actuales : operaciones);
         nombre_ = op.first + ajustes_;
         return (this->*op.second)();
+    }
+
+    // A stored note loaded; in one save a line of it removed and an order
+    // line served into it (ServirLineaPedido), in either order, sometimes
+    // the served line itself removed again.
+    std::string QuitarYServir() {
+        const auto notas = Numeros("SELECT DISTINCT NUMERO_ FROM LINEASALIDA WHERE TIPO_=10");
+        const auto lineas = Filas(t_,
+                                  "SELECT NUMERO_, NUM_LIN, CANTIDAD - COALESCE(CANT_SERVIDA, 0) FROM LINEASALIDA WHERE "
+                                  "TIPO_=9 AND CANTIDAD - COALESCE(CANT_SERVIDA, 0) >= 1",
+                                  3);
+        if (notas.empty() || lineas.empty()) return ServirLinea();
+        const int n = Uno(notas);
+        const auto& f = Uno(lineas);
+        const double cantidad = Azar(1, static_cast<int>(Numero(f[2])));
+        auto a = Nota(n);
+        auto p = Pedido(std::stoi(f[0]));
+        TLineaAlmacen* lp = nullptr;
+        for (int i = 0; i < p->GetNumLineas(); ++i)
+            if (p->GetLinea(i).GetNumLin() == std::stoi(f[1])) lp = &p->GetLinea(i);
+        if (!lp || a->GetNumLineas() == 0) return "quitar y servir: no está";
+        std::string texto = "albarán " + std::to_string(n) + ":";
+        const int como = Azar(0, 2);
+        auto quitar = [&](int i) {
+            a->EliminarLinea(i);
+            texto += " quitar la línea " + std::to_string(i) + ";";
+        };
+        if (como == 0) quitar(Azar(0, a->GetNumLineas() - 1));
+        texto += " servir " + Texto(cantidad) + " de la línea " + f[1] + " del pedido " + f[0];
+        if (a->ServirLineaPedido(lp, *q_, cantidad) == 0) return texto + ": no la toma";
+        texto += ";";
+        if (como == 1) quitar(Azar(0, a->GetNumLineas() - 1));
+        if (como == 2) quitar(a->GetNumLineas() - 1);
+        a->CalcularTotales();
+        a->Actualizar(*s_);
+        return texto;
     }
 
     // A new note holding a typed line (priced apart) serves a new order of
@@ -1604,6 +1653,8 @@ private:
     bool ampliada_ = true;
     bool todas_ = true;
     bool recientes_ = true;
+    bool actuales_ = true;
+    int precios_ = 0;
     // What a step expects of the stored rows besides the ledger: what it is,
     // a query answering one value and that value.
     struct TEspera {
@@ -1617,8 +1668,9 @@ int Entero(const char* variable, int defecto) {
     return v && *v ? std::atoi(v) : defecto;
 }
 
-void Correr(uint32_t semilla, int pasos, bool ampliada = true, bool todas = true, bool recientes = true) {
-    Secuencia s(semilla, ampliada, todas, recientes);
+void Correr(uint32_t semilla, int pasos, bool ampliada = true, bool todas = true, bool recientes = true,
+            bool actuales = true) {
+    Secuencia s(semilla, ampliada, todas, recientes, actuales);
     const std::string fallo = s.Ejecutar(pasos);
     std::string historia;
     for (const std::string& p : s.Pasos()) historia += "  " + p + "\n";
@@ -1670,7 +1722,7 @@ TEST(LibroExistencias, SequencesThatOnceBrokeTheLedger) {
     };
     for (const auto& [semilla, pasos] : casos) {
         SCOPED_TRACE(semilla);
-        libroexistencias::Correr(semilla, pasos, false, false, false);
+        libroexistencias::Correr(semilla, pasos, false, false, false, false);
     }
     // Those that broke it with every step drawn.
     const std::pair<uint32_t, int> recientes[] = {
@@ -1700,7 +1752,7 @@ TEST(LibroExistencias, SequencesThatOnceBrokeTheLedger) {
     };
     for (const auto& [semilla, pasos] : recientes) {
         SCOPED_TRACE(semilla);
-        libroexistencias::Correr(semilla, pasos);
+        libroexistencias::Correr(semilla, pasos, true, true, true, false);
     }
 }
 

@@ -109,17 +109,6 @@ bool TEntradaAlmacen::FilasComoSeLeyeron(db::Query& q) const {
     return ahora == FEstadoLeido && Usentencias::SinVacios(Usentencias::OrigenesGuardados(q, d)) == FOrigenesLeidos;
 }
 
-std::vector<TLineaAlmacen*> TEntradaAlmacen::SeguirFilasGuardadas(db::Query& q) {
-    std::vector<const TLineaAlmacen*> lineas;
-    for (const auto& l : FLineas) lineas.push_back(l.get());
-    const auto perdidas =
-        Usentencias::SeguirFilas(q, {false, GetTipo(), FSerie->GetCodigo(), FNumero}, lineas, FGuardadas, FHuellas);
-    std::vector<TLineaAlmacen*> sinFila;
-    for (const auto& l : FLineas)
-        if (std::find(perdidas.begin(), perdidas.end(), l.get()) != perdidas.end()) sinFila.push_back(l.get());
-    return sinFila;
-}
-
 int TEntradaAlmacen::GuardarLineas(db::Statement& s) {
     for (size_t i = 0; i < FLineas.size(); ++i) {
         TLineaAlmacen& l = *FLineas[i];

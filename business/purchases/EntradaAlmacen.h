@@ -179,11 +179,6 @@ protected:
     // Usentencias::LeerOrigenes).
     void MarcarLineasGuardadas(db::Command& orden, bool porPosicion,
                                const Usentencias::TOrigenesFilas* origenes = nullptr);
-    // Before a save: each line follows the row that still holds what it
-    // read when another save has changed the stored lines since; a line
-    // whose row is gone or holds something else is stored as a new line.
-    // Answers those lines (see TSalidaAlmacen::SeguirFilasGuardadas).
-    std::vector<TLineaAlmacen*> SeguirFilasGuardadas(db::Query& consulta);
     // Each stored row's line, by the number the row is stored under (the
     // rows EliminarLineasBorradas keeps; a number an earlier line already
     // took belongs to that one).

@@ -94,18 +94,6 @@ bool TSalidaAlmacen::FilasComoSeLeyeron(db::Query& q) const {
     return ahora == FEstadoLeido && Usentencias::SinVacios(Usentencias::OrigenesGuardados(q, d)) == FOrigenesLeidos;
 }
 
-std::vector<TLineaAlmacen*> TSalidaAlmacen::SeguirFilasGuardadas(db::Query& q) {
-    std::vector<TLineaAlmacen*> sinFila;
-    if (!FLineasConocidas) return sinFila;
-    std::vector<const TLineaAlmacen*> lineas;
-    for (const auto& l : FLineas) lineas.push_back(l.get());
-    const auto perdidas =
-        Usentencias::SeguirFilas(q, {true, FTipo, FSerie->GetCodigo(), FNumero}, lineas, FGuardadas, FHuellas);
-    for (const auto& l : FLineas)
-        if (std::find(perdidas.begin(), perdidas.end(), l.get()) != perdidas.end()) sinFila.push_back(l.get());
-    return sinFila;
-}
-
 bool TSalidaAlmacen::LineasAlDia(db::Query& q) const {
     if (!FLineasConocidas) return true;
     Preparar(q, {"SELECT NUM_LIN, ARTICULO_, CANTIDAD, CANT_PEDIDA, CANT_SERVIDA, SERVIDO FROM LINEASALIDA WHERE "

@@ -217,17 +217,6 @@ protected:
     // Usentencias::LeerOrigenes).
     void MarcarLineasGuardadas(db::Command& orden, bool porPosicion,
                                const Usentencias::TOrigenesFilas* origenes = nullptr);
-    // Before a save: when another save has changed the stored lines since
-    // this object read or stored them (removed, added or moved rows), each
-    // line follows the row that still holds what it read (article and stored
-    // quantity: rows another save moved keep their content and their
-    // references), its own number first, and keeps its own row when that was
-    // only changed in place (the same article); a line whose row is gone or
-    // holds another line is stored as a new line, and that row goes with its
-    // references. A stale copy's save so never writes a line over the row of
-    // another line and takes over its links (Usentencias::SeguirFilas).
-    // Answers the lines that lost their row.
-    std::vector<TLineaAlmacen*> SeguirFilasGuardadas(db::Query& consulta);
     // Each stored row's line, by the number the row is stored under (the
     // rows EliminarLineasBorradas keeps; a number an earlier line already
     // took belongs to that one).
@@ -243,7 +232,7 @@ protected:
     // EliminarLineasBorradas).
     std::map<const TLineaAlmacen*, int32_t> FGuardadas;
     // What each line's stored row held when this object read or stored it:
-    // article and stored quantity (see SeguirFilasGuardadas).
+    // article, stored quantity, price and origins.
     std::map<const TLineaAlmacen*, Usentencias::THuellaFila> FHuellas;
     // Whether this object has loaded or stored the lines (FGuardadas then
     // says which lines have a row).

@@ -107,27 +107,6 @@ std::string EstadoGuardado(db::Query& q, const TLineasDocumento& d);
 std::string DocumentoCambiado(const std::string& documento);
 // `origenes` without the rows made from nothing.
 TOrigenesFilas SinVacios(TOrigenesFilas origenes);
-// Before a save of a document whose object knows its lines' rows
-// (`guardadas`, by line, with what each row held, `huellas`; `lineas` in
-// the document's order): when another save has changed the stored lines
-// since, each line follows the row that still holds what it read (article,
-// stored quantity and origins), its own number first, then the first row
-// of that content no other line took, then its own row when that holds its
-// article and origins another writer only added to or took from (changed in
-// place; links added to the row of a line made from nothing only when its
-// quantity and price are still those the line read); a line whose row is
-// gone or holds another article or another line's origins leaves
-// `guardadas` (it is then stored as a new line, and its old row goes with
-// its references). Two lines of one article and quantity serving two order
-// lines so never trade rows: each keeps the row that serves its own order
-// line.
-// One read of the rows; `guardadas` is untouched when nothing changed.
-// Answers the lines that left.
-std::vector<const TLineaAlmacen*> SeguirFilas(db::Query& q, const TLineasDocumento& d,
-                                              const std::vector<const TLineaAlmacen*>& lineas,
-                                              std::map<const TLineaAlmacen*, int32_t>& guardadas,
-                                              const std::map<const TLineaAlmacen*, THuellaFila>& huellas);
-
 // Moves every row keyed by a warehouse document's series and number (the
 // header's aside) to a new series and number: its lines with their
 // property values, Intrastat and (sales) e-invoice rows, its own reference

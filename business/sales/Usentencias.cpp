@@ -324,33 +324,25 @@ void Anotar(std::string& texto, db::Query& q) {
 }  // namespace
 
 std::string EstadoGuardado(db::Query& q, const TLineasDocumento& d) {
-    // The header's columns a save of the document writes and nothing else
-    // of this system does (its stock mark, served states and synchronised
-    // flag are written by other steps).
-    Preparar(q, {d.venta ? "SELECT CLIENTE_, ALMACEN_, FECHA, FORMAPAGO_, TOTAL, REFERENCIA FROM SALIDAALMACEN "
-                           "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMEROSALIDA_=:NUMERO_"
-                         : "SELECT PROVEEDOR_, ALMACEN_, FECHA, FORMAPAGO_, TOTAL, REFERENCIA FROM ENTRADAALMACEN "
-                           "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMEROENTRADA_=:NUMERO_"});
+    // One read by the document's key: the header's columns a save of the
+    // document writes and nothing else of this system does (its stock mark,
+    // served states and synchronised flag are written by other steps), each
+    // line's article, quantity and price, and its lot and variant rows.
+    const std::string h = d.venta ? "SALIDAALMACEN" : "ENTRADAALMACEN";
+    const std::string numero = d.venta ? "NUMEROSALIDA_" : "NUMEROENTRADA_";
+    const std::string l = d.venta ? "LINEASALIDA" : "LINEAENTRADA";
+    const std::string v = d.venta ? "VAL_PROP_LIN_SAL" : "VAL_PROP_LIN_ENT";
+    Preparar(q, {std::string("SELECT ") + (d.venta ? "H.CLIENTE_" : "H.PROVEEDOR_") +
+                     ", H.ALMACEN_, H.FECHA, H.FORMAPAGO_, H.TOTAL, H.REFERENCIA, L.NUM_LIN, L.ARTICULO_, L.CANTIDAD, "
+                     "L.PRECIO, V.PROPIEDAD_, V.DESGLOSE_, V.ARTICULO_ AS ARTICULO_V, V.VALOR_, V.VALOR_LIN",
+                 "FROM " + h + " H LEFT OUTER JOIN " + l + " L ON L.TIPO_=H.TIPO_ AND L.SERIE_=H.SERIE_ AND L.NUMERO_=H." +
+                     numero,
+                 "LEFT OUTER JOIN " + v + " V ON V.TIPO_=L.TIPO_ AND V.SERIE_=L.SERIE_ AND V.NUMERO_=L.NUMERO_ AND "
+                                          "V.NUM_LIN=L.NUM_LIN",
+                 "WHERE H.TIPO_=:TIPO_ AND H.SERIE_=:SERIE_ AND H." + numero + "=:NUMERO_",
+                 "ORDER BY L.NUM_LIN, V.PROPIEDAD_"});
     VincularDocumento(q, d);
     std::string texto;
-    q.Open();
-    if (q.Eof()) {
-        q.Close();
-        return texto;
-    }
-    Anotar(texto, q);
-    q.Close();
-    Preparar(q, {std::string("SELECT NUM_LIN, ARTICULO_, CANTIDAD, PRECIO FROM ") +
-                 (d.venta ? "LINEASALIDA" : "LINEAENTRADA") +
-                 " WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ ORDER BY NUM_LIN"});
-    VincularDocumento(q, d);
-    for (q.Open(); !q.Eof(); q.Next()) Anotar(texto, q);
-    q.Close();
-    texto += "--\n";
-    Preparar(q, {std::string("SELECT NUM_LIN, PROPIEDAD_, DESGLOSE_, ARTICULO_, VALOR_, VALOR_LIN FROM ") +
-                 (d.venta ? "VAL_PROP_LIN_SAL" : "VAL_PROP_LIN_ENT") +
-                 " WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ ORDER BY NUM_LIN, PROPIEDAD_"});
-    VincularDocumento(q, d);
     for (q.Open(); !q.Eof(); q.Next()) Anotar(texto, q);
     q.Close();
     return texto;

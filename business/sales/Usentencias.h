@@ -98,8 +98,8 @@ TOrigenesFilas OrigenesSabidos(const std::map<const TLineaAlmacen*, int32_t>& gu
 void InsertarEnlace(db::Statement& s, const TLineasDocumento& d, int32_t numLin, const TOrigenLinea& otra);
 // What a document's stored rows hold, as one text to compare: the header's
 // columns that name and total it, each line's article, quantity and price
-// and its lot and variant rows, each read by the document's key. Empty when
-// the header is gone. The lines' origins (OrigenesGuardados) are compared
+// and its lot and variant rows, in one read by the document's key. Empty
+// when the header is gone. The lines' origins (OrigenesGuardados) are compared
 // apart.
 std::string EstadoGuardado(db::Query& q, const TLineasDocumento& d);
 // The refusal of a copy whose stored rows another save changed since it

@@ -335,6 +335,20 @@ void TSalidaAlmacen::GuardarEnlacesPendientes(db::Statement& s) {
         } else if (std::get<0>(e.origen) == "S" && std::get<1>(e.origen) == TipoPedido) {
             quitados.push_back({-1 - static_cast<int32_t>(quitados.size()), std::get<2>(e.origen),
                                 std::get<3>(e.origen), std::get<4>(e.origen), e.cantidad});
+        } else if (std::get<0>(e.origen) == "S" && std::get<1>(e.origen) == TipoPresupuesto) {
+            // A quote line ordered into an order line removed before the
+            // save: what it counted as ordered goes back, its state follows.
+            for (const char* sql : {"UPDATE LINEASALIDA SET CANT_PEDIDA=CANT_PEDIDA-:CANTIDAD",
+                                    "UPDATE LINEASALIDA SET PEDIDO=CASE WHEN CANT_PEDIDA>=CANTIDAD THEN 1 WHEN "
+                                    "CANT_PEDIDA>0 THEN 2 ELSE 0 END"}) {
+                Preparar(s, {sql, "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND NUM_LIN=:NUM_LIN"});
+                if (s.HasParam("CANTIDAD")) s.ParamByName("CANTIDAD").SetFloat(e.cantidad);
+                s.ParamByName("TIPO_").SetInteger(TipoPresupuesto);
+                s.ParamByName("SERIE_").SetInteger(std::get<2>(e.origen));
+                s.ParamByName("NUMERO_").SetInteger(std::get<3>(e.origen));
+                s.ParamByName("NUM_LIN").SetInteger(std::get<4>(e.origen));
+                Ejecutar(s);
+            }
         }
     }
     FEnlacesPendientes.clear();

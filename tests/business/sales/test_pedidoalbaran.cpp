@@ -1853,6 +1853,46 @@ TEST(AlbaranVentaBD, ARemovalAndAServingInOneSaveLinkTheLinesThatServe) {
     }
 }
 
+// A quote line ordered into a stored order whose save then keeps or removes
+// that line: kept, it is linked under the number it is stored under; removed
+// before the save, the quote line gets back what it counted as ordered.
+TEST(PedidoClienteBD, AQuoteLineOrderedIntoAStoredOrderIsLinkedOrGivenBackBySave) {
+    for (const bool quitar : {false, true}) {
+        SCOPED_TRACE(quitar ? "quitada" : "guardada");
+        Entorno e;
+        auto s = e.t.NewStatement();
+        auto q = e.t.NewQuery();
+        int32_t presupuesto = 0;
+        {
+            TPresupuesto p;
+            Rellenar(p);
+            Linea(p, "TAZ", 5, 3);
+            p.CalcularTotales();
+            ASSERT_EQ(p.Insertar(*s), 1);
+            presupuesto = p.GetNumero();
+        }
+        const int32_t pedido = PedidoDeLineas(e, *s, {{"CAM", 1}, {"LIB", 2}});
+        TPresupuesto p;
+        p.GetSerie().SetCodigo(1);
+        p.SetNumero(presupuesto);
+        ASSERT_EQ(p.Cargar(*q), 1);
+        auto o = PedidoLeido(*q, pedido);
+        o->EliminarLinea(0);
+        ASSERT_EQ(o->ServirLineaPedido(&p.GetLinea(0), *q, 3), 1);
+        if (quitar) o->EliminarLinea(o->GetNumLineas() - 1);
+        o->CalcularTotales();
+        EXPECT_EQ(Fallo([&] { o->Actualizar(*s); }), "");
+        e.t.Tr().Commit();
+        EXPECT_EQ(e.t.Scalar("SELECT CAST(CANT_PEDIDA AS INTEGER) FROM LINEASALIDA WHERE TIPO_=8"), quitar ? "0" : "3");
+        EXPECT_EQ(e.t.Scalar("SELECT LIST(TIPO_ || '.' || NUM_LIN || '>' || TIPO_REF || '.' || NUM_LIN_REF, ' ') FROM "
+                             "(SELECT * FROM REFERENCIASSALIDA ORDER BY TIPO_, NUM_LIN)"),
+                  quitar ? "" : "8.0>9.1 9.1>8.0");
+        EXPECT_EQ(e.t.Scalar("SELECT LIST(TRIM(ARTICULO_), ' ') FROM (SELECT ARTICULO_ FROM LINEASALIDA WHERE TIPO_=9 "
+                             "ORDER BY NUM_LIN)"),
+                  quitar ? "LIB" : "LIB TAZ");
+    }
+}
+
 // A stale copy of a note saved, unchanged, after another copy removed a line
 // (which moved the later rows up with their links) and changed the next one:
 // it is refused with nothing written, so the rows keep the links and served

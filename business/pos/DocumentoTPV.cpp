@@ -259,7 +259,12 @@ int TDocumentoTPV::CargarCabecera(db::Query& q) {
     }
     CargarFormasPago(q);
     q.Close();
-    if (filas > 0) ComprobarLectura();
+    if (filas > 0) {
+        ComprobarLectura();
+        // What was read is a stored document: storing it again updates it.
+        FNuevo = false;
+        FModificado = false;
+    }
     return filas;
 }
 

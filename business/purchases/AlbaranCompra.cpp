@@ -639,6 +639,8 @@ int TAlbaranCompra::InsertarDocumento(db::Statement& s, bool comprobarProveedor)
         FNumero = numeroAntes;
         FCobrado = cobradoAntes;
         FGuardadas.clear();
+        FEstadoLeido.clear();
+        FOrigenesLeidos.clear();
         NotificarCambio();
         InformarFallo("Save", e);
         throw;
@@ -648,7 +650,16 @@ int TAlbaranCompra::InsertarDocumento(db::Statement& s, bool comprobarProveedor)
 int TAlbaranCompra::Actualizar(db::Statement& s) {
     const bool nuevo = GetNuevo(), modificado = GetModificado(), cobrado = FCobrado, stock = FStock;
     const auto guardadas = FGuardadas;
+    const std::string estado = FEstadoLeido;
+    const auto origenesAntes = FOrigenesLeidos;
     try {
+        {
+            // A copy read before another save changed the document's stored
+            // rows cannot tell which of them are its lines: it is refused
+            // with nothing written.
+            db::Query q(s.GetDatabase(), s.GetTransaction());
+            if (!FilasComoSeLeyeron(q)) throw rtl::Exception(Usentencias::DocumentoCambiado(NombreDocumento()));
+        }
         if (GetTipo() == TipoAlbaran) {
             TAnticiposDocumento::ComprobarTotal(FAnticipoTotal, FTotal);
             const double anticipo = Redondeado(FAnticipoTotal), total = Redondeado(FTotal);
@@ -656,7 +667,6 @@ int TAlbaranCompra::Actualizar(db::Statement& s) {
         }
         db::Query q(s.GetDatabase(), s.GetTransaction());
         Comprobar(q, true);
-        SeguirFilasGuardadas(q);
         // The stock follows the stored lines, whatever this object believes:
         // while the stored mark says the stock is applied, the stored lines'
         // goods go back out and the new lines' come in, in this transaction.
@@ -713,6 +723,8 @@ int TAlbaranCompra::Actualizar(db::Statement& s) {
         FCobrado = cobrado;
         FStock = stock;
         FGuardadas = guardadas;
+        FEstadoLeido = estado;
+        FOrigenesLeidos = origenesAntes;
         InformarFallo("Update", e);
         throw;
     }
@@ -885,6 +897,13 @@ void TAlbaranCompra::MoverLineas(db::Statement& s, bool aplicar) {
 
 int TAlbaranCompra::ServirPedido(TEntradaAlmacen* pedido, db::Query& q, db::Statement& s) {
     if (!pedido || pedido->GetServido() == 1) return 0;
+    // An order object read before another save changed its stored lines
+    // would receive them by the numbers it read.
+    if (!pedido->FilasComoSeLeyeron(q)) {
+        auto* p = dynamic_cast<TAlbaranCompra*>(pedido);
+        throw rtl::Exception(
+            Usentencias::DocumentoCambiado(p ? p->NombreDocumento() : "el pedido de compra"));
+    }
     if (FLineas.empty()) {
         SetNuevo(true);
         SetModificado(true);
@@ -1006,6 +1025,11 @@ int TAlbaranCompra::ServirPedido(TEntradaAlmacen* pedido, db::Query& q, db::Stat
         if (!l->LineaEnlazada) continue;
         l->InsertarReferencia(s, l.get(), l->LineaEnlazada);
         l->InsertarReferencia(s, l->LineaEnlazada, l.get());
+        // A stored note's own links are what its next save finds stored.
+        const TLineaAlmacen* o = l->LineaEnlazada;
+        if (!GetNuevo() && !FEstadoLeido.empty() && o->TipoDocumento() < GetTipo())
+            FOrigenesLeidos[l->GetNumLin()].insert(
+                {o->EsVenta() ? "S" : "E", o->TipoDocumento(), o->SerieDocumento(), o->NumeroDocumento(), o->GetNumLin()});
         if (l->LineaEnlazada->LineaEnlazada == l.get()) l->LineaEnlazada->LineaEnlazada = nullptr;
         l->LineaEnlazada = nullptr;
     }

@@ -95,18 +95,18 @@ void TEntradaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion,
         FHuellas[l] = {l->GetArticulo().GetCodigo(), l->GetCantidad(), {}, l->GetPrecio()};
     }
     db::Query q(c.GetDatabase(), c.GetTransaction());
-    Usentencias::LeerOrigenes(q, {false, GetTipo(), FSerie->GetCodigo(), FNumero}, FGuardadas, FHuellas, origenes);
+    const Usentencias::TLineasDocumento d{false, GetTipo(), FSerie->GetCodigo(), FNumero};
+    Usentencias::LeerOrigenes(q, d, FGuardadas, FHuellas, origenes);
+    FEstadoLeido = Usentencias::EstadoGuardado(q, d);
+    FOrigenesLeidos = Usentencias::SinVacios(Usentencias::OrigenesSabidos(FGuardadas, FHuellas));
 }
 
-std::vector<TLineaAlmacen*> TEntradaAlmacen::SeguirFilasGuardadas(db::Query& q) {
-    std::vector<const TLineaAlmacen*> lineas;
-    for (const auto& l : FLineas) lineas.push_back(l.get());
-    const auto perdidas =
-        Usentencias::SeguirFilas(q, {false, GetTipo(), FSerie->GetCodigo(), FNumero}, lineas, FGuardadas, FHuellas);
-    std::vector<TLineaAlmacen*> sinFila;
-    for (const auto& l : FLineas)
-        if (std::find(perdidas.begin(), perdidas.end(), l.get()) != perdidas.end()) sinFila.push_back(l.get());
-    return sinFila;
+bool TEntradaAlmacen::FilasComoSeLeyeron(db::Query& q) const {
+    if (FEstadoLeido.empty()) return true;
+    const Usentencias::TLineasDocumento d{false, GetTipo(), FSerie->GetCodigo(), FNumero};
+    const std::string ahora = Usentencias::EstadoGuardado(q, d);
+    if (ahora.empty()) return true;
+    return ahora == FEstadoLeido && Usentencias::SinVacios(Usentencias::OrigenesGuardados(q, d)) == FOrigenesLeidos;
 }
 
 int TEntradaAlmacen::GuardarLineas(db::Statement& s) {

@@ -166,6 +166,11 @@ public:
     // owns, so that it never outlives the invoice.
     TFacturaEntradaAlmacen* FacturaCompra = nullptr;
 
+    // Whether the document's stored rows (header, lines with the lines they
+    // were received from, lot rows) are as this object read or last stored
+    // them (see TSalidaAlmacen::FilasComoSeLeyeron).
+    bool FilasComoSeLeyeron(db::Query& consulta) const;
+
 protected:
     // Records the lines as stored under their positions (after a save) or
     // under the numbers they were read with (after a load), with what their
@@ -174,11 +179,6 @@ protected:
     // Usentencias::LeerOrigenes).
     void MarcarLineasGuardadas(db::Command& orden, bool porPosicion,
                                const Usentencias::TOrigenesFilas* origenes = nullptr);
-    // Before a save: each line follows the row that still holds what it
-    // read when another save has changed the stored lines since; a line
-    // whose row is gone or holds something else is stored as a new line.
-    // Answers those lines (see TSalidaAlmacen::SeguirFilasGuardadas).
-    std::vector<TLineaAlmacen*> SeguirFilasGuardadas(db::Query& consulta);
     // Each stored row's line, by the number the row is stored under (the
     // rows EliminarLineasBorradas keeps; a number an earlier line already
     // took belongs to that one).
@@ -195,6 +195,9 @@ protected:
     std::map<const TLineaAlmacen*, int32_t> FGuardadas;
     // What each line's row held when this object read or stored it.
     std::map<const TLineaAlmacen*, Usentencias::THuellaFila> FHuellas;
+    // What the stored rows held when this object read or stored them.
+    std::string FEstadoLeido;
+    Usentencias::TOrigenesFilas FOrigenesLeidos;
     std::unique_ptr<TAnticiposDocumento> FAnticipos;
     int32_t FTipo = 0;                  // TIPO_
     std::string FNomProveedor;          // NOMPROVEEDOR as read

@@ -769,6 +769,15 @@ int TAlbaranVenta::Insertar(db::Statement& s) {
 }
 
 int TAlbaranVenta::Actualizar(db::Statement& s) {
+    {
+        // A copy read before another save changed the document's stored
+        // rows cannot tell which of them are its lines: it is refused with
+        // nothing written.
+        db::Query q(s.GetDatabase(), s.GetTransaction());
+        if (!FilasComoSeLeyeron(q))
+            throw rtl::Exception(
+                Usentencias::DocumentoCambiado(NombreDocumento(FTipo, FSerie->GetCodigo(), FNumero)));
+    }
     if (FTipo == TipoAlbaran) {
         if (!FStock) RecalcularPuntos(s);
         if (FCliente->GetTarjeta().GetSaldo() < 0 &&
@@ -788,14 +797,21 @@ int TAlbaranVenta::Actualizar(db::Statement& s) {
     struct Restaurar {
         std::map<const TLineaAlmacen*, int32_t>& guardadas;
         std::map<const TLineaAlmacen*, int32_t> antes;
+        std::string& estado;
+        std::string estadoAntes;
+        Usentencias::TOrigenesFilas& origenes;
+        Usentencias::TOrigenesFilas origenesAntes;
         const int excepciones = std::uncaught_exceptions();
         ~Restaurar() {
-            if (std::uncaught_exceptions() > excepciones) guardadas = std::move(antes);
+            if (std::uncaught_exceptions() > excepciones) {
+                guardadas = std::move(antes);
+                estado = std::move(estadoAntes);
+                origenes = std::move(origenesAntes);
+            }
         }
-    } restaurar{FGuardadas, FGuardadas};
+    } restaurar{FGuardadas, FGuardadas, FEstadoLeido, FEstadoLeido, FOrigenesLeidos, FOrigenesLeidos};
     db::Query q(s.GetDatabase(), s.GetTransaction());
     Validar(q);
-    SeguirFilasGuardadas(q);
     // The stock follows the stored lines whatever copy is saved: a note whose
     // stored goods are out gives back what its stored lines took and takes
     // what the lines saved now hold, in this same transaction.
@@ -997,6 +1013,9 @@ int TAlbaranVenta::Eliminar(db::Statement& s) {
     // links to other documents go, the quantities those hold stay. What
     // comes back is what the stored lines took, whatever this copy holds.
     if (DevolverStockGuardado(s)) FStock = false;
+    // What serving counted for links the note never stored.
+    for (TEnlacePendiente& e : FEnlacesPendientes) e.linea = nullptr;
+    GuardarEnlacesPendientes(s);
     if (FTipo == TipoAlbaran) {
         db::Query q(s.GetDatabase(), s.GetTransaction());
         Usentencias::AjustarServido(
@@ -1225,10 +1244,32 @@ void TAlbaranVenta::CopiarEnvio(const TAlbaranVenta& p) {
 }
 
 void TAlbaranVenta::InsertarEnlaces(db::Statement& s) {
+    if (EnlazaAlGuardar()) {
+        // A stored note: the save may remove lines before it and move this
+        // one up, and a link written now under its position would move with
+        // the stored row that holds that number today.
+        for (auto& l : FLineas) {
+            TLineaAlmacen* o = l->LineaEnlazada;
+            if (!o) continue;
+            FEnlacesPendientes.push_back(
+                {l.get(),
+                 {o->EsVenta() ? "S" : "E", o->TipoDocumento(), o->SerieDocumento(), o->NumeroDocumento(),
+                  o->GetNumLin()},
+                 l->CantidadServidaNota()});
+            if (o->LineaEnlazada == l.get()) o->LineaEnlazada = nullptr;
+            l->LineaEnlazada = nullptr;
+        }
+        return;
+    }
     for (auto& l : FLineas) {
         if (!l->LineaEnlazada) continue;
         l->InsertarReferencia(s, l.get(), l->LineaEnlazada);
         l->InsertarReferencia(s, l->LineaEnlazada, l.get());
+        // A stored note's own links are what its next save finds stored.
+        const TLineaAlmacen* o = l->LineaEnlazada;
+        if (FilasConocidas() && o->TipoDocumento() < FTipo)
+            FOrigenesLeidos[l->GetNumLin()].insert(
+                {o->EsVenta() ? "S" : "E", o->TipoDocumento(), o->SerieDocumento(), o->NumeroDocumento(), o->GetNumLin()});
         if (l->LineaEnlazada->LineaEnlazada == l.get()) l->LineaEnlazada->LineaEnlazada = nullptr;
         l->LineaEnlazada = nullptr;
     }

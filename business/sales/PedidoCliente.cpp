@@ -74,12 +74,6 @@ int TPedidoCliente::Insertar(db::Statement& s) {
 
 void TPedidoCliente::TomarServidoGuardado(db::Statement& s) {
     db::Query q(s.GetDatabase(), s.GetTransaction());
-    // A line whose row another save removed or changed since this copy was
-    // read (its references with it) is stored again serving nothing.
-    for (TLineaAlmacen* l : SeguirFilasGuardadas(q)) {
-        l->SetCantServida(0);
-        l->SetServido(0);
-    }
     const auto guardado = Usentencias::ServidoLineas(q, {true, FTipo, FSerie->GetCodigo(), FNumero});
     for (const auto& [fila, l] : LineasPorFilaGuardada()) {
         const auto it = guardado.find(fila);

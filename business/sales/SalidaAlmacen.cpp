@@ -64,6 +64,7 @@ size_t TSalidaAlmacen::Indice(int i) {
 }
 
 void TSalidaAlmacen::LimpiarLineas() {
+    for (TEnlacePendiente& e : FEnlacesPendientes) e.linea = nullptr;
     FLineas.clear();
     FGuardadas.clear();
 }
@@ -79,19 +80,18 @@ void TSalidaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion,
         FHuellas[l] = {l->GetArticulo().GetCodigo(), l->GetCantidad(), {}, l->GetPrecio()};
     }
     db::Query q(c.GetDatabase(), c.GetTransaction());
-    Usentencias::LeerOrigenes(q, {true, FTipo, FSerie->GetCodigo(), FNumero}, FGuardadas, FHuellas, origenes);
+    const Usentencias::TLineasDocumento d{true, FTipo, FSerie->GetCodigo(), FNumero};
+    Usentencias::LeerOrigenes(q, d, FGuardadas, FHuellas, origenes);
+    FEstadoLeido = Usentencias::EstadoGuardado(q, d);
+    FOrigenesLeidos = Usentencias::SinVacios(Usentencias::OrigenesSabidos(FGuardadas, FHuellas));
 }
 
-std::vector<TLineaAlmacen*> TSalidaAlmacen::SeguirFilasGuardadas(db::Query& q) {
-    std::vector<TLineaAlmacen*> sinFila;
-    if (!FLineasConocidas) return sinFila;
-    std::vector<const TLineaAlmacen*> lineas;
-    for (const auto& l : FLineas) lineas.push_back(l.get());
-    const auto perdidas =
-        Usentencias::SeguirFilas(q, {true, FTipo, FSerie->GetCodigo(), FNumero}, lineas, FGuardadas, FHuellas);
-    for (const auto& l : FLineas)
-        if (std::find(perdidas.begin(), perdidas.end(), l.get()) != perdidas.end()) sinFila.push_back(l.get());
-    return sinFila;
+bool TSalidaAlmacen::FilasComoSeLeyeron(db::Query& q) const {
+    if (!FLineasConocidas || FEstadoLeido.empty()) return true;
+    const Usentencias::TLineasDocumento d{true, FTipo, FSerie->GetCodigo(), FNumero};
+    const std::string ahora = Usentencias::EstadoGuardado(q, d);
+    if (ahora.empty()) return true;
+    return ahora == FEstadoLeido && Usentencias::SinVacios(Usentencias::OrigenesGuardados(q, d)) == FOrigenesLeidos;
 }
 
 bool TSalidaAlmacen::LineasAlDia(db::Query& q) const {
@@ -146,6 +146,8 @@ TLineaAlmacen& TSalidaAlmacen::AgregarLinea(std::unique_ptr<TLineaAlmacen> linea
 }
 
 void TSalidaAlmacen::EliminarLinea(int indice) {
+    for (TEnlacePendiente& e : FEnlacesPendientes)
+        if (e.linea == FLineas.at(static_cast<size_t>(indice)).get()) e.linea = nullptr;
     FGuardadas.erase(FLineas.at(static_cast<size_t>(indice)).get());
     FLineas.erase(FLineas.begin() + indice);
 }
@@ -322,6 +324,37 @@ int TSalidaAlmacen::GuardarLineas(db::Statement& s) {
     return static_cast<int>(FLineas.size());
 }
 
+void TSalidaAlmacen::GuardarEnlacesPendientes(db::Statement& s) {
+    if (FEnlacesPendientes.empty()) return;
+    const Usentencias::TLineasDocumento documento{true, FTipo, FSerie->GetCodigo(), FNumero};
+    std::vector<Usentencias::TServidoLinea> quitados;
+    for (const TEnlacePendiente& e : FEnlacesPendientes) {
+        const auto it = std::find_if(FLineas.begin(), FLineas.end(), [&](const auto& l) { return l.get() == e.linea; });
+        if (e.linea && it != FLineas.end()) {
+            Usentencias::InsertarEnlace(s, documento, static_cast<int32_t>(it - FLineas.begin()), e.origen);
+        } else if (std::get<0>(e.origen) == "S" && std::get<1>(e.origen) == TipoPedido) {
+            quitados.push_back({-1 - static_cast<int32_t>(quitados.size()), std::get<2>(e.origen),
+                                std::get<3>(e.origen), std::get<4>(e.origen), e.cantidad});
+        } else if (std::get<0>(e.origen) == "S" && std::get<1>(e.origen) == TipoPresupuesto) {
+            // A quote line ordered into an order line removed before the
+            // save: what it counted as ordered goes back, its state follows.
+            for (const char* sql : {"UPDATE LINEASALIDA SET CANT_PEDIDA=CANT_PEDIDA-:CANTIDAD",
+                                    "UPDATE LINEASALIDA SET PEDIDO=CASE WHEN CANT_PEDIDA>=CANTIDAD THEN 1 WHEN "
+                                    "CANT_PEDIDA>0 THEN 2 ELSE 0 END"}) {
+                Preparar(s, {sql, "WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ AND NUM_LIN=:NUM_LIN"});
+                if (s.HasParam("CANTIDAD")) s.ParamByName("CANTIDAD").SetFloat(e.cantidad);
+                s.ParamByName("TIPO_").SetInteger(TipoPresupuesto);
+                s.ParamByName("SERIE_").SetInteger(std::get<2>(e.origen));
+                s.ParamByName("NUMERO_").SetInteger(std::get<3>(e.origen));
+                s.ParamByName("NUM_LIN").SetInteger(std::get<4>(e.origen));
+                Ejecutar(s);
+            }
+        }
+    }
+    FEnlacesPendientes.clear();
+    if (!quitados.empty()) Usentencias::AjustarServido(s, true, quitados, {});
+}
+
 std::map<int32_t, TLineaAlmacen*> TSalidaAlmacen::LineasPorFilaGuardada() const {
     std::map<int32_t, TLineaAlmacen*> filas;
     for (const auto& l : FLineas) {
@@ -364,6 +397,7 @@ int TSalidaAlmacen::EliminarLineasBorradas(db::Statement& s) {
         if (guardadas[i] && l.Existe(q)) l.Actualizar(s);
         else l.Insertar(s);
     }
+    GuardarEnlacesPendientes(s);
     MarcarLineasGuardadas(s, true);
     return static_cast<int>(FLineas.size());
 }
@@ -472,8 +506,18 @@ int TSalidaAlmacen::EliminarAnticipos(db::Statement& s) {
         q.ParamByName("NUMEROSALIDA_").SetInteger(FNumero);
         for (q.Open(); !q.Eof(); q.Next()) vencimientos.push_back(q.Fields(0).AsInteger());
     }
+    // Each due date goes with every row hanging from it (its uses, its
+    // movements, its VTOANTICOBRO row): a save stores the advances again
+    // under the same keys, and a deleted document leaves none of them.
     int filas = 0;
     for (int32_t vencimiento : vencimientos) {
+        for (const char* sql : {"DELETE FROM REFERENCIASVTO WHERE VENCIMIENTO_=:VENCIMIENTO_",
+                                "DELETE FROM MOVIMIENTOCARTERA WHERE VENCIMIENTO_=:VENCIMIENTO_",
+                                "DELETE FROM VTOANTICOBRO WHERE VENCIMIENTO_=:VENCIMIENTO_"}) {
+            Preparar(s, {sql});
+            s.ParamByName("VENCIMIENTO_").SetInteger(vencimiento);
+            Ejecutar(s);
+        }
         Preparar(s, {"DELETE FROM VENCIMIENTO WHERE VENCIMIENTO_=:VENCIMIENTO_"});
         s.ParamByName("VENCIMIENTO_").SetInteger(vencimiento);
         filas += Ejecutar(s);

@@ -69,6 +69,11 @@ public:
     // state. A document
     // whose lines this object neither loaded nor stored answers true.
     bool LineasAlDia(db::Query& consulta) const;
+    // Whether the document's stored rows (header, lines with the lines they
+    // were made from, lot rows) are as this object read or last stored them.
+    // A document whose object neither loaded nor stored it, or whose header
+    // is gone, answers true: there is nothing it read to compare.
+    bool FilasComoSeLeyeron(db::Query& consulta) const;
 
     // Deep copy: header, customer, warehouse, series, salesperson, payment
     // method and new copies of the lines. Advances, invoice data, terminal,
@@ -187,6 +192,24 @@ public:
 protected:
     // 1..3 to 0..2; anything else raises.
     static size_t Indice(int i);
+    // A link that serving made between a line of a stored note and an order
+    // line: the save writes it under the number the line is stored under
+    // then (removed lines go and the others move up), and a line removed
+    // before the save gives the order line back what serving counted.
+    struct TEnlacePendiente {
+        const TLineaAlmacen* linea;  // nullptr once removed; never read through
+        Usentencias::TOrigenLinea origen;
+        double cantidad;  // what serving counted on the order line
+    };
+    std::vector<TEnlacePendiente> FEnlacesPendientes;
+    // Whether the document is stored and its object knows its stored rows.
+    bool FilasConocidas() const { return !GetNuevo() && FLineasConocidas && FNumero != 0; }
+    // Whether links that serving makes now wait for the save: the document
+    // has stored lines, which its save may renumber.
+    bool EnlazaAlGuardar() const { return FilasConocidas() && !FGuardadas.empty(); }
+    // Writes the pending links of the lines kept (at their positions, the
+    // lines just stored) and gives back what the removed ones counted.
+    void GuardarEnlacesPendientes(db::Statement& sentencia);
     // Records the lines as stored under their positions (after a store) or
     // under the numbers they were read with (after a load), with what their
     // rows hold (read on the command's transaction, unless `origenes`
@@ -194,17 +217,6 @@ protected:
     // Usentencias::LeerOrigenes).
     void MarcarLineasGuardadas(db::Command& orden, bool porPosicion,
                                const Usentencias::TOrigenesFilas* origenes = nullptr);
-    // Before a save: when another save has changed the stored lines since
-    // this object read or stored them (removed, added or moved rows), each
-    // line follows the row that still holds what it read (article and stored
-    // quantity: rows another save moved keep their content and their
-    // references), its own number first, and keeps its own row when that was
-    // only changed in place (the same article); a line whose row is gone or
-    // holds another line is stored as a new line, and that row goes with its
-    // references. A stale copy's save so never writes a line over the row of
-    // another line and takes over its links (Usentencias::SeguirFilas).
-    // Answers the lines that lost their row.
-    std::vector<TLineaAlmacen*> SeguirFilasGuardadas(db::Query& consulta);
     // Each stored row's line, by the number the row is stored under (the
     // rows EliminarLineasBorradas keeps; a number an earlier line already
     // took belongs to that one).
@@ -220,11 +232,15 @@ protected:
     // EliminarLineasBorradas).
     std::map<const TLineaAlmacen*, int32_t> FGuardadas;
     // What each line's stored row held when this object read or stored it:
-    // article and stored quantity (see SeguirFilasGuardadas).
+    // article, stored quantity, price and origins.
     std::map<const TLineaAlmacen*, Usentencias::THuellaFila> FHuellas;
     // Whether this object has loaded or stored the lines (FGuardadas then
     // says which lines have a row).
     bool FLineasConocidas = false;
+    // What the stored rows held when this object read or stored them (see
+    // FilasComoSeLeyeron).
+    std::string FEstadoLeido;
+    Usentencias::TOrigenesFilas FOrigenesLeidos;
     std::vector<std::unique_ptr<TAnticipoVenta>> FAnticipos;
     std::vector<std::unique_ptr<TAnticipoVenta>> FAnticiposReferenciados;
     std::string FCodVendedor;

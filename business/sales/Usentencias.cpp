@@ -92,81 +92,6 @@ void MoverLinea(db::Statement& s, const TLineasDocumento& d, int32_t antes, int3
     }
 }
 
-// A document a line was made from: ES, kind, series and number.
-using TDocOrigen = std::tuple<std::string, int32_t, int32_t, int32_t>;
-
-TDocOrigen DocumentoDe(const TOrigenLinea& o) {
-    return {std::get<0>(o), std::get<1>(o), std::get<2>(o), std::get<3>(o)};
-}
-
-TOrigenLinea Renombrado(const TOrigenLinea& o, const std::map<TDocOrigen, TDocOrigen>& renombres) {
-    const auto r = renombres.find(DocumentoDe(o));
-    if (r == renombres.end()) return o;
-    return {std::get<0>(o), std::get<1>(o), std::get<2>(r->second), std::get<3>(r->second), std::get<4>(o)};
-}
-
-bool ExisteDocumento(db::Query& q, const TDocOrigen& d) {
-    const bool venta = std::get<0>(d) == "S";
-    Preparar(q, {std::string("SELECT COUNT(*) FROM ") +
-                 (venta ? "SALIDAALMACEN WHERE NUMEROSALIDA_" : "ENTRADAALMACEN WHERE NUMEROENTRADA_") +
-                 "=:NUMERO_ AND SERIE_=:SERIE_ AND TIPO_=:TIPO_"});
-    q.ParamByName("TIPO_").SetInteger(std::get<1>(d));
-    q.ParamByName("SERIE_").SetInteger(std::get<2>(d));
-    q.ParamByName("NUMERO_").SetInteger(std::get<3>(d));
-    q.Open();
-    const bool existe = q.Fields(0).AsInteger() > 0;
-    q.Close();
-    return existe;
-}
-
-// The documents the lines were made from that were renumbered since the
-// lines were read, each with its number now: a document the lines name that
-// no stored row names any more and no longer exists under that number,
-// paired with a document of its kind that the rows name and the lines do
-// not, when naming it so makes a line's origins those of a stored row.
-std::map<TDocOrigen, TDocOrigen> Renumeradas(db::Query& q, const std::map<const TLineaAlmacen*, THuellaFila>& leidas,
-                                             const std::map<int32_t, THuellaFila>& filas) {
-    std::set<TDocOrigen> deLineas, deFilas;
-    for (const auto& [l, h] : leidas)
-        for (const TOrigenLinea& o : h.origenes) deLineas.insert(DocumentoDe(o));
-    for (const auto& [n, f] : filas)
-        for (const TOrigenLinea& o : f.origenes) deFilas.insert(DocumentoDe(o));
-    std::map<TDocOrigen, TDocOrigen> renombres;
-    std::set<TDocOrigen> usados;
-    for (const TDocOrigen& antes : deLineas) {
-        if (deFilas.count(antes)) continue;
-        bool comprobado = false;
-        for (const TDocOrigen& ahora : deFilas) {
-            if (deLineas.count(ahora) || usados.count(ahora) || std::get<0>(ahora) != std::get<0>(antes) ||
-                std::get<1>(ahora) != std::get<1>(antes))
-                continue;
-            const std::map<TDocOrigen, TDocOrigen> prueba = {{antes, ahora}};
-            bool encaja = false;
-            for (const auto& [l, h] : leidas) {
-                std::set<TOrigenLinea> nombrados;
-                bool nombra = false;
-                for (const TOrigenLinea& o : h.origenes) {
-                    nombra = nombra || DocumentoDe(o) == antes;
-                    nombrados.insert(Renombrado(o, prueba));
-                }
-                if (!nombra) continue;
-                for (const auto& [n, f] : filas) encaja = encaja || f.origenes == nombrados;
-                if (encaja) break;
-            }
-            if (!encaja) continue;
-            // Only a document gone from its number was renumbered.
-            if (!comprobado) {
-                if (ExisteDocumento(q, antes)) break;
-                comprobado = true;
-            }
-            renombres[antes] = ahora;
-            usados.insert(ahora);
-            break;
-        }
-    }
-    return renombres;
-}
-
 }  // namespace
 
 void BorrarLineasAusentes(db::Statement& s, const TLineasDocumento& d, const std::vector<int32_t>& conservar) {
@@ -385,144 +310,77 @@ TOrigenesFilas OrigenesSabidos(const std::map<const TLineaAlmacen*, int32_t>& gu
     return origenes;
 }
 
-std::vector<const TLineaAlmacen*> SeguirFilas(db::Query& q, const TLineasDocumento& d,
-                                              const std::vector<const TLineaAlmacen*>& lineas,
-                                              std::map<const TLineaAlmacen*, int32_t>& guardadas,
-                                              const std::map<const TLineaAlmacen*, THuellaFila>& huellas) {
-    std::vector<const TLineaAlmacen*> sinFila;
-    if (guardadas.empty()) return sinFila;
-    Preparar(q, {std::string("SELECT NUM_LIN, ARTICULO_, CANTIDAD, PRECIO FROM ") +
-                 (d.venta ? "LINEASALIDA" : "LINEAENTRADA") +
-                 " WHERE TIPO_=:TIPO_ AND SERIE_=:SERIE_ AND NUMERO_=:NUMERO_ ORDER BY NUM_LIN"});
+namespace {
+
+void Anotar(std::string& texto, db::Query& q) {
+    for (int i = 0; i < q.FieldCount(); ++i) {
+        db::Field& f = q.Fields(i);
+        texto += f.IsNull() ? std::string("\x01") : f.AsString();
+        texto += '\x02';
+    }
+    texto += '\n';
+}
+
+}  // namespace
+
+std::string EstadoGuardado(db::Query& q, const TLineasDocumento& d) {
+    // One read by the document's key: the header's columns a save of the
+    // document writes and nothing else of this system does (its stock mark,
+    // served states and synchronised flag are written by other steps), each
+    // line's article, quantity and price, and its lot and variant rows.
+    const std::string h = d.venta ? "SALIDAALMACEN" : "ENTRADAALMACEN";
+    const std::string numero = d.venta ? "NUMEROSALIDA_" : "NUMEROENTRADA_";
+    const std::string l = d.venta ? "LINEASALIDA" : "LINEAENTRADA";
+    const std::string v = d.venta ? "VAL_PROP_LIN_SAL" : "VAL_PROP_LIN_ENT";
+    Preparar(q, {std::string("SELECT ") + (d.venta ? "H.CLIENTE_" : "H.PROVEEDOR_") +
+                     ", H.ALMACEN_, H.FECHA, H.FORMAPAGO_, H.TOTAL, H.REFERENCIA, L.NUM_LIN, L.ARTICULO_, L.CANTIDAD, "
+                     "L.PRECIO, V.PROPIEDAD_, V.DESGLOSE_, V.ARTICULO_ AS ARTICULO_V, V.VALOR_, V.VALOR_LIN",
+                 "FROM " + h + " H LEFT OUTER JOIN " + l + " L ON L.TIPO_=H.TIPO_ AND L.SERIE_=H.SERIE_ AND L.NUMERO_=H." +
+                     numero,
+                 "LEFT OUTER JOIN " + v + " V ON V.TIPO_=L.TIPO_ AND V.SERIE_=L.SERIE_ AND V.NUMERO_=L.NUMERO_ AND "
+                                          "V.NUM_LIN=L.NUM_LIN",
+                 "WHERE H.TIPO_=:TIPO_ AND H.SERIE_=:SERIE_ AND H." + numero + "=:NUMERO_",
+                 "ORDER BY L.NUM_LIN, V.PROPIEDAD_"});
     VincularDocumento(q, d);
-    std::map<int32_t, THuellaFila> filas;
-    for (q.Open(); !q.Eof(); q.Next())
-        filas[q.FieldByName("NUM_LIN").AsInteger()] = {q.FieldByName("ARTICULO_").AsString(),
-                                                      q.FieldByName("CANTIDAD").AsFloat(), {},
-                                                      q.FieldByName("PRECIO").AsFloat()};
+    std::string texto;
+    for (q.Open(); !q.Eof(); q.Next()) Anotar(texto, q);
     q.Close();
-    for (auto& [fila, origenes] : OrigenesGuardados(q, d)) {
-        const auto f = filas.find(fila);
-        if (f != filas.end()) f->second.origenes = std::move(origenes);
+    return texto;
+}
+
+std::string DocumentoCambiado(const std::string& documento) {
+    return "No se puede guardar " + documento +
+           ": otro usuario o programa lo ha cambiado desde que se abrió. Vuelva a abrirlo.";
+}
+
+void InsertarEnlace(db::Statement& s, const TLineasDocumento& d, int32_t numLin, const TOrigenLinea& otra) {
+    const std::string es = d.venta ? "S" : "E";
+    const auto& [esRef, tipoRef, serieRef, numeroRef, numLinRef] = otra;
+    const std::tuple<std::string, int32_t, int32_t, int32_t, int32_t> lados[2][2] = {
+        {{es, d.tipo, d.serie, d.numero, numLin}, {esRef, tipoRef, serieRef, numeroRef, numLinRef}},
+        {{esRef, tipoRef, serieRef, numeroRef, numLinRef}, {es, d.tipo, d.serie, d.numero, numLin}}};
+    for (const auto& [de, a] : lados) {
+        Preparar(s, {std::string("INSERT INTO ") + (std::get<0>(de) == "S" ? "REFERENCIASSALIDA" : "REFERENCIASENTRADA") +
+                         " (TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, TIPO_, SERIE_, NUMERO_, NUM_LIN, ES, ES_REF)",
+                     "VALUES (:TIPO_REF, :SERIE_REF, :NUMERO_REF, :NUM_LIN_REF, :TIPO_, :SERIE_, :NUMERO_, :NUM_LIN, "
+                     ":ES, :ES_REF)"});
+        s.ParamByName("TIPO_REF").SetInteger(std::get<1>(a));
+        s.ParamByName("SERIE_REF").SetInteger(std::get<2>(a));
+        s.ParamByName("NUMERO_REF").SetInteger(std::get<3>(a));
+        s.ParamByName("NUM_LIN_REF").SetInteger(std::get<4>(a));
+        s.ParamByName("TIPO_").SetInteger(std::get<1>(de));
+        s.ParamByName("SERIE_").SetInteger(std::get<2>(de));
+        s.ParamByName("NUMERO_").SetInteger(std::get<3>(de));
+        s.ParamByName("NUM_LIN").SetInteger(std::get<4>(de));
+        s.ParamByName("ES").SetString(std::get<0>(de));
+        s.ParamByName("ES_REF").SetString(std::get<0>(a));
+        Ejecutar(s);
     }
-    // What each line read, its origins named as the stored rows name them
-    // now (see Renumeradas).
-    std::map<const TLineaAlmacen*, THuellaFila> leidas;
-    for (const auto& [l, fila] : guardadas) {
-        const auto h = huellas.find(l);
-        if (h != huellas.end()) leidas[l] = h->second;
-    }
-    // What the line read, as the row holds it now: the same article, the
-    // same lines it was made from and the same quantity.
-    auto contiene = [&](const TLineaAlmacen* l, int32_t fila) {
-        const auto h = leidas.find(l);
-        const auto f = filas.find(fila);
-        return h != leidas.end() && f != filas.end() && h->second.articulo == f->second.articulo &&
-               h->second.origenes == f->second.origenes &&
-               std::abs(h->second.cantidad - f->second.cantidad) <= 1e-9;
-    };
-    bool alDia = true;
-    for (const auto& [l, fila] : guardadas) alDia = alDia && contiene(l, fila);
-    if (alDia) return sinFila;
-    // A document the lines were made from may have been renumbered since
-    // they were read: its reference rows moved with it, and the lines'
-    // origins name it by its new number from now on.
-    const auto renombres = Renumeradas(q, leidas, filas);
-    if (!renombres.empty()) {
-        for (auto& [l, h] : leidas) {
-            std::set<TOrigenLinea> ahora;
-            for (const TOrigenLinea& o : h.origenes) ahora.insert(Renombrado(o, renombres));
-            h.origenes = std::move(ahora);
-        }
-        alDia = true;
-        for (const auto& [l, fila] : guardadas) alDia = alDia && contiene(l, fila);
-        if (alDia) return sinFila;
-    }
-    // The origins the copy's lines read, those it has removed since
-    // included (their rows are theirs, not another line's to take).
-    std::set<TOrigenLinea> leidos;
-    for (const auto& [l, h] : huellas)
-        for (const TOrigenLinea& o : h.origenes) leidos.insert(Renombrado(o, renombres));
-    // Its own row changed in place by another writer: the same article,
-    // another quantity maybe, and links that writer added or took away, but
-    // never those of another line (neither set of origins holds one the
-    // other lacks on both sides, and the row holds none that another line
-    // read as its own). The empty set is part of every set: a typed line
-    // would otherwise take over the row (and the order link) of a served line
-    // that another copy's removal moved up into its place, or of a line that
-    // another copy served into the note under the typed line's number after
-    // removing it. A line made from nothing keeps a row that has gained links
-    // only when nothing else of the row changed (the quantity and the price
-    // it read): another program linked that very line.
-    auto cambiada = [&](const TLineaAlmacen* l, int32_t fila) {
-        const auto h = leidas.find(l);
-        const auto f = filas.find(fila);
-        if (h == leidas.end() || f == filas.end() || h->second.articulo != f->second.articulo) return false;
-        const auto& a = h->second.origenes;
-        const auto& b = f->second.origenes;
-        for (const TOrigenLinea& o : b)
-            if (!a.count(o) && leidos.count(o)) return false;
-        if (std::includes(a.begin(), a.end(), b.begin(), b.end())) return true;
-        if (!std::includes(b.begin(), b.end(), a.begin(), a.end())) return false;
-        if (!a.empty()) return true;
-        const double precio = std::max(1.0, std::abs(f->second.precio));
-        return std::abs(h->second.cantidad - f->second.cantidad) <= 1e-9 &&
-               std::abs(h->second.precio - f->second.precio) <= 1e-9 * precio;
-    };
-    // A row that holds the line's own origins and article, wherever another
-    // copy's removal moved it and whatever quantity it gave it: the line
-    // made from those order lines, so that what they count as served stays
-    // with it.
-    auto movida = [&](const TLineaAlmacen* l, int32_t fila) {
-        const auto h = leidas.find(l);
-        const auto f = filas.find(fila);
-        return h != leidas.end() && f != filas.end() && !h->second.origenes.empty() &&
-               h->second.articulo == f->second.articulo && h->second.origenes == f->second.origenes;
-    };
-    std::map<const TLineaAlmacen*, int32_t> nuevas;
-    std::set<int32_t> tomadas;
-    for (const TLineaAlmacen* l : lineas) {
-        const auto g = guardadas.find(l);
-        if (g != guardadas.end() && contiene(l, g->second) && tomadas.insert(g->second).second) nuevas[l] = g->second;
-    }
-    for (const TLineaAlmacen* l : lineas) {
-        if (!guardadas.count(l) || nuevas.count(l)) continue;
-        for (const auto& f : filas) {
-            if (tomadas.count(f.first) || !contiene(l, f.first)) continue;
-            tomadas.insert(f.first);
-            nuevas[l] = f.first;
-            break;
-        }
-    }
-    // A line whose exact content is nowhere follows the row of its origins,
-    // its own number first.
-    for (const TLineaAlmacen* l : lineas) {
-        const auto g = guardadas.find(l);
-        if (g == guardadas.end() || nuevas.count(l)) continue;
-        if (!tomadas.count(g->second) && movida(l, g->second)) {
-            tomadas.insert(g->second);
-            nuevas[l] = g->second;
-            continue;
-        }
-        for (const auto& f : filas) {
-            if (tomadas.count(f.first) || !movida(l, f.first)) continue;
-            tomadas.insert(f.first);
-            nuevas[l] = f.first;
-            break;
-        }
-    }
-    // A line whose row another save changed in place and no other line
-    // took keeps it.
-    for (const TLineaAlmacen* l : lineas) {
-        const auto g = guardadas.find(l);
-        if (g == guardadas.end() || nuevas.count(l)) continue;
-        if (cambiada(l, g->second) && tomadas.insert(g->second).second)
-            nuevas[l] = g->second;
-        else
-            sinFila.push_back(l);
-    }
-    guardadas = std::move(nuevas);
-    return sinFila;
+}
+
+TOrigenesFilas SinVacios(TOrigenesFilas origenes) {
+    for (auto it = origenes.begin(); it != origenes.end();) it = it->second.empty() ? origenes.erase(it) : std::next(it);
+    return origenes;
 }
 
 std::map<int32_t, std::pair<double, int32_t>> ServidoLineas(db::Query& q, const TLineasDocumento& d) {

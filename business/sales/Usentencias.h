@@ -93,27 +93,20 @@ void LeerOrigenes(db::Query& q, const TLineasDocumento& d, const std::map<const 
 // number.
 TOrigenesFilas OrigenesSabidos(const std::map<const TLineaAlmacen*, int32_t>& guardadas,
                                const std::map<const TLineaAlmacen*, THuellaFila>& huellas);
-// Before a save of a document whose object knows its lines' rows
-// (`guardadas`, by line, with what each row held, `huellas`; `lineas` in
-// the document's order): when another save has changed the stored lines
-// since, each line follows the row that still holds what it read (article,
-// stored quantity and origins), its own number first, then the first row
-// of that content no other line took, then its own row when that holds its
-// article and origins another writer only added to or took from (changed in
-// place; links added to the row of a line made from nothing only when its
-// quantity and price are still those the line read); a line whose row is
-// gone or holds another article or another line's origins leaves
-// `guardadas` (it is then stored as a new line, and its old row goes with
-// its references). Two lines of one article and quantity serving two order
-// lines so never trade rows: each keeps the row that serves its own order
-// line.
-// One read of the rows; `guardadas` is untouched when nothing changed.
-// Answers the lines that left.
-std::vector<const TLineaAlmacen*> SeguirFilas(db::Query& q, const TLineasDocumento& d,
-                                              const std::vector<const TLineaAlmacen*>& lineas,
-                                              std::map<const TLineaAlmacen*, int32_t>& guardadas,
-                                              const std::map<const TLineaAlmacen*, THuellaFila>& huellas);
-
+// Writes the two reference rows that link line `numLin` of `d` with the
+// line `otra` names (each pointing at the other).
+void InsertarEnlace(db::Statement& s, const TLineasDocumento& d, int32_t numLin, const TOrigenLinea& otra);
+// What a document's stored rows hold, as one text to compare: the header's
+// columns that name and total it, each line's article, quantity and price
+// and its lot and variant rows, in one read by the document's key. Empty
+// when the header is gone. The lines' origins (OrigenesGuardados) are compared
+// apart.
+std::string EstadoGuardado(db::Query& q, const TLineasDocumento& d);
+// The refusal of a copy whose stored rows another save changed since it
+// read them: `documento` as a message names it ("el albarán 1/5").
+std::string DocumentoCambiado(const std::string& documento);
+// `origenes` without the rows made from nothing.
+TOrigenesFilas SinVacios(TOrigenesFilas origenes);
 // Moves every row keyed by a warehouse document's series and number (the
 // header's aside) to a new series and number: its lines with their
 // property values, Intrastat and (sales) e-invoice rows, its own reference

@@ -225,6 +225,62 @@ TEST(GuardarTicketTest, ThePaymentSplitRoundTripsWithABlankAccountAsNull) {
     EXPECT_DOUBLE_EQ(leido.GetImportesFP()->GetTotal(), 25);
 }
 
+// A ticket or a point-of-sale invoice loaded from its stored row is a stored
+// one: stored again, changed or not, it updates its row and replaces its
+// lines, and a document of that number that is not stored loads nothing and
+// stays as new as it was.
+TEST(GuardarTicketTest, ALoadedDocumentIsAStoredOneAndStoresAgain) {
+    for (bool factura : {false, true}) {
+        SCOPED_TRACE(factura ? "factura" : "ticket");
+        TestDatabase t;
+        DatosGuardar(t);
+        TTicket ticket;
+        TFacturaTPV fac;
+        TDocumentoTPV& d = factura ? static_cast<TDocumentoTPV&>(fac) : ticket;
+        if (factura) {
+            d.SetNumero(45);
+            d.SetNuevo(true);
+            d.GetTurno().GetCaja().SetCodigo(1);
+            d.GetTurno().GetCaja().GetSerie().SetCodigo(2);
+            d.GetCliente().SetCodigo(30);
+            d.AgregarLinea(LineaNueva("PAN", 1, 20));
+        } else {
+            TicketNuevo(t, ticket);
+        }
+        d.GuardarEnTransaccion(t.Db());
+        const std::string tabla = factura ? "FACTURA" : "TICKET";
+        const std::string lineas = factura ? "LINEAFACTURA" : "LINEAVENTA";
+        const int antes = t.Count(lineas);
+        ASSERT_EQ(t.Count(tabla), 1);
+
+        TTicket ticketLeido;
+        TFacturaTPV facLeida;
+        TDocumentoTPV& leido = factura ? static_cast<TDocumentoTPV&>(facLeida) : ticketLeido;
+        leido.SetNumero(46);
+        leido.GetTurno().GetCaja().SetCodigo(1);
+        leido.GetTurno().GetCaja().GetSerie().SetCodigo(2);
+        auto q = t.NewQuery();
+        ASSERT_EQ(leido.Cargar(*q), 0);
+        EXPECT_TRUE(leido.GetNuevo());
+        leido.SetNumero(45);
+        ASSERT_EQ(leido.Cargar(*q), 1);
+        EXPECT_FALSE(leido.GetNuevo());
+        for (int vez = 0; vez < 2; ++vez) {
+            SCOPED_TRACE(vez);
+            if (vez == 1) leido.AgregarLinea(LineaNueva("AGUA", 1, 3));
+            std::string fallo;
+            try {
+                leido.GuardarEnTransaccion(t.Db());
+            } catch (const std::exception& e) {
+                fallo = e.what();
+            }
+            EXPECT_EQ(fallo, "");
+            EXPECT_EQ(t.Count(tabla), 1);
+            EXPECT_EQ(t.Count(lineas), antes + vez);
+        }
+    }
+}
+
 TEST(GuardarTicketTest, AnUpdateReplacesLinesSplitAndDueDateAndWithNothingChargedLeavesNone) {
     TestDatabase t;
     DatosGuardar(t);

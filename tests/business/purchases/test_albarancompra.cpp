@@ -27,6 +27,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Reporter.h"
 #include "tests/support/ErpDatabase.h"
+#include "tests/support/TodasLasFilas.h"
 
 using testsupport::TestDatabase;
 
@@ -118,6 +119,27 @@ std::string Stock(TestDatabase& t) {
            t.Scalar("SELECT CAST(STOCK AS INTEGER) FROM ARTALMACEN WHERE ARTICULO_='CAMI'") + " " +
            t.Scalar("SELECT LIST(CAST(STOCK AS INTEGER), '/') FROM (SELECT STOCK FROM DESG_ALMACEN WHERE "
                     "ARTICULO_='CAMI' ORDER BY DESGLOSE_)");
+}
+
+// The message a call fails with ("" when it does not).
+std::string FalloCompra(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const rtl::Exception& ex) {
+        return ex.what();
+    }
+    return "";
+}
+
+// A save refused because another save changed the document since its copy
+// was read: the message, and nothing written in any table before the caller
+// rolls back.
+void RechazadaCompra(TestDatabase& t, const std::function<void()>& guardar, const std::string& documento) {
+    const std::string antes = testsupport::TodasLasFilas(t);
+    EXPECT_EQ(FalloCompra(guardar), "No se puede guardar " + documento +
+                                        ": otro usuario o programa lo ha cambiado desde que se abrió. Vuelva a abrirlo.");
+    EXPECT_EQ(testsupport::TodasLasFilas(t), antes);
+    t.Tr().Rollback();
 }
 
 }  // namespace pruebaalbarancompra
@@ -735,7 +757,7 @@ TEST(AlbaranCompraBD, SavingANoteWhoseStockIsAppliedMovesTheStockToItsNewLinesWh
     EXPECT_EQ(Stock(e.t), "120 20 8/12");
 
     // Two editors load the note. Y gives its stock back, takes 6 instead of
-    // 10, saves and applies; X, stale, then saves its 10.
+    // 10, saves and applies; X, stale, then saving its 10 is refused.
     auto x = Cargada(e, n);
     auto y = Cargada(e, n);
     EXPECT_EQ(y->RevertirStock(*e.s), 1);
@@ -748,13 +770,13 @@ TEST(AlbaranCompraBD, SavingANoteWhoseStockIsAppliedMovesTheStockToItsNewLinesWh
     EXPECT_EQ(Stock(e.t), "72 20 8/12");
 
     x->SetModificado(true);
-    x->Guardar(*e.s);
+    RechazadaCompra(e.t, [&] { x->Guardar(*e.s); }, "el albarán de compra 1/" + std::to_string(n));
     EXPECT_EQ(x->AplicarStock(*e.s), 0);
     EXPECT_TRUE(x->GetStock());
     e.t.Tr().Commit();
-    // The stored 10 boxes of 12 are what the warehouse holds.
-    EXPECT_EQ(cantidad(), "10");
-    EXPECT_EQ(Stock(e.t), "120 20 8/12");
+    // The stored 6 boxes of 12 are what the warehouse holds.
+    EXPECT_EQ(cantidad(), "6");
+    EXPECT_EQ(Stock(e.t), "72 20 8/12");
     EXPECT_EQ(e.t.Scalar("SELECT STOCK FROM ENTRADAALMACEN WHERE NUMEROENTRADA_=" + std::to_string(n)), "S");
 
     // Saved without giving its stock back first, a change moves the
@@ -852,12 +874,15 @@ TEST(AlbaranCompraBD, AnOrderOfAnotherSeriesOrSupplierIsNotServedIntoANoteWithLi
 
 TEST(AlbaranCompraBD, ARemovedLineTakesItsReferencesAndNoLaterLineInheritsThem) {
     Entorno e;
-    TAlbaranCompra a;
-    Cabecera(a);
-    Linea(a, *e.q, "TORN", 1, 1).SetConcepto("primera");
-    Linea(a, *e.q, "TORN", 2, 1).SetConcepto("segunda");
-    a.Guardar(*e.s);
-    const std::string n = std::to_string(a.GetNumero());
+    std::string n;
+    {
+        TAlbaranCompra nueva;
+        Cabecera(nueva);
+        Linea(nueva, *e.q, "TORN", 1, 1).SetConcepto("primera");
+        Linea(nueva, *e.q, "TORN", 2, 1).SetConcepto("segunda");
+        nueva.Guardar(*e.s);
+        n = std::to_string(nueva.GetNumero());
+    }
     // The second line served order 7's line 0; a sales line points at it.
     e.t.Exec("INSERT INTO REFERENCIASENTRADA (TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, TIPO_, SERIE_, NUMERO_, "
              "NUM_LIN, ES, ES_REF) VALUES (10, 1, " + n + ", 1, 9, 1, 7, 0, 'E', 'E');"
@@ -872,6 +897,10 @@ TEST(AlbaranCompraBD, ARemovedLineTakesItsReferencesAndNoLaterLineInheritsThem) 
         return e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASENTRADA") + "/" +
                e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASSALIDA");
     };
+    // The note as it is stored now, links included.
+    e.t.Tr().Commit();
+    const auto cargada = Cargada(e, std::stoi(n));
+    TAlbaranCompra& a = *cargada;
 
     a.EliminarLinea(1);
     a.Guardar(*e.s);
@@ -1038,7 +1067,7 @@ TEST(AlbaranCompraBD, AReceivedLineChangedInQuantityIsOneQuantityEverywhere) {
     ASSERT_EQ(recibida(), "10/1");
 
     // Two editors: Y gives the stock back, takes 6, saves and applies; X,
-    // loaded before, then saves its 10.
+    // loaded before, is then refused; read again, its 10 is saved.
     auto x = Cargada(e, n);
     auto y = Cargada(e, n);
     EXPECT_EQ(y->RevertirStock(*e.s), 1);
@@ -1052,6 +1081,11 @@ TEST(AlbaranCompraBD, AReceivedLineChangedInQuantityIsOneQuantityEverywhere) {
     EXPECT_EQ(recibida(), "6/2");
     EXPECT_DOUBLE_EQ(Cargada(e, n)->GetLinea(0).GetCantidad(), 6);
 
+    x->SetModificado(true);
+    RechazadaCompra(e.t, [&] { x->Guardar(*e.s); }, "el albarán de compra 1/" + std::to_string(n));
+    EXPECT_EQ(guardada(), "6/6");
+    x = Cargada(e, n);
+    x->GetLinea(0).SetCantidad(10);
     x->SetModificado(true);
     x->Guardar(*e.s);
     e.t.Tr().Commit();
@@ -1147,14 +1181,15 @@ int32_t Recibir(Entorno& e, const std::vector<int>& pedidos) {
 
 // Two lines of one article and quantity receive two order lines (of two
 // orders, or of one). A copy of the note read before another save removed
-// its first line, saved after lowering that line: each of its lines keeps
-// to the row receiving its own order line, so the remaining order line
-// stays received whole.
+// its first line, saved after lowering that line, is refused with nothing
+// written: the remaining order line stays received whole by the line left.
+// Read again, the change is saved on that line.
 TEST(AlbaranCompraBD, IdenticalLinesOfAStaleCopyKeepToTheRowsReceivingTheirOwnOrderLines) {
     struct Caso {
         std::vector<int> pedidos;
-        const char* recibidas;  // after both saves
-    } casos[] = {{{40, 41}, "40.0=0 41.0=2"}, {{40}, "40.0=0 40.1=2"}};
+        const char* recibidas;  // after the other copy's save
+        const char* bajada;     // after the change saved on a copy read again
+    } casos[] = {{{40, 41}, "40.0=0 41.0=2", "40.0=0 41.0=1"}, {{40}, "40.0=0 40.1=2", "40.0=0 40.1=1"}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.pedidos.size());
         Entorno e;
@@ -1174,15 +1209,21 @@ TEST(AlbaranCompraBD, IdenticalLinesOfAStaleCopyKeepToTheRowsReceivingTheirOwnOr
         e.t.Tr().Commit();
         x->GetLinea(0).SetCantidad(1);
         x->SetModificado(true);
+        RechazadaCompra(e.t, [&] { x->Guardar(*e.s); }, "el albarán de compra 1/" + std::to_string(n));
+        EXPECT_EQ(Recibidas(e.t), c.recibidas);
+        const std::string cantidades = "SELECT LIST(CAST(CANTIDAD AS INTEGER), '/') FROM (SELECT CANTIDAD FROM "
+                                       "LINEAENTRADA WHERE TIPO_=10 ORDER BY NUM_LIN)";
+        EXPECT_EQ(e.t.Scalar(cantidades), "2");
+        x = NotaCargada(e, n);
+        x->GetLinea(0).SetCantidad(1);
+        x->SetModificado(true);
         x->Guardar(*e.s);
         e.t.Tr().Commit();
-        EXPECT_EQ(Recibidas(e.t), c.recibidas);
-        EXPECT_EQ(e.t.Scalar("SELECT LIST(CAST(CANTIDAD AS INTEGER), '/') FROM (SELECT CANTIDAD FROM LINEAENTRADA "
-                             "WHERE TIPO_=10 ORDER BY NUM_LIN)"),
-                  "1/2");
+        EXPECT_EQ(Recibidas(e.t), c.bajada);
+        EXPECT_EQ(e.t.Scalar(cantidades), "1");
         EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASENTRADA WHERE TIPO_=10 AND NUM_LIN=0") +
                       e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASENTRADA WHERE TIPO_=10 AND NUM_LIN=1"),
-                  "01");
+                  "10");
     }
 }
 
@@ -1238,16 +1279,6 @@ TEST(AlbaranCompraBD, ARenumberedNoteTakesItsVariantsAndLinksWithIt) {
 }
 
 namespace pruebaalbarancompra {
-
-// The message a call fails with ("" when it does not).
-std::string FalloCompra(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const rtl::Exception& ex) {
-        return ex.what();
-    }
-    return "";
-}
 
 // The links of the notes' lines, as "note.line>order.line" in order.
 std::string EnlacesCompras(TestDatabase& t) {
@@ -1347,9 +1378,8 @@ TEST(AlbaranCompraBD, ReceivingIntoANewNoteThatHoldsALineLinksUnderTheNotesNumbe
 }
 
 // A stale copy of a purchase note saved after another copy removed its
-// typed line and changed the received one (moving it up): the received
-// line keeps receiving with its quantity and the typed line takes nothing
-// over.
+// typed line and changed the received one (moving it up) is refused with
+// nothing written: the typed line takes nothing over.
 TEST(AlbaranCompraBD, AStaleCopysTypedLineNeverTakesOverAReceivedLinesRow) {
     Entorno e;
     PedidoGuardado(e, 40, 1, "P001");
@@ -1373,16 +1403,15 @@ TEST(AlbaranCompraBD, AStaleCopysTypedLineNeverTakesOverAReceivedLinesRow) {
     }
     ASSERT_EQ(Recibidas(e.t), "40.0=3");
     viejo->SetModificado(true);
-    viejo->Guardar(*e.s);
-    e.t.Tr().Commit();
-    EXPECT_EQ(Recibidas(e.t), "40.0=5");
-    EXPECT_EQ(EnlacesCompras(e.t), "100.1>40.0");
+    RechazadaCompra(e.t, [&] { viejo->Guardar(*e.s); }, "el albarán de compra 1/100");
+    EXPECT_EQ(Recibidas(e.t), "40.0=3");
+    EXPECT_EQ(EnlacesCompras(e.t), "100.0>40.0");
 }
 
 // A copy of a purchase note kept while another copy removed its typed line
 // and then received an order of that article into the note, under the
-// typed line's number: the kept copy, saved unchanged, stores its typed line
-// as a new one and never takes over that row and its order link.
+// typed line's number: the kept copy, saved unchanged, is refused with
+// nothing written and never takes over that row and its order link.
 TEST(AlbaranCompraBD, AKeptCopysTypedLineNeverTakesOverALineReceivedUnderItsNumber) {
     Entorno e;
     PedidoGuardado(e, 40, 1, "P001");
@@ -1413,18 +1442,67 @@ TEST(AlbaranCompraBD, AKeptCopysTypedLineNeverTakesOverALineReceivedUnderItsNumb
     ASSERT_EQ(EnlacesCompras(e.t), "100.1>40.0");
     ASSERT_EQ(Recibidas(e.t), "40.0=5");
     viejo->SetModificado(true);
-    viejo->Guardar(*e.s);
+    RechazadaCompra(e.t, [&] { viejo->Guardar(*e.s); }, "el albarán de compra 1/100");
+    EXPECT_EQ(EnlacesCompras(e.t), "100.1>40.0");
+    EXPECT_EQ(Recibidas(e.t), "40.0=5");
+}
+
+// A purchase order object read before another copy removed its first line
+// (which moved the next one up): receiving it into a note is refused with
+// nothing written, and the order read again is received line for line, each
+// note line linked to the order line of its article. A stale copy of a
+// deleted note saved after a new note took its number is refused too.
+TEST(AlbaranCompraBD, AStaleOrderObjectIsNotReceivedAndAStaleCopyOfAReusedNumberIsRefused) {
+    Entorno e;
+    PedidoGuardado(e, 40, 1, "P001");
+    e.t.Exec("INSERT INTO LINEAENTRADA (TIPO_, SERIE_, NUMERO_, NUM_LIN, ARTICULO_, CONCEPTO, CANTIDAD, CANT_SERVIDA, "
+             "CANT_PEDIDA, PRECIO, IVA_, IVA, SERVIDO, FACTORC) VALUES (9, 1, 40, 1, 'CAMI', 'Camiseta', 2, 0, 0, 4, 1, "
+             "21, 0, 1);");
+    auto viejo = PedidoCargado(e, 40);
+    {
+        auto otro = PedidoCargado(e, 40);
+        otro->EliminarLinea(0);
+        otro->SetModificado(true);
+        otro->Guardar(*e.s);
+        e.t.Tr().Commit();
+    }
+    ASSERT_EQ(Recibidas(e.t), "40.0=0");
+    TAlbaranCompra a;
+    RechazadaCompra(e.t, [&] { a.ServirPedido(viejo.get(), *e.q, *e.s); }, "el pedido de compra 1/40");
+    TAlbaranCompra b;
+    auto pedido = PedidoCargado(e, 40);
+    ASSERT_EQ(b.ServirPedido(pedido.get(), *e.q, *e.s), 1);
+    GuardarConOrigenes(e, b);
+    EXPECT_EQ(Recibidas(e.t), "40.0=2");
+    EXPECT_EQ(EnlacesCompras(e.t), std::to_string(b.GetNumero()) + ".0>40.0");
+    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASENTRADA R JOIN LINEAENTRADA A ON A.TIPO_=R.TIPO_ AND "
+                         "A.SERIE_=R.SERIE_ AND A.NUMERO_=R.NUMERO_ AND A.NUM_LIN=R.NUM_LIN JOIN LINEAENTRADA B ON "
+                         "B.TIPO_=R.TIPO_REF AND B.SERIE_=R.SERIE_REF AND B.NUMERO_=R.NUMERO_REF AND "
+                         "B.NUM_LIN=R.NUM_LIN_REF WHERE A.ARTICULO_<>B.ARTICULO_ OR A.PRECIO<>B.PRECIO"),
+              "0");
+
+    // The note deleted and its number taken by a new one.
+    const int32_t n = b.GetNumero();
+    auto copia = NotaCargada(e, n);
+    NotaCargada(e, n)->Eliminar(*e.s);
+    e.t.Exec("UPDATE SERIE SET SIGALBARANCOMPRA=" + std::to_string(n) + ";");
+    TAlbaranCompra otra;
+    Cabecera(otra);
+    Linea(otra, *e.q, "TORN", 3, 1);
+    otra.Guardar(*e.s);
     e.t.Tr().Commit();
-    EXPECT_EQ(e.t.Scalar("SELECT LIST(NUM_LIN || ':' || CAST(CANTIDAD AS INTEGER) || '@' || CAST(PRECIO AS INTEGER), "
-                         "' ') FROM (SELECT * FROM LINEAENTRADA WHERE TIPO_=10 ORDER BY NUM_LIN)"),
-              "0:2@3 1:1@3");
-    EXPECT_EQ(e.t.Count("REFERENCIASENTRADA"), 0);
+    ASSERT_EQ(otra.GetNumero(), n);
+    copia->SetModificado(true);
+    RechazadaCompra(e.t, [&] { copia->Guardar(*e.s); }, "el albarán de compra 1/" + std::to_string(n));
+    EXPECT_EQ(e.t.Scalar("SELECT LIST(TRIM(ARTICULO_) || ':' || CAST(CANTIDAD AS INTEGER), ' ') FROM LINEAENTRADA "
+                         "WHERE TIPO_=10"),
+              "TORN:3");
     EXPECT_EQ(Recibidas(e.t), "40.0=0");
 }
 
 // A copy of a purchase note read before the order it received was
-// renumbered, saved: its line keeps receiving the order under its new
-// number.
+// renumbered (which moved its links) is refused with nothing written; read
+// again and saved, its line keeps receiving the order under its new number.
 TEST(AlbaranCompraBD, AStaleNoteCopyKeepsReceivingAnOrderRenumberedSince) {
     Entorno e;
     PedidoGuardado(e, 40, 1, "P001");
@@ -1437,6 +1515,10 @@ TEST(AlbaranCompraBD, AStaleNoteCopyKeepsReceivingAnOrderRenumberedSince) {
         e.t.Tr().Commit();
     }
     ASSERT_EQ(Recibidas(e.t), "45.0=5");
+    viejo->SetModificado(true);
+    RechazadaCompra(e.t, [&] { viejo->Guardar(*e.s); }, "el albarán de compra 1/" + std::to_string(n));
+    EXPECT_EQ(EnlacesCompras(e.t), "100.0>45.0");
+    viejo = NotaCargada(e, n);
     viejo->SetModificado(true);
     viejo->Guardar(*e.s);
     e.t.Tr().Commit();

@@ -72,6 +72,7 @@
 #include "platform/rtl/Reporter.h"
 #include "tests/business/sales/VentasPrueba.h"
 #include "tests/support/ErpDatabase.h"
+#include "tests/support/TodasLasFilas.h"
 
 using testsupport::TestDatabase;
 
@@ -363,8 +364,11 @@ public:
     // whose variants have no factor, and kept copies saved after their
     // document went
     // (the sequences recorded before each run without, as they ran).
-    explicit Secuencia(uint32_t semilla, bool ampliada = true, bool todas = true, bool recientes = true)
-        : rng_(semilla), ampliada_(ampliada), todas_(todas), recientes_(recientes) {
+    // `actuales`: each new line priced on its own (so that a link between
+    // lines of two orders shows), and a removal and a serving in one save.
+    explicit Secuencia(uint32_t semilla, bool ampliada = true, bool todas = true, bool recientes = true,
+                       bool actuales = true)
+        : rng_(semilla), ampliada_(ampliada), todas_(todas), recientes_(recientes), actuales_(actuales) {
         t_.Exec(kDatos);
         inicio_ = Existencias(t_);
         TAlbaranVenta::InstalarSelectorDesglose(
@@ -439,7 +443,8 @@ private:
         }
         l.SetConcepto(a.GetNombre());
         l.SetCantidad(cantidad);
-        l.SetPrecio(10);
+        // Counted, not drawn: the draws of a sequence stay those it had.
+        l.SetPrecio(actuales_ ? 10 + 0.5 * (precios_++ % 40) : 10);
         l.SetIva(21);
         return texto;
     }
@@ -611,8 +616,7 @@ private:
         texto += ", la primera ";
         texto += Suerte(50) ? Cambiar(*x) : "sin cambios";
         x->CalcularTotales();
-        x->Actualizar(*s_);
-        return texto;
+        return texto + GuardarCopia([&] { x->Actualizar(*s_); });
     }
 
     // A copy kept from an earlier step, saved now (when its document still
@@ -646,8 +650,7 @@ private:
             }
             texto += ": " + (Suerte(60) ? Cambiar(*a) : std::string("sin cambios"));
             a->CalcularTotales();
-            a->Actualizar(*s_);
-            return texto;
+            return texto + GuardarCopia([&] { a->Actualizar(*s_); });
         }
         if (pedidoRetenido_) {
             auto p = std::move(pedidoRetenido_);
@@ -656,19 +659,16 @@ private:
                 if (!recientes_) return texto + ": ya no existe";
                 texto += ", que ya no existe: " + CambiarPedido(*p);
                 p->CalcularTotales();
-                p->Actualizar(*s_);
-                return texto;
+                return texto + GuardarCopia([&] { p->Actualizar(*s_); });
             }
             if (Suerte(25)) {
                 texto += ": " + CambiarPedido(*p);
                 p->CalcularTotales();
-                p->Actualizar(*s_);
-                return texto;
+                return texto + GuardarCopia([&] { p->Actualizar(*s_); });
             }
             if (Suerte(35)) {
                 p->SetObservaciones("Llamar antes");
-                p->Actualizar(*s_);
-                return texto + ": guardada con una observación";
+                return texto + ": guardada con una observación" + GuardarCopia([&] { p->Actualizar(*s_); });
             }
             p->GenerarAlbaran(*q_, *s_);
             return texto + ": servida" + ajustes_;
@@ -682,8 +682,7 @@ private:
         }
         texto += ": " + (Suerte(60) ? CambiarCompra(*c) : std::string("sin cambios"));
         c->SetModificado(true);
-        c->Guardar(*s_);
-        return texto;
+        return texto + GuardarCopia([&] { c->Guardar(*s_); });
     }
 
     // Changes a loaded purchase note: a line's quantity or lot, a line
@@ -753,8 +752,7 @@ private:
         texto += ", la primera ";
         texto += Suerte(50) ? CambiarCompra(*x) : "sin cambios";
         x->SetModificado(true);
-        x->Guardar(*s_);
-        return texto;
+        return texto + GuardarCopia([&] { x->Guardar(*s_); });
     }
 
     std::string BorrarNota() {
@@ -873,6 +871,27 @@ private:
 
     // The expectations of the last step that the stored rows do not hold
     // ("" when none); they are checked once.
+    // Saves a copy that may be stale: what the step did before is committed
+    // first, so that a refusal takes back only the copy's save. A copy read
+    // before another save changed its document is refused, and the refused
+    // save writes nothing in any table; the answer says so ("" when saved).
+    std::string GuardarCopia(const std::function<void()>& guardar) {
+        t_.Tr().Commit();
+        const std::string antes = testsupport::TodasLasFilas(t_);
+        try {
+            guardar();
+        } catch (const rtl::Exception& e) {
+            const std::string mensaje = e.what();
+            if (mensaje.find("otro usuario o programa lo ha cambiado desde que se abrió") == std::string::npos) throw;
+            if (testsupport::TodasLasFilas(t_) != antes)
+                esperas_.push_back({"filas escritas por el guardado rechazado de una copia antigua",
+                                    "SELECT 'escritas' FROM RDB$DATABASE", "ninguna"});
+            t_.Tr().Rollback();
+            return " -> rechazada: " + mensaje;
+        }
+        return "";
+    }
+
     std::string Esperados() {
         std::string fallos;
         for (const TEspera& e : esperas_) {
@@ -926,8 +945,11 @@ private:
         for (int n = unPedido ? 1 : 2; n > 0; --n) {
             TPedidoCliente p;
             CabeceraVenta(p, almacen);
-            for (int i = unPedido ? 2 : 1; i > 0; --i)
-                NuevaLinea(p.AgregarLinea(std::make_unique<TLineaAlmacen>()), articulo, cantidad);
+            for (int i = unPedido ? 2 : 1; i > 0; --i) {
+                TLineaAlmacen& l = p.AgregarLinea(std::make_unique<TLineaAlmacen>());
+                NuevaLinea(l, articulo, cantidad);
+                l.SetPrecio(10);
+            }
             p.CalcularTotales();
             p.Insertar(*s_);
             texto += " -> pedido " + std::to_string(p.GetNumero());
@@ -964,7 +986,7 @@ private:
             texto += Cambiar(*x);
         }
         x->CalcularTotales();
-        x->Actualizar(*s_);
+        texto += GuardarCopia([&] { x->Actualizar(*s_); });
         // Neither copy touched the second line: its order line stays served
         // whole, whichever row the first line's change takes.
         if (quita && cambia)
@@ -1196,9 +1218,51 @@ private:
             {"copia y pedido renumerado", &Secuencia::CopiaYPedidoRenumerado},
             {"aparcado en dos terminales", &Secuencia::AparcadoEnDosTerminales},
             {"ticket de gorras", &Secuencia::TicketDeGorras}};
-        const auto& op = Uno(operaciones);
+        static const std::vector<std::pair<const char*, Operacion>> actuales = [] {
+            auto v = operaciones;
+            v.push_back({"quitar y servir", &Secuencia::QuitarYServir});
+            v.push_back({"quitar y servir", &Secuencia::QuitarYServir});
+            return v;
+        }();
+        const auto& op = Uno(actuales_ ? actuales : operaciones);
         nombre_ = op.first + ajustes_;
         return (this->*op.second)();
+    }
+
+    // A stored note loaded; in one save a line of it removed and an order
+    // line served into it (ServirLineaPedido), in either order, sometimes
+    // the served line itself removed again.
+    std::string QuitarYServir() {
+        const auto notas = Numeros("SELECT DISTINCT NUMERO_ FROM LINEASALIDA WHERE TIPO_=10");
+        const auto lineas = Filas(t_,
+                                  "SELECT NUMERO_, NUM_LIN, CANTIDAD - COALESCE(CANT_SERVIDA, 0) FROM LINEASALIDA WHERE "
+                                  "TIPO_=9 AND CANTIDAD - COALESCE(CANT_SERVIDA, 0) >= 1",
+                                  3);
+        if (notas.empty() || lineas.empty()) return ServirLinea();
+        const int n = Uno(notas);
+        const auto& f = Uno(lineas);
+        const double cantidad = Azar(1, static_cast<int>(Numero(f[2])));
+        auto a = Nota(n);
+        auto p = Pedido(std::stoi(f[0]));
+        TLineaAlmacen* lp = nullptr;
+        for (int i = 0; i < p->GetNumLineas(); ++i)
+            if (p->GetLinea(i).GetNumLin() == std::stoi(f[1])) lp = &p->GetLinea(i);
+        if (!lp || a->GetNumLineas() == 0) return "quitar y servir: no está";
+        std::string texto = "albarán " + std::to_string(n) + ":";
+        const int como = Azar(0, 2);
+        auto quitar = [&](int i) {
+            a->EliminarLinea(i);
+            texto += " quitar la línea " + std::to_string(i) + ";";
+        };
+        if (como == 0) quitar(Azar(0, a->GetNumLineas() - 1));
+        texto += " servir " + Texto(cantidad) + " de la línea " + f[1] + " del pedido " + f[0];
+        if (a->ServirLineaPedido(lp, *q_, cantidad) == 0) return texto + ": no la toma";
+        texto += ";";
+        if (como == 1) quitar(Azar(0, a->GetNumLineas() - 1));
+        if (como == 2) quitar(a->GetNumLineas() - 1);
+        a->CalcularTotales();
+        a->Actualizar(*s_);
+        return texto;
     }
 
     // A new note holding a typed line (priced apart) serves a new order of
@@ -1250,13 +1314,16 @@ private:
         const bool igual = Suerte(60);
         texto += ", la primera " + (igual ? std::string("sin cambios") : Cambiar(*x));
         x->CalcularTotales();
-        x->Actualizar(*s_);
-        if (igual)
-            esperas_.push_back({"lo servido de la línea de pedido cuya línea de albarán la copia guardada no cambió",
-                                "SELECT CAST(CANT_SERVIDA AS INTEGER) FROM LINEASALIDA WHERE TIPO_=9 AND NUMERO_=" +
-                                    std::to_string(pedido) + " AND NUM_LIN=0",
-                                Texto(pedida)});
-        return texto;
+        const std::string servida = "SELECT CAST(CANT_SERVIDA AS INTEGER) FROM LINEASALIDA WHERE TIPO_=9 AND NUMERO_=" +
+                                    std::to_string(pedido) + " AND NUM_LIN=0";
+        t_.Tr().Commit();
+        const std::string tras = t_.Scalar(servida);
+        const std::string guardada = GuardarCopia([&] { x->Actualizar(*s_); });
+        // When the other copy changed the stored rows the first one is
+        // refused, and the order line keeps what the other copy's save left.
+        if (!guardada.empty())
+            esperas_.push_back({"lo servido de la línea de pedido tras rechazar la copia antigua", servida, tras});
+        return texto + guardada;
     }
 
     // A copy of a note (sales or purchase) linked to an order, read before
@@ -1292,6 +1359,7 @@ private:
             p->SetNumero(nuevo);
             p->ActualizarNumeracion(*s_, 1, pedido);
         }
+        t_.Tr().Commit();
         const std::string servido = "SELECT LIST(NUM_LIN || '=' || CANT_SERVIDA, ' ') FROM (SELECT NUM_LIN, "
                                     "CANT_SERVIDA FROM " + std::string(venta ? "LINEASALIDA" : "LINEAENTRADA") +
                                     " WHERE TIPO_=9 AND NUMERO_=" + std::to_string(nuevo) + " ORDER BY NUM_LIN)";
@@ -1300,16 +1368,21 @@ private:
             esperas_.push_back({"lo servido del pedido renumerado tras guardar sin cambios la copia de su albarán",
                                 servido, t_.Scalar(servido)});
         texto += ", guardada ";
+        // Renumbering moved the note's links: the copy is refused.
+        std::string guardada;
         if (venta) {
             texto += igual ? "sin cambios" : Cambiar(*x);
             x->CalcularTotales();
-            x->Actualizar(*s_);
+            guardada = GuardarCopia([&] { x->Actualizar(*s_); });
         } else {
             texto += igual ? "sin cambios" : CambiarCompra(*c);
             c->SetModificado(true);
-            c->Guardar(*s_);
+            guardada = GuardarCopia([&] { c->Guardar(*s_); });
         }
-        return texto;
+        if (guardada.empty())
+            esperas_.push_back({"el guardado de la copia leída antes de renumerar su pedido", "SELECT 'guardado' FROM "
+                                "RDB$DATABASE", "rechazado"});
+        return texto + guardada;
     }
 
     // A ticket parked, read by two terminals: the first issues it; the
@@ -1580,6 +1653,8 @@ private:
     bool ampliada_ = true;
     bool todas_ = true;
     bool recientes_ = true;
+    bool actuales_ = true;
+    int precios_ = 0;
     // What a step expects of the stored rows besides the ledger: what it is,
     // a query answering one value and that value.
     struct TEspera {
@@ -1593,8 +1668,9 @@ int Entero(const char* variable, int defecto) {
     return v && *v ? std::atoi(v) : defecto;
 }
 
-void Correr(uint32_t semilla, int pasos, bool ampliada = true, bool todas = true, bool recientes = true) {
-    Secuencia s(semilla, ampliada, todas, recientes);
+void Correr(uint32_t semilla, int pasos, bool ampliada = true, bool todas = true, bool recientes = true,
+            bool actuales = true) {
+    Secuencia s(semilla, ampliada, todas, recientes, actuales);
     const std::string fallo = s.Ejecutar(pasos);
     std::string historia;
     for (const std::string& p : s.Pasos()) historia += "  " + p + "\n";
@@ -1646,7 +1722,7 @@ TEST(LibroExistencias, SequencesThatOnceBrokeTheLedger) {
     };
     for (const auto& [semilla, pasos] : casos) {
         SCOPED_TRACE(semilla);
-        libroexistencias::Correr(semilla, pasos, false, false, false);
+        libroexistencias::Correr(semilla, pasos, false, false, false, false);
     }
     // Those that broke it with every step drawn.
     const std::pair<uint32_t, int> recientes[] = {
@@ -1676,7 +1752,7 @@ TEST(LibroExistencias, SequencesThatOnceBrokeTheLedger) {
     };
     for (const auto& [semilla, pasos] : recientes) {
         SCOPED_TRACE(semilla);
-        libroexistencias::Correr(semilla, pasos);
+        libroexistencias::Correr(semilla, pasos, true, true, true, false);
     }
 }
 

@@ -3,6 +3,7 @@
 // what a failure half-way leaves behind.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "tests/business/sales/VentasPrueba.h"
 #include "tests/support/ErpDatabase.h"
 #include "tests/support/LecturasEnteras.h"
+#include "tests/support/TodasLasFilas.h"
 
 using testsupport::TestDatabase;
 
@@ -136,6 +138,21 @@ void CamisasYLibroDeHoy(TAlbaranVenta& a, db::Statement& s) {
 }
 
 using ventasprueba::Fallo;
+
+// The refusal of a copy read before another save changed its document.
+std::string Cambiado(const std::string& documento) {
+    return "No se puede guardar " + documento +
+           ": otro usuario o programa lo ha cambiado desde que se abrió. Vuelva a abrirlo.";
+}
+
+// A save refused as stale writes nothing, in any table, before the caller
+// rolls back.
+void Rechazada(TestDatabase& t, const std::function<void()>& guardar, const std::string& documento) {
+    const std::string antes = testsupport::TodasLasFilas(t);
+    EXPECT_EQ(Fallo(guardar), Cambiado(documento));
+    EXPECT_EQ(testsupport::TodasLasFilas(t), antes);
+    t.Tr().Rollback();
+}
 
 double Stock(TestDatabase& t, const std::string& articulo) {
     return std::stod(t.Scalar("SELECT STOCK FROM ARTALMACEN WHERE ARTICULO_='" + articulo + "' AND ALMACEN_='A01'"));
@@ -374,8 +391,9 @@ TEST(PedidoClienteBD, AnOrderInsertedReloadedAndServedReadsNoLinkRow) {
 
 // A link row another program left under the key a new note takes (of a
 // note it deleted without its links) is not among the origins the note
-// knows of its line: its next save takes the row for one another writer
-// changed in place, keeps it, and leaves the link row as it was.
+// knows of its line: its next save finds the stored rows changed and is
+// refused with nothing written; the note read again saves, keeps its line
+// in its row and leaves the link row as it was.
 TEST(PedidoClienteBD, ALinkRowLeftUnderANewNotesKeyLeavesItsLineInItsRow) {
     Entorno e;
     e.t.Exec("INSERT INTO REFERENCIASSALIDA (TIPO_REF, SERIE_REF, NUMERO_REF, NUM_LIN_REF, TIPO_, SERIE_, NUMERO_, "
@@ -387,9 +405,19 @@ TEST(PedidoClienteBD, ALinkRowLeftUnderANewNotesKeyLeavesItsLineInItsRow) {
     nota.CalcularTotales();
     ASSERT_EQ(nota.Insertar(*s), 1);
     ASSERT_EQ(nota.GetNumero(), 5);
+    e.t.Tr().Commit();
     nota.GetLinea(0).SetCantidad(3);
     nota.CalcularTotales();
-    nota.Actualizar(*s);
+    // The object that inserted the note did not write that row: its stored
+    // rows are not those it knows, and its save is refused.
+    Rechazada(e.t, [&] { nota.Actualizar(*s); }, "el albarán 1/5");
+    TAlbaranVenta leida;
+    leida.GetSerie().SetCodigo(1);
+    leida.SetNumero(5);
+    ASSERT_EQ(leida.Cargar(*e.t.NewQuery()), 1);
+    leida.GetLinea(0).SetCantidad(3);
+    leida.CalcularTotales();
+    EXPECT_EQ(Fallo([&] { leida.Actualizar(*s); }), "");
     e.t.Tr().Commit();
     EXPECT_EQ(e.t.Scalar("SELECT LIST(NUM_LIN || ':' || TRIM(ARTICULO_) || ':' || CAST(CANTIDAD AS INTEGER), ' ') "
                          "FROM LINEASALIDA WHERE TIPO_=10"),
@@ -505,6 +533,79 @@ TEST(PedidoClienteBD, AnOrdersAdvanceDueDateGoesWithItAndNoOtherOne) {
     uno.Eliminar(*s);
     EXPECT_EQ(e.t.Scalar(vencimientos), "2");
     EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM VENCIMIENTO"), "1");
+}
+
+// A stored document with an advance of its own saves again, alone in its
+// transaction: a paid order as imported (as it is, changed, served first)
+// and a note with its own advance. The advance's due date, its movements,
+// its owner row and the uses others made of it are stored once, as before.
+TEST(PedidoClienteBD, AStoredDocumentWithItsOwnAdvanceSavesAgain) {
+    struct Caso {
+        const char* que;
+        int32_t tipo;
+        bool servir;
+        bool cambiar;
+    } casos[] = {{"pedido tal cual", 9, false, false},
+                 {"pedido cambiado", 9, false, true},
+                 {"pedido servido", 9, true, false},
+                 {"pedido servido y cambiado", 9, true, true},
+                 {"albarán con su anticipo", 10, false, false},
+                 {"albarán con su anticipo, cambiado", 10, false, true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        Entorno e;
+        auto s = e.t.NewStatement();
+        auto q = e.t.NewQuery();
+        auto nuevo = [&]() -> std::unique_ptr<TAlbaranVenta> {
+            if (c.tipo == 9) return std::make_unique<TPedidoCliente>();
+            return std::make_unique<TAlbaranVenta>();
+        };
+        int32_t numero = 0;
+        {
+            auto d = nuevo();
+            DosLineas(*d);
+            Anticipo(*d);
+            ASSERT_EQ(d->Insertar(*s), 1);
+            numero = d->GetNumero();
+            e.t.Tr().Commit();
+        }
+        auto leido = [&] {
+            auto d = nuevo();
+            d->GetSerie().SetCodigo(1);
+            d->SetNumero(numero);
+            EXPECT_EQ(d->Cargar(*q), 1);
+            return d;
+        };
+        if (c.servir) {
+            leido()->GenerarAlbaran(*q, *s);
+            ASSERT_FALSE(e.t.Tr().InTransaction());
+        }
+        const std::string anticipo =
+            "SELECT V.VENCIMIENTO_ || ' ' || V.IMPORTE || ' ' || V.CONCEPTO || ' ' || C.TIPO_ || '/' || "
+            "C.NUMEROSALIDA_ || ' ' || (SELECT LIST(M.NUMERO || ':' || M.IMPORTE, ',') FROM (SELECT NUMERO, IMPORTE "
+            "FROM MOVIMIENTOCARTERA M WHERE M.VENCIMIENTO_=V.VENCIMIENTO_ ORDER BY NUMERO) M) || ' ' || "
+            "(SELECT COUNT(*) FROM REFERENCIASVTO R WHERE R.VENCIMIENTO_=V.VENCIMIENTO_) FROM VENCIMIENTO V JOIN "
+            "VTOANTICOBRO C ON C.VENCIMIENTO_=V.VENCIMIENTO_";
+        const std::string antes = e.t.Scalar(anticipo);
+        ASSERT_EQ(e.t.Count("VENCIMIENTO"), 1);
+        // Saved twice, each save alone in its transaction.
+        for (int vez = 0; vez < 2; ++vez) {
+            SCOPED_TRACE(vez);
+            auto d = leido();
+            ASSERT_EQ(d->GetNumAnticipos(), 1);
+            if (c.cambiar) {
+                d->SetObservaciones("cambiado " + std::to_string(vez));
+                d->GetLinea(1).SetPrecio(d->GetLinea(1).GetPrecio() + 1);
+                d->CalcularTotales();
+            }
+            EXPECT_EQ(Fallo([&] { d->Actualizar(*s); }), "");
+            if (e.t.Tr().InTransaction()) e.t.Tr().Commit();
+            EXPECT_EQ(e.t.Count("VENCIMIENTO"), 1);
+            EXPECT_EQ(e.t.Count("VTOANTICOBRO"), 1);
+            EXPECT_EQ(e.t.Scalar(anticipo), antes);
+        }
+        EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM SALIDAALMACEN WHERE TIPO_=10"), c.tipo == 10 || c.servir ? "1" : "0");
+    }
 }
 
 TEST(PedidoClienteBD, AFailureWhileServingLeavesNothingHalfWritten) {
@@ -1162,15 +1263,14 @@ TEST(AlbaranVentaBD, ARemovedLineTakesItsReferencesWithIt) {
 }
 
 // Two editors hold copies of one note; the one saved (or deleted) last is
-// stale. Whatever it held of the stock, its save leaves the warehouse as the
-// lines it stores say, and its deletion gives back what the stored lines
-// took.
+// stale. Its save is refused and leaves the warehouse as the stored lines
+// say, and its deletion gives back what the stored lines took.
 TEST(AlbaranVentaBD, AStaleCopysSaveLeavesTheStockAsItsStoredLinesSay) {
     struct Caso {
         bool aplicada;          // the note's stock was out when both copies were read
         double ultima;          // the stale copy's quantity, saved last (0: the stale copy deletes the note)
         const char* guardado;   // stored quantity / stock / stored mark afterwards
-    } casos[] = {{true, 5, "5/5/S"}, {false, 2, "2/8/S"}, {true, 0, ""}};
+    } casos[] = {{true, 5, "3/7/S"}, {false, 2, "3/7/S"}, {true, 0, ""}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.aplicada);
         Entorno e;
@@ -1208,10 +1308,12 @@ TEST(AlbaranVentaBD, AStaleCopysSaveLeavesTheStockAsItsStoredLinesSay) {
             EXPECT_DOUBLE_EQ(Stock(e.t, "CAM"), 10);
             continue;
         }
-        // The second saves what it holds and takes its stock.
+        // The second, read before that save, is refused with nothing
+        // written; taking its stock moves nothing more.
         x.GetLinea(0).SetCantidad(c.ultima);
         x.CalcularTotales();
-        x.Actualizar(*s);
+        EXPECT_EQ(Fallo([&] { x.Actualizar(*s); }), Cambiado("el albarán 1/5"));
+        e.t.Tr().Rollback();
         x.AplicarStock(*s);
         e.t.Tr().Commit();
         EXPECT_EQ(e.t.Scalar("SELECT CAST(L.CANTIDAD AS INTEGER) || '/' || CAST(A.STOCK AS INTEGER) || '/' || S.STOCK "
@@ -1302,15 +1404,16 @@ std::unique_ptr<TAlbaranVenta> NotaCargada(db::Query& q, int32_t numero) {
 
 // Two lines of one article and quantity serve two order lines (of two
 // orders, or of one). A copy of the note read before another save removed
-// its first line, saved after lowering that line: each of its lines keeps
-// to the row serving its own order line, so the remaining order line stays
-// served whole and the removed one is stored as a line linked to nothing.
+// its first line, saved after lowering that line, is refused with nothing
+// written: the remaining order line stays served whole by the line left.
+// The same change made on a copy read again is saved.
 TEST(AlbaranVentaBD, IdenticalLinesOfAStaleCopyKeepToTheRowsServingTheirOwnOrderLines) {
     struct Caso {
         int pedidos, lineas;       // orders, and lines of 2 books in each
-        const char* servidas;      // after both saves
+        const char* servidas;      // after the other copy's save
         const char* enlace;        // the note line left linked (the line for the remaining order line)
-    } casos[] = {{2, 1, "1.0=0 2.0=2", "5.1>2.0"}, {1, 2, "1.0=0 1.1=2", "5.1>1.1"}};
+        const char* bajada;        // after the change on a copy read again
+    } casos[] = {{2, 1, "1.0=0 2.0=2", "5.0>2.0", "1.0=0 2.0=1"}, {1, 2, "1.0=0 1.1=2", "5.0>1.1", "1.0=0 1.1=1"}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.pedidos);
         Entorno e;
@@ -1344,13 +1447,20 @@ TEST(AlbaranVentaBD, IdenticalLinesOfAStaleCopyKeepToTheRowsServingTheirOwnOrder
         e.t.Tr().Commit();
         x->GetLinea(0).SetCantidad(1);
         x->CalcularTotales();
-        x->Actualizar(*s);
-        e.t.Tr().Commit();
+        Rechazada(e.t, [&] { x->Actualizar(*s); }, "el albarán 1/5");
         EXPECT_EQ(ServidasPedidos(e.t), c.servidas);
         EXPECT_EQ(EnlacesNotas(e.t), c.enlace);
-        EXPECT_EQ(e.t.Scalar("SELECT LIST(CAST(CANTIDAD AS INTEGER), '/') FROM (SELECT CANTIDAD FROM LINEASALIDA "
-                             "WHERE TIPO_=10 ORDER BY NUM_LIN)"),
-                  "1/2");
+        const std::string cantidades = "SELECT LIST(CAST(CANTIDAD AS INTEGER), '/') FROM (SELECT CANTIDAD FROM "
+                                       "LINEASALIDA WHERE TIPO_=10 ORDER BY NUM_LIN)";
+        EXPECT_EQ(e.t.Scalar(cantidades), "2");
+        auto otra = NotaCargada(*q, 5);
+        otra->GetLinea(0).SetCantidad(1);
+        otra->CalcularTotales();
+        EXPECT_EQ(Fallo([&] { otra->Actualizar(*s); }), "");
+        e.t.Tr().Commit();
+        EXPECT_EQ(ServidasPedidos(e.t), c.bajada);
+        EXPECT_EQ(EnlacesNotas(e.t), c.enlace);
+        EXPECT_EQ(e.t.Scalar(cantidades), "1");
     }
 }
 
@@ -1558,6 +1668,87 @@ TEST(AlbaranVentaBD, AStaleCopyOfADocumentThatIsGoneIsRefusedWithNothingWritten)
     }
 }
 
+// A copy of a note or an order read before another save changed its stored
+// rows (a line's quantity or price, a line removed, the warehouse, the
+// document deleted and its number taken by a new one) is refused when saved,
+// changed or not, with nothing written in any table. A copy read afterwards
+// saves the same change.
+TEST(AlbaranVentaBD, ACopyReadBeforeAnotherSaveChangedItsRowsIsRefused) {
+    enum class Cambio { Cantidad, Precio, Quitada, Almacen, Reutilizado };
+    struct Caso {
+        const char* que;
+        Cambio cambio;
+    } casos[] = {{"cantidad", Cambio::Cantidad},
+                 {"precio", Cambio::Precio},
+                 {"línea quitada", Cambio::Quitada},
+                 {"almacén", Cambio::Almacen},
+                 {"borrado y número reutilizado", Cambio::Reutilizado}};
+    for (const int32_t tipo : {10, 9}) {
+        for (const Caso& c : casos) {
+            for (const bool cambiaLaCopia : {false, true}) {
+                SCOPED_TRACE(std::to_string(tipo) + " " + c.que + (cambiaLaCopia ? ", copia cambiada" : ""));
+                Entorno e;
+                e.t.Exec("INSERT INTO ALMACEN (ALMACEN_, NOMBRE) VALUES ('A02', 'Tienda');");
+                auto s = e.t.NewStatement();
+                auto q = e.t.NewQuery();
+                auto nuevo = [&]() -> std::unique_ptr<TAlbaranVenta> {
+                    if (tipo == 9) return std::make_unique<TPedidoCliente>();
+                    return std::make_unique<TAlbaranVenta>();
+                };
+                int32_t numero = 0;
+                auto guardarNuevo = [&](int32_t n, double libros) {
+                    auto d = nuevo();
+                    Rellenar(*d, n);
+                    Linea(*d, "CAM", 2, 10);
+                    Linea(*d, "LIB", libros, 5);
+                    d->CalcularTotales();
+                    ASSERT_EQ(d->Insertar(*s), 1);
+                    numero = d->GetNumero();
+                    e.t.Tr().Commit();
+                };
+                guardarNuevo(0, 1);
+                auto leido = [&] {
+                    auto d = nuevo();
+                    d->GetSerie().SetCodigo(1);
+                    d->SetNumero(numero);
+                    EXPECT_EQ(d->Cargar(*q), 1);
+                    return d;
+                };
+                auto viejo = leido();
+                {
+                    auto otro = leido();
+                    switch (c.cambio) {
+                        case Cambio::Cantidad: otro->GetLinea(1).SetCantidad(3); break;
+                        case Cambio::Precio: otro->GetLinea(1).SetPrecio(6); break;
+                        case Cambio::Quitada: otro->EliminarLinea(0); break;
+                        case Cambio::Almacen: otro->GetAlmacen().SetCodigo("A02"); break;
+                        case Cambio::Reutilizado: break;
+                    }
+                    if (c.cambio == Cambio::Reutilizado) {
+                        otro->Eliminar(*s);
+                        e.t.Tr().Commit();
+                        guardarNuevo(numero, 4);
+                    } else {
+                        otro->CalcularTotales();
+                        ASSERT_EQ(Fallo([&] { otro->Actualizar(*s); }), "");
+                        e.t.Tr().Commit();
+                    }
+                }
+                if (cambiaLaCopia) viejo->GetLinea(0).SetCantidad(7);
+                viejo->CalcularTotales();
+                Rechazada(e.t, [&] { viejo->Actualizar(*s); },
+                          std::string(tipo == 9 ? "el pedido 1/" : "el albarán 1/") + std::to_string(numero));
+                auto otra = leido();
+                otra->GetLinea(0).SetCantidad(7);
+                otra->CalcularTotales();
+                EXPECT_EQ(Fallo([&] { otra->Actualizar(*s); }), "");
+                e.t.Tr().Commit();
+                EXPECT_EQ(e.t.Scalar("SELECT CAST(CANTIDAD AS INTEGER) FROM LINEASALIDA WHERE NUM_LIN=0"), "7");
+            }
+        }
+    }
+}
+
 // A new note that already holds a typed line, then serves an order (whole,
 // or one line of it): the links carry the number the note is stored under,
 // so deleting the note reopens the order line.
@@ -1590,23 +1781,134 @@ TEST(AlbaranVentaBD, ServingIntoANewNoteThatHoldsALineLinksUnderTheNotesNumber) 
     }
 }
 
-// A stale copy of a note saved after another copy changed it: each line
-// keeps to the row of the order lines it serves, wherever the other copy's
-// removal moved that row and whatever quantity it gave it, and a typed line
-// never takes over a served line's row and link.
+// One save of a stored note that removes lines and serves an order line
+// into it, in either order: every link joins the note line that serves with
+// its order line (same article, both lines there), a typed line links to
+// nothing, and each order line counts what the lines linked to it serve.
+TEST(AlbaranVentaBD, ARemovalAndAServingInOneSaveLinkTheLinesThatServe) {
+    struct Caso {
+        const char* que;
+        bool servirPrimero;
+        std::vector<int> quitar;  // indices removed, in this order
+        const char* enlaces;
+        const char* servidas;
+    } casos[] = {
+        {"quita una tecleada y sirve", false, {0}, "5.0>1.0 5.2>2.0", "1.0=2 2.0=3"},
+        {"sirve y quita una tecleada", true, {0}, "5.0>1.0 5.2>2.0", "1.0=2 2.0=3"},
+        {"sirve y quita la servida antes", true, {1}, "5.2>2.0", "1.0=0 2.0=3"},
+        {"sirve y quita la que acaba de servir", true, {3}, "5.1>1.0", "1.0=2 2.0=0"},
+        {"quita dos y sirve", false, {1, 0}, "5.1>2.0", "1.0=0 2.0=3"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        Entorno e;
+        auto s = e.t.NewStatement();
+        auto q = e.t.NewQuery();
+        const int32_t uno = PedidoDeLineas(e, *s, {{"CAM", 2}});
+        const int32_t dos = PedidoDeLineas(e, *s, {{"TAZ", 3}});
+        e.t.Exec("UPDATE LINEASALIDA SET PRECIO=7 WHERE TIPO_=9 AND NUMERO_=" + std::to_string(dos));
+        {
+            auto p = PedidoLeido(*q, uno);
+            TAlbaranVenta a;
+            Rellenar(a);
+            Linea(a, "LIB", 1, 8);
+            ASSERT_EQ(a.ServirLineaPedido(&p->GetLinea(0), *q, 2), 1);
+            Linea(a, "TAZ", 1, 4);
+            a.CalcularTotales();
+            ASSERT_EQ(a.Insertar(*s), 1);
+            ASSERT_EQ(a.GetNumero(), 5);
+            e.t.Tr().Commit();
+        }
+        ASSERT_EQ(EnlacesNotas(e.t), "5.1>1.0");
+        auto a = NotaCargada(*q, 5);
+        auto p = PedidoLeido(*q, dos);
+        auto quitar = [&] {
+            for (int i : c.quitar) a->EliminarLinea(i);
+        };
+        if (!c.servirPrimero) quitar();
+        ASSERT_EQ(a->ServirLineaPedido(&p->GetLinea(0), *q, 3), 1);
+        if (c.servirPrimero) quitar();
+        a->CalcularTotales();
+        EXPECT_EQ(Fallo([&] { a->Actualizar(*s); }), "");
+        e.t.Tr().Commit();
+        EXPECT_EQ(EnlacesNotas(e.t), c.enlaces);
+        EXPECT_EQ(ServidasPedidos(e.t), c.servidas);
+        // Each link joins two stored lines of one article and price, both
+        // ways; served quantities are what the linked lines serve.
+        EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASSALIDA R LEFT JOIN LINEASALIDA A ON A.TIPO_=R.TIPO_ AND "
+                             "A.SERIE_=R.SERIE_ AND A.NUMERO_=R.NUMERO_ AND A.NUM_LIN=R.NUM_LIN LEFT JOIN LINEASALIDA B "
+                             "ON B.TIPO_=R.TIPO_REF AND B.SERIE_=R.SERIE_REF AND B.NUMERO_=R.NUMERO_REF AND "
+                             "B.NUM_LIN=R.NUM_LIN_REF WHERE A.ARTICULO_ IS NULL OR B.ARTICULO_ IS NULL OR "
+                             "A.ARTICULO_<>B.ARTICULO_ OR A.PRECIO<>B.PRECIO OR NOT EXISTS (SELECT 1 FROM "
+                             "REFERENCIASSALIDA M WHERE M.TIPO_=R.TIPO_REF AND M.SERIE_=R.SERIE_REF AND "
+                             "M.NUMERO_=R.NUMERO_REF AND M.NUM_LIN=R.NUM_LIN_REF AND M.TIPO_REF=R.TIPO_ AND "
+                             "M.NUMERO_REF=R.NUMERO_ AND M.NUM_LIN_REF=R.NUM_LIN)"),
+                  "0");
+        EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM LINEASALIDA O WHERE O.TIPO_=9 AND ABS(O.CANT_SERVIDA - COALESCE("
+                             "(SELECT SUM(N.CANTIDAD) FROM REFERENCIASSALIDA R JOIN LINEASALIDA N ON N.TIPO_=R.TIPO_ "
+                             "AND N.SERIE_=R.SERIE_ AND N.NUMERO_=R.NUMERO_ AND N.NUM_LIN=R.NUM_LIN WHERE R.TIPO_=10 "
+                             "AND R.TIPO_REF=9 AND R.SERIE_REF=O.SERIE_ AND R.NUMERO_REF=O.NUMERO_ AND "
+                             "R.NUM_LIN_REF=O.NUM_LIN), 0)) > 0.0000001"),
+                  "0");
+    }
+}
+
+// A quote line ordered into a stored order whose save then keeps or removes
+// that line: kept, it is linked under the number it is stored under; removed
+// before the save, the quote line gets back what it counted as ordered.
+TEST(PedidoClienteBD, AQuoteLineOrderedIntoAStoredOrderIsLinkedOrGivenBackBySave) {
+    for (const bool quitar : {false, true}) {
+        SCOPED_TRACE(quitar ? "quitada" : "guardada");
+        Entorno e;
+        auto s = e.t.NewStatement();
+        auto q = e.t.NewQuery();
+        int32_t presupuesto = 0;
+        {
+            TPresupuesto p;
+            Rellenar(p);
+            Linea(p, "TAZ", 5, 3);
+            p.CalcularTotales();
+            ASSERT_EQ(p.Insertar(*s), 1);
+            presupuesto = p.GetNumero();
+        }
+        const int32_t pedido = PedidoDeLineas(e, *s, {{"CAM", 1}, {"LIB", 2}});
+        TPresupuesto p;
+        p.GetSerie().SetCodigo(1);
+        p.SetNumero(presupuesto);
+        ASSERT_EQ(p.Cargar(*q), 1);
+        auto o = PedidoLeido(*q, pedido);
+        o->EliminarLinea(0);
+        ASSERT_EQ(o->ServirLineaPedido(&p.GetLinea(0), *q, 3), 1);
+        if (quitar) o->EliminarLinea(o->GetNumLineas() - 1);
+        o->CalcularTotales();
+        EXPECT_EQ(Fallo([&] { o->Actualizar(*s); }), "");
+        e.t.Tr().Commit();
+        EXPECT_EQ(e.t.Scalar("SELECT CAST(CANT_PEDIDA AS INTEGER) FROM LINEASALIDA WHERE TIPO_=8"), quitar ? "0" : "3");
+        EXPECT_EQ(e.t.Scalar("SELECT LIST(TIPO_ || '.' || NUM_LIN || '>' || TIPO_REF || '.' || NUM_LIN_REF, ' ') FROM "
+                             "(SELECT * FROM REFERENCIASSALIDA ORDER BY TIPO_, NUM_LIN)"),
+                  quitar ? "" : "8.0>9.1 9.1>8.0");
+        EXPECT_EQ(e.t.Scalar("SELECT LIST(TRIM(ARTICULO_), ' ') FROM (SELECT ARTICULO_ FROM LINEASALIDA WHERE TIPO_=9 "
+                             "ORDER BY NUM_LIN)"),
+                  quitar ? "LIB" : "LIB TAZ");
+    }
+}
+
+// A stale copy of a note saved, unchanged, after another copy removed a line
+// (which moved the later rows up with their links) and changed the next one:
+// it is refused with nothing written, so the rows keep the links and served
+// quantities the other copy's save left, and a typed line never takes over a
+// served line's row and link.
 TEST(AlbaranVentaBD, AStaleCopysLinesKeepToTheRowsOfTheirOrderLinesAfterARemovalMovedThem) {
     struct Caso {
         const char* que;
         bool tecleadaPrimero;  // a typed book first, then one order of 4 books; else two orders, 2 and 3 books
-        const char* servidas;  // after the stale copy's save, unchanged
+        const char* servidas;  // after the other copy's save, and after the stale copy's refusal
         const char* enlaces;
     } casos[] = {
-        // The typed line is removed and the served one lowered to 3 by the
-        // other copy: the stale copy's served line keeps serving with its 4.
-        {"línea tecleada y servida", true, "1.0=4", "5.1>1.0"},
-        // The first served line removed and the next one changed to 4: the
-        // second keeps its order line, the first is stored serving nothing.
-        {"dos líneas servidas", false, "1.0=0 2.0=3", "5.1>2.0"},
+        // The typed line is removed and the served one lowered to 3.
+        {"línea tecleada y servida", true, "1.0=3", "5.0>1.0"},
+        // The first served line removed and the next one changed to 4.
+        {"dos líneas servidas", false, "1.0=0 2.0=4", "5.0>2.0"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.que);
@@ -1639,9 +1941,10 @@ TEST(AlbaranVentaBD, AStaleCopysLinesKeepToTheRowsOfTheirOrderLinesAfterARemoval
             otro->Actualizar(*s);
             e.t.Tr().Commit();
         }
+        ASSERT_EQ(ServidasPedidos(e.t), c.servidas);
+        ASSERT_EQ(EnlacesNotas(e.t), c.enlaces);
         viejo->CalcularTotales();
-        viejo->Actualizar(*s);
-        e.t.Tr().Commit();
+        Rechazada(e.t, [&] { viejo->Actualizar(*s); }, "el albarán 1/5");
         EXPECT_EQ(ServidasPedidos(e.t), c.servidas);
         EXPECT_EQ(EnlacesNotas(e.t), c.enlaces);
     }
@@ -1649,9 +1952,10 @@ TEST(AlbaranVentaBD, AStaleCopysLinesKeepToTheRowsOfTheirOrderLinesAfterARemoval
 
 // A copy of a note kept while another copy removed its typed line and then
 // served an order line of the same article into the note, which stored it
-// under the typed line's number: the kept copy, saved unchanged, stores its
-// typed line as a new one; it never takes over that row and its order link
-// (the order line then counted the typed quantity, at the typed price).
+// under the typed line's number: the kept copy, saved unchanged, is refused
+// with nothing written; its typed line never takes over that row and its
+// order link (the order line then counted the typed quantity, at the typed
+// price).
 TEST(AlbaranVentaBD, AKeptCopysTypedLineNeverTakesOverALineServedUnderItsNumber) {
     Entorno e;
     auto s = e.t.NewStatement();
@@ -1685,20 +1989,19 @@ TEST(AlbaranVentaBD, AKeptCopysTypedLineNeverTakesOverALineServedUnderItsNumber)
     ASSERT_EQ(EnlacesNotas(e.t), "5.1>1.0");
     ASSERT_EQ(ServidasPedidos(e.t), "1.0=3");
     viejo->CalcularTotales();
-    viejo->Actualizar(*s);
-    e.t.Tr().Commit();
-    // The kept copy's lines as it holds them, the served line gone with its
-    // link: the order line is pending again.
+    Rechazada(e.t, [&] { viejo->Actualizar(*s); }, "el albarán 1/5");
+    // The lines as the other copy stored them, the served line with its link.
     EXPECT_EQ(e.t.Scalar("SELECT LIST(NUM_LIN || ':' || CAST(CANTIDAD AS INTEGER) || '@' || CAST(PRECIO AS INTEGER), "
                          "' ') FROM (SELECT * FROM LINEASALIDA WHERE TIPO_=10 ORDER BY NUM_LIN)"),
-              "0:2@7 1:1@7");
-    EXPECT_EQ(e.t.Scalar("SELECT COUNT(*) FROM REFERENCIASSALIDA"), "0");
-    EXPECT_EQ(ServidasPedidos(e.t), "1.0=0");
+              "0:2@7 1:3@10");
+    EXPECT_EQ(EnlacesNotas(e.t), "5.1>1.0");
+    EXPECT_EQ(ServidasPedidos(e.t), "1.0=3");
 }
 
-// A copy of a note read before the order it serves was renumbered, saved
-// unchanged or with a line of it changed: its lines keep serving the order
-// under its new number.
+// A copy of a note read before the order it serves was renumbered (which
+// moved the note's links), saved unchanged or with a line of it changed, is
+// refused with nothing written; read again, its lines keep serving the
+// order under its new number.
 TEST(AlbaranVentaBD, AStaleNoteCopyKeepsServingAnOrderRenumberedSince) {
     for (const bool cambia : {false, true}) {
         SCOPED_TRACE(cambia ? "cambiada" : "sin cambios");
@@ -1719,7 +2022,15 @@ TEST(AlbaranVentaBD, AStaleNoteCopyKeepsServingAnOrderRenumberedSince) {
         }
         if (cambia) viejo->GetLinea(1).SetCantidad(1);
         viejo->CalcularTotales();
-        viejo->Actualizar(*s);
+        Rechazada(e.t, [&] { viejo->Actualizar(*s); }, "el albarán 1/5");
+        EXPECT_EQ(ServidasPedidos(e.t), "9.0=5 9.1=2");
+        EXPECT_EQ(EnlacesNotas(e.t), "5.0>9.0 5.1>9.1");
+        // Read again, the note saves the same change and keeps serving the
+        // order under its new number.
+        auto nuevo = NotaCargada(*q, 5);
+        if (cambia) nuevo->GetLinea(1).SetCantidad(1);
+        nuevo->CalcularTotales();
+        EXPECT_EQ(Fallo([&] { nuevo->Actualizar(*s); }), "");
         e.t.Tr().Commit();
         EXPECT_EQ(ServidasPedidos(e.t), cambia ? "9.0=5 9.1=1" : "9.0=5 9.1=2");
         EXPECT_EQ(EnlacesNotas(e.t), "5.0>9.0 5.1>9.1");

@@ -75,6 +75,9 @@ public:
         // be taken in (0: no such time).
         std::chrono::milliseconds stallTime{2000};
         std::chrono::milliseconds queueWait{1000};
+        // The longest a newcomer waits for a place without an answer (0:
+        // no such time): see maxConnections.
+        std::chrono::milliseconds placeWait{0};
         // A request whose body is larger is answered 413 without reading the
         // body; headers larger than 64 KiB are answered 431. Every byte of a
         // request counts: its head, its body and the body's framing
@@ -130,6 +133,14 @@ public:
         std::size_t maxConnectionsPerPeer = 0;
         int retryAfterSeconds = 5;  // in the 503 answer of a connection over its address's limit
     };
+
+    // The places (Options::maxConnections) a process can give within its
+    // descriptor limit (RLIMIT_NOFILE): what is left once `headroom`
+    // descriptors are kept for the rest of the process (its handlers'
+    // files, databases and clients) and for the connections beyond the
+    // places (refused, or closed and not yet ended), `most` at most, one at
+    // least.
+    static std::size_t PlacesWithin(std::size_t headroom, std::size_t most);
 
     explicit HttpServer(Handler handler);
     HttpServer(Handler handler, Options options);

@@ -86,9 +86,14 @@ public:
                           TContextoServidor::kMaxEsperando <
                       kHilos - 1,
                   "the waiting calls would take every thread");
-    // What the methods read of a request's body: nothing.
-    static constexpr std::size_t kLimiteCuerpo = 0;
+    // The most of a request's body that is read (and dropped): the methods
+    // read none, but clients send a form or the parameters as JSON.
+    static constexpr std::size_t kLimiteCuerpo = 8 * 1024;
+    // Places at most; fewer when the descriptor limit leaves less once
+    // kDescriptoresPropios are kept for the handlers (databases, shop
+    // clients, files) and the rest of the process.
     static constexpr std::size_t kMaxConexiones = 512;
+    static constexpr std::size_t kDescriptoresPropios = 256;
     static constexpr std::size_t kMaxConexionesPorDireccion = 64;
     static constexpr int kSegundosCabeceras = 10;
     // The body's time: that of the head, and a second more for every so many

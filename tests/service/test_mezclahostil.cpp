@@ -559,6 +559,10 @@ void Correr(const TMezcla& mezcla) {
         EXPECT_TRUE(testsupport::Esperar([&] { return Abre(puerto) || !vigia.Bien(); }, milliseconds(60000)))
             << "the continue did not open the port\n" << repetir;
     }
+    // The well-formed callers' connections counted from here: while the
+    // port is closed theirs are refused by the system.
+    std::vector<TMezclaHostil::TCuenta> trasPausas;
+    for (size_t g = 0; g < mezcla.grupos.size(); ++g) trasPausas.push_back(hostil.Cuenta(g));
     // A newcomer beyond the places waits in the system's queue behind the
     // mix's own: each try has a minute, as a client's connection has.
     TRespuesta primera;
@@ -619,13 +623,21 @@ void Correr(const TMezcla& mezcla) {
     // its whole budget at once, once they have gone, and again after a
     // pause and a continue.
     std::string presupuestos;
+    // A handler still at work (an order call waiting for its database)
+    // holds its place until it ends: a while is given for that.
+    auto entero = [&](const std::string& cuando) {
+        std::string r;
+        testsupport::Esperar([&] { return (r = PresupuestoEntero(puerto, cuando)).empty() || !vigia.Bien(); },
+                             milliseconds(60000));
+        return r;
+    };
     if (!mezcla.tls && vigia.Bien()) {
-        presupuestos += PresupuestoEntero(puerto, "after the mix");
+        presupuestos += entero("after the mix");
         servicio.Senal(os::kPauseSignal);
         testsupport::Esperar([&] { return !Abre(puerto) || !vigia.Bien(); }, milliseconds(60000));
         servicio.Senal(os::kContinueSignal);
         testsupport::Esperar([&] { return Abre(puerto) || !vigia.Bien(); }, milliseconds(60000));
-        presupuestos += PresupuestoEntero(puerto, "after a pause and a continue");
+        presupuestos += entero("after a pause and a continue");
     }
     vigia.Parar();
 
@@ -660,7 +672,8 @@ void Correr(const TMezcla& mezcla) {
     for (size_t g = 0; g < mezcla.grupos.size(); ++g) {
         if (!mezcla.grupos[g].conducta.llamador) continue;
         const auto c = hostil.Cuenta(g);
-        EXPECT_GE(c.respondidas, c.aperturas - mezcla.grupos[g].conexiones)
+        EXPECT_GE(c.respondidas - trasPausas[g].respondidas,
+                  c.aperturas - trasPausas[g].aperturas - mezcla.grupos[g].conexiones)
             << "group " << g + 1 << ": callers within their budget left unanswered\n" << informe;
     }
     if (!vigia.Terminado()) {

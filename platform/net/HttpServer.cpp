@@ -249,7 +249,9 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
 
 std::size_t detail::SessionShared::LetGoneGoLocked(const std::string* peer) {
     std::size_t gone = 0;
-    for (std::size_t i = 0; i < slots.size();) {
+    // Their descriptors are held until their sessions end: they count
+    // among those beyond the places, and no more are let go beyond.
+    for (std::size_t i = 0; i < slots.size() && refusing + closing < kMaxBeyond;) {
         ConnectionSlot& s = *slots[i];
         // A request with the handler, or its answer, is the client's even
         // when it closed its sending side: it waits for the answer.

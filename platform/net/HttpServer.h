@@ -144,8 +144,8 @@ public:
         // never hold up a newcomer within its own): beyond, one over its
         // budget is closed without an answer, and no more are closed to
         // make room until one has ended (the listener looks again as soon
-        // as one has). Those whose clients have gone count among them too
-        // but are let go however many there are.
+        // as one has). Those whose clients have gone and are let go (their
+        // sessions not ended yet) count among them too.
         std::size_t maxConnections = 0;
         std::size_t maxConnectionsPerPeer = 0;
         int retryAfterSeconds = 5;  // in the 503 answer of a connection over its address's limit

@@ -125,7 +125,7 @@ struct SessionShared {
     static constexpr std::size_t kMaxRefusing = kMaxBeyond / 2;
     // How often, at most, every place is looked at for clients that have
     // closed (when none may be closed for a newcomer).
-    static constexpr std::chrono::milliseconds kSweepEvery{50};
+    static constexpr std::chrono::milliseconds kSweepEvery{250};
 
     std::chrono::seconds Idle() const { return std::chrono::seconds(options.idleTimeoutSeconds); }
     std::chrono::steady_clock::duration HeadTime() const;
@@ -183,7 +183,8 @@ private:
     // Tells a waiting listener to look again.
     void WakeLocked();
     // Gives back the places of the connections whose clients have closed
-    // (of `peer` only, unless null), their sessions still to end: how many.
+    // (of `peer` only, unless null), their sessions still to end, while
+    // there is room beyond the places: how many.
     std::size_t LetGoneGoLocked(const std::string* peer);
 };
 

@@ -14,6 +14,7 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <netinet/in.h>
@@ -398,6 +399,8 @@ struct HttpServer::Impl {
     // connection; more than one for the TLS handshakes, the server's own
     // work, and for kept-alive calls from many connections. The other
     // threads are spares for handlers that wait.
+    static constexpr std::size_t kTakenInARow = 32;
+
     std::size_t Contexts() const { return static_cast<std::size_t>(std::clamp(options().threads / 4, 1, 4)); }
 
     const Options& options() const { return shared.options; }
@@ -467,14 +470,25 @@ struct HttpServer::Impl {
     }
 
     asio::awaitable<void> Listen() {
-        for (;;) {
+        const auto strand = co_await asio::this_coro::executor;
+        for (std::size_t inARow = 0;; ++inARow) {
             boost::system::error_code ec;
+            // Connections that keep coming (a flood reconnecting at once)
+            // never leave the queue empty: now and then the listener lets
+            // its context run the rest of its work, its sessions and a
+            // stop among it.
+            if (inARow >= kTakenInARow) {
+                inARow = 0;
+                co_await asio::post(strand, asio::use_awaitable);
+                if (!acceptor->is_open()) co_return;
+            }
             sockaddr_storage from{};
             socklen_t size = sizeof from;
             // The listener does not block: it takes what is queued.
             const int descriptor = ::accept4(acceptor->native_handle(), reinterpret_cast<sockaddr*>(&from), &size,
                                              SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (descriptor < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                inARow = 0;
                 co_await acceptor->async_wait(tcp::acceptor::wait_read,
                                               asio::redirect_error(asio::use_awaitable, ec));
                 if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;

@@ -159,7 +159,7 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
             if (s.phase == Phase::Handling || s.evicted) continue;
             // Its time without progress, as many times as its address
             // holds connections, against its share of the stall time.
-            const auto held = static_cast<double>(*s.held);
+            const auto held = static_cast<double>(s.held ? *s.held : 1);
             const auto age = Age(s, now);
             const auto limit =
                 std::chrono::duration_cast<Clock::duration>(options.stallTime / static_cast<long>(held) * s.share);
@@ -250,15 +250,24 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
 
 std::size_t detail::SessionShared::LetGoneGoLocked(const std::string* peer) {
     std::size_t gone = 0;
-    // Their descriptors are held until their sessions end: they count
-    // among those beyond the places, and no more are let go beyond.
-    for (std::size_t i = 0; i < slots.size() && refusing + closing < kMaxBeyond;) {
+    // Their descriptors are held until their sessions end: a place given
+    // back counts among those beyond the places, and no more are given
+    // back beyond; an address's count is no descriptor, and falls at once.
+    for (std::size_t i = 0; i < slots.size() && (peer || refusing + closing < kMaxBeyond);) {
         ConnectionSlot& s = *slots[i];
         // A request with the handler, or its answer, is the client's even
         // when it closed its sending side: it waits for the answer.
         char first = 0;
-        if ((peer && s.peer != *peer) || s.phase == Phase::Handling || s.phase == Phase::Writing || s.evicted ||
-            s.descriptor < 0 || ::recv(s.descriptor, &first, 1, MSG_PEEK | MSG_DONTWAIT) != 0) {
+        if ((peer && (s.peer != *peer || !s.held)) || s.phase == Phase::Handling || s.phase == Phase::Writing ||
+            s.evicted || s.descriptor < 0 || ::recv(s.descriptor, &first, 1, MSG_PEEK | MSG_DONTWAIT) != 0) {
+            ++i;
+            continue;
+        }
+        ++gone;
+        if (peer) {
+            // Its place stays until its session ends.
+            if (--*s.held == 0) perPeer.erase(s.peer);
+            s.held = nullptr;
             ++i;
             continue;
         }
@@ -267,7 +276,6 @@ std::size_t detail::SessionShared::LetGoneGoLocked(const std::string* peer) {
         s.dropped = true;
         DropLocked(i);
         ++closing;
-        ++gone;
     }
     return gone;
 }
@@ -303,7 +311,7 @@ void detail::SessionShared::NoNewcomer() {
 
 void detail::SessionShared::DropLocked(std::size_t i) {
     ConnectionSlot& s = *slots[i];
-    if (--*s.held == 0) perPeer.erase(s.peer);
+    if (s.held && --*s.held == 0) perPeer.erase(s.peer);
     s.held = nullptr;
     slots[i] = std::move(slots.back());
     slots.pop_back();

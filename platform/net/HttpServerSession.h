@@ -50,7 +50,9 @@ struct ConnectionSlot {
     };
     std::string peer;  // its address's share of the budget (see ShareOf)
     // Guarded by SessionShared::slotsMutex.
-    std::size_t* held = nullptr;  // its address's count in SessionShared::perPeer, while it holds a place
+    // Its address's count in SessionShared::perPeer, while it holds a place
+    // and its client has not been seen gone.
+    std::size_t* held = nullptr;
     Phase phase = Phase::Waiting;
     std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();  // the phase began
     // Over TLS, when the handshake was whole: the client's progress, which
@@ -182,9 +184,10 @@ private:
     void DropLocked(std::size_t i);
     // Tells a waiting listener to look again.
     void WakeLocked();
-    // Gives back the places of the connections whose clients have closed
-    // (of `peer` only, unless null), their sessions still to end, while
-    // there is room beyond the places: how many.
+    // The connections whose clients have closed, their sessions still to
+    // end: of `peer`, they count no more for it (their places stay); of
+    // every address (null), their places are given back, while there is
+    // room beyond the places. How many.
     std::size_t LetGoneGoLocked(const std::string* peer);
 };
 

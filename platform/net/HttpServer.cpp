@@ -161,8 +161,14 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
             // holds connections, against its share of the stall time.
             const auto held = static_cast<double>(s.held ? *s.held : 1);
             const auto age = Age(s, now);
-            const auto limit =
+            auto limit =
                 std::chrono::duration_cast<Clock::duration>(options.stallTime / static_cast<long>(held) * s.share);
+            // A connection just opened whose first bytes are not here yet
+            // is a caller on its way, however many its address holds (a
+            // load tool's new connection for each call on a busy machine):
+            // it keeps the floor of a head under way.
+            if (s.phase == Phase::Waiting && s.activity.bytes.load() == 0)
+                limit = std::max<Clock::duration>(limit, options.stallTime / 8);
             if (age < limit) {
                 if (s.phase != Phase::Head || pressed == Clock::duration::max()) {
                     retry = std::min(retry, now + (limit - age));

@@ -105,7 +105,10 @@ public:
         //   takes its place at once: of those whose time without progress,
         //   multiplied by the connections their address holds, has reached
         //   their share of the stall time, the one where that product is
-        //   largest. The stall time is stallTime. A request head under way
+        //   largest, but one just opened that has received nothing yet
+        //   keeps an eighth of stallTime at least (a load tool's new
+        //   connection for each call, its request on its way on a busy
+        //   machine). The stall time is stallTime. A request head under way
         //   (over TLS, with the handshake) may also be closed, while Q
         //   connections that want a place wait in the listen queue (the
         //   newcomer included; those in the queue counted by the share of

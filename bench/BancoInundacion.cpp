@@ -9,6 +9,9 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
+#include "platform/os/ServiceControl.h"
 #include "tests/service/CanalTranquilo.h"
 #include "tests/service/ConexionesCrudas.h"
 #include "tests/service/MezclaHostil.h"
@@ -33,6 +36,9 @@ struct TPlanBanco {
     long cierres = 0;  // closed by the service once the flood holds every place it gets
     // Instead of `plan`: groups of the hostile mix (tests/service/MezclaHostil.h).
     std::function<std::vector<TMezclaHostil::TGrupo>()> grupos;
+    // Pauses and continues of the service while the mix's connections
+    // arrive.
+    int pausas = 0;
 };
 
 std::vector<std::string> Diez() {
@@ -129,6 +135,38 @@ std::vector<TMezclaHostil::TGrupo> Nuevos1024() {
     return r;
 }
 
+// Calls pipelined on connections that never read an answer, their receive
+// windows small: 1,536 from 24 addresses.
+std::vector<TMezclaHostil::TGrupo> Tuberias() {
+    std::string llamadas;
+    for (int i = 0; i < 200; ++i) llamadas += std::string("GET ") + kRuta + "Conectado HTTP/1.1\r\nHost: tienda\r\n\r\n";
+    auto g = Grupo("never-read pipeline", llamadas, "", 0, false, 1, 1536, conexionescrudas::Direcciones(24));
+    g.conducta.leer = false;
+    g.conducta.ventana = 4096;
+    return {g};
+}
+
+// A load tool's callers: a new connection for each call, closed by the
+// service after its answer and opened again at once; `conexiones` dealt
+// among `direcciones` addresses, each within its budget.
+std::vector<TMezclaHostil::TGrupo> UnaLlamada(int conexiones, int direcciones) {
+    return {Grupo("a call a connection", Cabecera("GET") + "Connection: close\r\n\r\n", "", 0, false, 1, conexiones,
+                  conexionescrudas::Direcciones(direcciones))};
+}
+
+// 512 addresses, each with one kept-alive connection calling every 0.9 s.
+std::vector<TMezclaHostil::TGrupo> Ocupados512() {
+    const std::string peticion = std::string("GET ") + kRuta + "Conectado HTTP/1.1\r\nHost: tienda\r\n\r\n";
+    return {Grupo("busy kept-alive caller", peticion, peticion, 900, true, peticion.size(), 512,
+                  conexionescrudas::Direcciones(512))};
+}
+
+// 2,000 silent connections from as many addresses, with three pauses and
+// continues of the service while they arrive.
+std::vector<TMezclaHostil::TGrupo> Rafaga() {
+    return {Grupo("silent", "", "", 0, false, 1, 2000, conexionescrudas::Direcciones(2000))};
+}
+
 const std::vector<TPlanBanco>& Planes() {
     static const std::vector<TPlanBanco> planes = {
         {"cuerpos-10", false, [] { return Cuerpos(10, false); }, 300, {}},
@@ -158,6 +196,11 @@ const std::vector<TPlanBanco>& Planes() {
              return g;
          }},
         {"nuevos-1024-y-512", false, {}, 0, Nuevos1024},
+        {"tuberias-1536-de-24", false, {}, 0, Tuberias},
+        {"una-llamada-50-de-1", false, {}, 0, [] { return UnaLlamada(50, 1); }},
+        {"una-llamada-200-de-4", false, {}, 0, [] { return UnaLlamada(200, 4); }},
+        {"ocupados-512", false, {}, 0, Ocupados512},
+        {"pausas-en-rafaga", false, {}, 0, Rafaga, 3},
     };
     return planes;
 }
@@ -211,6 +254,18 @@ bool TBancoInundacion::Medir(const std::string& inundacion, TResultado& r) {
     if (it->grupos) {
         mezcla = std::make_unique<TMezclaHostil>(s.puerto(), it->grupos());
         testsupport::Esperar([&] { return mezcla->Abiertas(); }, milliseconds(120000));
+        // A pause closes the port, a continue opens it again.
+        const auto abre = [&] {
+            const int fd = conexionescrudas::Conectar("127.0.0.1", s.puerto());
+            if (fd >= 0) close(fd);
+            return fd >= 0;
+        };
+        for (int p = 0; p < it->pausas; ++p) {
+            s.Senal(os::kPauseSignal);
+            testsupport::Esperar([&] { return !abre(); }, milliseconds(60000));
+            s.Senal(os::kContinueSignal);
+            testsupport::Esperar(abre, milliseconds(60000));
+        }
     } else {
         flood = std::make_unique<TInundacion>(s.puerto(), it->plan());
         testsupport::Esperar([&] { return flood->Cierres() >= it->cierres; }, milliseconds(120000));

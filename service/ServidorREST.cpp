@@ -82,16 +82,21 @@ void TServidorREST::Iniciar() {
     o.port = static_cast<uint16_t>(FHttps ? ini->ReadInteger(kSeccion, "HttpsPort", 8086)
                                           : ini->ReadInteger(kSeccion, "HttpPort", 8085));
     o.threads = kHilos;
-    // The methods read no body: a request that carries one is refused
-    // (413) before it is read, so that nobody fills the service's memory or
-    // its places with bodies it would drop. Connections are capped below
-    // the unit's descriptor limit, in all and from one address, so that
-    // neither one caller nor many can take every place (which connection
-    // makes room at a cap is net::HttpServer::Options' rule). A connection
-    // that does not send its request head within a few seconds is dropped.
+    // The methods read no body, but clients send one (a form, the
+    // parameters as JSON): a small one is read and dropped, a larger one
+    // refused (413) before it is read, so that nobody fills the service's
+    // memory or its places with bodies it would drop. Connections are
+    // capped within the process's descriptor limit, with room kept for the
+    // handlers' databases and shop clients, in all and from one address, so
+    // that neither one caller nor many can take every place (which
+    // connection makes room at a cap is net::HttpServer::Options' rule). A
+    // connection that does not send its request head within a few seconds
+    // is dropped, and a newcomer that gets no place within the same time is
+    // answered 503.
     o.bodyLimit = kLimiteCuerpo;
     o.bodyMinBytesPerSecond = kBytesPorSegundoCuerpo;
-    o.maxConnections = kMaxConexiones;
+    o.maxConnections = net::HttpServer::PlacesWithin(kDescriptoresPropios, kMaxConexiones);
+    o.placeWait = std::chrono::seconds(kSegundosCabeceras);
     o.maxConnectionsPerPeer = kMaxConexionesPorDireccion;
     o.retryAfterSeconds = kReintentarTras;
     o.idleTimeoutSeconds = kSegundosCabeceras;

@@ -86,9 +86,17 @@ public:
                           TContextoServidor::kMaxEsperando <
                       kHilos - 1,
                   "the waiting calls would take every thread");
-    // What the methods read of a request's body: nothing.
-    static constexpr std::size_t kLimiteCuerpo = 0;
-    static constexpr std::size_t kMaxConexiones = 512;
+    // The most of a request's body that is read (and dropped): the methods
+    // read none, but clients send a form or the parameters as JSON.
+    static constexpr std::size_t kLimiteCuerpo = 8 * 1024;
+    // Places at most (each TLS connection holds some 90 KB: 1,024 of them
+    // stay well within the memory the unit allows); fewer when the
+    // descriptor limit leaves less once kDescriptoresPropios are kept for
+    // the handlers (databases, shop clients, files) and the rest of the
+    // process. Hundreds of addresses with one busy connection each leave
+    // room for others.
+    static constexpr std::size_t kMaxConexiones = 1024;
+    static constexpr std::size_t kDescriptoresPropios = 256;
     static constexpr std::size_t kMaxConexionesPorDireccion = 64;
     static constexpr int kSegundosCabeceras = 10;
     // The body's time: that of the head, and a second more for every so many

@@ -14,11 +14,13 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -103,6 +105,8 @@ std::size_t detail::SessionShared::Held(const std::string& peer) const {
 }
 
 Clock::duration detail::SessionShared::Age(const ConnectionSlot& slot, Clock::time_point now) const {
+    // An answer makes progress as long as its bytes go out.
+    if (slot.phase == Phase::Writing) return now - std::max(slot.since, slot.activity.LastWritten());
     if (slot.phase != Phase::Body) return now - std::max(slot.since, slot.handshaken);
     // A body makes progress as long as it keeps up with the least rate.
     Clock::duration behind{};
@@ -116,9 +120,13 @@ Clock::duration detail::SessionShared::Age(const ConnectionSlot& slot, Clock::ti
 
 detail::SessionShared::Admission detail::SessionShared::Admit(const std::string& peer, std::size_t queued,
                                                               std::shared_ptr<ConnectionSlot>& slot,
-                                                              Clock::time_point& retry) {
+                                                              Clock::time_point& retry, bool late) {
     std::lock_guard lock(slotsMutex);
-    const std::size_t beyond = refusing + closing;
+    // Its address's connections whose clients have closed count no more,
+    // though their sessions have not ended yet: a client that closes and
+    // connects again is not over its budget by its own past.
+    if (options.maxConnectionsPerPeer > 0 && Held(peer) >= options.maxConnectionsPerPeer) LetGoneGoLocked(&peer);
+    std::size_t beyond = refusing + closing;
     if (options.maxConnectionsPerPeer > 0 && Held(peer) >= options.maxConnectionsPerPeer) {
         Taken(false);
         if (refusing >= kMaxRefusing || beyond >= kMaxBeyond) return Admission::Close;
@@ -151,10 +159,16 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
             if (s.phase == Phase::Handling || s.evicted) continue;
             // Its time without progress, as many times as its address
             // holds connections, against its share of the stall time.
-            const auto held = static_cast<double>(*s.held);
+            const auto held = static_cast<double>(s.held ? *s.held : 1);
             const auto age = Age(s, now);
-            const auto limit =
+            auto limit =
                 std::chrono::duration_cast<Clock::duration>(options.stallTime / static_cast<long>(held) * s.share);
+            // A connection just opened whose first bytes are not here yet
+            // is a caller on its way, however many its address holds (a
+            // load tool's new connection for each call on a busy machine):
+            // it keeps the floor of a head under way.
+            if (s.phase == Phase::Waiting && s.activity.bytes.load() == 0)
+                limit = std::max<Clock::duration>(limit, options.stallTime / 8);
             if (age < limit) {
                 if (s.phase != Phase::Head || pressed == Clock::duration::max()) {
                     retry = std::min(retry, now + (limit - age));
@@ -184,31 +198,48 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
             // connection's next request, the end of a TLS handshake and the
             // head after it): the client has gone on, the server is behind,
             // and closing it would reset what the client sent.
+            // An answer that does not move is the client's doing, whatever
+            // it sent after its request.
             int unread = 0;
-            if (s.phase != Phase::Body && s.descriptor >= 0 && ::ioctl(s.descriptor, FIONREAD, &unread) == 0 &&
-                unread > 0)
+            if (s.phase != Phase::Body && s.phase != Phase::Writing && s.descriptor >= 0 &&
+                ::ioctl(s.descriptor, FIONREAD, &unread) == 0 && unread > 0)
                 continue;
             chosen = i;
             most = weight;
         }
         // The closed connection's descriptor is held until its session
-        // has ended: so many of those at once, and no more.
-        if (chosen == slots.size() || beyond >= kMaxBeyond) {
+        // has ended: so many of those at once, and no more. Places whose
+        // clients have gone are free (looked for now and then: it costs a
+        // look at every place).
+        if ((chosen == slots.size() || beyond >= kMaxBeyond) && now - sweptAt >= kSweepEvery) {
+            sweptAt = now;
+            if (LetGoneGoLocked(nullptr) > 0) chosen = slots.size();
+            beyond = refusing + closing;
+        }
+        if (slots.size() < options.maxConnections) {
+            // A place given back by a client gone: nothing to close.
+        } else if (chosen == slots.size() || beyond >= kMaxBeyond) {
+            // Past its wait for a place, the newcomer is told to come back.
+            if (late && refusing < kMaxRefusing && beyond < kMaxBeyond) {
+                ++refusing;
+                return Admission::Refuse;
+            }
             listenerWaits = true;
             return Admission::Full;
+        } else {
+            ConnectionSlot& closed = *slots[chosen];
+            closed.evicted = true;
+            closed.dropped = true;
+            // Shut down on its session's executor, where its reads end; one
+            // whose session has not begun yet shuts itself down (SlotSocket).
+            if (closed.executor)
+                asio::post(closed.executor, [victim = slots[chosen]] {
+                    boost::system::error_code ec;
+                    if (victim->socket) victim->socket->shutdown(tcp::socket::shutdown_both, ec);
+                });
+            DropLocked(chosen);
+            ++closing;
         }
-        ConnectionSlot& closed = *slots[chosen];
-        closed.evicted = true;
-        closed.dropped = true;
-        // Shut down on its session's executor, where its reads end; one
-        // whose session has not begun yet shuts itself down (SlotSocket).
-        if (closed.executor)
-            asio::post(closed.executor, [victim = slots[chosen]] {
-                boost::system::error_code ec;
-                if (victim->socket) victim->socket->shutdown(tcp::socket::shutdown_both, ec);
-            });
-        DropLocked(chosen);
-        ++closing;
     }
     Taken(true);
     slot = std::make_shared<ConnectionSlot>();
@@ -223,6 +254,58 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
     return Admission::Serve;
 }
 
+std::size_t detail::SessionShared::LetGoneGoLocked(const std::string* peer) {
+    std::size_t gone = 0;
+    // Their descriptors are held until their sessions end: a place given
+    // back counts among those beyond the places, and no more are given
+    // back beyond; an address's count is no descriptor, and falls at once.
+    for (std::size_t i = 0; i < slots.size() && (peer || refusing + closing < kMaxBeyond);) {
+        ConnectionSlot& s = *slots[i];
+        // A request with the handler, or its answer, is the client's even
+        // when it closed its sending side: it waits for the answer.
+        char first = 0;
+        if ((peer && (s.peer != *peer || !s.held)) || s.phase == Phase::Handling || s.phase == Phase::Writing ||
+            s.evicted || s.descriptor < 0 || ::recv(s.descriptor, &first, 1, MSG_PEEK | MSG_DONTWAIT) != 0) {
+            ++i;
+            continue;
+        }
+        ++gone;
+        if (peer) {
+            // Its place stays until its session ends.
+            if (--*s.held == 0) perPeer.erase(s.peer);
+            s.held = nullptr;
+            ++i;
+            continue;
+        }
+        // Its session ends when it reads the end: not closed from here.
+        s.evicted = true;
+        s.dropped = true;
+        DropLocked(i);
+        ++closing;
+    }
+    return gone;
+}
+
+void detail::SessionShared::Reset() {
+    std::lock_guard lock(slotsMutex);
+    slots.clear();
+    perPeer.clear();
+    closing = 0;
+    refusing = 0;
+    needingPlaces = 1.0;
+    listenerWaits = false;
+    sweptAt = {};
+}
+
+std::string detail::ShareOf(const asio::ip::address& address) {
+    if (!address.is_v6()) return address.to_string();
+    const auto v6 = address.to_v6();
+    if (v6.is_v4_mapped()) return asio::ip::make_address_v4(asio::ip::v4_mapped, v6).to_string();
+    auto bytes = v6.to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return asio::ip::address_v6(bytes).to_string() + "/64";
+}
+
 void detail::SessionShared::Taken(bool needsPlace) {
     needingPlaces += (needsPlace ? 1.0 - needingPlaces : -needingPlaces) / 64.0;
 }
@@ -234,7 +317,7 @@ void detail::SessionShared::NoNewcomer() {
 
 void detail::SessionShared::DropLocked(std::size_t i) {
     ConnectionSlot& s = *slots[i];
-    if (--*s.held == 0) perPeer.erase(s.peer);
+    if (s.held && --*s.held == 0) perPeer.erase(s.peer);
     s.held = nullptr;
     slots[i] = std::move(slots.back());
     slots.pop_back();
@@ -316,6 +399,9 @@ struct HttpServer::Impl {
     std::unique_ptr<ssl::context> sslContext;
     std::unique_ptr<detail::NetworkThreads> network;
     std::size_t nextNetwork = 0;  // the listener's alone
+    // Connections still in the listen queue when a newcomer before them
+    // had waited its whole time for a place (the listener's alone).
+    std::size_t overdue = 0;
     std::unique_ptr<tcp::acceptor> acceptor;
     // The listener's timer, on its strand: it waits on it for a place.
     std::unique_ptr<asio::steady_timer> wake;
@@ -327,6 +413,8 @@ struct HttpServer::Impl {
     // connection; more than one for the TLS handshakes, the server's own
     // work, and for kept-alive calls from many connections. The other
     // threads are spares for handlers that wait.
+    static constexpr std::size_t kTakenInARow = 32;
+
     std::size_t Contexts() const { return static_cast<std::size_t>(std::clamp(options().threads / 4, 1, 4)); }
 
     const Options& options() const { return shared.options; }
@@ -357,12 +445,21 @@ struct HttpServer::Impl {
     asio::awaitable<bool> Take(tcp::socket socket, const std::string& peer) {
         boost::system::error_code ec;
         std::shared_ptr<detail::ConnectionSlot> slot;
+        const auto taken = Clock::now();
+        const Clock::duration placeWait = options().placeWait;
+        // Those that waited in the queue behind a newcomer that waited its
+        // whole time are past theirs too.
+        const bool behindLate = overdue > 0;
+        if (behindLate) --overdue;
         for (bool waited = false;; waited = true) {
             if (waited && Gone(socket.native_handle())) co_return true;
             Clock::time_point retry;
-            const auto admission = shared.Admit(peer, Queued(), slot, retry);
+            const bool late = placeWait > Clock::duration::zero() && (behindLate || Clock::now() - taken >= placeWait);
+            if (late && !behindLate && overdue == 0) overdue = Queued();
+            const auto admission = shared.Admit(peer, Queued(), slot, retry, late);
             if (admission == detail::SessionShared::Admission::Close) co_return true;  // the peer sees it close
             if (admission != detail::SessionShared::Admission::Full) break;
+            if (placeWait > Clock::duration::zero() && !late) retry = std::min(retry, taken + placeWait);
             wake->expires_at(retry);
             co_await wake->async_wait(asio::redirect_error(asio::use_awaitable, ec));
             if (!acceptor->is_open()) co_return false;
@@ -374,23 +471,38 @@ struct HttpServer::Impl {
         // on answers larger than a segment.
         plain.set_option(tcp::no_delay(true), ec);
         auto executor = plain.get_executor();
+        // What it holds is its session's from here: given back when the
+        // session ends, or when a stop destroys it before it began.
+        detail::OpenConnection counted(shared, std::move(slot));
         if (Tls())
-            asio::co_spawn(executor, detail::TlsSession(std::move(plain), *sslContext, shared, std::move(slot)),
+            asio::co_spawn(executor, detail::TlsSession(std::move(plain), *sslContext, shared, std::move(counted)),
                            asio::detached);
         else
-            asio::co_spawn(executor, detail::PlainSession(std::move(plain), shared, std::move(slot)), asio::detached);
+            asio::co_spawn(executor, detail::PlainSession(std::move(plain), shared, std::move(counted)),
+                           asio::detached);
         co_return true;
     }
 
     asio::awaitable<void> Listen() {
-        for (;;) {
+        const auto strand = co_await asio::this_coro::executor;
+        for (std::size_t inARow = 0;; ++inARow) {
             boost::system::error_code ec;
+            // Connections that keep coming (a flood reconnecting at once)
+            // never leave the queue empty: now and then the listener lets
+            // its context run the rest of its work, its sessions and a
+            // stop among it.
+            if (inARow >= kTakenInARow) {
+                inARow = 0;
+                co_await asio::post(strand, asio::use_awaitable);
+                if (!acceptor->is_open()) co_return;
+            }
             sockaddr_storage from{};
             socklen_t size = sizeof from;
             // The listener does not block: it takes what is queued.
             const int descriptor = ::accept4(acceptor->native_handle(), reinterpret_cast<sockaddr*>(&from), &size,
                                              SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (descriptor < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                inARow = 0;
                 co_await acceptor->async_wait(tcp::acceptor::wait_read,
                                               asio::redirect_error(asio::use_awaitable, ec));
                 if (ec == asio::error::operation_aborted || !acceptor->is_open()) co_return;
@@ -431,10 +543,18 @@ struct HttpServer::Impl {
                 continue;
             }
             nextNetwork = (nextNetwork + 1) % network->Size();
-            if (!co_await Take(std::move(socket), remote.address().to_string())) co_return;
+            if (!co_await Take(std::move(socket), detail::ShareOf(remote.address()))) co_return;
         }
     }
 };
+
+std::size_t HttpServer::PlacesWithin(std::size_t headroom, std::size_t most) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::max<std::size_t>(most, 1);
+    const auto descriptors = static_cast<std::size_t>(limit.rlim_cur);
+    const std::size_t kept = headroom + detail::SessionShared::kMaxBeyond;
+    return std::clamp<std::size_t>(descriptors > kept ? descriptors - kept : 1, 1, std::max<std::size_t>(most, 1));
+}
 
 HttpServer::HttpServer(Handler handler) : HttpServer(std::move(handler), Options{}) {}
 
@@ -493,12 +613,15 @@ void HttpServer::Start() {
     d.sslContext = std::move(sslContext);
     d.network = std::move(network);
     d.nextNetwork = 0;
+    d.overdue = 0;
     d.acceptor = std::move(acceptor);
     auto listening = asio::make_strand(ioc);
     d.wake = std::make_unique<asio::steady_timer>(listening);
+    // Every session of a run before has given back what it held; nothing
+    // of it is carried over all the same.
+    d.shared.Reset();
     {
         std::lock_guard slotsLock(d.shared.slotsMutex);
-        d.shared.listenerWaits = false;
         d.shared.wake = [timer = d.wake.get()] { asio::post(timer->get_executor(), [timer] { timer->cancel(); }); };
     }
     asio::co_spawn(listening, d.Listen(), asio::detached);

@@ -75,6 +75,9 @@ public:
         // be taken in (0: no such time).
         std::chrono::milliseconds stallTime{2000};
         std::chrono::milliseconds queueWait{1000};
+        // The longest a newcomer waits for a place without an answer (0:
+        // no such time): see maxConnections.
+        std::chrono::milliseconds placeWait{0};
         // A request whose body is larger is answered 413 without reading the
         // body; headers larger than 64 KiB are answered 431. Every byte of a
         // request counts: its head, its body and the body's framing
@@ -87,7 +90,14 @@ public:
         // close does not reset the connection under the answer.
         std::size_t bodyLimit = 64 * 1024 * 1024;
         // Places: connections served at once, in all and from one peer
-        // address (0: no limit). The rule:
+        // address (0: no limit); an address is an IPv4 address or an IPv6
+        // /64, which one machine holds whole. What a connection holds (its
+        // place, its address's count, its room among those refused or
+        // being closed) is given back once by whatever ends it: its
+        // session's end, its client's close (seen at the next admission
+        // that needs the room: a load tool's connection per call is never
+        // over its budget by its own past), or a Stop before its session
+        // began; Start begins from nothing. The rule:
         // - A newcomer whose address holds its maxConnectionsPerPeer is
         //   refused at once: its request head is answered 503 with
         //   "Retry-After" (retryAfterSeconds) and the connection closed.
@@ -95,14 +105,19 @@ public:
         //   takes its place at once: of those whose time without progress,
         //   multiplied by the connections their address holds, has reached
         //   their share of the stall time, the one where that product is
-        //   largest. The stall time is stallTime. A request head under way
+        //   largest, but one just opened that has received nothing yet
+        //   keeps an eighth of stallTime at least (a load tool's new
+        //   connection for each call, its request on its way on a busy
+        //   machine). The stall time is stallTime. A request head under way
         //   (over TLS, with the handshake) may also be closed, while Q
         //   connections that want a place wait in the listen queue (the
         //   newcomer included; those in the queue counted by the share of
         //   the last connections taken in that wanted one), once nothing of
         //   it has come for its share of queueWait × maxConnections / Q (so
-        //   that the queue is taken in within about queueWait), but never
-        //   for under an eighth of stallTime (half of it over TLS once the
+        //   that the queue is taken in within about queueWait: trickling
+        //   heads from thousands of addresses), but never for under an
+        //   eighth of stallTime (a slow network's head; half of it over TLS
+        //   once the
         //   ClientHello was whole; a handshake's bytes are not counted, its
         //   time runs from the opening, and a ClientHello, which comes in
         //   one flight, not whole yet keeps its share of the eighth): a
@@ -112,24 +127,40 @@ public:
         //   all come due together. Without progress is a connection idle
         //   between requests or sending nothing, whose request head (over
         //   TLS, with the handshake) is not whole, or whose body falls
-        //   behind bodyMinBytesPerSecond; over TLS the time starts again
-        //   when the handshake is whole. One with bytes the server has not
-        //   read yet, or whose request is with the handler (or its answer
-        //   being written), is never closed.
+        //   behind bodyMinBytesPerSecond, or whose answer has not moved
+        //   (pipelined calls never read, a small receive window); over TLS
+        //   the time starts again when the handshake is whole. One with
+        //   bytes the server has not read yet (unless its answer is stuck),
+        //   or whose request is with the handler, is never closed.
         // - When none may be closed yet the server accepts no connection
         //   (newcomers wait in the system's queue) until a place is given
-        //   back or one may be closed. Out of descriptors, it waits the
-        //   same way. A connection its client closed before sending
-        //   anything is no newcomer: it is closed when taken.
+        //   back or one may be closed, placeWait at most (kept-alive
+        //   callers from hundreds of addresses, none ever without
+        //   progress): then the newcomer, and those that waited behind it
+        //   in the queue, are refused as over a budget (503). Out of
+        //   descriptors, it waits the same way. A connection its client
+        //   closed before sending anything is no newcomer: it is closed
+        //   when taken.
         // Connections beyond the places, those refused and those closed
         // whose sessions have not ended yet, are 64 at most, the refused
-        // 32 at most: beyond, one over its budget is closed without an
-        // answer, and no more are closed to make room until one has ended
-        // (the listener looks again as soon as one has).
+        // 32 at most (silent connections over their budget, however many,
+        // never hold up a newcomer within its own): beyond, one over its
+        // budget is closed without an answer, and no more are closed to
+        // make room until one has ended (the listener looks again as soon
+        // as one has). Those whose clients have gone and are let go (their
+        // sessions not ended yet) count among them too.
         std::size_t maxConnections = 0;
         std::size_t maxConnectionsPerPeer = 0;
         int retryAfterSeconds = 5;  // in the 503 answer of a connection over its address's limit
     };
+
+    // The places (Options::maxConnections) a process can give within its
+    // descriptor limit (RLIMIT_NOFILE): what is left once `headroom`
+    // descriptors are kept for the rest of the process (its handlers'
+    // files, databases and clients) and for the connections beyond the
+    // places (refused, or closed and not yet ended), `most` at most, one at
+    // least.
+    static std::size_t PlacesWithin(std::size_t headroom, std::size_t most);
 
     explicit HttpServer(Handler handler);
     HttpServer(Handler handler, Options options);

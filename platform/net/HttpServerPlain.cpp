@@ -9,8 +9,7 @@
 namespace net::detail {
 
 boost::asio::awaitable<void> PlainSession(boost::asio::ip::tcp::socket socket, SessionShared& shared,
-                                          std::shared_ptr<ConnectionSlot> slot) {
-    OpenConnection counted(shared, std::move(slot));
+                                          OpenConnection counted) {
     try {
         boost::beast::error_code ec;
         const boost::asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);

@@ -304,6 +304,9 @@ boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::
             res.prepare_payload();
         }
 
+        // An answer whose bytes stop moving (a client that reads nothing)
+        // may be closed to make room after the stall time.
+        if (!shared.SetPhase(*slot, Phase::Writing)) co_return;
         stream.ExpiresAfter(shared.Idle());
         co_await http::async_write(stream, res, asio::redirect_error(kUseAwaitable, ec));
         if (ec || !keepAlive) co_return;

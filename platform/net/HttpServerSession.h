@@ -44,12 +44,15 @@ struct ConnectionSlot {
         Waiting,   // nothing received yet, or idle between requests
         Head,      // a request head (over TLS, with the handshake) arriving
         Body,      // a whole request head arrived; its body is arriving
-        Handling,  // the request is with the handler, or its answer is being written
+        Handling,  // the request is with the handler
+        Writing,   // its answer is being written
         Closing,   // refused (413, 431): what the client still sends is dropped
     };
-    std::string peer;
+    std::string peer;  // its address's share of the budget (see ShareOf)
     // Guarded by SessionShared::slotsMutex.
-    std::size_t* held = nullptr;  // its address's count in SessionShared::perPeer, while it holds a place
+    // Its address's count in SessionShared::perPeer, while it holds a place
+    // and its client has not been seen gone.
+    std::size_t* held = nullptr;
     Phase phase = Phase::Waiting;
     std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();  // the phase began
     // Over TLS, when the handshake was whole: the client's progress, which
@@ -60,10 +63,11 @@ struct ConnectionSlot {
     // session's thread, read by the listener).
     std::atomic<bool> helloWhole{false};
     // Being closed to make room (its place is given back when its session
-    // ends), or ended.
+    // ends), its client gone, or ended.
     bool evicted = false;
-    // Closed to make room, its place already given to the newcomer: until
-    // its session ends it counts among the connections beyond the places.
+    // Its place and its address's count already given back (closed to make
+    // room, or its client gone): until its session ends it counts among
+    // the connections beyond the places.
     bool dropped = false;
     // Its share of the stall time (from one half to all of it), so that
     // connections taken in together do not all come due together.
@@ -94,7 +98,7 @@ struct SessionShared {
     std::mutex slotsMutex;
     std::vector<std::shared_ptr<ConnectionSlot>> slots;
     std::unordered_map<std::string, std::size_t> perPeer;
-    std::size_t closing = 0;        // closed to make room, their sessions not yet ended
+    std::size_t closing = 0;        // closed to make room or gone, their sessions not yet ended
     std::size_t refusing = 0;       // over their address's budget, being answered 503
     std::uint64_t admissions = 0;   // places given, for each one's share of the stall time
     // Of the connections taken in lately (about the last 64), the share that
@@ -106,6 +110,8 @@ struct SessionShared {
     // connection gone idle, calls `wake` (slotsMutex held).
     bool listenerWaits = false;
     std::function<void()> wake;
+    // When the places were last looked at for clients that have gone.
+    std::chrono::steady_clock::time_point sweptAt{};
 
     // The most a request head may have, and what the parser is told.
     static constexpr std::size_t kHeadLimit = 64 * 1024;
@@ -119,6 +125,9 @@ struct SessionShared {
     // never hold up a newcomer within its own.
     static constexpr std::size_t kMaxBeyond = 64;
     static constexpr std::size_t kMaxRefusing = kMaxBeyond / 2;
+    // How often, at most, every place is looked at for clients that have
+    // closed (when none may be closed for a newcomer).
+    static constexpr std::chrono::milliseconds kSweepEvery{250};
 
     std::chrono::seconds Idle() const { return std::chrono::seconds(options.idleTimeoutSeconds); }
     std::chrono::steady_clock::duration HeadTime() const;
@@ -131,15 +140,18 @@ struct SessionShared {
     // The handler's answer; a handler that throws answers 500.
     HttpServer::Response Call(const HttpServer::Request& request) const;
 
-    // What the listener does with a connection just accepted from `peer`,
-    // `queued` more waiting in the system's listen queue behind it: Serve
-    // it (`slot` registered), Refuse it (over its address's budget: its
-    // head is answered 503), Close it at once (over its budget while too
-    // many are beyond the places already), or keep it until `retry` or a
-    // wake (Full: every place taken, none that may be closed yet).
+    // What the listener does with a connection just accepted from `peer`
+    // (its share, see ShareOf), `queued` more waiting in the system's
+    // listen queue behind it: Serve it (`slot` registered), Refuse it (over
+    // its address's budget, or `late`: past the wait for a place; its head
+    // is answered 503), Close it at once (over its budget while too many
+    // are beyond the places already), or keep it until `retry` or a wake
+    // (Full: every place taken, none that may be closed yet).
     enum class Admission { Serve, Refuse, Close, Full };
     Admission Admit(const std::string& peer, std::size_t queued, std::shared_ptr<ConnectionSlot>& slot,
-                    std::chrono::steady_clock::time_point& retry);
+                    std::chrono::steady_clock::time_point& retry, bool late = false);
+    // Forgets every place and count: nothing is left of a run before.
+    void Reset();
     // A connection taken in that was no newcomer (its client had gone).
     void NoNewcomer();
     // The session ends: its place is given back.
@@ -172,29 +184,44 @@ private:
     void DropLocked(std::size_t i);
     // Tells a waiting listener to look again.
     void WakeLocked();
+    // The connections whose clients have closed, their sessions still to
+    // end: of `peer`, they count no more for it (their places stay); of
+    // every address (null), their places are given back, while there is
+    // room beyond the places. How many.
+    std::size_t LetGoneGoLocked(const std::string* peer);
 };
+
+// The share of the budget an address belongs to: an IPv4 address (however
+// written), an IPv6 /64 (what one machine or one customer line holds).
+std::string ShareOf(const boost::asio::ip::address& address);
 
 // Tells a TLS connection's slot when its ClientHello is whole: installed
 // on the server's TLS context, the slot set on each connection's SSL.
 void WatchTlsHandshakes(SSL_CTX* context);
 void WatchTlsHandshake(SSL* ssl, ConnectionSlot* slot);
 
-// Held by a session for its whole life: gives its place back when the
-// session ends (a refused connection, without a place, its count).
+// What a connection holds of the admission, from the moment it is admitted
+// (a place, or a refused connection's room): made by the listener, moved
+// into the session, and given back when it is destroyed, whether the
+// session ran to its end or was destroyed before it began (a stop).
 class OpenConnection {
 public:
     OpenConnection(SessionShared& shared, std::shared_ptr<ConnectionSlot> slot)
-        : shared_(shared), slot_(std::move(slot)) {}
+        : shared_(&shared), slot_(std::move(slot)) {}
+    OpenConnection(OpenConnection&& other) noexcept
+        : shared_(std::exchange(other.shared_, nullptr)), slot_(std::move(other.slot_)) {}
     ~OpenConnection() {
-        if (slot_) shared_.Release(slot_);
-        else shared_.Refused();
+        if (!shared_) return;
+        if (slot_) shared_->Release(slot_);
+        else shared_->Refused();
     }
     OpenConnection(const OpenConnection&) = delete;
     OpenConnection& operator=(const OpenConnection&) = delete;
+    OpenConnection& operator=(OpenConnection&&) = delete;
     ConnectionSlot* Slot() const { return slot_.get(); }
 
 private:
-    SessionShared& shared_;
+    SessionShared* shared_;
     std::shared_ptr<ConnectionSlot> slot_;
 };
 
@@ -239,12 +266,13 @@ class HttpServerStream;
 boost::asio::awaitable<void> Serve(HttpServerStream& stream, const boost::asio::ip::tcp::endpoint& peer,
                                    SessionShared& shared, ConnectionSlot* slot);
 
-// Serves the requests of one accepted connection until it closes; `slot`
-// as for Serve.
+// Serves the requests of one accepted connection until it closes; its slot
+// as for Serve. What it holds is given back when its frame goes, begun or
+// not.
 boost::asio::awaitable<void> PlainSession(boost::asio::ip::tcp::socket socket, SessionShared& shared,
-                                          std::shared_ptr<ConnectionSlot> slot);
+                                          OpenConnection counted);
 // The same after the TLS handshake, under `context`.
 boost::asio::awaitable<void> TlsSession(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& context,
-                                        SessionShared& shared, std::shared_ptr<ConnectionSlot> slot);
+                                        SessionShared& shared, OpenConnection counted);
 
 }  // namespace net::detail

@@ -19,18 +19,23 @@
 namespace net::detail {
 
 // What a connection has received: how many bytes, and when the last of them
-// arrived. Written by the connection's reads, read by the listener when it
-// must make room.
+// arrived; and when its answers last moved. Written by the connection's
+// reads and writes, read by the listener when it must make room.
 struct ReadActivity {
     using Clock = std::chrono::steady_clock;
     std::atomic<std::uint64_t> bytes{0};
     std::atomic<Clock::rep> last{Clock::now().time_since_epoch().count()};
 
+    // When an answer's bytes last went out (handed to the system).
+    std::atomic<Clock::rep> wrote{Clock::now().time_since_epoch().count()};
+
     void Note(std::size_t n) {
         bytes += n;
         last = Clock::now().time_since_epoch().count();
     }
+    void NoteWritten() { wrote = Clock::now().time_since_epoch().count(); }
     Clock::time_point Last() const { return Clock::time_point(Clock::duration(last.load())); }
+    Clock::time_point LastWritten() const { return Clock::time_point(Clock::duration(wrote.load())); }
 };
 
 class HttpServerStream {
@@ -85,6 +90,10 @@ protected:
     // A read that completes calls this with what it brought.
     void Read(std::size_t n) {
         if (n > 0 && activity_) activity_->Note(n);
+    }
+    // A write that completes calls this with what it took.
+    void Written(std::size_t n) {
+        if (n > 0 && activity_) activity_->NoteWritten();
     }
     virtual void ReadSome(boost::asio::mutable_buffer buffer, Completion done) = 0;
     virtual void WriteSome(std::vector<boost::asio::const_buffer> buffers, Completion done) = 0;

@@ -36,8 +36,13 @@ protected:
                                                }));
     }
     void WriteSome(std::vector<boost::asio::const_buffer> buffers, Completion done) override {
-        stream_.async_write_some(std::move(buffers),
-                                 boost::asio::bind_executor(stream_.get_executor(), std::move(done)));
+        stream_.async_write_some(
+            std::move(buffers), boost::asio::bind_executor(stream_.get_executor(),
+                                                           [this, done = std::move(done)](boost::system::error_code ec,
+                                                                                          std::size_t n) mutable {
+                                                               Written(n);
+                                                               std::move(done)(ec, n);
+                                                           }));
     }
 
 private:

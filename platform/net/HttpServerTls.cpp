@@ -36,10 +36,9 @@ void WatchTlsHandshakes(SSL_CTX* context) {
 void WatchTlsHandshake(SSL* ssl, ConnectionSlot* slot) { SSL_set_ex_data(ssl, SlotIndex(), slot); }
 
 boost::asio::awaitable<void> TlsSession(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& context,
-                                        SessionShared& shared, std::shared_ptr<ConnectionSlot> slot) {
+                                        SessionShared& shared, OpenConnection counted) {
     namespace asio = boost::asio;
     namespace beast = boost::beast;
-    OpenConnection counted(shared, std::move(slot));
     try {
         beast::error_code ec;
         const asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);

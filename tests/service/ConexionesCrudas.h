@@ -33,10 +33,12 @@ inline sockaddr_in Direccion(const std::string& ip, uint16_t puerto) {
 }
 
 // A connection from `desde` (an address of 127.0.0.0/8) to 127.0.0.1;
-// -1 when it fails.
-inline int Conectar(const std::string& desde, uint16_t puerto, bool bloqueante = true) {
+// -1 when it fails. `ventana` > 0: its receive buffer, set before it
+// connects, so that the window it offers stays that small.
+inline int Conectar(const std::string& desde, uint16_t puerto, bool bloqueante = true, int ventana = 0) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (bloqueante ? 0 : SOCK_NONBLOCK), 0);
     if (fd < 0) return -1;
+    if (ventana > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &ventana, sizeof ventana);
     const sockaddr_in local = Direccion(desde, 0);
     const sockaddr_in remoto = Direccion("127.0.0.1", puerto);
     if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||

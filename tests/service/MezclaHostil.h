@@ -42,6 +42,10 @@ public:
         // The client closes the connection itself once `inicio` is sent (it
         // is opened again after `pausa`), as one that connects and goes.
         bool cerrar = false;
+        int ventana = 0;  // > 0: the receive buffer, so that the window offered stays small
+        // Well-formed calls within their address's budget: each connection
+        // is to be answered (see Cuenta).
+        bool llamador = false;
     };
     struct TGrupo {
         TConducta conducta;
@@ -140,7 +144,7 @@ private:
         c.grupo = grupo;
         c.direccion = std::move(direccion);
         c.abiertaAlgunaVez = antes;
-        c.fd = conexionescrudas::Conectar(c.direccion, FPuerto, false);
+        c.fd = conexionescrudas::Conectar(c.direccion, FPuerto, false, De(c).ventana);
         if (c.fd < 0) {  // out of ports or descriptors for now: tried again a little later
             c.reabrir = ahora + milliseconds(50);
             return;

@@ -90,6 +90,8 @@ public:
         return n;
     }
     bool EnMarcha() { return !FProceso->Terminado(std::chrono::milliseconds(0)); }
+    // Sends it a signal (its pause or continue, say).
+    void Senal(int senal) { FProceso->Senal(senal); }
     // Stops the service and waits for its end: its exit code (-1 when it
     // does not end).
     int Detener() {

@@ -44,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/ServiceControl.h"
 #include "tests/service/CanalTranquilo.h"
 #include "tests/service/ConexionesCrudas.h"
 #include "tests/service/MezclaHostil.h"
@@ -110,10 +111,14 @@ struct TMezcla {
     double nucleos = 0;
     // How long the quiet caller calls at least; 0: HOSTILE_SECONDS.
     int segundos = 0;
+    // Pauses of the service (a stop and a start of its server) while the
+    // mix's connections arrive.
+    int pausas = 0;
 
     std::string Describir() const {
         std::string d = (nombre.empty() ? "seed " + std::to_string(semilla) : nombre) + (tls ? ", HTTPS" : ", HTTP") +
-                        ", " + std::to_string(direcciones) + " addresses:\n";
+                        ", " + std::to_string(direcciones) + " addresses" +
+                        (pausas > 0 ? ", " + std::to_string(pausas) + " pauses and continues" : "") + ":\n";
         for (const auto& g : grupos) {
             const auto& c = g.conducta;
             d += "  " + std::to_string(g.conexiones) + " x " + c.nombre + " from " + std::to_string(g.desde.size()) +
@@ -123,6 +128,7 @@ struct TMezcla {
                          ? ", streamed"
                          : ", " + std::to_string(c.paso) + " B every " + std::to_string(c.intervalo.count()) + " ms";
             if (!c.leer) d += ", never reading";
+            if (c.ventana > 0) d += ", receive window " + std::to_string(c.ventana) + " B";
             if (c.cerrar) d += ", closed by the client at once";
             if (c.pausa.count() > 0) d += ", reopened after " + std::to_string(c.pausa.count()) + " ms";
             d += "\n";
@@ -318,6 +324,40 @@ std::vector<TExtra> Extras(bool tls) {
                                                     tls ? SaludoTls() : std::string("GET ") + kRuta + " HTTP/1.1\r\n");
         return Grupo(std::move(c), s.Entre(600, 1500), todas, s.Entre(1, static_cast<int>(todas.size())));
     });
+    // Calls pipelined on a connection whose answers are never read, its
+    // receive window small: the service's writes stop, filling the places,
+    // with more of them waiting behind.
+    if (!tls)
+        e.push_back([](TSorteo& s, const std::vector<std::string>& todas) {
+            std::string llamadas;
+            for (int i = 0; i < 200; ++i) llamadas += Peticion(true);
+            TConducta c = Conducta("pipelined calls", llamadas);
+            c.leer = false;
+            c.ventana = 4096;
+            return Grupo(std::move(c), s.Entre(256, 1536), todas, s.Entre(8, 64));
+        });
+    // A load tool's callers: a new connection for each call, which the
+    // service closes after its answer, opened again at once, from 1 to 8
+    // addresses, each within its budget.
+    if (!tls)
+        e.push_back([](TSorteo& s, const std::vector<std::string>& todas) {
+            TConducta c = Conducta("load tool's call", Peticion(false));
+            c.llamador = true;
+            // Addresses of their own: their budgets are theirs alone.
+            const int direcciones = s.Entre(1, 8);
+            const auto mas = conexionescrudas::Direcciones(static_cast<int>(todas.size()) + direcciones);
+            return Grupo(std::move(c), s.Entre(1, 56) * direcciones,
+                         std::vector<std::string>(mas.end() - direcciones, mas.end()), direcciones);
+        });
+    // Hundreds of addresses with one busy kept-alive connection each,
+    // calling every 0.9 s: none of them is ever without progress.
+    if (!tls)
+        e.push_back([](TSorteo& s, const std::vector<std::string>& todas) {
+            const std::string peticion = Peticion(true);
+            const int direcciones = std::min<int>(s.Entre(200, 600), static_cast<int>(todas.size()));
+            return Grupo(Conducta("busy kept-alive caller", peticion, peticion, milliseconds(900), true, peticion.size()),
+                         direcciones, todas, direcciones);
+        });
     return e;
 }
 
@@ -370,6 +410,9 @@ TMezcla Sortear(uint32_t semilla) {
         if (s.Entre(0, 2) != 0) continue;
         m.grupos.push_back(extra(s, todas));
     }
+    // Pauses of the service while the connections arrive, in a third of
+    // the mixes (drawn apart too).
+    if (TSorteo aparte(semilla ^ 0x27d4eb2fu); aparte.Entre(0, 2) == 0) m.pausas = aparte.Entre(1, 3);
     return m;
 }
 
@@ -436,7 +479,36 @@ struct TLlamadas {
 // room and not yet ended: 64 at most), and a few more (the one the listener
 // holds while it waits for a place): the descriptors it may hold beyond its
 // own.
-const long kPlazas = 512 + 64 + 16;
+const long kPlazas = 1024 + 64 + 16;
+
+// Whether a connection to the service's port opens.
+bool Abre(uint16_t puerto) {
+    const int fd = conexionescrudas::Conectar("127.0.0.1", puerto);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+// Eight addresses, each with its whole budget (64: the service's places
+// in all) at once, each connection asking once: empty when every one is
+// answered 200, else what went wrong.
+std::string PresupuestoEntero(uint16_t puerto, const std::string& cuando) {
+    const auto direcciones = conexionescrudas::Direcciones(8);
+    std::vector<int> fds;
+    for (const auto& d : direcciones)
+        for (int i = 0; i < 64; ++i) fds.push_back(conexionescrudas::Conectar(d, puerto));
+    for (const int fd : fds)
+        if (fd >= 0) conexionescrudas::EnviarTodo(fd, Peticion(false));
+    int bien = 0;
+    for (const int fd : fds) {
+        if (fd < 0) continue;
+        bien += conexionescrudas::LeerHastaCierre(fd, milliseconds(60000)).rfind("HTTP/1.1 200 ", 0) == 0;
+        close(fd);
+    }
+    return bien == static_cast<int>(fds.size()) ? ""
+                                                 : cuando + ": " + std::to_string(bien) + " of " +
+                                                       std::to_string(fds.size()) + " answered 200\n";
+}
 
 void Correr(const TMezcla& mezcla) {
     const int segundos = mezcla.segundos > 0 ? mezcla.segundos : Entero("HOSTILE_SECONDS", 12);
@@ -477,6 +549,20 @@ void Correr(const TMezcla& mezcla) {
     ASSERT_TRUE(testsupport::Esperar([&] { return hostil.Abiertas() || !vigia.Bien(); }, milliseconds(60000)))
         << "the mix's connections were not all opened within a minute\n"
         << repetir;
+    // The service paused and continued while they arrive: its server
+    // stopped (the port closed) and started again.
+    for (int p = 0; p < mezcla.pausas && vigia.Bien(); ++p) {
+        servicio.Senal(os::kPauseSignal);
+        EXPECT_TRUE(testsupport::Esperar([&] { return !Abre(puerto) || !vigia.Bien(); }, milliseconds(60000)))
+            << "the pause did not close the port\n" << repetir;
+        servicio.Senal(os::kContinueSignal);
+        EXPECT_TRUE(testsupport::Esperar([&] { return Abre(puerto) || !vigia.Bien(); }, milliseconds(60000)))
+            << "the continue did not open the port\n" << repetir;
+    }
+    // The well-formed callers' connections counted from here: while the
+    // port is closed theirs are refused by the system.
+    std::vector<TMezclaHostil::TCuenta> trasPausas;
+    for (size_t g = 0; g < mezcla.grupos.size(); ++g) trasPausas.push_back(hostil.Cuenta(g));
     // A newcomer beyond the places waits in the system's queue behind the
     // mix's own: each try has a minute, as a client's connection has.
     TRespuesta primera;
@@ -533,6 +619,26 @@ void Correr(const TMezcla& mezcla) {
                    " sent something\n";
     }
     hostil.Parar();
+    // Nothing of the mix's connections outlives them: every address holds
+    // its whole budget at once, once they have gone, and again after a
+    // pause and a continue.
+    std::string presupuestos;
+    // A handler still at work (an order call waiting for its database)
+    // holds its place until it ends: a while is given for that.
+    auto entero = [&](const std::string& cuando) {
+        std::string r;
+        testsupport::Esperar([&] { return (r = PresupuestoEntero(puerto, cuando)).empty() || !vigia.Bien(); },
+                             milliseconds(60000));
+        return r;
+    };
+    if (!mezcla.tls && vigia.Bien()) {
+        presupuestos += entero("after the mix");
+        servicio.Senal(os::kPauseSignal);
+        testsupport::Esperar([&] { return !Abre(puerto) || !vigia.Bien(); }, milliseconds(60000));
+        servicio.Senal(os::kContinueSignal);
+        testsupport::Esperar([&] { return Abre(puerto) || !vigia.Bien(); }, milliseconds(60000));
+        presupuestos += entero("after a pause and a continue");
+    }
     vigia.Parar();
 
     const std::string informe = repetir + cuentas + "  quiet calls, new connections:" + nuevas.ultimas +
@@ -560,6 +666,16 @@ void Correr(const TMezcla& mezcla) {
         }
     }
     EXPECT_EQ(servicio.Veces(kReinicio), 0) << informe;
+    EXPECT_EQ(presupuestos, "") << informe;
+    // Well-formed callers within their budget: every connection of theirs
+    // answered but those open at the end.
+    for (size_t g = 0; g < mezcla.grupos.size(); ++g) {
+        if (!mezcla.grupos[g].conducta.llamador) continue;
+        const auto c = hostil.Cuenta(g);
+        EXPECT_GE(c.respondidas - trasPausas[g].respondidas,
+                  c.aperturas - trasPausas[g].aperturas - mezcla.grupos[g].conexiones)
+            << "group " << g + 1 << ": callers within their budget left unanswered\n" << informe;
+    }
     if (!vigia.Terminado()) {
         EXPECT_TRUE(respondida(nueva(milliseconds(60000), milliseconds(0)))) << "after the mix\n" << informe;
     }

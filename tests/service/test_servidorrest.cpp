@@ -794,20 +794,64 @@ TEST(ServidorREST, RefusedCallsAreSummedUpOncePerMinute) {
                 ElementsAre("Se han rechazado 1 llamadas más en ese minuto (la última a update desde 192.0.2.10)"));
 }
 
-// Nobody fills the service's memory or its places with bodies it would
-// drop: the methods read none, so a request that carries one is answered
-// 413 before it is read, whatever its size, the method or the caller; an
-// empty one is no body.
-TEST(ServidorREST, ARequestWithABodyIsRefusedBeforeItIsRead) {
+// The methods are reached GET or POST, as clients send them: a small body
+// (a form, the parameters as JSON, one announced with "Expect:
+// 100-continue", a few bytes on a GET) is read and dropped and the call
+// answered; one beyond the service's limit is refused 413 before it is
+// read.
+TEST(ServidorREST, ASmallBodyIsReadAndDroppedALargerOneRefused) {
     Banco b;
-    net::HttpClient cliente;
-    cliente.SetRaiseOnErrorStatus(false);
-    const std::string url = "http://127.0.0.1:" + std::to_string(b.servidor->Puerto()) + kRuta + "Conectado";
-    for (const std::size_t largo : {std::size_t{1}, std::size_t{8192}, std::size_t{32768}}) {
-        SCOPED_TRACE(largo);
-        EXPECT_EQ(cliente.Post(url, std::string(largo, 'x'), "application/octet-stream").status, 413);
+    const std::string ruta = std::string(kRuta) + "Conectado";
+    struct Caso {
+        const char* nombre;
+        std::string peticion;
+        int status;
+    };
+    const std::string grande(TServidorREST::kLimiteCuerpo + 1, 'x');
+    const std::vector<Caso> casos = {
+        {"formulario",
+         "POST " + ruta +
+             " HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+             "11\r\nConnection: close\r\n\r\nid_order=41",
+         200},
+        {"json",
+         "POST " + ruta +
+             " HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\nContent-Length: 22\r\nConnection: "
+             "close\r\n\r\n{\"_parameters\":[\"41\"]}",
+         200},
+        {"continue",
+         "POST " + ruta +
+             " HTTP/1.1\r\nHost: t\r\nExpect: 100-continue\r\nContent-Length: 3000\r\nConnection: "
+             "close\r\n\r\n" + std::string(3000, 'c'),
+         200},
+        {"get", "GET " + ruta + " HTTP/1.1\r\nHost: t\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhola!",
+         200},
+        {"fragmentado",
+         "POST " + ruta +
+             " HTTP/1.1\r\nHost: t\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n5\r\nhola!\r\n0\r\n\r\n",
+         200},
+        {"grande",
+         "POST " + ruta + " HTTP/1.1\r\nHost: t\r\nContent-Length: " + std::to_string(grande.size()) +
+             "\r\nConnection: close\r\n\r\n" + grande,
+         413},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const int fd = conexionescrudas::Conectar("127.0.0.1", b.servidor->Puerto());
+        ASSERT_GE(fd, 0);
+        conexionescrudas::EnviarTodo(fd, c.peticion);
+        const std::string r = conexionescrudas::LeerHastaCierre(fd, std::chrono::milliseconds(60000));
+        close(fd);
+        // An announced body is told to come first (100 Continue), then the
+        // answer.
+        std::string ultima = r;
+        if (ultima.rfind("HTTP/1.1 100 ", 0) == 0) ultima = ultima.substr(ultima.find("\r\n\r\n") + 4);
+        ASSERT_GE(ultima.size(), 12u) << r;
+        EXPECT_EQ(std::stoi(ultima.substr(9, 3)), c.status) << r;
+        if (c.status == 200) {
+            EXPECT_THAT(ultima, HasSubstr(R"({"result":[true]})"));
+        }
     }
-    EXPECT_EQ(cliente.Post(url, "", "application/octet-stream").status, 200);
     EXPECT_EQ(b.Llamar("Conectado").status, 200);
 }
 

@@ -17,10 +17,14 @@ namespace nettest {
 
 class RawPeer {
 public:
-    RawPeer(std::uint16_t port, bool tls, const std::string& from = "127.0.0.1")
+    // receiveBuffer > 0: the socket's receive buffer, set before it
+    // connects, so that the window it offers stays that small (a client
+    // that reads nothing then blocks the server's writes soon).
+    RawPeer(std::uint16_t port, bool tls, const std::string& from = "127.0.0.1", int receiveBuffer = 0)
         : socket_(io_), tlsContext_(boost::asio::ssl::context::tls_client) {
         namespace asio = boost::asio;
         socket_.open(asio::ip::tcp::v4());
+        if (receiveBuffer > 0) socket_.set_option(asio::socket_base::receive_buffer_size(receiveBuffer));
         socket_.bind({asio::ip::make_address(from), 0});
         socket_.connect({asio::ip::make_address("127.0.0.1"), port});
         if (tls) {

@@ -102,6 +102,23 @@ void InsertarEnlace(db::Statement& s, const TLineasDocumento& d, int32_t numLin,
 // when the header is gone. The lines' origins (OrigenesGuardados) are compared
 // apart.
 std::string EstadoGuardado(db::Query& q, const TLineasDocumento& d);
+// The same record taken from the rows an insert has just written, as the
+// insert's RETURNING gave them back (EjecutarDevolviendo): the header's
+// columns of the record, then per line its own and one text per lot or
+// variant row written with it. Only for a document whose every stored row
+// this insert wrote: the read would find no others.
+inline constexpr int kCamposLinea = 4, kCamposValor = 5;
+std::string DevolverCabecera(bool venta);
+inline constexpr const char* kDevolverLinea = " RETURNING NUM_LIN, ARTICULO_, CANTIDAD, PRECIO";
+inline constexpr const char* kDevolverValor = " RETURNING PROPIEDAD_, DESGLOSE_, ARTICULO_, VALOR_, VALOR_LIN";
+struct TLineaEscrita {
+    std::string linea;
+    std::vector<std::string> valores;
+};
+std::string EstadoEscrito(const std::string& cabecera, const std::vector<TLineaEscrita>& lineas);
+// Ejecutar for a statement with a RETURNING clause: `devuelto` takes the
+// row it gave back, as the record holds each field (untouched when none).
+int EjecutarDevolviendo(db::Statement& s, std::string& devuelto);
 // The refusal of a copy whose stored rows another save changed since it
 // read them: `documento` as a message names it ("el albarán 1/5").
 std::string DocumentoCambiado(const std::string& documento);

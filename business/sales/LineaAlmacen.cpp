@@ -532,7 +532,9 @@ void TLineaAlmacen::InsertarValoresPropiedad(db::Statement& s, bool venta) {
         s.ParamByName("VALOR_LIN").SetString(valor.GetDescripcion());
         std::string fila;
         Usentencias::EjecutarDevolviendo(s, fila);
-        FEscrita.valores.push_back(std::move(fila));
+        // A row that did not come back leaves the record to a read.
+        if (fila.empty()) FEscrita.linea.clear();
+        else FEscrita.valores.push_back(std::move(fila));
     }
 }
 

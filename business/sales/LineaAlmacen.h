@@ -135,8 +135,8 @@ public:
     std::set<Usentencias::TOrigenLinea> OrigenesEscritos(const Usentencias::TLineasDocumento& d,
                                                          int32_t numLin) const;
     // What this line's last Insertar wrote of its stored row and of its lot
-    // and variant rows, as the stored-rows record holds them.
-    // Taken once: what is left is empty.
+    // and variant rows, as the stored-rows record holds them; taken once
+    // (what is left is empty).
     Usentencias::TLineaEscrita TomarFilasEscritas() { return std::exchange(FEscrita, {}); }
     int IncrementarCantServida(db::Statement& sentencia, double cantidad);
     int IncrementarCantPedida(db::Statement& sentencia, double cantidad);

@@ -746,9 +746,12 @@ int TAlbaranVenta::Insertar(db::Statement& s) {
         s.ParamByName("STOCK").SetString("N");
         VincularCabecera(s);
         s.ParamByName("SINCRONIZADO").SetString(CamposBD::SN(FSincronizado));
-        std::string cabecera;
-        const int insertadas = Usentencias::EjecutarDevolviendo(s, cabecera);
-        if (insertadas > 0) FCabeceraEscrita = std::move(cabecera);
+        if (!s.Prepared()) s.Prepare();
+        s.ExecQuery();
+        const int insertadas = static_cast<int>(s.RowsAffected());
+        if (insertadas > 0 && s.FieldByName("LINEAS_PREVIAS").AsInteger() == 0)
+            FCabeceraEscrita = Usentencias::Devueltos(s, Usentencias::kCamposCabecera);
+        s.Close();
         return insertadas;
     };
     int filas = 0;

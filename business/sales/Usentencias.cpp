@@ -312,17 +312,6 @@ TOrigenesFilas OrigenesSabidos(const std::map<const TLineaAlmacen*, int32_t>& gu
 
 namespace {
 
-// The fields of a command's current row, each as the record holds it.
-std::string Campos(db::Command& c) {
-    std::string texto;
-    for (int i = 0; i < c.FieldCount(); ++i) {
-        db::Field& f = c.Fields(i);
-        texto += f.IsNull() ? std::string("\x01") : f.AsString();
-        texto += '\x02';
-    }
-    return texto;
-}
-
 std::string Nulos(int campos) {
     std::string texto;
     for (int i = 0; i < campos; ++i) texto += "\x01\x02";
@@ -346,7 +335,7 @@ int EjecutarDevolviendo(db::Statement& s, std::string& devuelto) {
     if (!s.Prepared()) s.Prepare();
     s.ExecQuery();
     const int filas = static_cast<int>(s.RowsAffected());
-    if (filas > 0) devuelto = Campos(s);
+    if (filas > 0) devuelto = Devueltos(s, s.FieldCount());
     s.Close();
     return filas;
 }
@@ -380,14 +369,27 @@ std::string EstadoGuardado(db::Query& q, const TLineasDocumento& d) {
                  "WHERE H.TIPO_=:TIPO_ AND H.SERIE_=:SERIE_ AND H." + numero + "=:NUMERO_"});
     VincularDocumento(q, d);
     std::vector<std::string> filas;
-    for (q.Open(); !q.Eof(); q.Next()) filas.push_back(Campos(q));
+    for (q.Open(); !q.Eof(); q.Next()) filas.push_back(Devueltos(q, q.FieldCount()));
     q.Close();
     return Juntar(std::move(filas));
 }
 
 std::string DevolverCabecera(bool venta) {
+    const std::string numero = venta ? "NUMEROSALIDA_" : "NUMEROENTRADA_";
     return std::string(" RETURNING ") + (venta ? "CLIENTE_" : "PROVEEDOR_") +
-           ", ALMACEN_, FECHA, FORMAPAGO_, TOTAL, REFERENCIA";
+           ", ALMACEN_, FECHA, FORMAPAGO_, TOTAL, REFERENCIA, (SELECT COUNT(*) FROM " +
+           (venta ? "LINEASALIDA" : "LINEAENTRADA") + " P WHERE P.TIPO_=:TIPO_ AND P.SERIE_=:SERIE_ AND P.NUMERO_=:" +
+           numero + ") AS LINEAS_PREVIAS";
+}
+
+std::string Devueltos(db::Command& c, int campos) {
+    std::string texto;
+    for (int i = 0; i < campos && i < c.FieldCount(); ++i) {
+        db::Field& f = c.Fields(i);
+        texto += f.IsNull() ? std::string("\x01") : f.AsString();
+        texto += '\x02';
+    }
+    return texto;
 }
 
 std::string DocumentoCambiado(const std::string& documento) {

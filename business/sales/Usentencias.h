@@ -107,8 +107,15 @@ std::string EstadoGuardado(db::Query& q, const TLineasDocumento& d);
 // columns of the record, then per line its own and one text per lot or
 // variant row written with it. Only for a document whose every stored row
 // this insert wrote: the read would find no others.
-inline constexpr int kCamposLinea = 4, kCamposValor = 5;
+inline constexpr int kCamposCabecera = 6, kCamposLinea = 4, kCamposValor = 5;
+// The header's RETURNING gives back, after the record's columns, LINEAS_PREVIAS:
+// the line rows its key already held before its own lines went in (left by
+// an earlier document of that number, deleted by a program that left them),
+// which only a read of the rows then counts in.
 std::string DevolverCabecera(bool venta);
+// The first `campos` fields of a command's current row, as the record
+// holds each.
+std::string Devueltos(db::Command& c, int campos);
 inline constexpr const char* kDevolverLinea = " RETURNING NUM_LIN, ARTICULO_, CANTIDAD, PRECIO";
 inline constexpr const char* kDevolverValor = " RETURNING PROPIEDAD_, DESGLOSE_, ARTICULO_, VALOR_, VALOR_LIN";
 struct TLineaEscrita {

@@ -427,6 +427,39 @@ TEST(PedidoClienteBD, ALinkRowLeftUnderANewNotesKeyLeavesItsLineInItsRow) {
               "10.5.0>9.99");
 }
 
+// A line row another program left under the key a new note takes (of a
+// note it deleted without its lines) is among the rows the new note knows
+// it holds: its next save goes through, and leaves only its own lines.
+TEST(PedidoClienteBD, ALineRowLeftUnderANewNotesKeyGoesWithItsNextSave) {
+    for (const bool recargada : {false, true}) {
+        SCOPED_TRACE(recargada ? "recargada" : "sin recargar");
+        Entorno e;
+        e.t.Exec("INSERT INTO LINEASALIDA (TIPO_, SERIE_, NUMERO_, NUM_LIN, ARTICULO_, CANTIDAD) VALUES (10, 1, 5, 7, "
+                 "'CAM', 1);");
+        auto s = e.t.NewStatement();
+        TAlbaranVenta nota;
+        Rellenar(nota);
+        Linea(nota, "LIB", 1, 5.5);
+        nota.CalcularTotales();
+        ASSERT_EQ(nota.Insertar(*s), 1);
+        ASSERT_EQ(nota.GetNumero(), 5);
+        if (recargada) {
+            nota.RecienInsertado();
+            ASSERT_EQ(nota.Cargar(*e.t.NewQuery()), 1);
+            ASSERT_EQ(nota.GetNumLineas(), 2);
+            nota.EliminarLinea(1);
+        }
+        e.t.Tr().Commit();
+        nota.GetLinea(0).SetCantidad(3);
+        nota.CalcularTotales();
+        EXPECT_EQ(Fallo([&] { nota.Actualizar(*s); }), "");
+        e.t.Tr().Commit();
+        EXPECT_EQ(e.t.Scalar("SELECT LIST(NUM_LIN || ':' || TRIM(ARTICULO_) || ':' || CAST(CANTIDAD AS INTEGER), ' ') "
+                             "FROM LINEASALIDA WHERE TIPO_=10"),
+                  "0:LIB:3");
+    }
+}
+
 // A reload keeps the customer object only when told it is the stored
 // customer, only for the customer the header names, and for that one load:
 // the stored row is changed behind the object to tell the two apart.

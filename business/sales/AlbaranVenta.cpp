@@ -478,6 +478,10 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
     // and its lines' origins are those it knew when it stored them.
     const bool origenesSabidos = FRecienInsertado && FLineasConocidas && FGuardadas.size() == FLineas.size();
     const Usentencias::TOrigenesFilas origenes = Usentencias::OrigenesSabidos(FGuardadas, FHuellas);
+    // So is what its rows hold, when the reload finds the lines it stored.
+    const size_t guardadas = FGuardadas.size();
+    std::optional<std::string> estado;
+    if (origenesSabidos && !FEstadoLeido.empty()) estado = FEstadoLeido;
     const std::string columnasLinea =
         FRecienInsertado ? CamposBD::ColumnasSin(q, "LINEASALIDA", "L", {"COMENTARIO"}) : "L.*";
     LimpiarLineas();
@@ -555,7 +559,8 @@ int TAlbaranVenta::CargarLineas(db::Query& q) {
         }
     }
     q.Close();
-    MarcarLineasGuardadas(q, false, origenesSabidos ? &origenes : nullptr);
+    if (FLineas.size() != guardadas) estado.reset();
+    MarcarLineasGuardadas(q, false, origenesSabidos ? &origenes : nullptr, std::move(estado));
     // What each row holds is its stored quantity, before the kind's reading.
     for (size_t i = 0; i < crudas.size() && i < FLineas.size(); ++i) FHuellas[FLineas[i].get()].cantidad = crudas[i];
     SetServido(EstadoServido());
@@ -733,14 +738,21 @@ int TAlbaranVenta::Insertar(db::Statement& s) {
         valores += ", " + ValorColumna(c);
     }
     auto insertar = [&] {
-        Preparar(s, {"INSERT INTO SALIDAALMACEN (" + columnas + ")", " VALUES(" + valores + ")"});
+        Preparar(s, {"INSERT INTO SALIDAALMACEN (" + columnas + ")", " VALUES(" + valores + ")",
+                     Usentencias::DevolverCabecera(true)});
         VincularDocumento(s, "NUMEROSALIDA_");
         s.ParamByName("FACTURADO").SetString(CamposBD::SN(FFacturado));
         for (const char* c : {"SERVIDO", "PEDIDO", "COMPRADO"}) s.ParamByName(c).SetInteger(0);
         s.ParamByName("STOCK").SetString("N");
         VincularCabecera(s);
         s.ParamByName("SINCRONIZADO").SetString(CamposBD::SN(FSincronizado));
-        return Ejecutar(s);
+        if (!s.Prepared()) s.Prepare();
+        s.ExecQuery();
+        const int insertadas = static_cast<int>(s.RowsAffected());
+        if (insertadas > 0 && s.FieldByName("LINEAS_PREVIAS").AsInteger() == 0)
+            FCabeceraEscrita = Usentencias::Devueltos(s, Usentencias::kCamposCabecera);
+        s.Close();
+        return insertadas;
     };
     int filas = 0;
     try {

@@ -523,14 +523,18 @@ void TLineaAlmacen::InsertarValoresPropiedad(db::Statement& s, bool venta) {
         Preparar(s, std::string("INSERT INTO ") + (venta ? "VAL_PROP_LIN_SAL" : "VAL_PROP_LIN_ENT") +
                         " (TIPO_, SERIE_, NUMERO_, NUM_LIN, PROPIEDAD_, DESGLOSE_, ARTICULO_, VALOR_, VALOR_LIN)"
                         " VALUES (:TIPO_, :SERIE_, :NUMERO_, :NUM_LIN, :PROPIEDAD_, :DESGLOSE_, :ARTICULO_, :VALOR_,"
-                        " :VALOR_LIN)");
+                        " :VALOR_LIN)" + Usentencias::kDevolverValor);
         VincularClave(s);
         s.ParamByName("PROPIEDAD_").SetString(valor.Propiedad ? valor.Propiedad->GetCodigo() : "");
         s.ParamByName("DESGLOSE_").SetInteger(numero);
         s.ParamByName("ARTICULO_").SetString(FArticulo->GetCodigo());
         s.ParamByName("VALOR_").SetString(valor.GetValor());
         s.ParamByName("VALOR_LIN").SetString(valor.GetDescripcion());
-        Ejecutar(s);
+        std::string fila;
+        Usentencias::EjecutarDevolviendo(s, fila);
+        // A row that did not come back leaves the record to a read.
+        if (fila.empty()) FEscrita.linea.clear();
+        else FEscrita.valores.push_back(std::move(fila));
     }
 }
 
@@ -593,10 +597,11 @@ int TLineaAlmacen::Insertar(db::Statement& s) {
         valores += ValorColumna(c, FComentario);
     }
     FImagenLeida = {};
+    FEscrita = {};
     Preparar(s, std::string("INSERT INTO ") + (venta ? "LINEASALIDA" : "LINEAENTRADA") + " (" + columnas +
-                    ") VALUES (" + valores + ")");
+                    ") VALUES (" + valores + ")" + Usentencias::kDevolverLinea);
     VincularFila(s, venta);
-    const int filas = Ejecutar(s);
+    const int filas = Usentencias::EjecutarDevolviendo(s, FEscrita.linea);
 
     if (TDesglose* v = Variante()) {
         if (LineaEnlazada) v->SetNuevo(false);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "business/sales/LineaVenta.h"
@@ -133,6 +134,10 @@ public:
     // the reference table, which nothing indexes by the owner's key.
     std::set<Usentencias::TOrigenLinea> OrigenesEscritos(const Usentencias::TLineasDocumento& d,
                                                          int32_t numLin) const;
+    // What this line's last Insertar wrote of its stored row and of its lot
+    // and variant rows, as the stored-rows record holds them; taken once
+    // (what is left is empty).
+    Usentencias::TLineaEscrita TomarFilasEscritas() { return std::exchange(FEscrita, {}); }
     int IncrementarCantServida(db::Statement& sentencia, double cantidad);
     int IncrementarCantPedida(db::Statement& sentencia, double cantidad);
     // Stores the bought quantity (sales lines; 0 for others).
@@ -293,6 +298,7 @@ protected:
 
 private:
     bool FDocumentoVaciado = false;
+    Usentencias::TLineaEscrita FEscrita;
     // The picture column as the document's load read it, and the key it was
     // read under.
     struct TImagenLeida {

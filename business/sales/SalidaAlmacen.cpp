@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "business/catalogue/Almacen.h"
@@ -70,7 +71,8 @@ void TSalidaAlmacen::LimpiarLineas() {
 }
 
 void TSalidaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion,
-                                           const Usentencias::TOrigenesFilas* origenes) {
+                                           const Usentencias::TOrigenesFilas* origenes,
+                                           std::optional<std::string> estado) {
     FLineasConocidas = true;
     FGuardadas.clear();
     FHuellas.clear();
@@ -82,7 +84,7 @@ void TSalidaAlmacen::MarcarLineasGuardadas(db::Command& c, bool porPosicion,
     db::Query q(c.GetDatabase(), c.GetTransaction());
     const Usentencias::TLineasDocumento d{true, FTipo, FSerie->GetCodigo(), FNumero};
     Usentencias::LeerOrigenes(q, d, FGuardadas, FHuellas, origenes);
-    FEstadoLeido = Usentencias::EstadoGuardado(q, d);
+    FEstadoLeido = estado ? std::move(*estado) : Usentencias::EstadoGuardado(q, d);
     FOrigenesLeidos = Usentencias::SinVacios(Usentencias::OrigenesSabidos(FGuardadas, FHuellas));
 }
 
@@ -301,26 +303,35 @@ int TSalidaAlmacen::GuardarLineas(db::Statement& s) {
         s.ParamByName("TIPO_").SetInteger(FTipo);
         Ejecutar(s);
     }
+    // The header was inserted just now, and every row hanging from its key
+    // went above: what its rows hold is what the header's and the lines'
+    // inserts gave back, when each of them did.
+    std::optional<std::string> cabecera = std::exchange(FCabeceraEscrita, std::nullopt);
+    std::vector<Usentencias::TLineaEscrita> escritas;
     for (size_t i = 0; i < FLineas.size(); ++i) {
         TLineaAlmacen& l = *FLineas[i];
         l.SetNumLin(static_cast<int32_t>(i));
         l.GetAlmacen().Asignar(*FAlmacen);
         if (l.DocumentoSalida != this) {
             l.Insertar(s);
-            continue;
+        } else {
+            TLineaAlmacen::TDocumentoVaciado vaciado(l);
+            l.Insertar(s);
         }
-        TLineaAlmacen::TDocumentoVaciado vaciado(l);
-        l.Insertar(s);
+        escritas.push_back(l.TomarFilasEscritas());
+        if (escritas.back().linea.empty()) cabecera.reset();
     }
-    // The header was inserted just now: the lines' origins are the links
-    // written for them, not read back from the reference rows.
+    // The lines' origins are the links written for them, not read back from
+    // the reference rows.
     Usentencias::TOrigenesFilas origenes;
     const Usentencias::TLineasDocumento documento{true, FTipo, FSerie->GetCodigo(), FNumero};
     for (size_t i = 0; i < FLineas.size(); ++i) {
         auto o = FLineas[i]->OrigenesEscritos(documento, static_cast<int32_t>(i));
         if (!o.empty()) origenes[static_cast<int32_t>(i)] = std::move(o);
     }
-    MarcarLineasGuardadas(s, true, &origenes);
+    MarcarLineasGuardadas(s, true, &origenes,
+                          cabecera ? std::optional<std::string>(Usentencias::EstadoEscrito(*cabecera, escritas))
+                                   : std::nullopt);
     return static_cast<int>(FLineas.size());
 }
 
@@ -396,6 +407,9 @@ int TSalidaAlmacen::EliminarLineasBorradas(db::Statement& s) {
         l.GetAlmacen().Asignar(*FAlmacen);
         if (guardadas[i] && l.Existe(q)) l.Actualizar(s);
         else l.Insertar(s);
+        // Rows kept from before hang from these lines too: the record is
+        // read below.
+        l.TomarFilasEscritas();
     }
     GuardarEnlacesPendientes(s);
     MarcarLineasGuardadas(s, true);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -214,9 +215,11 @@ protected:
     // under the numbers they were read with (after a load), with what their
     // rows hold (read on the command's transaction, unless `origenes`
     // gives the lines' origins by stored number: see
-    // Usentencias::LeerOrigenes).
+    // Usentencias::LeerOrigenes), and what the rows hold as a whole (read,
+    // unless `estado` gives it: see FEstadoLeido).
     void MarcarLineasGuardadas(db::Command& orden, bool porPosicion,
-                               const Usentencias::TOrigenesFilas* origenes = nullptr);
+                               const Usentencias::TOrigenesFilas* origenes = nullptr,
+                               std::optional<std::string> estado = std::nullopt);
     // Each stored row's line, by the number the row is stored under (the
     // rows EliminarLineasBorradas keeps; a number an earlier line already
     // took belongs to that one).
@@ -240,6 +243,10 @@ protected:
     // What the stored rows held when this object read or stored them (see
     // FilasComoSeLeyeron).
     std::string FEstadoLeido;
+    // The header's columns of that record as the insert of the header just
+    // gave them back: the lines stored next take the record from what they
+    // write instead of reading it.
+    std::optional<std::string> FCabeceraEscrita;
     Usentencias::TOrigenesFilas FOrigenesLeidos;
     std::vector<std::unique_ptr<TAnticipoVenta>> FAnticipos;
     std::vector<std::unique_ptr<TAnticipoVenta>> FAnticiposReferenciados;

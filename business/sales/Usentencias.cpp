@@ -312,16 +312,43 @@ TOrigenesFilas OrigenesSabidos(const std::map<const TLineaAlmacen*, int32_t>& gu
 
 namespace {
 
-void Anotar(std::string& texto, db::Query& q) {
-    for (int i = 0; i < q.FieldCount(); ++i) {
-        db::Field& f = q.Fields(i);
-        texto += f.IsNull() ? std::string("\x01") : f.AsString();
-        texto += '\x02';
-    }
-    texto += '\n';
+std::string Nulos(int campos) {
+    std::string texto;
+    for (int i = 0; i < campos; ++i) texto += "\x01\x02";
+    return texto;
+}
+
+// The rows as one text, in an order of their own: the record compares the
+// set of rows, whatever order the server gives them in or the collation of
+// their columns would sort them by (each row holds its line's number and
+// property, so no two rows of a document are alike).
+std::string Juntar(std::vector<std::string> filas) {
+    std::sort(filas.begin(), filas.end());
+    std::string texto;
+    for (const std::string& f : filas) texto += f + '\n';
+    return texto;
 }
 
 }  // namespace
+
+int EjecutarDevolviendo(db::Statement& s, std::string& devuelto) {
+    if (!s.Prepared()) s.Prepare();
+    s.ExecQuery();
+    const int filas = static_cast<int>(s.RowsAffected());
+    if (filas > 0) devuelto = Devueltos(s, s.FieldCount());
+    s.Close();
+    return filas;
+}
+
+std::string EstadoEscrito(const std::string& cabecera, const std::vector<TLineaEscrita>& lineas) {
+    std::vector<std::string> filas;
+    if (lineas.empty()) filas.push_back(cabecera + Nulos(kCamposLinea + kCamposValor));
+    for (const TLineaEscrita& l : lineas) {
+        if (l.valores.empty()) filas.push_back(cabecera + l.linea + Nulos(kCamposValor));
+        for (const std::string& v : l.valores) filas.push_back(cabecera + l.linea + v);
+    }
+    return Juntar(std::move(filas));
+}
 
 std::string EstadoGuardado(db::Query& q, const TLineasDocumento& d) {
     // One read by the document's key: the header's columns a save of the
@@ -339,12 +366,29 @@ std::string EstadoGuardado(db::Query& q, const TLineasDocumento& d) {
                      numero,
                  "LEFT OUTER JOIN " + v + " V ON V.TIPO_=L.TIPO_ AND V.SERIE_=L.SERIE_ AND V.NUMERO_=L.NUMERO_ AND "
                                           "V.NUM_LIN=L.NUM_LIN",
-                 "WHERE H.TIPO_=:TIPO_ AND H.SERIE_=:SERIE_ AND H." + numero + "=:NUMERO_",
-                 "ORDER BY L.NUM_LIN, V.PROPIEDAD_"});
+                 "WHERE H.TIPO_=:TIPO_ AND H.SERIE_=:SERIE_ AND H." + numero + "=:NUMERO_"});
     VincularDocumento(q, d);
-    std::string texto;
-    for (q.Open(); !q.Eof(); q.Next()) Anotar(texto, q);
+    std::vector<std::string> filas;
+    for (q.Open(); !q.Eof(); q.Next()) filas.push_back(Devueltos(q, q.FieldCount()));
     q.Close();
+    return Juntar(std::move(filas));
+}
+
+std::string DevolverCabecera(bool venta) {
+    const std::string numero = venta ? "NUMEROSALIDA_" : "NUMEROENTRADA_";
+    return std::string(" RETURNING ") + (venta ? "CLIENTE_" : "PROVEEDOR_") +
+           ", ALMACEN_, FECHA, FORMAPAGO_, TOTAL, REFERENCIA, (SELECT COUNT(*) FROM " +
+           (venta ? "LINEASALIDA" : "LINEAENTRADA") + " P WHERE P.TIPO_=:TIPO_ AND P.SERIE_=:SERIE_ AND P.NUMERO_=:" +
+           numero + ") AS LINEAS_PREVIAS";
+}
+
+std::string Devueltos(db::Command& c, int campos) {
+    std::string texto;
+    for (int i = 0; i < campos && i < c.FieldCount(); ++i) {
+        db::Field& f = c.Fields(i);
+        texto += f.IsNull() ? std::string("\x01") : f.AsString();
+        texto += '\x02';
+    }
     return texto;
 }
 

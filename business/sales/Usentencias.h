@@ -99,9 +99,34 @@ void InsertarEnlace(db::Statement& s, const TLineasDocumento& d, int32_t numLin,
 // What a document's stored rows hold, as one text to compare: the header's
 // columns that name and total it, each line's article, quantity and price
 // and its lot and variant rows, in one read by the document's key. Empty
-// when the header is gone. The lines' origins (OrigenesGuardados) are compared
+// when the header is gone. The rows are compared as a set, in an order of
+// the record's own. The lines' origins (OrigenesGuardados) are compared
 // apart.
 std::string EstadoGuardado(db::Query& q, const TLineasDocumento& d);
+// The same record taken from what the inserts of a new document gave back
+// (their RETURNING clauses, the record's columns of each row they wrote):
+// the header's columns, then per line its own and one text per lot or
+// variant row written with it. Only for a document whose every stored row
+// these inserts wrote, as a read would then find no others.
+inline constexpr int kCamposCabecera = 6, kCamposLinea = 4, kCamposValor = 5;
+struct TLineaEscrita {
+    std::string linea;
+    std::vector<std::string> valores;
+};
+std::string EstadoEscrito(const std::string& cabecera, const std::vector<TLineaEscrita>& lineas);
+// The header's RETURNING: its record columns, then LINEAS_PREVIAS, the line
+// rows its key already held before its own lines went in (left by an
+// earlier document of that number, deleted by a program that left them),
+// which only a read of the rows counts in.
+std::string DevolverCabecera(bool venta);
+inline constexpr const char* kDevolverLinea = " RETURNING NUM_LIN, ARTICULO_, CANTIDAD, PRECIO";
+inline constexpr const char* kDevolverValor = " RETURNING PROPIEDAD_, DESGLOSE_, ARTICULO_, VALOR_, VALOR_LIN";
+// The first `campos` fields of a command's current row, as the record
+// holds each.
+std::string Devueltos(db::Command& c, int campos);
+// Ejecutar for a statement with a RETURNING clause: `devuelto` takes the
+// row it gave back, every field as the record holds it (untouched when none).
+int EjecutarDevolviendo(db::Statement& s, std::string& devuelto);
 // The refusal of a copy whose stored rows another save changed since it
 // read them: `documento` as a message names it ("el albarán 1/5").
 std::string DocumentoCambiado(const std::string& documento);

@@ -427,6 +427,39 @@ TEST(PedidoClienteBD, ALinkRowLeftUnderANewNotesKeyLeavesItsLineInItsRow) {
               "10.5.0>9.99");
 }
 
+// A line row another program left under the key a new note takes (of a
+// note it deleted without its lines) is among the rows the new note knows
+// it holds: its next save goes through, and leaves only its own lines.
+TEST(PedidoClienteBD, ALineRowLeftUnderANewNotesKeyGoesWithItsNextSave) {
+    for (const bool recargada : {false, true}) {
+        SCOPED_TRACE(recargada ? "recargada" : "sin recargar");
+        Entorno e;
+        e.t.Exec("INSERT INTO LINEASALIDA (TIPO_, SERIE_, NUMERO_, NUM_LIN, ARTICULO_, CANTIDAD) VALUES (10, 1, 5, 7, "
+                 "'CAM', 1);");
+        auto s = e.t.NewStatement();
+        TAlbaranVenta nota;
+        Rellenar(nota);
+        Linea(nota, "LIB", 1, 5.5);
+        nota.CalcularTotales();
+        ASSERT_EQ(nota.Insertar(*s), 1);
+        ASSERT_EQ(nota.GetNumero(), 5);
+        if (recargada) {
+            nota.RecienInsertado();
+            ASSERT_EQ(nota.Cargar(*e.t.NewQuery()), 1);
+            ASSERT_EQ(nota.GetNumLineas(), 2);
+            nota.EliminarLinea(1);
+        }
+        e.t.Tr().Commit();
+        nota.GetLinea(0).SetCantidad(3);
+        nota.CalcularTotales();
+        EXPECT_EQ(Fallo([&] { nota.Actualizar(*s); }), "");
+        e.t.Tr().Commit();
+        EXPECT_EQ(e.t.Scalar("SELECT LIST(NUM_LIN || ':' || TRIM(ARTICULO_) || ':' || CAST(CANTIDAD AS INTEGER), ' ') "
+                             "FROM LINEASALIDA WHERE TIPO_=10"),
+                  "0:LIB:3");
+    }
+}
+
 // A reload keeps the customer object only when told it is the stored
 // customer, only for the customer the header names, and for that one load:
 // the stored row is changed behind the object to tell the two apart.
@@ -1744,6 +1777,115 @@ TEST(AlbaranVentaBD, ACopyReadBeforeAnotherSaveChangedItsRowsIsRefused) {
                 EXPECT_EQ(Fallo([&] { otra->Actualizar(*s); }), "");
                 e.t.Tr().Commit();
                 EXPECT_EQ(e.t.Scalar("SELECT CAST(CANTIDAD AS INTEGER) FROM LINEASALIDA WHERE NUM_LIN=0"), "7");
+            }
+        }
+    }
+}
+
+// A document just inserted knows what its stored rows hold as exactly as a
+// read of them would tell, whatever their values (a time of day to the
+// millisecond, prices no binary fraction holds, texts with accents and a
+// trailing blank, no payment method, no lines, a variant of two
+// properties), and whether or not it is reloaded right after its insert:
+// its own next save goes through, while the same document changed by a
+// copy since is refused.
+TEST(AlbaranVentaBD, ADocumentJustInsertedKnowsItsRowsAsAReadWould) {
+    const char* kBota =
+        "INSERT INTO PROPIEDAD (PROPIEDAD_, NOMBRE) VALUES ('COLOR', 'Color');"
+        "INSERT INTO VALOR_PROP (PROPIEDAD_, VALOR, DESCRIPCION, ORDEN) VALUES ('COLOR', 'ROJO', 'Rojo', 1);"
+        "INSERT INTO ARTICULO (ARTICULO_, NOMBRE, IVA_, FACTOR, AFECTA_STOCK) VALUES ('BOTA', 'Bota', 1, 1, 'S');"
+        "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('BOTA', 'TALLA');"
+        "INSERT INTO ART_PROP (ARTICULO_, PROPIEDAD_) VALUES ('BOTA', 'COLOR');"
+        "INSERT INTO DESGLOSE (DESGLOSE_, ARTICULO_, FACTOR, FACTORCOMPRA) VALUES (1, 'BOTA', 1, 1);"
+        "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('TALLA', 'M', 1, 'BOTA');"
+        "INSERT INTO DESG_PROP_VAL (PROPIEDAD_, VALOR_, DESGLOSE_, ARTICULO_) VALUES ('COLOR', 'ROJO', 1, 'BOTA');"
+        "INSERT INTO ARTALMACEN (ARTICULO_, ALMACEN_, STOCK, SINCRONIZADO_ARTALM) VALUES ('BOTA', 'A01', 20, 'S');"
+        "INSERT INTO DESG_ALMACEN (ALMACEN_, DESGLOSE_, ARTICULO_, STOCK) VALUES ('A01', 1, 'BOTA', 20);";
+    enum class Contenido { Decimales, SinFormaPago, SinLineas, Variante };
+    struct Caso {
+        const char* que;
+        Contenido contenido;
+    } casos[] = {{"hora y decimales", Contenido::Decimales},
+                 {"sin forma de pago", Contenido::SinFormaPago},
+                 {"sin líneas", Contenido::SinLineas},
+                 {"variante de dos propiedades", Contenido::Variante}};
+    for (const int32_t tipo : {10, 9}) {
+        for (const Caso& c : casos) {
+            for (const bool recargado : {false, true}) {
+                SCOPED_TRACE(std::to_string(tipo) + " " + c.que + (recargado ? ", recargado" : ""));
+                Entorno e;
+                e.t.Exec(kTallas);
+                e.t.Exec(kBota);
+                auto s = e.t.NewStatement();
+                auto q = e.t.NewQuery();
+                auto insertado = [&]() -> std::unique_ptr<TAlbaranVenta> {
+                    std::unique_ptr<TAlbaranVenta> d;
+                    if (tipo == 9) d = std::make_unique<TPedidoCliente>();
+                    else d = std::make_unique<TAlbaranVenta>();
+                    Rellenar(*d);
+                    d->SetFecha(rtl::EncodeDateTime(2026, 3, 9, 17, 45, 12, 345));
+                    d->SetReferencia("Pedido nº 7 de María ");
+                    switch (c.contenido) {
+                        case Contenido::Decimales:
+                            Linea(*d, "CAM", 3, 0.1);
+                            Linea(*d, "LIB", 2.5, 19.99);
+                            break;
+                        case Contenido::SinFormaPago:
+                            d->GetFormaPago().SetCodigo(0);
+                            Linea(*d, "LIB", 1, 5);
+                            break;
+                        case Contenido::SinLineas: break;
+                        case Contenido::Variante: {
+                            TLineaAlmacen& l = Linea(*d, "BOTA", 2, 12.35);
+                            EXPECT_EQ(l.GetArticulo().Cargar(*q), 1);
+                            const int k = l.GetArticulo().GetDesgloses().BuscarPorNumero(1);
+                            EXPECT_GE(k, 0);
+                            if (k >= 0) l.GetArticulo().GetDesgloses().GetDesglose(k)->Seleccionado = true;
+                            Linea(*d, "CAM", 1, 10);
+                            break;
+                        }
+                    }
+                    d->CalcularTotales();
+                    EXPECT_EQ(d->Insertar(*s), 1);
+                    if (recargado) {
+                        d->RecienInsertado();
+                        EXPECT_EQ(d->Cargar(*q), 1);
+                    }
+                    e.t.Tr().Commit();
+                    return d;
+                };
+                auto d = insertado();
+                if (c.contenido == Contenido::Variante) {
+                    ASSERT_EQ(e.t.Scalar("SELECT COUNT(*) FROM VAL_PROP_LIN_SAL WHERE NUMERO_=" +
+                                         std::to_string(d->GetNumero())),
+                              "2");
+                }
+                Linea(*d, "LIB", 4, 5);
+                d->CalcularTotales();
+                EXPECT_EQ(Fallo([&] { d->Actualizar(*s); }), "");
+                e.t.Tr().Commit();
+                EXPECT_EQ(e.t.Scalar("SELECT CAST(CANTIDAD AS INTEGER) FROM LINEASALIDA WHERE TIPO_=" +
+                                     std::to_string(tipo) + " AND NUMERO_=" + std::to_string(d->GetNumero()) +
+                                     " AND NUM_LIN=" + std::to_string(d->GetNumLineas() - 1)),
+                          "4");
+
+                auto viejo = insertado();
+                {
+                    auto otro = tipo == 9 ? std::unique_ptr<TAlbaranVenta>(std::make_unique<TPedidoCliente>())
+                                          : std::make_unique<TAlbaranVenta>();
+                    otro->GetSerie().SetCodigo(1);
+                    otro->SetNumero(viejo->GetNumero());
+                    ASSERT_EQ(otro->Cargar(*q), 1);
+                    otro->SetReferencia("Cambiada");
+                    otro->CalcularTotales();
+                    ASSERT_EQ(Fallo([&] { otro->Actualizar(*s); }), "");
+                    e.t.Tr().Commit();
+                }
+                Linea(*viejo, "LIB", 4, 5);
+                viejo->CalcularTotales();
+                Rechazada(e.t, [&] { viejo->Actualizar(*s); },
+                          std::string(tipo == 9 ? "el pedido 1/" : "el albarán 1/") +
+                              std::to_string(viejo->GetNumero()));
             }
         }
     }

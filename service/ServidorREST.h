@@ -89,13 +89,15 @@ public:
     // The most of a request's body that is read (and dropped): the methods
     // read none, but clients send a form or the parameters as JSON.
     static constexpr std::size_t kLimiteCuerpo = 8 * 1024;
-    // Places at most (each TLS connection holds some 90 KB: 1,024 of them
-    // stay well within the memory the unit allows); fewer when the
-    // descriptor limit leaves less once kDescriptoresPropios are kept for
-    // the handlers (databases, shop clients, files) and the rest of the
-    // process. Hundreds of addresses with one busy connection each leave
-    // room for others.
-    static constexpr std::size_t kMaxConexiones = 1024;
+    // Places at most; fewer when the descriptor limit leaves less once
+    // kDescriptoresPropios are kept for the handlers (databases, shop
+    // clients, files) and the rest of the process. More places than this
+    // let newcomers beyond the holders into places to be turned over, which
+    // costs the service processor where waiting in the system's queue costs
+    // none (beside 1,024 silent newcomers and 512 holders: 1,024 places 0.8-0.86
+    // of a core, 512 places 0.3 plain and 0.66 over TLS); a newcomer beside hundreds of busy addresses is answered 503
+    // within its wait for a place instead.
+    static constexpr std::size_t kMaxConexiones = 512;
     static constexpr std::size_t kDescriptoresPropios = 256;
     static constexpr std::size_t kMaxConexionesPorDireccion = 64;
     static constexpr int kSegundosCabeceras = 10;

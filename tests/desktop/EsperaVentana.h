@@ -36,8 +36,8 @@ namespace esperaventana {
 
 // A click of the user's as the window system delivers it: through the
 // event queue, which the program's message processing handles.
-inline void ClickDelUsuario(QWidget* w) {
-    const QPoint donde = w->rect().center();
+inline void ClickDelUsuario(QWidget* w, QPoint donde = {}) {
+    if (donde.isNull()) donde = w->rect().center();
     QWindow* ventana = w->window()->windowHandle();
     const QPointF local = w->mapTo(w->window(), donde);
     const QPointF global = w->mapToGlobal(donde);

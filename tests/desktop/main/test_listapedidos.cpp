@@ -28,6 +28,7 @@
 #include "desktop/window/ProcesoMensajes.h"
 #include "platform/rtl/Reporter.h"
 #include "tests/desktop/ComunEscritorio.h"
+#include "tests/desktop/EsperaVentana.h"
 #include "platform/net/Url.h"
 #include "platform/rtl/DateTime.h"
 #include "shopdata/TextoRespuesta.h"
@@ -63,19 +64,6 @@ struct TPestanaFalsa : TInterfazListaPedidos {
     void HabilitarBoton(const std::string& b, bool h) override { habilitados[b] = h; }
     void CursorOcupado(bool o) override { cursor = o; }
 };
-
-// A click of the user's as the window system delivers it: through the
-// event queue, which the program's message processing handles.
-void ClickDelUsuario(QWidget* w, QPoint donde = {}) {
-    if (donde.isNull()) donde = w->rect().center();
-    QWindow* ventana = w->window()->windowHandle();
-    const QPointF local = w->mapTo(w->window(), donde);
-    const QPointF global = w->mapToGlobal(donde);
-    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-        ventana, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
-    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-        ventana, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
-}
 
 // What the main window was like while the order tab's request was held by
 // a shop that accepts it and does not answer.
@@ -129,7 +117,7 @@ TDuranteEspera EsperarYCancelar(TFPrestaShopInterface& ventana, TTiendaRetenida&
             r.cancelarActivo = pagina->BotonCancelar()->isEnabled();
             const int antes = pestanas->currentIndex();
             QTabBar* barra = pestanas->tabBar();
-            ClickDelUsuario(barra, barra->tabRect(antes == 0 ? 1 : 0).center());
+            esperaventana::ClickDelUsuario(barra, barra->tabRect(antes == 0 ? 1 : 0).center());
             rtl::ProcessMessages();
             r.pestanaCambiada = pestanas->currentIndex() != antes;
             pestanas->setCurrentWidget(pagina);
@@ -138,7 +126,7 @@ TDuranteEspera EsperarYCancelar(TFPrestaShopInterface& ventana, TTiendaRetenida&
         } else if (fase == 1 && pinturas.n > pintadas) {
             fase = 2;
             r.pintada = true;
-            ClickDelUsuario(pagina->BotonCancelar());
+            esperaventana::ClickDelUsuario(pagina->BotonCancelar());
             r.cancelada = true;
         }
     });

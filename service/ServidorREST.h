@@ -91,13 +91,12 @@ public:
     static constexpr std::size_t kLimiteCuerpo = 8 * 1024;
     // Places at most; fewer when the descriptor limit leaves less once
     // kDescriptoresPropios are kept for the handlers (databases, shop
-    // clients, files) and the rest of the process. More places than this
-    // let newcomers beyond the holders into places to be turned over, which
-    // costs the service processor where waiting in the system's queue costs
-    // none (beside 1,024 silent newcomers and 512 holders: 1,024 places 0.8-0.86
-    // of a core, 512 places 0.3 plain and 0.66 over TLS); a newcomer beside hundreds of busy addresses is answered 503
-    // within its wait for a place instead.
-    static constexpr std::size_t kMaxConexiones = 512;
+    // clients, files) and the rest of the process (the unit's LimitNOFILE
+    // leaves all of them). More than one for each of 512 addresses with a
+    // busy kept-alive connection each, none of which is ever without
+    // progress: with 512, a newcomer beside them waited for its whole wait
+    // and was told to come back.
+    static constexpr std::size_t kMaxConexiones = 1024;
     static constexpr std::size_t kDescriptoresPropios = 256;
     static constexpr std::size_t kMaxConexionesPorDireccion = 64;
     static constexpr int kSegundosCabeceras = 10;

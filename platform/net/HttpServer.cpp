@@ -136,7 +136,8 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
     if (options.maxConnections > 0 && slots.size() >= options.maxConnections) {
         // While more wait (this newcomer and the listen queue behind it)
         // than the places would take in within queueWait, no head under
-        // way keeps its place once it has received nothing for longer than
+        // way, nor a connection that has received nothing yet, keeps its
+        // place once it has received nothing for longer than
         // that allows, down to an eighth of the stall time (its share of
         // that while a TLS ClientHello is not whole); over TLS, once the
         // ClientHello was whole, half of it (the server's own work is in
@@ -151,6 +152,7 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
                 (static_cast<double>(queued) * needingPlaces + 1.0));
         const bool tls = !options.certFile.empty() && !options.keyFile.empty();
         const auto now = Clock::now();
+        const std::size_t own = Held(peer);
         std::size_t chosen = slots.size();
         double most = 0;
         retry = Clock::time_point::max();
@@ -158,19 +160,28 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
             const ConnectionSlot& s = *slots[i];
             if (s.phase == Phase::Handling || s.evicted) continue;
             // Its time without progress, as many times as its address
-            // holds connections, against its share of the stall time.
-            const auto held = static_cast<double>(s.held ? *s.held : 1);
+            // holds connections beyond the newcomer's, against its share of
+            // the stall time: closing one of an address that holds no more
+            // than the newcomer's would with it only moves a connection from
+            // one address to the other (trickled heads from a few addresses
+            // at their budget, each closed reconnecting at once, turned the
+            // places over as fast as they could connect).
+            const std::size_t holds = s.held ? *s.held : 1;
+            const auto held = static_cast<double>(holds > own + 1 ? holds - own : 1);
             const auto age = Age(s, now);
             auto limit =
                 std::chrono::duration_cast<Clock::duration>(options.stallTime / static_cast<long>(held) * s.share);
             // A connection just opened whose first bytes are not here yet
             // is a caller on its way, however many its address holds (a
             // load tool's new connection for each call on a busy machine):
-            // it keeps the floor of a head under way.
-            if (s.phase == Phase::Waiting && s.activity.bytes.load() == 0)
-                limit = std::max<Clock::duration>(limit, options.stallTime / 8);
+            // it keeps the floor of a head under way. With a queue behind,
+            // it is closed as a head under way is: silent connections from
+            // thousands of addresses would otherwise keep the queue waiting
+            // for their whole stall time.
+            const bool fresh = s.phase == Phase::Waiting && s.activity.bytes.load() == 0;
+            if (fresh) limit = std::max<Clock::duration>(limit, options.stallTime / 8);
             if (age < limit) {
-                if (s.phase != Phase::Head || pressed == Clock::duration::max()) {
+                if ((s.phase != Phase::Head && !fresh) || pressed == Clock::duration::max()) {
                     retry = std::min(retry, now + (limit - age));
                     continue;
                 }

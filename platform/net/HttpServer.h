@@ -103,13 +103,19 @@ public:
         //   "Retry-After" (retryAfterSeconds) and the connection closed.
         // - At maxConnections a connection is closed for the newcomer, which
         //   takes its place at once: of those whose time without progress,
-        //   multiplied by the connections their address holds, has reached
-        //   their share of the stall time, the one where that product is
-        //   largest, but one just opened that has received nothing yet
+        //   multiplied by the connections their address holds beyond the
+        //   newcomer's (one, when it holds no more than the newcomer's
+        //   would with it: closing it would only move a connection between
+        //   the two, as trickled heads from a few addresses at their budget
+        //   that reconnect at once did as fast as they could connect), has
+        //   reached their share of the stall time, the one where that
+        //   product is largest, but one just opened that has received nothing yet
         //   keeps an eighth of stallTime at least (a load tool's new
         //   connection for each call, its request on its way on a busy
         //   machine). The stall time is stallTime. A request head under way
-        //   (over TLS, with the handshake) may also be closed, while Q
+        //   (over TLS, with the handshake), and one just opened that has
+        //   received nothing yet (silent connections from thousands of
+        //   addresses, a queue behind them), may also be closed, while Q
         //   connections that want a place wait in the listen queue (the
         //   newcomer included; those in the queue counted by the share of
         //   the last connections taken in that wanted one), once nothing of

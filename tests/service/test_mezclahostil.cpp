@@ -479,7 +479,7 @@ struct TLlamadas {
 // room and not yet ended: 64 at most), and a few more (the one the listener
 // holds while it waits for a place): the descriptors it may hold beyond its
 // own.
-const long kPlazas = 512 + 64 + 16;
+const long kPlazas = 1024 + 64 + 16;
 
 // Whether a connection to the service's port opens.
 bool Abre(uint16_t puerto) {

@@ -745,6 +745,16 @@ std::vector<TMezcla> Fijas() {
                                  512, conexionescrudas::Direcciones(8), 8));
     }
     {
+        // 512 addresses, each with one busy kept-alive connection calling
+        // every 0.9 s: none of them is ever without progress, and a
+        // newcomer needs a place beyond theirs.
+        TMezcla& m = mezcla("512 addresses with one busy connection each", false, 512);
+        const std::string peticion = Peticion(true);
+        m.grupos.push_back(Grupo(Conducta("busy kept-alive caller", peticion, peticion, milliseconds(900), true,
+                                          peticion.size()),
+                                 512, conexionescrudas::Direcciones(512), 512));
+    }
+    {
         // 400 addresses that each made one whole request and keep its
         // connection, then hold silent connections beside it.
         TMezcla& m = mezcla("addresses that made one request, then silent", false, 400);

@@ -311,3 +311,86 @@ TEST(HttpServerAccounting, AddressesShareTheirBudgetByTheirSixtyFour) {
 }
 
 }  // namespace accounting_test
+
+namespace accounting_test {
+
+// A connection from each of as many addresses as there are places, each
+// sending nothing, and more of them waiting in the listen queue: a caller
+// behind them is taken in as the queue is, not after the silent ones'
+// whole stall time (before, a connection that had received nothing kept
+// its place for its share of the stall time, half of it at least, however
+// long the queue behind it).
+TEST(HttpServerAccounting, SilentConnectionsFromManyAddressesLetTheQueueIn) {
+    RaiseDescriptorLimit();
+    net::HttpServer::Options o;
+    o.maxConnections = 16;
+    o.idleTimeoutSeconds = 300;
+    o.stallTime = 80s;  // its eighth, the floor of a connection just opened, is 10 s
+    o.queueWait = 1s;
+    RecordingServer server(nullptr, o);
+    const auto port = server.Server().Port();
+    std::vector<std::unique_ptr<RawPeer>> silent;
+    for (int i = 1; i <= 24; ++i) silent.push_back(std::make_unique<RawPeer>(port, false, Address(47, i)));
+    RawPeer caller(port, false, Address(48, 1));
+    const auto start = std::chrono::steady_clock::now();
+    caller.Send(kGetClose);
+    const std::string answer = caller.ReadAll(nullptr, 120s);
+    EXPECT_THAT(answer, StartsWith("HTTP/1.1 200 "));
+    // Under the half of the stall time that the rule of before kept each
+    // silent place for: the floor, and whatever a loaded machine adds.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 35s);
+}
+
+// Two addresses at their budget hold every place with heads that keep
+// trickling in, never whole. A newcomer from an address holding none has
+// one of them closed for it and is answered. A newcomer from one of the
+// two gains nothing by closing the other's (each one closed would
+// reconnect and close another, as fast as they can connect): none of
+// theirs is closed for it before the stall time.
+TEST(HttpServerAccounting, ANewcomerFromAnAddressHoldingAsManyClosesNoneOfTheirs) {
+    RaiseDescriptorLimit();
+    net::HttpServer::Options o;
+    o.maxConnections = 16;
+    o.maxConnectionsPerPeer = 9;
+    o.idleTimeoutSeconds = 300;
+    o.headTimeout = 300s;
+    o.stallTime = 80s;  // an address of 8: 5 to 10 s; one connection's worth: 40 to 80 s
+    o.queueWait = 1s;
+    RecordingServer server(nullptr, o);
+    const auto port = server.Server().Port();
+    std::vector<std::unique_ptr<RawPeer>> heads;
+    for (int a = 1; a <= 2; ++a)
+        for (int i = 0; i < 8; ++i) {
+            heads.push_back(std::make_unique<RawPeer>(port, false, Address(49, a)));
+            heads.back()->Send("GET /x HTTP/1.1\r\n");
+        }
+    std::atomic<bool> done{false};
+    std::atomic<int> closed{0};
+    std::thread trickle([&] {
+        while (!done) {
+            for (auto& h : heads)
+                if (h && !h->Send("X-A: a\r\n")) {
+                    ++closed;
+                    h.reset();
+                }
+            for (int i = 0; i < 5 && !done; ++i) std::this_thread::sleep_for(100ms);
+        }
+    });
+    // It keeps its connection, and so the place it was given.
+    RawPeer other(port, false, Address(50, 1));
+    other.Send(kGet);
+    EXPECT_THAT(ReadKeptAnswer(other, 60s), StartsWith("HTTP/1.1 200 "));
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (closed.load() < 1 && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(closed.load(), 1) << "the head closed for the newcomer from elsewhere";
+    // Past the time an address of 8 would have one of its connections
+    // closed (10 s at most), and a good while more.
+    RawPeer same(port, false, Address(49, 1));
+    same.Send(kGetClose);
+    EXPECT_FALSE(same.Readable(20s)) << "the newcomer was answered or closed";
+    EXPECT_EQ(closed.load(), 1) << "a trickling head was closed for it";
+    done = true;
+    trickle.join();
+}
+
+}  // namespace accounting_test

@@ -304,6 +304,11 @@ TConducta ConectanYSeVan(milliseconds pausa) {
     return c;
 }
 
+// The draws were made when the service had 512 places; the sizes measured
+// against its places are drawn as they were then and scaled to its 1,024,
+// so that each seed keeps the shape it had.
+constexpr int kVecesPlazas = 2;
+
 // The kinds of group drawn after the first ones; a kind is one line here.
 using TExtra = std::function<TMezclaHostil::TGrupo(TSorteo&, const std::vector<std::string>&)>;
 std::vector<TExtra> Extras(bool tls) {
@@ -317,12 +322,12 @@ std::vector<TExtra> Extras(bool tls) {
         return Grupo(ConectanYSeVan(milliseconds(s.Uno(std::vector<int>{0, 10, 100}))), s.Entre(1, 64), todas,
                      s.Entre(1, 16));
     });
-    // Newcomers beyond the service's places (512): they wait for one.
+    // Newcomers beyond the service's places: they wait for one.
     e.push_back([tls](TSorteo& s, const std::vector<std::string>& todas) {
         TConducta c = s.Entre(0, 1) == 0 ? Conducta("silent newcomer", "")
                                          : Conducta(tls ? "newcomer, ClientHello only" : "newcomer, half-sent head",
                                                     tls ? SaludoTls() : std::string("GET ") + kRuta + " HTTP/1.1\r\n");
-        return Grupo(std::move(c), s.Entre(600, 1500), todas, s.Entre(1, static_cast<int>(todas.size())));
+        return Grupo(std::move(c), s.Entre(600, 1500) * kVecesPlazas, todas, s.Entre(1, static_cast<int>(todas.size())));
     });
     // Calls pipelined on a connection whose answers are never read, its
     // receive window small: the service's writes stop, filling the places,
@@ -367,9 +372,9 @@ TMezcla Sortear(uint32_t semilla) {
     m.semilla = semilla;
     m.tls = semilla % 2 == 1;
     // A third of the mixes come from more addresses than the service has
-    // places (512), where a place is given up only by a connection that
-    // has stalled.
-    m.direcciones = s.Entre(0, 2) == 0 ? s.Entre(520, 1000) : s.Escala(1000);
+    // places, where a place is given up only by a connection that has
+    // stalled.
+    m.direcciones = s.Entre(0, 2) == 0 ? s.Entre(520, 1000) * kVecesPlazas : s.Escala(1000);
     const std::vector<std::string> todas = conexionescrudas::Direcciones(m.direcciones);
     const std::vector<TTipo> tipos = m.tls ? TiposTls(SaludoTls()) : TiposHttp();
     const int grupos = s.Entre(2, 6);
@@ -380,7 +385,7 @@ TMezcla Sortear(uint32_t semilla) {
         grupo.conducta.pausa = milliseconds(s.Uno(std::vector<int>{0, 0, 0, 100, 1000}));
         int cuantas = s.Entre(0, 2) == 0 ? m.direcciones : s.Escala(m.direcciones);
         const int primera = s.Entre(0, m.direcciones - cuantas);
-        grupo.conexiones = tipo.caudal ? s.Entre(1, 8) : s.Escala(800);
+        grupo.conexiones = tipo.caudal ? s.Entre(1, 8) : s.Escala(800) * kVecesPlazas;
         // Many addresses are the point of a group that spreads out.
         if (!tipo.caudal && cuantas > grupo.conexiones && s.Entre(0, 1) == 1) grupo.conexiones = cuantas;
         cuantas = std::min(cuantas, grupo.conexiones);

@@ -1,8 +1,9 @@
 #pragma once
 // Raw TCP connections to a server of the tests from chosen addresses of
-// 127.0.0.0/8, and floods of them that try to hold every place of the
-// server: half-sent request heads, whole heads whose body then trickles in
-// a byte a second, TLS handshakes that never end.
+// 127.0.0.0/8 (to 127.0.0.1) or, in a network of the test's own, of the
+// IPv6 prefix fd00::/16 (to ::1), and floods of them that try to hold every
+// place of the server: half-sent request heads, whole heads whose body then
+// trickles in a byte a second, TLS handshakes that never end.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,10 +12,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,17 +35,38 @@ inline sockaddr_in Direccion(const std::string& ip, uint16_t puerto) {
     return a;
 }
 
-// A connection from `desde` (an address of 127.0.0.0/8) to 127.0.0.1;
+inline sockaddr_in6 Direccion6(const std::string& ip, uint16_t puerto) {
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_port = htons(puerto);
+    inet_pton(AF_INET6, ip.c_str(), &a.sin6_addr);
+    return a;
+}
+
+inline bool EsIPv6(const std::string& ip) { return ip.find(':') != std::string::npos; }
+
+// A connection from `desde` to the server's loopback address of the same
+// family (127.0.0.1 from an address of 127.0.0.0/8, ::1 from an IPv6 one);
 // -1 when it fails. `ventana` > 0: its receive buffer, set before it
 // connects, so that the window it offers stays that small.
 inline int Conectar(const std::string& desde, uint16_t puerto, bool bloqueante = true, int ventana = 0) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (bloqueante ? 0 : SOCK_NONBLOCK), 0);
+    const bool v6 = EsIPv6(desde);
+    const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (bloqueante ? 0 : SOCK_NONBLOCK), 0);
     if (fd < 0) return -1;
     if (ventana > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &ventana, sizeof ventana);
-    const sockaddr_in local = Direccion(desde, 0);
-    const sockaddr_in remoto = Direccion("127.0.0.1", puerto);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
-        (connect(fd, reinterpret_cast<const sockaddr*>(&remoto), sizeof remoto) != 0 && errno != EINPROGRESS)) {
+    int hecho;
+    if (v6) {
+        const sockaddr_in6 local = Direccion6(desde, 0);
+        const sockaddr_in6 remoto = Direccion6("::1", puerto);
+        hecho = bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+        if (hecho == 0) hecho = connect(fd, reinterpret_cast<const sockaddr*>(&remoto), sizeof remoto);
+    } else {
+        const sockaddr_in local = Direccion(desde, 0);
+        const sockaddr_in remoto = Direccion("127.0.0.1", puerto);
+        hecho = bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+        if (hecho == 0) hecho = connect(fd, reinterpret_cast<const sockaddr*>(&remoto), sizeof remoto);
+    }
+    if (hecho != 0 && errno != EINPROGRESS) {
         close(fd);
         return -1;
     }
@@ -86,6 +110,23 @@ inline std::vector<std::string> Direcciones(int cuantas) {
         if (ultimo == 0 || ultimo == 255) continue;
         r.push_back("127." + std::to_string((v >> 16) & 0xff) + "." + std::to_string((v >> 8) & 0xff) + "." +
                     std::to_string(ultimo));
+    }
+    return r;
+}
+
+// `cuantas` IPv6 addresses dealt among `redes` /64 networks in blocks (the
+// first addresses all in the first network, and so on), the networks
+// fd00:<grupo>:0:<n>::/64 counted from n = 1, the addresses of each counted
+// from ::1 (within its network, whose budget they share). Such addresses can
+// be bound only in a network of the test's own that routes fd00::/16 to the
+// machine itself (tests/service/RedPropia.h).
+inline std::vector<std::string> DireccionesIPv6(int cuantas, int redes, int grupo = 1) {
+    std::vector<std::string> r;
+    const int porRed = (cuantas + std::max(redes, 1) - 1) / std::max(redes, 1);
+    char texto[64];
+    for (int i = 0; i < cuantas; ++i) {
+        std::snprintf(texto, sizeof texto, "fd00:%x:0:%x::%x", grupo, i / porRed + 1, i % porRed + 1);
+        r.push_back(texto);
     }
     return r;
 }

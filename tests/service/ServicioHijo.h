@@ -1,9 +1,10 @@
 #pragma once
 // The program ShopSyncSvc itself, started as a child process on a machine
 // of its own: the system database, no ERP database and no shop kind (no job
-// does anything), its server methods on a free port of 127.0.0.1, over
-// HTTPS with a certificate of a throw-away CA when asked. Floods of raw
-// connections are run against it (tests/service/ConexionesCrudas.h).
+// does anything), its server methods on a free port of 127.0.0.1 (or of an
+// address given), over HTTPS with a certificate of a throw-away CA when
+// asked. Floods of raw connections are run against it
+// (tests/service/ConexionesCrudas.h).
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -44,9 +45,11 @@ inline void MasDescriptores() {
 
 class TServicioHijo {
 public:
-    // `ajustes`: more keys of section "DataSnap Server".
-    explicit TServicioHijo(bool https = false, const std::string& ajustes = "") {
-        std::string servidor = "[DataSnap Server]\nDireccion=127.0.0.1\nHttpPort=0\n" + ajustes;
+    // `ajustes`: more keys of section "DataSnap Server"; `direccion`: the
+    // address it listens on.
+    explicit TServicioHijo(bool https = false, const std::string& ajustes = "",
+                           const std::string& direccion = "127.0.0.1") {
+        std::string servidor = "[DataSnap Server]\nDireccion=" + direccion + "\nHttpPort=0\n" + ajustes;
         if (https) {
             FPki = std::make_unique<testsupport::TestPki>();
             FCertificados = testsupport::NewTempPath("-certificados");

@@ -20,14 +20,24 @@
 // the service may take while newcomers wait is a core, several times what
 // it needs.
 //
+// The same runs again in a network of the test's own (tests/service/
+// RedPropia.h), where the service listens on ::1 and the mix comes from
+// IPv6 addresses, thousands of them within one /64 (which share one
+// budget, as the addresses of one machine or one network do), the quiet
+// caller from a /64 of its own.
+//
 // A few seeds run always (odd seeds over HTTPS), and mixes of their own
 // (HOSTILE_MIX=text runs those whose name holds it). HOSTILE_SEEDS=N runs N
-// more from HOSTILE_FIRST_SEED (1000 unless given), HOSTILE_SEED=S replays
-// one, HOSTILE_SECONDS sets how long the quiet caller calls under each mix
-// (12 s unless given) and HOSTILE_VERBOSE=1 prints every mix. A failing seed
-// prints its mix.
+// more from HOSTILE_FIRST_SEED (1000 unless given), from IPv4 and from IPv6
+// addresses, HOSTILE_SEED=S replays one, HOSTILE_SECONDS sets how long the
+// quiet caller calls under each mix (12 s unless given) and
+// HOSTILE_VERBOSE=1 prints every mix. A failing seed prints its mix.
+#include <fcntl.h>
+#include <poll.h>
+
 #include <gtest/gtest.h>
 
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
@@ -48,6 +58,7 @@
 #include "tests/service/CanalTranquilo.h"
 #include "tests/service/ConexionesCrudas.h"
 #include "tests/service/MezclaHostil.h"
+#include "tests/service/RedPropia.h"
 #include "tests/service/ServicioHijo.h"
 #include "tests/support/Espera.h"
 
@@ -64,8 +75,10 @@ using std::chrono::seconds;
 const char* const kRuta = "/datasnap/rest/TPrestaShopServerMethods/Conectado";
 const char* const kSi = R"({"result":[true]})";
 const char* const kReinicio = "El servicio del Tendalia se reiniciará para liberar memoria.";
-// The quiet caller's address, outside every address of the mix.
+// The quiet caller's address, outside every address of the mix (and, from
+// IPv6 addresses, in a /64 of no other).
 const char* const kTranquila = "127.0.0.2";
+const char* const kTranquilaIPv6 = "fd00:2::2";
 // Far below the 500 MB at which the service's watchdog restarts it, far
 // above what it holds serving the mix's connections (some 100 MB).
 const long kTopeResidenteKb = 250000;
@@ -100,6 +113,15 @@ std::string SaludoTls() {
     return saludo;
 }
 
+// How many /64s the addresses of the mix are in (they are written as
+// "<network>::<host>").
+size_t Redes(const std::vector<std::string>& direcciones) {
+    std::vector<std::string> redes;
+    for (const auto& d : direcciones) redes.push_back(d.substr(0, d.rfind("::")));
+    std::sort(redes.begin(), redes.end());
+    return static_cast<size_t>(std::unique(redes.begin(), redes.end()) - redes.begin());
+}
+
 struct TMezcla {
     uint32_t semilla = 0;
     std::string nombre;  // a mix of its own, not drawn from a seed
@@ -114,15 +136,19 @@ struct TMezcla {
     // Pauses of the service (a stop and a start of its server) while the
     // mix's connections arrive.
     int pausas = 0;
+    // From IPv6 addresses, in a network of the test's own; the service on
+    // ::1.
+    bool ipv6 = false;
 
     std::string Describir() const {
         std::string d = (nombre.empty() ? "seed " + std::to_string(semilla) : nombre) + (tls ? ", HTTPS" : ", HTTP") +
-                        ", " + std::to_string(direcciones) + " addresses" +
+                        (ipv6 ? ", IPv6" : "") + ", " + std::to_string(direcciones) + " addresses" +
                         (pausas > 0 ? ", " + std::to_string(pausas) + " pauses and continues" : "") + ":\n";
         for (const auto& g : grupos) {
             const auto& c = g.conducta;
             d += "  " + std::to_string(g.conexiones) + " x " + c.nombre + " from " + std::to_string(g.desde.size()) +
-                 " addresses (" + g.desde.front() + (g.desde.size() > 1 ? ".." + g.desde.back() : "") + ")";
+                 " addresses (" + g.desde.front() + (g.desde.size() > 1 ? ".." + g.desde.back() : "") +
+                 (ipv6 ? ", " + std::to_string(Redes(g.desde)) + " /64s" : "") + ")";
             if (!c.goteo.empty())
                 d += c.intervalo.count() == 0
                          ? ", streamed"
@@ -309,6 +335,14 @@ TConducta ConectanYSeVan(milliseconds pausa) {
 // so that each seed keeps the shape it had.
 constexpr int kVecesPlazas = 2;
 
+// `cuantas` addresses apart from `todas` (the mix's), each with a budget of
+// its own: from IPv6 addresses, each in a /64 of its own.
+std::vector<std::string> Propias(const std::vector<std::string>& todas, int cuantas) {
+    if (conexionescrudas::EsIPv6(todas.front())) return conexionescrudas::DireccionesIPv6(cuantas, cuantas, 3);
+    const auto mas = conexionescrudas::Direcciones(static_cast<int>(todas.size()) + cuantas);
+    return std::vector<std::string>(mas.end() - cuantas, mas.end());
+}
+
 // The kinds of group drawn after the first ones; a kind is one line here.
 using TExtra = std::function<TMezclaHostil::TGrupo(TSorteo&, const std::vector<std::string>&)>;
 std::vector<TExtra> Extras(bool tls) {
@@ -350,9 +384,7 @@ std::vector<TExtra> Extras(bool tls) {
             c.llamador = true;
             // Addresses of their own: their budgets are theirs alone.
             const int direcciones = s.Entre(1, 8);
-            const auto mas = conexionescrudas::Direcciones(static_cast<int>(todas.size()) + direcciones);
-            return Grupo(std::move(c), s.Entre(1, 56) * direcciones,
-                         std::vector<std::string>(mas.end() - direcciones, mas.end()), direcciones);
+            return Grupo(std::move(c), s.Entre(1, 56) * direcciones, Propias(todas, direcciones), direcciones);
         });
     // Hundreds of addresses with one busy kept-alive connection each,
     // calling every 0.9 s: none of them is ever without progress.
@@ -366,16 +398,48 @@ std::vector<TExtra> Extras(bool tls) {
     return e;
 }
 
-TMezcla Sortear(uint32_t semilla) {
+// A group of many addresses of one /64 of their own, one connection each:
+// they share the budget of one address, so that most of them are refused or
+// closed, which must not shut out anyone else.
+TMezclaHostil::TGrupo UnaRed(TSorteo& s, bool tls) {
+    const std::string peticion = Peticion(true);
+    const std::vector<TConducta> conductas =
+        tls ? std::vector<TConducta>{
+                  Conducta("silent", ""),
+                  Conducta("half TLS handshake (ClientHello only)", SaludoTls()),
+                  Conducta("trickled ClientHello", "", SaludoTls(), Goteo(s), false, static_cast<size_t>(s.Entre(1, 8))),
+                  ConectanYSeVan(milliseconds(s.Uno(std::vector<int>{0, 10, 100}))),
+              }
+            : std::vector<TConducta>{
+                  Conducta("busy kept-alive caller", peticion, peticion, milliseconds(900), true, peticion.size()),
+                  Conducta("silent", ""),
+                  Conducta("whole request, then idle kept alive", peticion),
+                  Conducta("trickled head", std::string("GET ") + kRuta + " HTTP/1.1\r\nHost: tienda\r\n",
+                           "X-Goteo: " + std::string(20, 'g') + "\r\n", Goteo(s), true),
+                  ConectanYSeVan(milliseconds(s.Uno(std::vector<int>{0, 10, 100}))),
+              };
+    TConducta c = s.Uno(conductas);
+    c.nombre += " (one /64)";
+    const int cuantas = s.Entre(64, 1024);
+    return Grupo(std::move(c), cuantas, conexionescrudas::DireccionesIPv6(cuantas, 1, 4), cuantas);
+}
+
+TMezcla Sortear(uint32_t semilla, bool ipv6 = false) {
     TSorteo s(semilla);
     TMezcla m;
     m.semilla = semilla;
     m.tls = semilla % 2 == 1;
+    m.ipv6 = ipv6;
     // A third of the mixes come from more addresses than the service has
     // places, where a place is given up only by a connection that has
     // stalled.
     m.direcciones = s.Entre(0, 2) == 0 ? s.Entre(520, 1000) * kVecesPlazas : s.Escala(1000);
-    const std::vector<std::string> todas = conexionescrudas::Direcciones(m.direcciones);
+    // From IPv6 addresses, the mix's are dealt among one /64, a few or one
+    // each (drawn apart, so that the groups stay those of the seed).
+    TSorteo red(semilla ^ 0x85ebca6bu);
+    const int redes = ipv6 ? red.Uno(std::vector<int>{1, red.Entre(2, 16), m.direcciones}) : 0;
+    const std::vector<std::string> todas = ipv6 ? conexionescrudas::DireccionesIPv6(m.direcciones, redes)
+                                                : conexionescrudas::Direcciones(m.direcciones);
     const std::vector<TTipo> tipos = m.tls ? TiposTls(SaludoTls()) : TiposHttp();
     const int grupos = s.Entre(2, 6);
     for (int g = 0; g < grupos; ++g) {
@@ -418,6 +482,7 @@ TMezcla Sortear(uint32_t semilla) {
     // Pauses of the service while the connections arrive, in a third of
     // the mixes (drawn apart too).
     if (TSorteo aparte(semilla ^ 0x27d4eb2fu); aparte.Entre(0, 2) == 0) m.pausas = aparte.Entre(1, 3);
+    if (ipv6) m.grupos.push_back(UnaRed(red, m.tls));
     return m;
 }
 
@@ -486,33 +551,139 @@ struct TLlamadas {
 // own.
 const long kPlazas = 1024 + 64 + 16;
 
-// Whether a connection to the service's port opens.
-bool Abre(uint16_t puerto) {
-    const int fd = conexionescrudas::Conectar("127.0.0.1", puerto);
+// Whether a connection to the service's port opens from `desde`.
+bool Abre(uint16_t puerto, const std::string& desde) {
+    const int fd = conexionescrudas::Conectar(desde, puerto);
     if (fd < 0) return false;
     close(fd);
     return true;
 }
 
-// Eight addresses, each with its whole budget (64: the service's places
-// in all) at once, each connection asking once: empty when every one is
-// answered 200, else what went wrong.
-std::string PresupuestoEntero(uint16_t puerto, const std::string& cuando) {
-    const auto direcciones = conexionescrudas::Direcciones(8);
-    std::vector<int> fds;
-    for (const auto& d : direcciones)
-        for (int i = 0; i < 64; ++i) fds.push_back(conexionescrudas::Conectar(d, puerto));
-    for (const int fd : fds)
-        if (fd >= 0) conexionescrudas::EnviarTodo(fd, Peticion(false));
-    int bien = 0;
-    for (const int fd : fds) {
-        if (fd < 0) continue;
-        bien += conexionescrudas::LeerHastaCierre(fd, milliseconds(60000)).rfind("HTTP/1.1 200 ", 0) == 0;
-        close(fd);
+// One connection of the whole-budget check: its TLS handshake (over
+// HTTPS), its one request, and its answer read until the service closes.
+struct TDelPresupuesto {
+    enum class Fase { Saludo, Envio, Lectura, Hecha };
+    int fd = -1;
+    SSL* ssl = nullptr;
+    Fase fase = Fase::Hecha;
+    size_t enviados = 0;
+    short quiere = POLLOUT;  // what it waits for
+    std::string leido;
+    std::string fallo;  // how it ended without its whole answer
+
+    // Goes as far as it can without waiting.
+    void Avanzar(const std::string& peticion) {
+        char trozo[16384];
+        while (fase != Fase::Hecha) {
+            int n = 0, e = SSL_ERROR_NONE;
+            if (fase == Fase::Saludo) {
+                n = canaltranquilo::SinSigpipe([&] { return SSL_connect(ssl); });
+                if (n == 1) {
+                    fase = Fase::Envio;
+                    continue;
+                }
+            } else if (fase == Fase::Envio) {
+                const char* datos = peticion.data() + enviados;
+                const size_t resto = peticion.size() - enviados;
+                n = ssl ? canaltranquilo::SinSigpipe([&] { return SSL_write(ssl, datos, static_cast<int>(resto)); })
+                        : static_cast<int>(send(fd, datos, resto, MSG_NOSIGNAL));
+                if (n > 0) {
+                    enviados += static_cast<size_t>(n);
+                    if (enviados == peticion.size()) fase = Fase::Lectura;
+                    continue;
+                }
+            } else {
+                n = ssl ? canaltranquilo::SinSigpipe([&] { return SSL_read(ssl, trozo, sizeof trozo); })
+                        : static_cast<int>(recv(fd, trozo, sizeof trozo, 0));
+                if (n > 0) {
+                    leido.append(trozo, static_cast<size_t>(n));
+                    continue;
+                }
+            }
+            const int err = errno;
+            if (ssl) {
+                e = SSL_get_error(ssl, n);
+                ERR_clear_error();
+            } else if (n < 0 && (err == EAGAIN || err == EWOULDBLOCK)) {
+                e = fase == Fase::Envio ? SSL_ERROR_WANT_WRITE : SSL_ERROR_WANT_READ;
+            } else if (n == 0) {
+                e = SSL_ERROR_ZERO_RETURN;
+            } else {
+                e = SSL_ERROR_SYSCALL;
+            }
+            if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+                quiere = e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
+                return;
+            }
+            // The service's close ends the answer; anywhere else it ends
+            // the call unanswered.
+            const bool cierre = e == SSL_ERROR_ZERO_RETURN || (e == SSL_ERROR_SYSCALL && (n == 0 || err == 0));
+            if (fase != Fase::Lectura || !cierre)
+                fallo = std::string(fase == Fase::Saludo ? "TLS handshake" : fase == Fase::Envio ? "request" : "answer") +
+                        (cierre ? " closed" : " reset");
+            fase = Fase::Hecha;
+        }
     }
-    return bien == static_cast<int>(fds.size()) ? ""
-                                                 : cuando + ": " + std::to_string(bien) + " of " +
-                                                       std::to_string(fds.size()) + " answered 200\n";
+};
+
+// Eight addresses (or /64s), each with its whole budget (64: the service's
+// places in all) at once, each connection asking once (over HTTPS, each
+// completing its handshake first): empty when every one is answered 200,
+// else what went wrong. From IPv6 addresses, each /64's budget is held by
+// 64 addresses of it.
+std::string PresupuestoEntero(uint16_t puerto, const std::string& cuando, SSL_CTX* ctx, bool ipv6) {
+    std::vector<std::string> desde;
+    if (ipv6) {
+        desde = conexionescrudas::DireccionesIPv6(8 * 64, 8);
+    } else {
+        for (const auto& d : conexionescrudas::Direcciones(8)) desde.insert(desde.end(), 64, d);
+    }
+    const std::string peticion = Peticion(false);
+    std::vector<TDelPresupuesto> conexiones(desde.size());
+    // Every connection is opened before any of them sends a byte.
+    for (size_t i = 0; i < desde.size(); ++i) conexiones[i].fd = conexionescrudas::Conectar(desde[i], puerto);
+    for (auto& c : conexiones) {
+        if (c.fd < 0) continue;
+        fcntl(c.fd, F_SETFL, fcntl(c.fd, F_GETFL) | O_NONBLOCK);
+        c.fase = ctx ? TDelPresupuesto::Fase::Saludo : TDelPresupuesto::Fase::Envio;
+        if (ctx) {
+            c.ssl = SSL_new(ctx);
+            SSL_set_fd(c.ssl, c.fd);
+            SSL_set1_host(c.ssl, "127.0.0.1");
+        }
+    }
+    const auto fin = Reloj::now() + milliseconds(60000);
+    for (;;) {
+        std::vector<pollfd> esperan;
+        for (size_t i = 0; i < conexiones.size(); ++i) {
+            auto& c = conexiones[i];
+            if (c.fase == TDelPresupuesto::Fase::Hecha) continue;
+            c.Avanzar(peticion);
+            if (c.fase == TDelPresupuesto::Fase::Hecha) continue;
+            esperan.push_back({c.fd, c.quiere, 0});
+        }
+        if (esperan.empty() || Reloj::now() >= fin) break;
+        poll(esperan.data(), esperan.size(), 100);
+    }
+    int bien = 0;
+    std::string primero;
+    for (size_t i = 0; i < conexiones.size(); ++i) {
+        auto& c = conexiones[i];
+        const bool respondida = c.leido.rfind("HTTP/1.1 200 ", 0) == 0;
+        bien += respondida;
+        if (!respondida && primero.empty())
+            primero = desde[i] + ": " +
+                      (c.fd < 0 ? std::string("no connection")
+                                : c.fase != TDelPresupuesto::Fase::Hecha ? "unanswered"
+                                : !c.fallo.empty()                        ? c.fallo
+                                                                           : "[" + c.leido.substr(0, 60) + "]");
+        if (c.ssl) SSL_free(c.ssl);
+        if (c.fd >= 0) close(c.fd);
+    }
+    return bien == static_cast<int>(conexiones.size())
+               ? ""
+               : cuando + ": " + std::to_string(bien) + " of " + std::to_string(conexiones.size()) +
+                     " answered 200 (the first other, from " + primero + ")\n";
 }
 
 void Correr(const TMezcla& mezcla) {
@@ -521,7 +692,10 @@ void Correr(const TMezcla& mezcla) {
     const std::string repetir =
         (mezcla.nombre.empty() ? "HOSTILE_SEED=" + std::to_string(mezcla.semilla) + "\n" : "") + mezcla.Describir();
 
-    TServicioHijo servicio(mezcla.tls);
+    // From IPv6 addresses the service listens on ::1, and nothing of IPv4
+    // reaches it.
+    TServicioHijo servicio(mezcla.tls, "", mezcla.ipv6 ? "::1" : "127.0.0.1");
+    const std::string tranquila = mezcla.ipv6 ? kTranquilaIPv6 : kTranquila;
     ASSERT_NE(servicio.puerto(), 0) << servicio.Salida();
     SSL_CTX* ctx = nullptr;
     if (mezcla.tls) {
@@ -534,7 +708,7 @@ void Correr(const TMezcla& mezcla) {
     });
     const uint16_t puerto = servicio.puerto();
     auto nueva = [&](milliseconds tope, milliseconds pausa) {
-        TCanalTranquilo canal(kTranquila, puerto, ctx);
+        TCanalTranquilo canal(tranquila, puerto, ctx);
         return canal.Llamar(Peticion(false), tope, pausa);
     };
     auto respondida = [](const TRespuesta& r) {
@@ -558,10 +732,10 @@ void Correr(const TMezcla& mezcla) {
     // stopped (the port closed) and started again.
     for (int p = 0; p < mezcla.pausas && vigia.Bien(); ++p) {
         servicio.Senal(os::kPauseSignal);
-        EXPECT_TRUE(testsupport::Esperar([&] { return !Abre(puerto) || !vigia.Bien(); }, milliseconds(60000)))
+        EXPECT_TRUE(testsupport::Esperar([&] { return !Abre(puerto, tranquila) || !vigia.Bien(); }, milliseconds(60000)))
             << "the pause did not close the port\n" << repetir;
         servicio.Senal(os::kContinueSignal);
-        EXPECT_TRUE(testsupport::Esperar([&] { return Abre(puerto) || !vigia.Bien(); }, milliseconds(60000)))
+        EXPECT_TRUE(testsupport::Esperar([&] { return Abre(puerto, tranquila) || !vigia.Bien(); }, milliseconds(60000)))
             << "the continue did not open the port\n" << repetir;
     }
     // The well-formed callers' connections counted from here: while the
@@ -598,7 +772,7 @@ void Correr(const TMezcla& mezcla) {
                 std::this_thread::sleep_for(milliseconds(100));
             }
         });
-        TCanalTranquilo canal(kTranquila, puerto, ctx);
+        TCanalTranquilo canal(tranquila, puerto, ctx);
         while (!basta(mantenida) && mantenida.fallo.empty() && vigia.Bien() && Reloj::now() < fin) {
             const auto resto = [&] { return std::chrono::duration_cast<milliseconds>(fin - Reloj::now()); };
             const bool guardada = canal.Abierta();
@@ -632,16 +806,16 @@ void Correr(const TMezcla& mezcla) {
     // holds its place until it ends: a while is given for that.
     auto entero = [&](const std::string& cuando) {
         std::string r;
-        testsupport::Esperar([&] { return (r = PresupuestoEntero(puerto, cuando)).empty() || !vigia.Bien(); },
+        testsupport::Esperar([&] { return (r = PresupuestoEntero(puerto, cuando, ctx, mezcla.ipv6)).empty() || !vigia.Bien(); },
                              milliseconds(60000));
         return r;
     };
-    if (!mezcla.tls && vigia.Bien()) {
+    if (vigia.Bien()) {
         presupuestos += entero("after the mix");
         servicio.Senal(os::kPauseSignal);
-        testsupport::Esperar([&] { return !Abre(puerto) || !vigia.Bien(); }, milliseconds(60000));
+        testsupport::Esperar([&] { return !Abre(puerto, tranquila) || !vigia.Bien(); }, milliseconds(60000));
         servicio.Senal(os::kContinueSignal);
-        testsupport::Esperar([&] { return Abre(puerto) || !vigia.Bien(); }, milliseconds(60000));
+        testsupport::Esperar([&] { return Abre(puerto, tranquila) || !vigia.Bien(); }, milliseconds(60000));
         presupuestos += entero("after a pause and a continue");
     }
     vigia.Parar();
@@ -686,7 +860,7 @@ void Correr(const TMezcla& mezcla) {
     }
 }
 
-void Correr(uint32_t semilla) { Correr(Sortear(semilla)); }
+void Correr(uint32_t semilla, bool ipv6 = false) { Correr(Sortear(semilla, ipv6)); }
 
 // The mixes of their own that once shut out the quiet caller, by name.
 std::vector<TMezcla> Fijas() {
@@ -767,6 +941,23 @@ std::vector<TMezcla> Fijas() {
         m.grupos.push_back(Grupo(Conducta("whole request, then idle kept alive", Peticion(true)), 400, todas, 400));
         m.grupos.push_back(Grupo(Conducta("silent", ""), 800, todas, 400));
     }
+    {
+        // 512 addresses of one /64, each with one busy kept-alive
+        // connection calling every 0.9 s (none of them ever without
+        // progress), as one machine holds them: they share one budget, so
+        // the places beyond it stay for others, such as a load tool's
+        // callers from four /64s of their own, each within its budget.
+        TMezcla& m = mezcla("busy callers from 512 addresses of one /64", false, 512);
+        m.ipv6 = true;
+        const std::string peticion = Peticion(true);
+        const auto todas = conexionescrudas::DireccionesIPv6(512, 1);
+        m.grupos.push_back(Grupo(
+            Conducta("busy kept-alive caller", peticion, peticion, milliseconds(900), true, peticion.size()), 512,
+            todas, 512));
+        TConducta llamada = Conducta("load tool's call", Peticion(false));
+        llamada.llamador = true;
+        m.grupos.push_back(Grupo(std::move(llamada), 4 * 32, Propias(todas, 4), 4));
+    }
     return r;
 }
 
@@ -806,13 +997,37 @@ TEST(MezclaHostil, MixesThatOnceBrokeTheService) {
 }
 
 // Mixes of their own, each of a kind that once shut out the quiet caller
-// or filled the service with waiting newcomers.
-TEST(MezclaHostil, MixesOfTheirOwn) {
+// or filled the service with waiting newcomers; those from IPv6 addresses
+// in the test after this one.
+static void MezclasPropias(bool ipv6) {
     for (const auto& m : mezclahostilservicio::Fijas()) {
+        if (m.ipv6 != ipv6) continue;
         if (const char* una = std::getenv("HOSTILE_MIX"); una && *una && m.nombre.find(una) == std::string::npos)
             continue;
         SCOPED_TRACE(m.nombre + (m.tls ? " (HTTPS)" : ""));
         mezclahostilservicio::Correr(m);
+    }
+}
+
+TEST(MezclaHostil, MixesOfTheirOwn) { MezclasPropias(false); }
+
+TEST(MezclaHostil, MixesOfTheirOwnFromSixtyFours) {
+    SHOPBRIDGE_EN_RED_PROPIA();
+    MezclasPropias(true);
+}
+
+// Seeds drawn from IPv6 addresses: the groups of the same seeds from IPv4
+// ones, their addresses dealt among /64s, and a group from many addresses
+// of one /64 beside them.
+TEST(MezclaHostil, FixedSeedsFromSixtyFours) {
+    SHOPBRIDGE_EN_RED_PROPIA();
+    if (const int una = mezclahostilservicio::Entero("HOSTILE_SEED", -1); una >= 0) {
+        mezclahostilservicio::Correr(static_cast<uint32_t>(una), true);
+        return;
+    }
+    for (uint32_t semilla : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(semilla);
+        mezclahostilservicio::Correr(semilla, true);
     }
 }
 
@@ -824,5 +1039,17 @@ TEST(MezclaHostil, ManySeedsOnDemand) {
     for (int i = 0; i < cuantas && !HasFailure(); ++i) {
         SCOPED_TRACE(primera + i);
         mezclahostilservicio::Correr(static_cast<uint32_t>(primera + i));
+    }
+}
+
+// The same seeds from IPv6 addresses (HOSTILE_SEEDS=N as above).
+TEST(MezclaHostil, ManySeedsFromSixtyFoursOnDemand) {
+    const int cuantas = mezclahostilservicio::Entero("HOSTILE_SEEDS", 0);
+    if (cuantas <= 0) GTEST_SKIP() << "HOSTILE_SEEDS=N runs N more mixes";
+    SHOPBRIDGE_EN_RED_PROPIA();
+    const int primera = mezclahostilservicio::Entero("HOSTILE_FIRST_SEED", 1000);
+    for (int i = 0; i < cuantas && !HasFailure(); ++i) {
+        SCOPED_TRACE(primera + i);
+        mezclahostilservicio::Correr(static_cast<uint32_t>(primera + i), true);
     }
 }

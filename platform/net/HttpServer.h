@@ -122,15 +122,16 @@ public:
         //   it has come for its share of queueWait × maxConnections / Q (so
         //   that the queue is taken in within about queueWait: trickling
         //   heads from thousands of addresses), but never for under an
-        //   eighth of stallTime (a slow network's head; half of it over TLS
-        //   once the
-        //   ClientHello was whole; a handshake's bytes are not counted, its
+        //   eighth of stallTime (a slow network's head, its parts a moment
+        //   apart, behind a queue of trickling heads; half of it over TLS
+        //   once the ClientHello was whole; a handshake's bytes are not counted, its
         //   time runs from the opening, and a ClientHello, which comes in
         //   one flight, not whole yet keeps its share of the eighth): a
         //   head that keeps coming in is closed only at the stall time.
         //   Each connection's share is between one half and all of it,
         //   spread evenly, so that connections taken in together do not
-        //   all come due together. Without progress is a connection idle
+        //   all come due together (half-sent heads from as many addresses
+        //   as places). Without progress is a connection idle
         //   between requests or sending nothing, whose request head (over
         //   TLS, with the handshake) is not whole, or whose body falls
         //   behind bodyMinBytesPerSecond, or whose answer has not moved

@@ -110,9 +110,9 @@ public:
         //   that reconnect at once did as fast as they could connect), has
         //   reached their share of the stall time, the one where that
         //   product is largest, but one just opened that has received nothing yet
-        //   keeps an eighth of stallTime at least (a load tool's new
-        //   connection for each call, its request on its way on a busy
-        //   machine). The stall time is stallTime. A request head under way
+        //   keeps an eighth of stallTime at least (a load tool at its
+        //   address's budget, a new connection for each call, its request
+        //   on its way on a busy machine). The stall time is stallTime. A request head under way
         //   (over TLS, with the handshake), and one just opened that has
         //   received nothing yet (silent connections from thousands of
         //   addresses, a queue behind them), may also be closed, while Q

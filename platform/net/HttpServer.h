@@ -182,6 +182,9 @@ public:
     void Start();
     // Closes the listener and every connection and joins the threads; a
     // handler that is running is waited for. Harmless when not running.
+    // A flood that reconnects at once never holds it up: the listener lets
+    // its threads run every 32 connections it takes in a row (never-read
+    // pipelines from one address, reconnecting as they are closed).
     // Never call Start or Stop from the handler (Stop would wait for itself).
     void Stop();
 

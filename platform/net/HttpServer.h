@@ -110,9 +110,9 @@ public:
         //   that reconnect at once did as fast as they could connect), has
         //   reached their share of the stall time, the one where that
         //   product is largest, but one just opened that has received nothing yet
-        //   keeps an eighth of stallTime at least (a load tool's new
-        //   connection for each call, its request on its way on a busy
-        //   machine). The stall time is stallTime. A request head under way
+        //   keeps an eighth of stallTime at least (a load tool at its
+        //   address's budget, a new connection for each call, its request
+        //   on its way on a busy machine). The stall time is stallTime. A request head under way
         //   (over TLS, with the handshake), and one just opened that has
         //   received nothing yet (silent connections from thousands of
         //   addresses, a queue behind them), may also be closed, while Q
@@ -122,15 +122,16 @@ public:
         //   it has come for its share of queueWait × maxConnections / Q (so
         //   that the queue is taken in within about queueWait: trickling
         //   heads from thousands of addresses), but never for under an
-        //   eighth of stallTime (a slow network's head; half of it over TLS
-        //   once the
-        //   ClientHello was whole; a handshake's bytes are not counted, its
+        //   eighth of stallTime (a slow network's head, its parts a moment
+        //   apart, behind a queue of trickling heads; half of it over TLS
+        //   once the ClientHello was whole; a handshake's bytes are not counted, its
         //   time runs from the opening, and a ClientHello, which comes in
         //   one flight, not whole yet keeps its share of the eighth): a
         //   head that keeps coming in is closed only at the stall time.
         //   Each connection's share is between one half and all of it,
         //   spread evenly, so that connections taken in together do not
-        //   all come due together. Without progress is a connection idle
+        //   all come due together (half-sent heads from as many addresses
+        //   as places). Without progress is a connection idle
         //   between requests or sending nothing, whose request head (over
         //   TLS, with the handshake) is not whole, or whose body falls
         //   behind bodyMinBytesPerSecond, or whose answer has not moved
@@ -181,6 +182,9 @@ public:
     void Start();
     // Closes the listener and every connection and joins the threads; a
     // handler that is running is waited for. Harmless when not running.
+    // A flood that reconnects at once never holds it up: the listener lets
+    // its threads run every 32 connections it takes in a row (never-read
+    // pipelines from one address, reconnecting as they are closed).
     // Never call Start or Stop from the handler (Stop would wait for itself).
     void Stop();
 

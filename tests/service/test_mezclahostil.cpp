@@ -978,7 +978,9 @@ TEST(MezclaHostil, FixedSeedsNeitherStopNorShutOutTheService) {
 // Mixes that once brought the service down.
 TEST(MezclaHostil, MixesThatOnceBrokeTheService) {
     // 40: endless trailer fields from one address, each connection's read
-    // buffer grew with them until the watchdog restarted the service.
+    // buffer grew with them until the watchdog restarted the service; with
+    // its pauses, never-read pipelines from its one address reconnecting
+    // at once kept the listen queue full, and a pause never closed the port.
     // 30: endless chunk extensions, the same through the chunk lines.
     // 48: the quiet caller's second connection, beside its kept one, was
     // refused while no flood address held three.

@@ -393,4 +393,37 @@ TEST(HttpServerAccounting, ANewcomerFromAnAddressHoldingAsManyClosesNoneOfTheirs
     trickle.join();
 }
 
+// A load tool at its address's budget, each of its new connections with its
+// request still on its way (a slow network, a busy machine), beside a
+// newcomer from an address holding none: the newcomer waits for a place,
+// none of the tool's connections is closed for it before its request came,
+// and every call is answered (before, a connection of an address holding
+// 64 could be closed a 64th of its share of the stall time after opening).
+TEST(HttpServerAccounting, ALoadToolsConnectionsOnTheirWayAreNotClosedForANewcomer) {
+    RaiseDescriptorLimit();
+    net::HttpServer::Options o;
+    o.maxConnections = 64;
+    o.maxConnectionsPerPeer = 64;
+    o.idleTimeoutSeconds = 300;
+    o.stallTime = 160s;  // an address of 64: 1.25 to 2.5 s; a connection just opened keeps 20 s
+    o.queueWait = 0ms;   // no queue's pressure here
+    RecordingServer server(nullptr, o);
+    const auto port = server.Server().Port();
+    std::vector<std::unique_ptr<RawPeer>> tool;
+    for (int i = 0; i < 64; ++i) tool.push_back(std::make_unique<RawPeer>(port, false, Address(51, 1)));
+    RawPeer newcomer(port, false, Address(52, 1));
+    newcomer.Send(kGetClose);
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    while (server.Server().Connections().accepted < 65 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(server.Server().Connections().accepted, 65u);
+    // Past the time its address's count alone would give each.
+    std::this_thread::sleep_for(4s);
+    for (auto& peer : tool) peer->Send(kGetClose);
+    int answered = 0;
+    for (auto& peer : tool) answered += peer->ReadAll(nullptr, 60s).rfind("HTTP/1.1 200 ", 0) == 0;
+    EXPECT_EQ(answered, 64);
+    EXPECT_THAT(newcomer.ReadAll(nullptr, 60s), StartsWith("HTTP/1.1 200 "));
+}
+
 }  // namespace accounting_test

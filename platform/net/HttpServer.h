@@ -104,41 +104,40 @@ public:
         // - At maxConnections a connection is closed for the newcomer, which
         //   takes its place at once: of those whose time without progress,
         //   multiplied by the connections their address holds beyond the
-        //   newcomer's (one, when it holds no more than the newcomer's
-        //   would with it: closing it would only move a connection between
-        //   the two, as trickled heads from a few addresses at their budget
-        //   that reconnect at once did as fast as they could connect), has
-        //   reached their share of the stall time, the one where that
-        //   product is largest, but one just opened that has received nothing yet
-        //   keeps an eighth of stallTime at least (a load tool at its
-        //   address's budget, a new connection for each call, its request
-        //   on its way on a busy machine). The stall time is stallTime. A request head under way
+        //   newcomer's (one, when it holds no more than the newcomer's would
+        //   with it: closing it would only move a connection between the two,
+        //   as trickled heads from a few addresses at their budget that
+        //   reconnect at once did as fast as they could connect), has reached
+        //   their share of the stall time, the one where that product is
+        //   largest, but one just opened that has received nothing yet keeps an
+        //   eighth of stallTime at least (a load tool at its address's budget,
+        //   a new connection for each call, its request on its way on a busy
+        //   machine). The stall time is stallTime. A request head under way
         //   (over TLS, with the handshake), and one just opened that has
         //   received nothing yet (silent connections from thousands of
         //   addresses, a queue behind them), may also be closed, while Q
         //   connections that want a place wait in the listen queue (the
-        //   newcomer included; those in the queue counted by the share of
-        //   the last connections taken in that wanted one), once nothing of
-        //   it has come for its share of queueWait × maxConnections / Q (so
-        //   that the queue is taken in within about queueWait: trickling
-        //   heads from thousands of addresses), but never for under an
-        //   eighth of stallTime (a slow network's head, its parts a moment
-        //   apart, behind a queue of trickling heads; half of it over TLS
-        //   once the ClientHello was whole; a handshake's bytes are not counted, its
-        //   time runs from the opening, and a ClientHello, which comes in
-        //   one flight, not whole yet keeps its share of the eighth): a
-        //   head that keeps coming in is closed only at the stall time.
-        //   Each connection's share is between one half and all of it,
-        //   spread evenly, so that connections taken in together do not
-        //   all come due together (half-sent heads from as many addresses
-        //   as places). Without progress is a connection idle
-        //   between requests or sending nothing, whose request head (over
-        //   TLS, with the handshake) is not whole, or whose body falls
-        //   behind bodyMinBytesPerSecond, or whose answer has not moved
-        //   (pipelined calls never read, a small receive window); over TLS
-        //   the time starts again when the handshake is whole. One with
-        //   bytes the server has not read yet (unless its answer is stuck),
-        //   or whose request is with the handler, is never closed.
+        //   newcomer included; those in the queue counted by the share of the
+        //   last connections taken in that wanted one), once nothing of it has
+        //   come for its share of queueWait × maxConnections / Q (so that the
+        //   queue is taken in within about queueWait: trickling heads from
+        //   thousands of addresses), but never for under an eighth of stallTime
+        //   (a slow network's head, its parts a moment apart, behind a queue of
+        //   trickling heads; half of it over TLS once the ClientHello was
+        //   whole; a handshake's bytes are not counted, its time runs from the
+        //   opening, and a ClientHello, which comes in one flight, not whole
+        //   yet keeps its share of the eighth): a head that keeps coming in is
+        //   closed only at the stall time. Each connection's share is between
+        //   one half and all of it, spread evenly, so that connections taken in
+        //   together do not all come due together (half-sent heads from as many
+        //   addresses as places). Without progress is a connection idle between
+        //   requests or sending nothing, whose request head (over TLS, with the
+        //   handshake) is not whole, or whose body falls behind
+        //   bodyMinBytesPerSecond, or whose answer has not moved (pipelined
+        //   calls never read, a small receive window); over TLS the time starts
+        //   again when the handshake is whole. One with bytes the server has
+        //   not read yet (unless its answer is stuck), or whose request is with
+        //   the handler, is never closed.
         // - When none may be closed yet the server accepts no connection
         //   (newcomers wait in the system's queue) until a place is given
         //   back or one may be closed, placeWait at most (kept-alive

@@ -215,6 +215,10 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
             if (s.phase != Phase::Body && s.phase != Phase::Writing && s.descriptor >= 0 &&
                 ::ioctl(s.descriptor, FIONREAD, &unread) == 0 && unread > 0)
                 continue;
+            // So are bytes read while it waited that its session has not
+            // looked at yet (a busy context's thread, or this lock, holds
+            // it back): a request, however long it was idle before.
+            if (s.phase == Phase::Waiting && s.activity.bytes.load() != s.bytesAtWaiting) continue;
             chosen = i;
             most = weight;
         }
@@ -367,6 +371,7 @@ bool detail::SessionShared::SetPhase(ConnectionSlot& slot, Phase phase) {
     // handshake) and the time a connection has been idle.
     if (phase == Phase::Waiting && (slot.phase == Phase::Waiting || slot.phase == Phase::Head)) return true;
     if (phase == Phase::Body) slot.bytesAtBody = slot.activity.bytes.load();
+    if (phase == Phase::Waiting) slot.bytesAtWaiting = slot.activity.bytes.load();
     slot.phase = phase;
     slot.since = Clock::now();
     // A connection between requests, or refused, may soon make room.

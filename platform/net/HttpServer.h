@@ -136,8 +136,11 @@ public:
         //   bodyMinBytesPerSecond, or whose answer has not moved (pipelined
         //   calls never read, a small receive window); over TLS the time starts
         //   again when the handshake is whole. One with bytes the server has
-        //   not read yet (unless its answer is stuck), or whose request is with
-        //   the handler, is never closed.
+        //   not read yet (unless its answer is stuck), or read while it waited
+        //   and not yet looked at (its session held back on a busy machine: a
+        //   load tool's call, a kept-alive caller's next one, beside floods
+        //   that turn the places over), or whose request is with the handler,
+        //   is never closed.
         // - When none may be closed yet the server accepts no connection
         //   (newcomers wait in the system's queue) until a place is given
         //   back or one may be closed, placeWait at most (kept-alive

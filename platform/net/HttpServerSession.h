@@ -73,6 +73,10 @@ struct ConnectionSlot {
     // connections taken in together do not all come due together.
     double share = 1.0;
     std::uint64_t bytesAtBody = 0;  // what had been read when its body began
+    // What had been read when it began to wait (for its first request, or
+    // its next one): more read since is a request its session has yet to
+    // look at.
+    std::uint64_t bytesAtWaiting = 0;
     ReadActivity activity;          // noted by the session's reads
     // The session's executor, once its session has begun (guarded by
     // SessionShared::slotsMutex), and its socket while the session holds

@@ -992,7 +992,10 @@ TEST(MezclaHostil, MixesThatOnceBrokeTheService) {
     // 75478: kept-alive callers and half-sent heads turning over fast, the
     // quiet caller's head closed between its parts all the same: the
     // queue's pressure counted a head's time from its first byte.
-    for (uint32_t semilla : {40u, 30u, 48u, 1070u, 32128u, 75478u}) {
+    // 1358: never-read pipelines and slow chunked bodies turning the places
+    // over, a load tool's calls closed unanswered: a request read while its
+    // connection waited counted as idle time until its session looked at it.
+    for (uint32_t semilla : {40u, 30u, 48u, 1070u, 32128u, 75478u, 1358u}) {
         SCOPED_TRACE(semilla);
         mezclahostilservicio::Correr(semilla);
     }

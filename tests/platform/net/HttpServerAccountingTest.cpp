@@ -284,6 +284,42 @@ TEST(HttpServerAccounting, NewcomersBesideBusyCallersAreAnsweredWithinTheWait) {
     EXPECT_EQ(failed.load(), 0);  // the busy callers kept their places
 }
 
+// A connection whose request its session has read but not yet looked at
+// (its context's thread busy, or held up by the admission's lock) is a
+// caller on its way, however long it was idle before: a newcomer has
+// another, idle one closed for it, and with none other to close it waits
+// (before, the read request counted as more of the time without progress,
+// and under a flood the calls of a load tool and of kept-alive callers
+// were closed unanswered).
+TEST(HttpServerAccounting, ARequestReadButNotYetLookedAtIsNeverClosedToMakeRoom) {
+    using Phase = net::detail::ConnectionSlot::Phase;
+    using Admission = net::detail::SessionShared::Admission;
+    net::detail::SessionShared shared;
+    shared.options.maxConnections = 2;
+    shared.options.stallTime = 100ms;
+    std::chrono::steady_clock::time_point retry;
+    std::shared_ptr<net::detail::ConnectionSlot> asked, idle, newcomer, later;
+    ASSERT_EQ(shared.Admit("192.0.2.1", 0, asked, retry), Admission::Serve);
+    ASSERT_EQ(shared.Admit("192.0.2.2", 0, idle, retry), Admission::Serve);
+    // Each made a call, was answered and waits for its next one; `asked`
+    // has been idle longer, and its next request has just been read.
+    for (const auto& slot : {asked, idle}) {
+        slot->activity.Note(kGet.size());
+        shared.HeadBegins(*slot);
+        for (const Phase phase : {Phase::Body, Phase::Handling, Phase::Writing, Phase::Waiting})
+            ASSERT_TRUE(shared.SetPhase(*slot, phase));
+    }
+    asked->since -= 3s;
+    idle->since -= 2s;
+    asked->activity.Note(kGet.size());
+
+    ASSERT_EQ(shared.Admit("192.0.2.3", 0, newcomer, retry), Admission::Serve);
+    EXPECT_TRUE(idle->evicted);
+    EXPECT_FALSE(asked->evicted);
+    EXPECT_EQ(shared.Admit("192.0.2.4", 0, later, retry), Admission::Full);
+    EXPECT_FALSE(asked->evicted);
+}
+
 // The budget is shared by what one client holds: an IPv6 /64 (one machine
 // or one customer line has all of it), an IPv4 address, and an IPv4
 // address however it is written.

@@ -79,9 +79,10 @@ const char* const kReinicio = "El servicio del Tendalia se reiniciará para libe
 // IPv6 addresses, in a /64 of no other).
 const char* const kTranquila = "127.0.0.2";
 const char* const kTranquilaIPv6 = "fd00:2::2";
-// Far below the 500 MB at which the service's watchdog restarts it, far
-// above what it holds serving the mix's connections (some 100 MB).
-const long kTopeResidenteKb = 250000;
+// Far below the 500 MB at which the service's watchdog restarts it, above
+// what it holds serving the mix's connections: some 100 MB, and up to 256 MB
+// with its 1,024 places each holding a head of 2,500 fields.
+const long kTopeResidenteKb = 300000;
 
 int Entero(const char* variable, int defecto) {
     const char* v = std::getenv(variable);

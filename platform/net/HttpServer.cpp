@@ -240,6 +240,15 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
                 return Admission::Refuse;
             }
             listenerWaits = true;
+            listenerWantsRoom = beyond >= kMaxBeyond || (late && refusing >= kMaxRefusing);
+            // Clients that have gone are looked for again in a while, though
+            // nothing else changes until then.
+            if (chosen == slots.size()) retry = std::min(retry, sweptAt + kSweepEvery);
+            // A head's silence, or the queue's pressure, that it was waiting
+            // for has often changed by then (a trickled head's next byte, a
+            // shorter queue): looked at again at that rate, every place each
+            // time, it took as much processor time as the connections it let in.
+            retry = std::max(retry, now + kLookAgainAfter);
             return Admission::Full;
         } else {
             ConnectionSlot& closed = *slots[chosen];
@@ -309,6 +318,7 @@ void detail::SessionShared::Reset() {
     refusing = 0;
     needingPlaces = 1.0;
     listenerWaits = false;
+    listenerWantsRoom = false;
     sweptAt = {};
 }
 
@@ -341,14 +351,21 @@ void detail::SessionShared::DropLocked(std::size_t i) {
 void detail::SessionShared::WakeLocked() {
     if (!listenerWaits || !wake) return;
     listenerWaits = false;
+    listenerWantsRoom = false;
     wake();
 }
 
 void detail::SessionShared::Release(const std::shared_ptr<ConnectionSlot>& slot) {
     std::lock_guard lock(slotsMutex);
     slot->evicted = true;
-    if (slot->dropped) --closing;
-    else
+    if (slot->dropped) {
+        --closing;
+        // Its place was given back when it was closed: its end is only
+        // room beyond the places, which a listener waiting for a connection
+        // to close does not need (woken for each, it looked at every place
+        // again for nothing, as often as connections turned over).
+        if (!listenerWantsRoom) return;
+    } else
         for (std::size_t i = 0; i < slots.size(); ++i)
             if (slots[i] == slot) {
                 DropLocked(i);
@@ -531,6 +548,7 @@ struct HttpServer::Impl {
                 {
                     std::lock_guard lock(shared.slotsMutex);
                     shared.listenerWaits = true;
+                    shared.listenerWantsRoom = true;  // any descriptor closed
                 }
                 wake->expires_after(std::chrono::milliseconds(100));
                 co_await wake->async_wait(asio::redirect_error(asio::use_awaitable, ec));

@@ -113,6 +113,9 @@ struct SessionShared {
     // The listener waits for a place: the next place given back, or
     // connection gone idle, calls `wake` (slotsMutex held).
     bool listenerWaits = false;
+    // It waits for room beyond the places (a closed connection's session
+    // to end): only then does such an end make a difference to it.
+    bool listenerWantsRoom = false;
     std::function<void()> wake;
     // When the places were last looked at for clients that have gone.
     std::chrono::steady_clock::time_point sweptAt{};
@@ -132,6 +135,9 @@ struct SessionShared {
     // How often, at most, every place is looked at for clients that have
     // closed (when none may be closed for a newcomer).
     static constexpr std::chrono::milliseconds kSweepEvery{250};
+    // How soon, at the soonest, the places are looked at again when none
+    // could be closed for a newcomer.
+    static constexpr std::chrono::milliseconds kLookAgainAfter{10};
 
     std::chrono::seconds Idle() const { return std::chrono::seconds(options.idleTimeoutSeconds); }
     std::chrono::steady_clock::duration HeadTime() const;

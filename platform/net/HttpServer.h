@@ -124,15 +124,18 @@ public:
         //   thousands of addresses), but never for under an eighth of stallTime
         //   (a slow network's head, its parts a moment apart, behind a queue of
         //   trickling heads; half of it over TLS once the ClientHello was
-        //   whole; a handshake's bytes are not counted, its time runs from the
-        //   opening, and a ClientHello, which comes in one flight, not whole
-        //   yet keeps its share of the eighth): a head that keeps coming in is
-        //   closed only at the stall time. Each connection's share is between
-        //   one half and all of it, spread evenly, so that connections taken in
-        //   together do not all come due together (half-sent heads from as many
-        //   addresses as places). Without progress is a connection idle between
-        //   requests or sending nothing, whose request head (over TLS, with the
-        //   handshake) is not whole, or whose body falls behind
+        //   whole: silent and garbage connections from thousands of
+        //   addresses, the quiet caller's head after a handshake the busy
+        //   server finished late; a handshake's bytes are not counted, its
+        //   time runs from the opening, and a ClientHello, which comes in one
+        //   flight, not whole yet keeps its share of the eighth): a head that
+        //   keeps coming in is closed only at the stall time. Each
+        //   connection's share is between one half and all of it, spread
+        //   evenly, so that connections taken in together do not all come
+        //   due together (half-sent heads from as many addresses as places).
+        //   Without progress is a connection idle between requests or sending
+        //   nothing, whose request head (over TLS, with the handshake) is not
+        //   whole, or whose body falls behind
         //   bodyMinBytesPerSecond, or whose answer has not moved (pipelined
         //   calls never read, a small receive window); over TLS the time starts
         //   again when the handshake is whole. One with bytes the server has
@@ -143,7 +146,10 @@ public:
         //   is never closed.
         // - When none may be closed yet the server accepts no connection
         //   (newcomers wait in the system's queue) until a place is given
-        //   back or one may be closed, placeWait at most (kept-alive
+        //   back or one may be closed (looked at again 10 ms later at the
+        //   soonest: each look is at every place, and what a look waits for,
+        //   a trickled head's silence or the queue's pressure, has often
+        //   changed by its time), placeWait at most (kept-alive
         //   callers from hundreds of addresses, none ever without
         //   progress): then the newcomer, and those that waited behind it
         //   in the queue, are refused as over a budget (503). Out of
@@ -151,13 +157,17 @@ public:
         //   closed before sending anything is no newcomer: it is closed
         //   when taken.
         // Connections beyond the places, those refused and those closed
-        // whose sessions have not ended yet, are 64 at most, the refused
+        // whose sessions have not ended yet, are 64 at most (each holds a
+        // descriptor: with the places, the descriptors the server may hold
+        // at once, which PlacesWithin keeps within the limit), the refused
         // 32 at most (silent connections over their budget, however many,
         // never hold up a newcomer within its own): beyond, one over its
         // budget is closed without an answer, and no more are closed to
         // make room until one has ended (the listener looks again as soon
         // as one has). Those whose clients have gone and are let go (their
-        // sessions not ended yet) count among them too.
+        // sessions not ended yet) count among them too; they are looked
+        // for every quarter of a second at most, a system call for every
+        // place.
         std::size_t maxConnections = 0;
         std::size_t maxConnectionsPerPeer = 0;
         int retryAfterSeconds = 5;  // in the 503 answer of a connection over its address's limit

@@ -996,7 +996,11 @@ TEST(MezclaHostil, MixesThatOnceBrokeTheService) {
     // 1358: never-read pipelines and slow chunked bodies turning the places
     // over, a load tool's calls closed unanswered: a request read while its
     // connection waited counted as idle time until its session looked at it.
-    for (uint32_t semilla : {40u, 30u, 48u, 1070u, 32128u, 75478u, 1358u}) {
+    // 12007: over TLS, silent and garbage connections from 1,726 addresses
+    // and a queue behind them: without the half of the stall time a head
+    // keeps once its ClientHello was whole, the quiet caller's head, after
+    // a handshake the busy service finished late, was closed unanswered.
+    for (uint32_t semilla : {40u, 30u, 48u, 1070u, 32128u, 75478u, 1358u, 12007u}) {
         SCOPED_TRACE(semilla);
         mezclahostilservicio::Correr(semilla);
     }

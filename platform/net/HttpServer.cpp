@@ -138,9 +138,8 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
         // than the places would take in within queueWait, no head under
         // way, nor a connection that has received nothing yet, keeps its
         // place once it has received nothing for longer than
-        // that allows, down to an eighth of the stall time (its share of
-        // that while a TLS ClientHello is not whole); over TLS, once the
-        // ClientHello was whole, half of it (the server's own work is in
+        // that allows, down to an eighth of the stall time; over TLS, once
+        // the ClientHello was whole, half of it (the server's own work is in
         // the handshake's time, and a busy server reads the head after it
         // late). Counted from its last byte, not its first: a head that
         // keeps coming in, however slowly its network carries it, is not
@@ -189,12 +188,8 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
                 // the server's pace since: through the handshake and its
                 // first head.
                 const bool answered = tls && s.helloWhole.load();
-                // A ClientHello comes in one flight as the connection
-                // opens: one not whole yet is no slow network's head, and
-                // keeps no more than its share of the floor.
                 Clock::duration floor = options.stallTime / 8;
                 if (answered) floor = options.stallTime / 2;
-                else if (tls) floor = std::chrono::duration_cast<Clock::duration>(floor * s.share);
                 const Clock::duration pressedLimit =
                     std::max<Clock::duration>(floor, std::chrono::duration_cast<Clock::duration>(pressed * s.share));
                 const auto silent = now - std::max(s.activity.Last(), s.since);

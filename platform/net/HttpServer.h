@@ -127,16 +127,15 @@ public:
         //   whole: silent and garbage connections from thousands of
         //   addresses, the quiet caller's head after a handshake the busy
         //   server finished late; a handshake's bytes are not counted, its
-        //   time runs from the opening, and a ClientHello, which comes in one
-        //   flight, not whole yet keeps its share of the eighth): a head that
-        //   keeps coming in is closed only at the stall time. Each
-        //   connection's share is between one half and all of it, spread
-        //   evenly, so that connections taken in together do not all come
-        //   due together (half-sent heads from as many addresses as places).
-        //   Without progress is a connection idle between requests or sending
+        //   time runs from the opening): a head that keeps coming in is
+        //   closed only at the stall time. Each connection's share is
+        //   between one half and all of it, spread evenly, so that
+        //   connections taken in together do not all come due together
+        //   (half-sent heads from as many addresses as places). Without
+        //   progress is a connection idle between requests or sending
         //   nothing, whose request head (over TLS, with the handshake) is not
-        //   whole, or whose body falls behind
-        //   bodyMinBytesPerSecond, or whose answer has not moved (pipelined
+        //   whole, or whose body falls behind bodyMinBytesPerSecond, or
+        //   whose answer has not moved (pipelined
         //   calls never read, a small receive window); over TLS the time starts
         //   again when the handshake is whole. One with bytes the server has
         //   not read yet (unless its answer is stuck), or read while it waited

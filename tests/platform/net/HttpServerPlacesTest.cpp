@@ -435,6 +435,10 @@ TEST(HttpServerPlaces, SilentConnectionsOverTheirBudgetDoNotHoldUpANewcomer) {
     RawPeer caller(port, false, "127.0.0.9");
     caller.Send(kGetClose);
     EXPECT_THAT(caller.ReadAll(nullptr, 60s), StartsWith("HTTP/1.1 200 "));
+    // It was let in while the first of them still waits its few seconds
+    // for a head: had they taken all the room beyond the places, none could
+    // be closed for it until one of theirs had ended.
+    EXPECT_FALSE(over.front()->Readable(0ms));
     // Those over their budget took no place: the last of them, silent, is
     // closed without an answer (a place would keep it for the idle time).
     bool closed = false;

@@ -135,9 +135,9 @@ public:
         //   progress is a connection idle between requests or sending
         //   nothing, whose request head (over TLS, with the handshake) is not
         //   whole, or whose body falls behind bodyMinBytesPerSecond, or
-        //   whose answer has not moved (pipelined
-        //   calls never read, a small receive window); over TLS the time starts
-        //   again when the handshake is whole. One with bytes the server has
+        //   whose answer has not moved (pipelined calls never read, a small
+        //   receive window); over TLS the time starts again when the
+        //   handshake is whole. One with bytes the server has
         //   not read yet (unless its answer is stuck), or read while it waited
         //   and not yet looked at (its session held back on a busy machine: a
         //   load tool's call, a kept-alive caller's next one, beside floods

@@ -120,7 +120,8 @@ Clock::duration detail::SessionShared::Age(const ConnectionSlot& slot, Clock::ti
 
 detail::SessionShared::Admission detail::SessionShared::Admit(const std::string& peer, std::size_t queued,
                                                               std::shared_ptr<ConnectionSlot>& slot,
-                                                              Clock::time_point& retry, bool late) {
+                                                              Clock::time_point& retry, bool late,
+                                                              int descriptor) {
     std::lock_guard lock(slotsMutex);
     // Its address's connections whose clients have closed count no more,
     // though their sessions have not ended yet: a client that closes and
@@ -202,8 +203,9 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
             if (chosen != slots.size() && weight <= most) continue;
             // Bytes arrived that the server has not read yet (an idle
             // connection's next request, the end of a TLS handshake and the
-            // head after it): the client has gone on, the server is behind,
-            // and closing it would reset what the client sent.
+            // head after it, a request there before its session began): the
+            // client has gone on, the server is behind, and closing it would
+            // reset what the client sent.
             // An answer that does not move is the client's doing, whatever
             // it sent after its request.
             int unread = 0;
@@ -263,6 +265,7 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
     Taken(true);
     slot = std::make_shared<ConnectionSlot>();
     slot->peer = peer;
+    slot->descriptor = descriptor;
     // Spread evenly over one half to all of the stall time, whatever
     // the number of places (the golden ratio's multiples).
     const double spread = static_cast<double>(admissions++) * 0.6180339887498949;
@@ -484,7 +487,7 @@ struct HttpServer::Impl {
             Clock::time_point retry;
             const bool late = placeWait > Clock::duration::zero() && (behindLate || Clock::now() - taken >= placeWait);
             if (late && !behindLate && overdue == 0) overdue = Queued();
-            const auto admission = shared.Admit(peer, Queued(), slot, retry, late);
+            const auto admission = shared.Admit(peer, Queued(), slot, retry, late, socket.native_handle());
             if (admission == detail::SessionShared::Admission::Close) co_return true;  // the peer sees it close
             if (admission != detail::SessionShared::Admission::Full) break;
             if (placeWait > Clock::duration::zero() && !late) retry = std::min(retry, taken + placeWait);

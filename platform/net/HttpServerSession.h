@@ -86,8 +86,10 @@ struct ConnectionSlot {
     // number may by then be another connection's.
     boost::asio::any_io_executor executor;
     boost::asio::ip::tcp::socket* socket = nullptr;
-    // Its descriptor, while the session holds the socket (guarded by
-    // SessionShared::slotsMutex): only looked at, for bytes not yet read.
+    // Its descriptor, from its admission until its session lets the socket
+    // go (guarded by SessionShared::slotsMutex): only looked at, for bytes
+    // not yet read. A request that arrived before its session began (its
+    // context's thread busy) is seen by it too.
     int descriptor = -1;
 };
 
@@ -156,10 +158,11 @@ struct SessionShared {
     // its address's budget, or `late`: past the wait for a place; its head
     // is answered 503), Close it at once (over its budget while too many
     // are beyond the places already), or keep it until `retry` or a wake
-    // (Full: every place taken, none that may be closed yet).
+    // (Full: every place taken, none that may be closed yet). `descriptor`:
+    // the connection's, noted in its slot.
     enum class Admission { Serve, Refuse, Close, Full };
     Admission Admit(const std::string& peer, std::size_t queued, std::shared_ptr<ConnectionSlot>& slot,
-                    std::chrono::steady_clock::time_point& retry, bool late = false);
+                    std::chrono::steady_clock::time_point& retry, bool late = false, int descriptor = -1);
     // Forgets every place and count: nothing is left of a run before.
     void Reset();
     // A connection taken in that was no newcomer (its client had gone).

@@ -11,6 +11,8 @@
 #include <boost/asio/ip/address.hpp>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -318,6 +320,39 @@ TEST(HttpServerAccounting, ARequestReadButNotYetLookedAtIsNeverClosedToMakeRoom)
     EXPECT_FALSE(asked->evicted);
     EXPECT_EQ(shared.Admit("192.0.2.4", 0, later, retry), Admission::Full);
     EXPECT_FALSE(asked->evicted);
+}
+
+// A connection taken in whose session has not begun yet (its context's
+// thread busy) but whose request has arrived is a caller on its way too,
+// however long since it was taken in: a newcomer has a silent one closed
+// for it, and with none other to close it waits (before, the admission
+// learnt of a connection's descriptor only once its session began, and on
+// a busy service beside thousands of silent newcomers a quiet caller's
+// request, there whole, was closed unanswered).
+TEST(HttpServerAccounting, ARequestThereBeforeItsSessionBeganIsNeverClosedToMakeRoom) {
+    using Admission = net::detail::SessionShared::Admission;
+    net::detail::SessionShared shared;
+    shared.options.maxConnections = 2;
+    shared.options.stallTime = 100ms;
+    int caller[2], quiet[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, caller), 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, quiet), 0);
+    ASSERT_EQ(::write(caller[1], kGet.data(), kGet.size()), static_cast<ssize_t>(kGet.size()));
+    std::chrono::steady_clock::time_point retry;
+    std::shared_ptr<net::detail::ConnectionSlot> asked, silent, newcomer, later;
+    ASSERT_EQ(shared.Admit("192.0.2.1", 0, asked, retry, false, caller[0]), Admission::Serve);
+    ASSERT_EQ(shared.Admit("192.0.2.2", 0, silent, retry, false, quiet[0]), Admission::Serve);
+    // Neither session has begun; both were taken in long ago, `asked` first.
+    asked->since -= 3s;
+    silent->since -= 2s;
+
+    // A queue behind the newcomers, as beside a flood.
+    ASSERT_EQ(shared.Admit("192.0.2.3", 8, newcomer, retry, false, -1), Admission::Serve);
+    EXPECT_TRUE(silent->evicted);
+    EXPECT_FALSE(asked->evicted);
+    EXPECT_EQ(shared.Admit("192.0.2.4", 8, later, retry, false, -1), Admission::Full);
+    EXPECT_FALSE(asked->evicted);
+    for (const int fd : {caller[0], caller[1], quiet[0], quiet[1]}) ::close(fd);
 }
 
 // The budget is shared by what one client holds: an IPv6 /64 (one machine

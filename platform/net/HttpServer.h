@@ -138,7 +138,9 @@ public:
         //   whose answer has not moved (pipelined calls never read, a small
         //   receive window); over TLS the time starts again when the
         //   handshake is whole. One with bytes the server has
-        //   not read yet (unless its answer is stuck), or read while it waited
+        //   not read yet (unless its answer is stuck; also before its session
+        //   began: a quiet caller's request beside thousands of silent
+        //   newcomers on a busy machine), or read while it waited
         //   and not yet looked at (its session held back on a busy machine: a
         //   load tool's call, a kept-alive caller's next one, beside floods
         //   that turn the places over), or whose request is with the handler,

@@ -121,7 +121,7 @@ Clock::duration detail::SessionShared::Age(const ConnectionSlot& slot, Clock::ti
 detail::SessionShared::Admission detail::SessionShared::Admit(const std::string& peer, std::size_t queued,
                                                               std::shared_ptr<ConnectionSlot>& slot,
                                                               Clock::time_point& retry, bool late,
-                                                              int descriptor) {
+                                                              int descriptor, bool* madeRoom) {
     std::lock_guard lock(slotsMutex);
     // Its address's connections whose clients have closed count no more,
     // though their sessions have not ended yet: a client that closes and
@@ -260,6 +260,7 @@ detail::SessionShared::Admission detail::SessionShared::Admit(const std::string&
                 });
             DropLocked(chosen);
             ++closing;
+            if (madeRoom) *madeRoom = true;
         }
     }
     Taken(true);
@@ -473,9 +474,31 @@ struct HttpServer::Impl {
         return peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
     }
 
-    asio::awaitable<bool> Take(tcp::socket socket, const std::string& peer) {
+    // An accepted connection's descriptor until its socket is made on the
+    // context chosen for it: closed if the connection is not taken in.
+    class Accepted {
+    public:
+        explicit Accepted(int descriptor) : descriptor_(descriptor) {}
+        Accepted(Accepted&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+        ~Accepted() {
+            if (descriptor_ >= 0) ::close(descriptor_);
+        }
+        Accepted(const Accepted&) = delete;
+        Accepted& operator=(const Accepted&) = delete;
+        Accepted& operator=(Accepted&&) = delete;
+        int Descriptor() const { return descriptor_; }
+        int Release() { return std::exchange(descriptor_, -1); }
+
+    private:
+        int descriptor_;
+    };
+
+    asio::awaitable<bool> Take(Accepted connection, const tcp::endpoint& remote) {
         boost::system::error_code ec;
+        const std::string peer = detail::ShareOf(remote.address());
+        const int descriptor = connection.Descriptor();
         std::shared_ptr<detail::ConnectionSlot> slot;
+        bool madeRoom = false;
         const auto taken = Clock::now();
         const Clock::duration placeWait = options().placeWait;
         // Those that waited in the queue behind a newcomer that waited its
@@ -483,11 +506,11 @@ struct HttpServer::Impl {
         const bool behindLate = overdue > 0;
         if (behindLate) --overdue;
         for (bool waited = false;; waited = true) {
-            if (waited && Gone(socket.native_handle())) co_return true;
+            if (waited && Gone(descriptor)) co_return true;
             Clock::time_point retry;
             const bool late = placeWait > Clock::duration::zero() && (behindLate || Clock::now() - taken >= placeWait);
             if (late && !behindLate && overdue == 0) overdue = Queued();
-            const auto admission = shared.Admit(peer, Queued(), slot, retry, late, socket.native_handle());
+            const auto admission = shared.Admit(peer, Queued(), slot, retry, late, descriptor, &madeRoom);
             if (admission == detail::SessionShared::Admission::Close) co_return true;  // the peer sees it close
             if (admission != detail::SessionShared::Admission::Full) break;
             if (placeWait > Clock::duration::zero() && !late) retry = std::min(retry, taken + placeWait);
@@ -495,16 +518,30 @@ struct HttpServer::Impl {
             co_await wake->async_wait(asio::redirect_error(asio::use_awaitable, ec));
             if (!acceptor->is_open()) co_return false;
         }
-        tcp::socket plain(std::move(socket));
+        // What it holds is its session's from here: given back when the
+        // session ends, or when a stop destroys it before it began.
+        detail::OpenConnection counted(shared, std::move(slot));
+        // A connection that took another's place though it has sent nothing
+        // yet is most likely one of a silent flood, to be closed in its
+        // turn and taken in again: its session stays on the listener's own
+        // context, where its close and its end wake no other thread (handed
+        // to another context, each such turn cost as much again; a caller's
+        // request is there by the time a queue lets it in). The others are
+        // dealt out over the contexts.
+        int unread = 0;
+        const bool here = madeRoom && ::ioctl(descriptor, FIONREAD, &unread) == 0 && unread == 0;
+        // On a strand: a spare thread may join the context.
+        tcp::socket plain(asio::make_strand(network->Context(here ? 0 : nextNetwork)));
+        plain.assign(remote.protocol(), descriptor, ec);
+        if (ec) co_return true;
+        connection.Release();
+        if (!here) nextNetwork = (nextNetwork + 1) % network->Size();
         // Answers go out as soon as they are written: without this, the
         // last short segment of an answer waits for the peer's delayed
         // acknowledgement (some 40 ms), on every new TLS connection and
         // on answers larger than a segment.
         plain.set_option(tcp::no_delay(true), ec);
         auto executor = plain.get_executor();
-        // What it holds is its session's from here: given back when the
-        // session ends, or when a stop destroys it before it began.
-        detail::OpenConnection counted(shared, std::move(slot));
         if (Tls())
             asio::co_spawn(executor, detail::TlsSession(std::move(plain), *sslContext, shared, std::move(counted)),
                            asio::detached);
@@ -567,15 +604,7 @@ struct HttpServer::Impl {
             tcp::endpoint remote;
             std::memcpy(remote.data(), &from, std::min<std::size_t>(size, sizeof from));
             remote.resize(size);
-            // On a strand: a spare thread may join the context.
-            tcp::socket socket(asio::make_strand(network->Context(nextNetwork)));
-            socket.assign(remote.protocol(), descriptor, ec);
-            if (ec) {
-                ::close(descriptor);
-                continue;
-            }
-            nextNetwork = (nextNetwork + 1) % network->Size();
-            if (!co_await Take(std::move(socket), detail::ShareOf(remote.address()))) co_return;
+            if (!co_await Take(Accepted(descriptor), remote)) co_return;
         }
     }
 };

@@ -159,10 +159,12 @@ struct SessionShared {
     // is answered 503), Close it at once (over its budget while too many
     // are beyond the places already), or keep it until `retry` or a wake
     // (Full: every place taken, none that may be closed yet). `descriptor`:
-    // the connection's, noted in its slot.
+    // the connection's, noted in its slot. `madeRoom` is set when another
+    // connection was closed for it.
     enum class Admission { Serve, Refuse, Close, Full };
     Admission Admit(const std::string& peer, std::size_t queued, std::shared_ptr<ConnectionSlot>& slot,
-                    std::chrono::steady_clock::time_point& retry, bool late = false, int descriptor = -1);
+                    std::chrono::steady_clock::time_point& retry, bool late = false, int descriptor = -1,
+                    bool* madeRoom = nullptr);
     // Forgets every place and count: nothing is left of a run before.
     void Reset();
     // A connection taken in that was no newcomer (its client had gone).

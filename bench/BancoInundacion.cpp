@@ -253,7 +253,7 @@ bool TBancoInundacion::Medir(const std::string& inundacion, TResultado& r) {
     std::unique_ptr<TMezclaHostil> mezcla;
     if (it->grupos) {
         mezcla = std::make_unique<TMezclaHostil>(s.puerto(), it->grupos());
-        testsupport::Esperar([&] { return mezcla->Abiertas(); }, milliseconds(120000));
+        testsupport::Esperar([&] { return mezcla->Abiertas() && mezcla->Hablaron(); }, milliseconds(120000));
         // A pause closes the port, a continue opens it again.
         const auto abre = [&] {
             const int fd = conexionescrudas::Conectar("127.0.0.1", s.puerto());

@@ -100,6 +100,7 @@ void TServidorREST::Iniciar() {
     o.maxConnectionsPerPeer = kMaxConexionesPorDireccion;
     o.retryAfterSeconds = kReintentarTras;
     o.idleTimeoutSeconds = kSegundosCabeceras;
+    o.silentWait = std::chrono::seconds(kSegundosSilencio);
     if (FHttps) {
         const std::string carpeta = ini->ReadString(kSeccion, "Carpeta certificados", dm.FRutaDatos);
         o.certFile = carpeta + "/server.crt";

@@ -100,6 +100,10 @@ public:
     static constexpr std::size_t kDescriptoresPropios = 256;
     static constexpr std::size_t kMaxConexionesPorDireccion = 64;
     static constexpr int kSegundosCabeceras = 10;
+    // A connection that says nothing is left with the system this long
+    // before the service takes it in (and gives it its head's time): shop
+    // clients send their request with the connection.
+    static constexpr int kSegundosSilencio = 3;
     // The body's time: that of the head, and a second more for every so many
     // bytes of it that arrived.
     static constexpr std::size_t kBytesPorSegundoCuerpo = 500;

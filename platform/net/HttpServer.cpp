@@ -663,6 +663,12 @@ void HttpServer::Start() {
         if (!ec) acceptor->set_option(asio::socket_base::reuse_address(true), ec);
         if (!ec) acceptor->bind(endpoint, ec);
         if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
+        if (!ec && d.options().silentWait > std::chrono::seconds::zero()) {
+            const int seconds =
+                static_cast<int>(std::min<std::chrono::seconds::rep>(d.options().silentWait.count(), 3600));
+            if (::setsockopt(acceptor->native_handle(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds) != 0)
+                ec.assign(errno, boost::system::system_category());
+        }
         // Taking the queued connections in one go must never block.
         if (!ec) acceptor->non_blocking(true, ec);
     }

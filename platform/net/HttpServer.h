@@ -69,6 +69,19 @@ public:
         // connection's opening): one that trickles in is closed like a
         // silent one. 0: idleTimeoutSeconds.
         std::chrono::milliseconds headTimeout{0};
+        // A connection that has sent nothing yet is left with the system,
+        // holding no place and no descriptor, until its first byte (or its
+        // client's close) comes or this time has passed (0: taken in at
+        // once). A client of HTTP speaks first, so a caller loses nothing,
+        // while silent connections neither turn the places over nor stand
+        // in the listen queue before a caller's request (1,024 silent
+        // newcomers beside 512 trickled heads: taken in and closed some
+        // 4,000 times a second without it, a third of a core). Linux counts
+        // it in the SYN-ACKs it resends (after 1, 3, 7, 15 s ...): one
+        // still silent is taken in at the first resend past this time. When
+        // the system's queue of half-open connections is full it answers
+        // with SYN cookies, and such a connection comes in at once.
+        std::chrono::seconds silentWait{0};
         // The time without progress after which a connection may be
         // closed to make room (see maxConnections), and the time within
         // which the connections waiting in the system's listen queue should

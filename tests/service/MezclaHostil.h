@@ -97,6 +97,10 @@ public:
     }
     // Whether every connection has been opened once.
     bool Abiertas() const { return FAbiertasTodas.load(); }
+    // Whether every connection has once sent its first bytes (one that
+    // sends none: been connected): a server that takes a connection in only
+    // once it speaks has them all before it then.
+    bool Hablaron() const { return FHablaron.load() == static_cast<long>(FConexiones.size()); }
 
 private:
     struct TContador {
@@ -111,6 +115,7 @@ private:
         bool conectada = false;
         bool respondida = false;
         bool abiertaAlgunaVez = false;
+        bool hablo = false;  // connected once, its first bytes sent
         bool esperaEscribir = false;  // the socket's buffer is full: EPOLLOUT asked for
         size_t enviados = 0;          // bytes of inicio + goteo... sent
         Reloj::time_point desde{};    // when inicio was all sent
@@ -140,10 +145,12 @@ private:
         const size_t grupo = c.grupo;
         std::string direccion = std::move(c.direccion);
         const bool antes = c.abiertaAlgunaVez;
+        const bool hablo = c.hablo;
         c = TConexion{};
         c.grupo = grupo;
         c.direccion = std::move(direccion);
         c.abiertaAlgunaVez = antes;
+        c.hablo = hablo;
         c.fd = conexionescrudas::Conectar(c.direccion, FPuerto, false, De(c).ventana);
         if (c.fd < 0) {  // out of ports or descriptors for now: tried again a little later
             c.reabrir = ahora + milliseconds(50);
@@ -169,6 +176,11 @@ private:
     }
     // A connection that goes once its first bytes are sent.
     bool Hecha(const TConexion& c) const { return De(c).cerrar && c.conectada && c.enviados >= De(c).inicio.size(); }
+    void Hablo(TConexion& c) {
+        if (c.hablo) return;
+        c.hablo = true;
+        ++FHablaron;
+    }
     // Sends what the connection may send by now; false when the server has
     // gone.
     bool Enviar(int epoll, TConexion& c, size_t i, Reloj::time_point ahora) {
@@ -197,6 +209,7 @@ private:
             if (hecho <= 0) return false;
             const bool inicioAntes = c.enviados < d.inicio.size();
             c.enviados += static_cast<size_t>(hecho);
+            Hablo(c);
             if (inicioAntes && c.enviados >= d.inicio.size()) c.desde = ahora;
         }
         return true;
@@ -237,6 +250,7 @@ private:
                     c.conectada = true;
                     c.esperaEscribir = false;
                     if (primera && De(c).inicio.empty()) c.desde = ahora;
+                    if (De(c).inicio.empty() && De(c).goteo.empty()) Hablo(c);
                     cerrar = !Enviar(epoll, c, i, ahora);
                     if (!cerrar && !c.esperaEscribir) Vigilar(epoll, c, i);
                 }
@@ -255,6 +269,7 @@ private:
     std::atomic<bool> FFin{false};
     std::atomic<long> FAbiertas{0};
     std::atomic<bool> FAbiertasTodas{false};
+    std::atomic<long> FHablaron{0};
     std::thread FHilo;
 };
 

@@ -623,3 +623,45 @@ TEST(HttpServerPlaces, NewcomersThatWaitedKeepToTheirAddresssBudget) {
 }
 
 }  // namespace places_test
+
+namespace places_test {
+
+// Silent connections left with the system hold no place: a caller beside
+// them is answered though none of them may be closed for it (their stall
+// time an hour, no queue's time), and the server has taken in nobody else;
+// one of them that speaks later is served, and one that says nothing at
+// all is still taken in after its time and closed at its head's time.
+TEST(HttpServerPlaces, SilentConnectionsLeftWithTheSystemHoldNoPlace) {
+    net::HttpServer::Options o;
+    o.maxConnections = 2;
+    o.idleTimeoutSeconds = 120;
+    o.stallTime = 3600s;
+    o.queueWait = 0ms;
+    o.silentWait = 120s;
+    RecordingServer server(nullptr, o);
+    const auto port = server.Server().Port();
+    std::vector<std::unique_ptr<RawPeer>> silent;
+    for (int i = 1; i <= 8; ++i)
+        silent.push_back(std::make_unique<RawPeer>(port, false, "127.0.5." + std::to_string(i)));
+    RawPeer caller(port, false, "127.0.0.9");
+    caller.Send(kGetClose);
+    EXPECT_THAT(caller.ReadAll(), StartsWith("HTTP/1.1 200 "));
+    EXPECT_EQ(server.Server().Connections().accepted, 1u);
+    silent[3]->Send(kGetClose);
+    EXPECT_THAT(silent[3]->ReadAll(), StartsWith("HTTP/1.1 200 "));
+    EXPECT_EQ(server.Server().Connections().accepted, 2u);
+}
+
+TEST(HttpServerPlaces, ASilentConnectionIsTakenInAfterItsTimeAndClosed) {
+    net::HttpServer::Options o;
+    o.idleTimeoutSeconds = 1;
+    o.silentWait = 1s;
+    RecordingServer server(nullptr, o);
+    RawPeer silent(server.Server().Port(), false);
+    bool closed = false;
+    EXPECT_EQ(silent.ReadAll(&closed, 60s), "");
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(server.Server().Connections().accepted, 1u);
+}
+
+}  // namespace places_test

@@ -78,9 +78,10 @@ public:
         // newcomers beside 512 trickled heads: taken in and closed some
         // 4,000 times a second without it, a third of a core). Linux counts
         // it in the SYN-ACKs it resends (after 1, 3, 7, 15 s ...): one
-        // still silent is taken in at the first resend past this time. When
-        // the system's queue of half-open connections is full it answers
-        // with SYN cookies, and such a connection comes in at once.
+        // still silent is taken in at the first resend past this time. A
+        // connection the system let in with a SYN cookie (its queue of
+        // half-open connections full) may come in at once: the rule below
+        // still holds for every silent connection taken in.
         std::chrono::seconds silentWait{0};
         // The time without progress after which a connection may be
         // closed to make room (see maxConnections), and the time within

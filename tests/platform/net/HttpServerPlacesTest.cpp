@@ -622,15 +622,10 @@ TEST(HttpServerPlaces, NewcomersThatWaitedKeepToTheirAddresssBudget) {
     EXPECT_LE(most["127.0.4.1"], 2);
 }
 
-}  // namespace places_test
-
-namespace places_test {
-
 // Silent connections left with the system hold no place: a caller beside
 // them is answered though none of them may be closed for it (their stall
 // time an hour, no queue's time), and the server has taken in nobody else;
-// one of them that speaks later is served, and one that says nothing at
-// all is still taken in after its time and closed at its head's time.
+// one of them that speaks later is served.
 TEST(HttpServerPlaces, SilentConnectionsLeftWithTheSystemHoldNoPlace) {
     net::HttpServer::Options o;
     o.maxConnections = 2;
@@ -652,6 +647,8 @@ TEST(HttpServerPlaces, SilentConnectionsLeftWithTheSystemHoldNoPlace) {
     EXPECT_EQ(server.Server().Connections().accepted, 2u);
 }
 
+// One that says nothing at all is still taken in after its time, and closed
+// at its head's time.
 TEST(HttpServerPlaces, ASilentConnectionIsTakenInAfterItsTimeAndClosed) {
     net::HttpServer::Options o;
     o.idleTimeoutSeconds = 1;
